@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+namespace soronea::engine {
+
+// What a comparison compares and how it paints. Readers take it by reference and
+// read each field at the moment they need it, so a change made while a comparison
+// yields to the event loop applies from the next cell on.
+struct ComparisonSettings {
+    std::int32_t gHighlightColor = 255;  // red + 256 * green + 65536 * blue
+    bool gCompareText = true;
+    bool gCompareSize = false;
+    bool gCompareBold = false;
+    bool gCompareFont = false;
+    // The current run's second workbook is a temporary copy of the first.
+    bool gSameFile = false;
+
+    // The five user settings back to their start values; gSameFile is left alone.
+    void resetToDefaults() {
+        gHighlightColor = 255;
+        gCompareText = true;
+        gCompareSize = false;
+        gCompareBold = false;
+        gCompareFont = false;
+    }
+};
+
+constexpr std::int32_t kColorRed = 255;
+constexpr std::int32_t kColorGreen = 65280;
+constexpr std::int32_t kColorBlue = 16711680;
+
+// The process's one set of settings: the main window resets it at start, the options
+// dialog writes it, every run reads it. Nothing saves it.
+ComparisonSettings& processSettings();
+
+}  // namespace soronea::engine

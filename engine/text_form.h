@@ -1,0 +1,23 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "excel/value.h"
+
+namespace soronea::engine {
+
+// The text a value is compared by: numbers to 15 significant digits, "True"/"False",
+// dates as "yyyy/MM/dd H:mm:ss", errors as "Error 2007".
+std::string textForm(const excel::Value& value);
+std::string numberText(double number);
+std::string boolText(bool b);
+std::string dateText(double serial);  // a 1900-system serial
+
+// A font attribute that varies inside a cell's text has no single text: it is empty
+// here and equal only to another empty one.
+using AttrText = std::optional<std::string>;
+AttrText sizeText(std::optional<double> size);
+AttrText boldText(std::optional<bool> bold);
+AttrText nameText(const std::optional<std::string>& name);
+
+}  // namespace soronea::engine

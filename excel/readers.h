@@ -1,0 +1,27 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "excel/source.h"
+#include "excel/workbook_data.h"
+
+// The format readers behind readWorkbook. Each throws OpenError.
+namespace soronea::excel {
+
+std::unique_ptr<WorkbookData> readXlsx(const Source& source);
+std::vector<std::string> readXlsxSheetNames(const Source& source);
+
+// An OLE2 compound file: a BIFF workbook, or an encrypted OOXML package.
+std::unique_ptr<WorkbookData> readXls(const Source& source);
+std::vector<std::string> readXlsSheetNames(const Source& source);
+
+std::unique_ptr<WorkbookData> readCsv(const Source& source);
+std::vector<std::string> readCsvSheetNames(const Source& source);
+
+std::unique_ptr<WorkbookData> readOds(const Source& source);
+std::vector<std::string> readOdsSheetNames(const Source& source);
+std::unique_ptr<WorkbookData> readFods(const Source& source);
+std::vector<std::string> readFodsSheetNames(const Source& source);
+
+}  // namespace soronea::excel

@@ -1,0 +1,88 @@
+#include "excel/sheet.h"
+
+#include <algorithm>
+
+namespace soronea::excel {
+namespace {
+bool before(const Cell& a, const Cell& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+}
+}  // namespace
+
+void Sheet::finish() {
+    // stable: of two cells at one place the one added last wins
+    std::stable_sort(cells_.begin(), cells_.end(), before);
+    if (!cells_.empty()) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (out > 0 && cells_[out - 1].row == cells_[i].row && cells_[out - 1].col == cells_[i].col)
+                cells_[out - 1] = cells_[i];
+            else
+                cells_[out++] = cells_[i];
+        }
+        cells_.resize(out);
+    }
+    cells_.shrink_to_fit();
+    std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
+    std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
+
+    extent_ = Extent{};
+    if (!cells_.empty()) {
+        extent_.empty = false;
+        extent_.firstRow = cells_.front().row;
+        extent_.lastRow = cells_.back().row;
+        extent_.firstCol = cells_.front().col;
+        extent_.lastCol = cells_.front().col;
+        for (const auto& c : cells_) {
+            extent_.firstCol = std::min(extent_.firstCol, c.col);
+            extent_.lastCol = std::max(extent_.lastCol, c.col);
+        }
+    }
+}
+
+std::size_t Sheet::lowerBound(std::uint32_t row, std::uint32_t col) const {
+    Cell probe;
+    probe.row = row;
+    probe.col = col;
+    return static_cast<std::size_t>(std::lower_bound(cells_.begin(), cells_.end(), probe, before) - cells_.begin());
+}
+
+const Cell* Sheet::find(std::uint32_t row, std::uint32_t col) const {
+    const auto i = lowerBound(row, col);
+    if (i < cells_.size() && cells_[i].row == row && cells_[i].col == col) return &cells_[i];
+    return nullptr;
+}
+
+std::optional<std::uint32_t> Sheet::rowFormat(std::uint32_t row) const {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                               [](const RowInfo& r, std::uint32_t v) { return r.row < v; });
+    if (it != rows_.end() && it->row == row) return it->format;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> Sheet::colFormat(std::uint32_t col) const {
+    // the last run that starts at or before col
+    auto it = std::upper_bound(cols_.begin(), cols_.end(), col,
+                               [](std::uint32_t v, const ColInfo& c) { return v < c.first; });
+    if (it == cols_.begin()) return std::nullopt;
+    --it;
+    if (col <= it->last) return it->format;
+    return std::nullopt;
+}
+
+std::uint32_t Sheet::effectiveFormat(std::uint32_t row, std::uint32_t col) const {
+    if (const Cell* c = find(row, col)) return c->format;
+    if (auto f = rowFormat(row)) return *f;
+    if (auto f = colFormat(col)) return *f;
+    return 0;
+}
+
+void Sheet::paint(std::uint32_t row, std::uint32_t col, Rgb color) { paint_[key(row, col)] = color; }
+
+std::optional<Rgb> Sheet::painted(std::uint32_t row, std::uint32_t col) const {
+    auto it = paint_.find(key(row, col));
+    if (it == paint_.end()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace soronea::excel

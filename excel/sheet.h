@@ -1,0 +1,101 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "excel/style.h"
+#include "excel/value.h"
+
+namespace soronea::excel {
+
+constexpr std::uint32_t kMaxRows = 1048576;
+constexpr std::uint32_t kMaxCols = 16384;
+
+// One cell present in the file. 24 bytes: the payload is a number, a string-pool
+// index or an error code, by kind.
+struct Cell {
+    std::uint32_t row = 0;     // 1-based
+    std::uint32_t col = 0;     // 1-based
+    std::uint32_t format = 0;  // index into StyleTable::formats
+    ValueKind kind = ValueKind::Empty;
+    union {
+        double number;
+        std::uint32_t string;
+        std::int32_t error;
+    };
+    Cell() : number(0) {}
+};
+
+enum class SheetKind : std::uint8_t { Worksheet, Chartsheet, Macrosheet, Dialogsheet };
+
+// A row's own format and height (only rows that have one are listed).
+struct RowInfo {
+    std::uint32_t row = 0;
+    std::optional<std::uint32_t> format;  // set when the row has a custom format
+    std::optional<double> height;         // points
+};
+
+// A run of columns with a format and a width.
+struct ColInfo {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::optional<std::uint32_t> format;
+    std::optional<double> width;  // in characters of the default font, as xlsx stores it
+};
+
+struct Extent {
+    bool empty = true;
+    std::uint32_t firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+};
+
+class Sheet {
+public:
+    std::string name;
+    SheetKind kind = SheetKind::Worksheet;
+    bool hidden = false;
+    std::optional<double> defaultColWidth;   // characters
+    std::optional<double> defaultRowHeight;  // points
+
+    // Readers add cells in any order; finish() sorts them, keeps the last of
+    // duplicates and computes the extent. Nothing reads cells before finish().
+    void addCell(const Cell& cell) { cells_.push_back(cell); }
+    void reserve(std::size_t n) { cells_.reserve(n); }
+    void addRow(const RowInfo& info) { rows_.push_back(info); }
+    void addCols(const ColInfo& info) { cols_.push_back(info); }
+    void finish();
+
+    // Cells present, sorted by row, then column.
+    std::span<const Cell> cells() const { return cells_; }
+    const Cell* find(std::uint32_t row, std::uint32_t col) const;
+    // Index of the first cell at or after (row, col) in cells().
+    std::size_t lowerBound(std::uint32_t row, std::uint32_t col) const;
+    const Extent& extent() const { return extent_; }
+
+    const std::vector<RowInfo>& rows() const { return rows_; }
+    const std::vector<ColInfo>& cols() const { return cols_; }
+    std::optional<std::uint32_t> rowFormat(std::uint32_t row) const;
+    std::optional<std::uint32_t> colFormat(std::uint32_t col) const;
+    // The format that governs (row, col): the cell's own, else its row's, else its
+    // column's, else the default format 0.
+    std::uint32_t effectiveFormat(std::uint32_t row, std::uint32_t col) const;
+
+    // Painted backgrounds, which override the format's fill.
+    void paint(std::uint32_t row, std::uint32_t col, Rgb color);
+    std::optional<Rgb> painted(std::uint32_t row, std::uint32_t col) const;
+    const std::unordered_map<std::uint64_t, Rgb>& paintedCells() const { return paint_; }
+    static std::uint64_t key(std::uint32_t row, std::uint32_t col) {
+        return (std::uint64_t(row) << 32) | col;
+    }
+
+private:
+    std::vector<Cell> cells_;
+    std::vector<RowInfo> rows_;  // sorted by row after finish()
+    std::vector<ColInfo> cols_;  // sorted by first after finish()
+    Extent extent_;
+    std::unordered_map<std::uint64_t, Rgb> paint_;
+};
+
+}  // namespace soronea::excel

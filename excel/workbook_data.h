@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "excel/sheet.h"
+#include "excel/string_pool.h"
+#include "excel/style.h"
+
+namespace soronea::excel {
+
+enum class FileFormat { Xlsx, Xls, Csv, Ods, Fods };
+
+// The font of a cell as the comparison sees it; an attribute is empty when it
+// varies between the runs of the cell's rich text.
+struct EffectiveFont {
+    std::optional<std::string> name;
+    std::optional<double> size;
+    std::optional<bool> bold;
+};
+
+// A workbook as read from its file: what every reader fills.
+class WorkbookData {
+public:
+    std::string path;
+    FileFormat format = FileFormat::Xlsx;
+    bool date1904 = false;  // serials are kept in the 1900 system whatever the file uses
+    StyleTable styles;
+    StringPool strings;
+    std::vector<std::unique_ptr<Sheet>> sheets;
+
+    Sheet& addSheet(std::string name, SheetKind kind = SheetKind::Worksheet);
+
+    Value value(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
+    Value value(const Cell& cell) const;
+    EffectiveFont font(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
+    // The background: painted colour, else the format's fill, else none.
+    std::optional<Rgb> fill(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
+};
+
+}  // namespace soronea::excel

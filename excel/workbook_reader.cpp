@@ -1,0 +1,86 @@
+#include "excel/workbook_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "excel/open_error.h"
+#include "excel/readers.h"
+
+namespace soronea::excel {
+namespace {
+
+enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
+
+bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
+    return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
+}
+
+std::string lowerExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+Kind kindOf(const Source& s) {
+    const auto b = s.bytes;
+    if (startsWith(b, "PK\x03\x04") || startsWith(b, "PK\x05\x06")) {
+        // An OpenDocument package names its type in a first, stored "mimetype" entry.
+        constexpr std::string_view odsType = "application/vnd.oasis.opendocument.spreadsheet";
+        const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 200));
+        if (head.find("mimetype") != std::string_view::npos && head.find(odsType) != std::string_view::npos)
+            return Kind::Ods;
+        return Kind::Zip;
+    }
+    if (startsWith(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Kind::Ole2;
+    const std::string ext = lowerExtension(s.path);
+    if (ext == "fods") return Kind::FlatOds;
+    if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;
+    // A flat OpenDocument file under another name still says so near its start.
+    const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 4096));
+    if (head.find("<office:document") != std::string_view::npos) return Kind::FlatOds;
+    return Kind::Unknown;
+}
+
+}  // namespace
+
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+    switch (kindOf(source)) {
+    case Kind::Zip: return readXlsx(source);
+    case Kind::Ole2: return readXls(source);
+    case Kind::Ods: return readOds(source);
+    case Kind::FlatOds: return readFods(source);
+    case Kind::Text: return readCsv(source);
+    case Kind::Unknown: break;
+    }
+    throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
+}
+
+std::vector<std::string> readSheetNames(const Source& source) {
+    switch (kindOf(source)) {
+    case Kind::Zip: return readXlsxSheetNames(source);
+    case Kind::Ole2: return readXlsSheetNames(source);
+    case Kind::Ods: return readOdsSheetNames(source);
+    case Kind::FlatOds: return readFodsSheetNames(source);
+    case Kind::Text: return readCsvSheetNames(source);
+    case Kind::Unknown: break;
+    }
+    throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
+}
+
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
+    MappedFile file(path);
+    auto wb = readWorkbook(file.source());
+    wb->path = path;
+    return wb;
+}
+
+std::vector<std::string> readSheetNames(const std::string& path) {
+    MappedFile file(path);
+    return readSheetNames(file.source());
+}
+
+}  // namespace soronea::excel

@@ -1,0 +1,20 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "excel/source.h"
+#include "excel/workbook_data.h"
+
+namespace soronea::excel {
+
+// Opens any workbook Soronea reads (.xlsx/.xlsm/.xltx, .xls, .csv, .ods, .fods), told
+// apart by content first and by extension only for text. Throws OpenError.
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path);
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source);
+
+// Only the sheet names, in order, reading no cell data.
+std::vector<std::string> readSheetNames(const std::string& path);
+std::vector<std::string> readSheetNames(const Source& source);
+
+}  // namespace soronea::excel

@@ -1,0 +1,114 @@
+#include "excel/zip/zip_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+
+namespace soronea::excel {
+namespace {
+std::string normalized(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    while (!name.empty() && name.front() == '/') name.erase(name.begin());
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return name;
+}
+}  // namespace
+
+ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* src = zip_source_buffer_create(source.bytes.data(), source.bytes.size(), 0, &error);
+    if (!src) {
+        zip_error_fini(&error);
+        throw OpenError(OpenFailure::Corrupt, path_, "zip source");
+    }
+    zip_ = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!zip_) {
+        const int code = zip_error_code_zip(&error);
+        zip_source_free(src);
+        zip_error_fini(&error);
+        throw OpenError(code == ZIP_ER_NOZIP ? OpenFailure::Unsupported : OpenFailure::Corrupt, path_,
+                        "zip directory");
+    }
+    zip_error_fini(&error);
+    const zip_int64_t n = zip_get_num_entries(zip_, 0);
+    names_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        std::string s = name ? name : "";
+        std::replace(s.begin(), s.end(), '\\', '/');
+        names_.push_back(std::move(s));
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    if (zip_) zip_discard(zip_);
+}
+
+std::optional<std::uint64_t> ZipArchive::find(const std::string& name) const {
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] == name) return i;
+    const std::string want = normalized(name);
+    for (std::size_t i = 0; i < names_.size(); ++i)
+        if (normalized(names_[i]) == want) return i;
+    return std::nullopt;
+}
+
+std::string ZipArchive::read(const std::string& name) {
+    const auto index = find(name);
+    if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
+    return read(*index);
+}
+
+std::string ZipArchive::read(std::uint64_t index) {
+    const std::string& name = index < names_.size() ? names_[index] : std::string();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw OpenError(OpenFailure::Encrypted, path_, name);
+    const std::uint64_t claimed = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
+        throw OpenError(OpenFailure::TooLarge, path_, name);
+
+    zip_file_t* f = zip_fopen_index(zip_, index, 0);
+    if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
+    std::string out;
+    out.resize(static_cast<std::size_t>(claimed));
+    std::uint64_t got = 0;
+    // Read past the claimed size too: a lying header must not let more through than the bounds.
+    for (;;) {
+        if (got == out.size()) {
+            const std::uint64_t grow = std::max<std::uint64_t>(out.size(), 65536);
+            if (out.size() + grow > limits::kMaxPartBytes + 1) {
+                if (out.size() > limits::kMaxPartBytes) {
+                    zip_fclose(f);
+                    throw OpenError(OpenFailure::TooLarge, path_, name);
+                }
+                out.resize(limits::kMaxPartBytes + 1);
+            } else {
+                out.resize(out.size() + grow);
+            }
+        }
+        const zip_int64_t r = zip_fread(f, out.data() + got, out.size() - got);
+        if (r < 0) {
+            zip_fclose(f);
+            throw OpenError(OpenFailure::Corrupt, path_, name);
+        }
+        if (r == 0) break;
+        got += static_cast<std::uint64_t>(r);
+        if (got > limits::kMaxPartBytes || totalRead_ + got > limits::kMaxTotalBytes) {
+            zip_fclose(f);
+            throw OpenError(OpenFailure::TooLarge, path_, name);
+        }
+    }
+    zip_fclose(f);
+    out.resize(static_cast<std::size_t>(got));
+    totalRead_ += got;
+    return out;
+}
+
+}  // namespace soronea::excel

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "excel/source.h"
+
+struct zip;
+
+namespace soronea::excel {
+
+// A zip package read from memory, with every entry's inflated size bounded and the
+// total of all entries read bounded too, so that a zip bomb costs little.
+class ZipArchive {
+public:
+    // Throws OpenError: Unsupported when the bytes are no zip, Corrupt when truncated.
+    explicit ZipArchive(const Source& source);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // Entry names as stored; backslashes are turned into slashes.
+    const std::vector<std::string>& names() const { return names_; }
+    // Finds an entry by name: exactly, then ignoring a leading "/" and letter case.
+    std::optional<std::uint64_t> find(const std::string& name) const;
+    bool contains(const std::string& name) const { return find(name).has_value(); }
+    // Inflates one entry. Throws OpenError: TooLarge past the bounds, Corrupt on a bad stream.
+    std::string read(std::uint64_t index);
+    std::string read(const std::string& name);  // Corrupt when missing
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    ::zip* zip_ = nullptr;
+    std::vector<std::string> names_;
+    std::uint64_t totalRead_ = 0;
+};
+
+}  // namespace soronea::excel

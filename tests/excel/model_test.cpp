@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "excel/application.h"
+#include "excel/sheet.h"
+#include "excel/workbook_data.h"
+
+using namespace soronea::excel;
+
+namespace {
+
+Cell numberCell(std::uint32_t row, std::uint32_t col, double v, std::uint32_t format = 0) {
+    Cell c;
+    c.row = row;
+    c.col = col;
+    c.kind = ValueKind::Number;
+    c.number = v;
+    c.format = format;
+    return c;
+}
+
+}  // namespace
+
+TEST(SheetModel, SortsCellsKeepsLastDuplicateAndComputesExtent) {
+    Sheet s;
+    s.addCell(numberCell(5, 3, 1));
+    s.addCell(numberCell(2, 7, 2));
+    s.addCell(numberCell(5, 3, 9));
+    s.finish();
+    ASSERT_EQ(s.cells().size(), 2u);
+    EXPECT_EQ(s.cells()[0].row, 2u);
+    EXPECT_EQ(s.find(5, 3)->number, 9);
+    EXPECT_EQ(s.extent().firstRow, 2u);
+    EXPECT_EQ(s.extent().lastRow, 5u);
+    EXPECT_EQ(s.extent().firstCol, 3u);
+    EXPECT_EQ(s.extent().lastCol, 7u);
+}
+
+TEST(SheetModel, EffectiveFormatFallsBackFromCellToRowToColumnToDefault) {
+    Sheet s;
+    s.addCell(numberCell(1, 1, 1, 4));
+    s.addRow(RowInfo{2, 2u, std::nullopt});
+    s.addCols(ColInfo{3, 5, 3u, std::nullopt});
+    s.finish();
+    EXPECT_EQ(s.effectiveFormat(1, 1), 4u);  // own
+    EXPECT_EQ(s.effectiveFormat(2, 4), 2u);  // row beats column
+    EXPECT_EQ(s.effectiveFormat(7, 4), 3u);  // column
+    EXPECT_EQ(s.effectiveFormat(7, 6), 0u);  // default
+}
+
+TEST(RichText, FontAttributeVaryingBetweenRunsIsMixed) {
+    WorkbookData wb;
+    Sheet& s = wb.addSheet("S");
+    Cell c;
+    c.row = 1;
+    c.col = 1;
+    c.kind = ValueKind::Text;
+    c.string = wb.strings.addRich("ab", {RunFont{std::nullopt, 11.0, true}, RunFont{std::nullopt, 11.0, false}});
+    s.addCell(c);
+    s.finish();
+    const auto f = wb.font(s, 1, 1);
+    EXPECT_FALSE(f.bold.has_value());
+    ASSERT_TRUE(f.size.has_value());
+    EXPECT_EQ(*f.size, 11.0);
+    EXPECT_EQ(f.name, std::optional<std::string>("Calibri"));
+}
+
+namespace {
+struct RecordingObserver : ApplicationObserver {
+    std::vector<std::string> events;
+    void applicationShown(const std::shared_ptr<Application>&) override { events.push_back("shown"); }
+    void workbookActivated(Workbook& wb) override { events.push_back("activate " + wb.Name()); }
+    void workbookClosing(Workbook& wb) override { events.push_back("close " + wb.Name()); }
+};
+}  // namespace
+
+TEST(Facade, VisibleActivateAndCloseNotifyTheObserver) {
+    RecordingObserver obs;
+    auto app = Application::Create(&obs);
+    auto data = std::make_unique<WorkbookData>();
+    data->path = "/tmp/a.xlsx";
+    data->addSheet("Sheet1").finish();
+    Workbook& wb = app->Workbooks().Add(std::move(data));
+    app->SetVisible(true);
+    app->SetVisible(true);  // already visible: no second notice
+    wb.Activate();
+    wb.Close(false);
+    EXPECT_EQ(obs.events, (std::vector<std::string>{"shown", "activate a.xlsx", "close a.xlsx"}));
+    EXPECT_EQ(app->Workbooks().Count(), 0);
+}
+
+TEST(Facade, PaintChangesInteriorColorAndUsedRangeOfEmptySheetIsA1) {
+    auto app = Application::Create();
+    auto data = std::make_unique<WorkbookData>();
+    data->addSheet("Sheet1").finish();
+    Workbook& wb = app->Workbooks().Add(std::move(data));
+    Worksheet& ws = wb.Sheets().Item(1);
+    EXPECT_EQ(ws.Cells(3, 2).Interior().Color(), kWhite);
+    ws.Cells(3, 2).Interior().SetColor(255);
+    EXPECT_EQ(ws.Cells(3, 2).Interior().Color(), 255);
+    const auto ur = ws.UsedRange();
+    EXPECT_EQ(ur.Row, 1);
+    EXPECT_EQ(ur.RowsCount, 1);
+    EXPECT_THROW(wb.Sheets().Item(2), std::out_of_range);
+    EXPECT_THROW(ws.Cells(0, 1), std::out_of_range);
+}

@@ -1,0 +1,65 @@
+#include "tests/support/corpus.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+
+namespace soronea::test {
+
+std::filesystem::path corpusDir() {
+    std::filesystem::path p = SORONEA_CORPUS_DIR;
+    std::error_code ec;
+    if (std::filesystem::is_directory(p, ec)) return std::filesystem::canonical(p, ec);
+    return {};
+}
+
+std::vector<std::filesystem::path> corpusFiles(const std::string& folder) {
+    std::vector<std::filesystem::path> out;
+    const auto dir = corpusDir();
+    if (dir.empty()) return out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir / folder, ec))
+        if (e.is_regular_file()) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+namespace {
+struct Scratch {
+    std::filesystem::path path;
+    Scratch() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "soronea-test-XXXXXX").string();
+        if (char* p = mkdtemp(tmpl.data())) path = p;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+}  // namespace
+
+std::filesystem::path scratchDir() {
+    static Scratch root;
+    static int counter = 0;
+    auto p = root.path / std::to_string(++counter);
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+int runPython(const std::string& script, const std::vector<std::string>& args) {
+    const auto file = scratchDir() / "script.py";
+    std::ofstream(file) << script;
+    std::string cmd = "/usr/bin/python3 '" + file.string() + "'";
+    for (const auto& a : args) {
+        std::string quoted;
+        for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+        cmd += " '" + quoted + "'";
+    }
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace soronea::test

@@ -1,0 +1,24 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace soronea::test {
+
+// ../shared/corpus beside the checkout; empty when absent (tests that need it skip).
+std::filesystem::path corpusDir();
+// Files of one corpus folder ("xlsx", "bad", ...), sorted; empty when absent.
+std::vector<std::filesystem::path> corpusFiles(const std::string& folder);
+
+// A fresh directory under the temporary folder, removed when the test binary exits.
+std::filesystem::path scratchDir();
+
+// Runs /usr/bin/python3 with a script text and arguments; returns its exit code.
+int runPython(const std::string& script, const std::vector<std::string>& args = {});
+
+}  // namespace soronea::test
+
+#define SORONEA_REQUIRE_CORPUS()                                                        \
+    do {                                                                                \
+        if (soronea::test::corpusDir().empty()) GTEST_SKIP() << "../shared/corpus absent"; \
+    } while (0)
