@@ -18,6 +18,17 @@ using ods::XmlPart;
 
 bool is(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 
+// The file names an OpenDocument type at its start, so a zip reader that finds no
+// package directory is looking at a cut-off file.
+std::unique_ptr<ZipArchive> openPackage(const Source& source) {
+    try {
+        return std::make_unique<ZipArchive>(source);
+    } catch (const OpenError& e) {
+        if (e.failure() != OpenFailure::Unsupported) throw;
+        throw OpenError(OpenFailure::Corrupt, source.path, "zip directory missing (truncated package)");
+    }
+}
+
 // An encrypted package lists its encryption in the manifest; its parts are then no XML.
 void refuseEncrypted(ZipArchive& zip) {
     const auto manifest = zip.find("META-INF/manifest.xml");
@@ -78,7 +89,8 @@ std::vector<std::string> namesOf(std::string_view xml, const std::string& path, 
 }  // namespace
 
 std::unique_ptr<WorkbookData> readOds(const Source& source) {
-    ZipArchive zip(source);
+    const auto package = openPackage(source);
+    ZipArchive& zip = *package;
     refuseEncrypted(zip);
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
@@ -100,7 +112,8 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 }
 
 std::vector<std::string> readOdsSheetNames(const Source& source) {
-    ZipArchive zip(source);
+    const auto package = openPackage(source);
+    ZipArchive& zip = *package;
     refuseEncrypted(zip);
     return namesOf(zip.read("content.xml"), source.path, "content.xml");
 }
