@@ -23,6 +23,7 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "ui/file_chooser.h"
+#include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
 #include "ui/path_box.h"
 #include "ui/system_colors.h"
@@ -234,8 +235,6 @@ void FrmMain::setInstanceObserver(excel::ApplicationObserver* observer) { observ
 
 void FrmMain::setFileChooser(std::unique_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
 
-void FrmMain::setOptionsDialogFactory(OptionsDialogFactory factory) { optionsFactory_ = std::move(factory); }
-
 // --- commands ---
 
 void FrmMain::compare() {
@@ -267,11 +266,11 @@ void FrmMain::chooseAll() {
 }
 
 void FrmMain::openOptions() {
-    if (!optionsFactory_ || running_) return;
+    if (running_) return;
     setEnabled(false);
-    QWidget* dialog = optionsFactory_(settings_);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QObject::destroyed, this, [this] { setEnabled(true); });
+    // A fresh dialog each time, without an owner; it deletes itself when it closes.
+    auto* dialog = new frmop(settings_);
+    connect(dialog, &frmop::closed, this, [this] { setEnabled(true); });
     dialog->show();
 }
 

@@ -3,7 +3,6 @@
 #include <QString>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 #include "engine/comparison_settings.h"
@@ -46,10 +45,6 @@ public:
     void setInstanceObserver(excel::ApplicationObserver* observer);
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
-    // Builds the options dialog at each opening. The dialog must delete itself when it
-    // closes, however it closes: the window is enabled again when it is destroyed.
-    using OptionsDialogFactory = std::function<QWidget*(engine::ComparisonSettings&)>;
-    void setOptionsDialogFactory(OptionsDialogFactory factory);
 
     // Fills the side's list with the sheet names of the workbook its path box names.
     // A failed open leaves the list as it was and says why on the status line.
@@ -92,7 +87,6 @@ private:
     engine::ComparisonSettings& settings_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
-    OptionsDialogFactory optionsFactory_;
 
     QString mLastDir;
     std::array<QString, 2> mFocusText;

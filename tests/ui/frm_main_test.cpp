@@ -16,6 +16,7 @@
 #include "engine/comparison_settings.h"
 #include "tests/ui/registry.h"
 #include "ui/frm_main.h"
+#include "ui/frmop.h"
 
 using soronea::engine::ComparisonSettings;
 using soronea::engine::Side;
@@ -64,6 +65,12 @@ class FrmMainTest : public QObject {
 
     std::unique_ptr<ComparisonSettings> settings;
     std::unique_ptr<FrmMain> window;
+
+    static soronea::ui::frmop* openOptionsDialog() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<soronea::ui::frmop*>(w); d && d->isVisible()) return d;
+        return nullptr;
+    }
 
     void showWindow() {
         window->show();
@@ -365,31 +372,39 @@ private slots:
         QTRY_VERIFY(!window->isVisible());
     }
 
+    void options_disable_the_window_until_the_dialog_closes_data() {
+        QTest::addColumn<QString>("closeBy");
+        QTest::newRow("close box") << "";
+        QTest::newRow("cmdok") << "cmdok";
+        QTest::newRow("cmdcancel") << "cmdcancel";
+    }
     void options_disable_the_window_until_the_dialog_closes() {
-        QPointer<QWidget> dialog;
-        ComparisonSettings* given = nullptr;
-        window->setOptionsDialogFactory([&](ComparisonSettings& s) {
-            given = &s;
-            dialog = new QWidget;
-            return dialog.data();
-        });
+        QFETCH(QString, closeBy);
         showWindow();
         QTest::keyClick(window.get(), Qt::Key_O, Qt::AltModifier);
-        QTRY_VERIFY(dialog);
-        QCOMPARE(given, settings.get());
+        QPointer<soronea::ui::frmop> dialog;
+        QTRY_VERIFY((dialog = openOptionsDialog()));
         QVERIFY(!window->isEnabled());
+        QVERIFY(!window->menuBar()->isEnabled());
         QVERIFY(!dialog->parentWidget());
         QVERIFY(dialog->isVisible());
         QVERIFY(!window->close());  // nothing reaches a disabled window
         QVERIFY(window->isVisible());
-        dialog->close();
-        QTRY_VERIFY(!dialog);
+        if (closeBy.isEmpty())
+            dialog->close();
+        else
+            QTest::mouseClick(dialog->findChild<QPushButton*>(closeBy), Qt::LeftButton);
         QVERIFY(window->isEnabled());
-        // Built anew at each opening.
+        QTRY_VERIFY(!dialog);
+        // Built anew at each opening, from the settings as they stand.
+        settings->gHighlightColor = soronea::engine::kColorGreen;
         child<QAction>(*window, "menuop")->trigger();
-        QVERIFY(dialog);
+        QVERIFY((dialog = openOptionsDialog()));
+        QCOMPARE(dialog->pendingColor(), soronea::engine::kColorGreen);
+        QVERIFY(!window->isEnabled());
         dialog->close();
-        QTRY_VERIFY(window->isEnabled());
+        QVERIFY(window->isEnabled());
+        QTRY_VERIFY(!dialog);
     }
 
     void port_reads_boxes_and_lists() {
