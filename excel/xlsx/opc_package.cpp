@@ -1,6 +1,8 @@
 #include "excel/xlsx/opc_package.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <unordered_set>
 
 #include "excel/open_error.h"
@@ -26,6 +28,19 @@ std::string relsPartOf(const std::string& part) {
     const auto slash = part.rfind('/');
     if (slash == std::string::npos) return "_rels/" + part + ".rels";
     return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// A file that starts like a zip but has lost its central directory (a download cut
+// short, a copy that failed) is a broken package, not some other format.
+const Source& refuseTruncatedZip(const Source& source) {
+    const auto b = source.bytes;
+    if (b.size() < 4 || std::memcmp(b.data(), "PK\x03\x04", 4) != 0) return source;
+    // The end record sits in the last 22 bytes plus at most 65535 of comment.
+    const std::size_t from = b.size() > 65557 ? b.size() - 65557 : 0;
+    const std::string_view tail(reinterpret_cast<const char*>(b.data()) + from, b.size() - from);
+    if (tail.find("PK\x05\x06") == std::string_view::npos)
+        throw OpenError(OpenFailure::Corrupt, source.path, "zip without its central directory (truncated)");
+    return source;
 }
 
 }  // namespace
@@ -77,7 +92,7 @@ std::string resolveTarget(const std::string& sourcePart, std::string target) {
     return out;
 }
 
-Package::Package(const Source& source) : zip_(source) {
+Package::Package(const Source& source) : zip_(refuseTruncatedZip(source)) {
     // Two entries that differ only by letter case or slashes make the part they name ambiguous.
     std::unordered_set<std::string> seen;
     for (const auto& name : zip_.names()) {
