@@ -111,20 +111,13 @@ public:
         return *slot;
     }
 
-    // The font of a cell present in the file, or of an absent one with format `format`.
-    // A rich text's runs may give it attributes of its own.
-    const FontTexts& fontOf(const Cell* cell, std::uint32_t format, std::uint32_t row, std::uint32_t col,
-                            FontTexts& scratch) {
-        if (!cell) return formatTexts(format);
-        if (cell->kind == ValueKind::Text) {
-            const auto* runs = book.strings.runs(cell->string);
-            if (runs && !runs->empty()) {
-                scratch = textsOf(book.font(sheet, row, col));
-                return scratch;
-            }
-        }
-        return formatTexts(cell->format);
+    // A rich text whose runs may give it font attributes of its own.
+    bool isRich(const Cell& cell) const {
+        if (cell.kind != ValueKind::Text) return false;
+        const auto* runs = book.strings.runs(cell.string);
+        return runs && !runs->empty();
     }
+    FontTexts richTexts(std::uint32_t row, std::uint32_t col) const { return textsOf(book.font(sheet, row, col)); }
 
 private:
     std::vector<std::optional<FontTexts>> cache_;
@@ -217,6 +210,7 @@ private:
                                   now.font != criteria_.font;
         criteria_ = now;
         haveCriteria_ = true;
+        memo_.reset();
         if (fontsChanged) {
             patterns_.clear();
             plain_ = backgroundDiffs(std::nullopt, std::nullopt);
@@ -291,12 +285,20 @@ private:
             differs = valuesDiffer(vx, vy);
         }
         if (criteria_.anyFont()) {
-            const std::uint32_t fx = x ? 0 : rf1 ? *rf1 : a_.sheet.colFormat(col).value_or(0);
-            const std::uint32_t fy = y ? 0 : rf2 ? *rf2 : b_.sheet.colFormat(col).value_or(0);
-            FontTexts sx, sy;
-            const FontTexts& tx = a_.fontOf(x, fx, row, col, sx);
-            const FontTexts& ty = b_.fontOf(y, fy, row, col, sy);
-            differs = criteria_.fontsDiffer(tx, ty) || differs;
+            const bool richX = x && a_.isRich(*x);
+            const bool richY = y && b_.isRich(*y);
+            const std::uint32_t fx = x ? x->format : rf1 ? *rf1 : a_.sheet.colFormat(col).value_or(0);
+            const std::uint32_t fy = y ? y->format : rf2 ? *rf2 : b_.sheet.colFormat(col).value_or(0);
+            if (richX || richY) {
+                const FontTexts tx = richX ? a_.richTexts(row, col) : a_.formatTexts(fx);
+                const FontTexts ty = richY ? b_.richTexts(row, col) : b_.formatTexts(fy);
+                differs = criteria_.fontsDiffer(tx, ty) || differs;
+            } else {
+                // Neighbouring cells mostly share their formats.
+                if (!memo_ || memo_->format1 != fx || memo_->format2 != fy)
+                    memo_ = FormatPair{fx, fy, criteria_.fontsDiffer(a_.formatTexts(fx), b_.formatTexts(fy))};
+                differs = memo_->differs || differs;
+            }
         }
         return differs;
     }
@@ -351,6 +353,11 @@ private:
     bool haveCriteria_ = false;
     Ranges plain_;
     std::map<std::pair<std::int64_t, std::int64_t>, Ranges> patterns_;
+    struct FormatPair {
+        std::uint32_t format1, format2;
+        bool differs;
+    };
+    std::optional<FormatPair> memo_;
     int lastWidth_ = -1;
     std::chrono::steady_clock::time_point lastEvents_{};
 };
