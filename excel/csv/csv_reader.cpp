@@ -1,13 +1,196 @@
+#include <string>
+#include <string_view>
+
+#include "excel/csv/csv_decode.h"
+#include "excel/csv/csv_field_value.h"
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
 
 namespace soronea::excel {
+namespace {
+
+// The office suite names the one sheet of a text file after the file, cut to the
+// 31 characters a sheet name may have.
+std::string sheetNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+    std::size_t units = 0, i = 0;
+    while (i < name.size()) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        const std::size_t u = len == 4 ? 2 : 1;  // UTF-16 units, as the suite counts
+        if (units + u > 31) break;
+        units += u;
+        i += len;
+    }
+    name.erase(std::min(i, name.size()));
+    if (name.empty()) name = "Sheet1";
+    return name;
+}
+
+// The formats a recognised field gets, added once to the style table.
+struct CsvFormats {
+    std::uint32_t of[7] = {0, 0, 0, 0, 0, 0, 0};
+
+    explicit CsvFormats(StyleTable& styles) {
+        auto add = [&](std::uint32_t numFmt) {
+            CellFormat f;
+            f.numFmt = numFmt;
+            f.isDate = isDateFormat(numFmt, "");
+            styles.formats.push_back(f);
+            return static_cast<std::uint32_t>(styles.formats.size() - 1);
+        };
+        of[int(CsvFieldStyle::General)] = 0;
+        of[int(CsvFieldStyle::Thousands)] = add(3);
+        of[int(CsvFieldStyle::Percent)] = add(9);
+        of[int(CsvFieldStyle::Date)] = add(14);
+        of[int(CsvFieldStyle::DateTime)] = add(22);
+        of[int(CsvFieldStyle::Time)] = add(21);
+        of[int(CsvFieldStyle::Scientific)] = add(11);
+    }
+};
+
+class CsvParser {
+public:
+    CsvParser(const Source& source, std::string_view text, WorkbookData& wb, Sheet& sheet)
+        : source_(source), text_(text), wb_(wb), sheet_(sheet), formats_(wb.styles) {}
+
+    void run() {
+        std::size_t i = 0;
+        const std::size_t n = text_.size();
+        // a first line "sep=X" names the separator and is not data
+        if (n >= 5 && text_.substr(0, 4) == "sep=" && text_[4] != '\r' && text_[4] != '\n') {
+            const std::size_t after = 5;
+            if (after == n || text_[after] == '\r' || text_[after] == '\n') {
+                sep_ = text_[4];
+                i = after;
+                i = skipLineEnd(i);
+            }
+        }
+        std::uint32_t row = 1, col = 1;
+        while (i < n) {
+            std::size_t end;
+            if (text_[i] == '"') {
+                field_.clear();
+                end = readQuoted(i + 1);
+                emit(row, col, field_);
+            } else {
+                end = i;
+                while (end < n && text_[end] != sep_ && text_[end] != '\n' && text_[end] != '\r') ++end;
+                emit(row, col, text_.substr(i, end - i));
+            }
+            i = end;
+            if (i >= n) break;
+            if (text_[i] == sep_) {
+                ++i;
+                ++col;
+                if (i == n) break;
+                continue;
+            }
+            i = skipLineEnd(i);
+            ++row;
+            col = 1;
+        }
+    }
+
+private:
+    std::size_t skipLineEnd(std::size_t i) const {
+        if (i < text_.size() && text_[i] == '\r') {
+            ++i;
+            if (i < text_.size() && text_[i] == '\n') ++i;
+        } else if (i < text_.size() && text_[i] == '\n') {
+            ++i;
+        }
+        return i;
+    }
+
+    // From just after an opening quote: the quoted text with doubled quotes undone,
+    // then whatever follows the closing quote up to the separator or line end,
+    // taken literally as the office suite does.
+    std::size_t readQuoted(std::size_t i) {
+        const std::size_t n = text_.size();
+        while (i < n) {
+            const std::size_t q = text_.find('"', i);
+            if (q == std::string_view::npos) {
+                field_.append(text_.substr(i));
+                return n;
+            }
+            field_.append(text_.substr(i, q - i));
+            if (q + 1 < n && text_[q + 1] == '"') {
+                field_.push_back('"');
+                i = q + 2;
+                continue;
+            }
+            i = q + 1;
+            break;
+        }
+        std::size_t end = i;
+        while (end < n && text_[end] != sep_ && text_[end] != '\n' && text_[end] != '\r') ++end;
+        field_.append(text_.substr(i, end - i));
+        return end;
+    }
+
+    void emit(std::uint32_t row, std::uint32_t col, std::string_view field) {
+        if (field.empty()) return;
+        if (row > kMaxRows || col > kMaxCols)
+            throw OpenError(OpenFailure::TooLarge, source_.path,
+                            "line " + std::to_string(row) + " field " + std::to_string(col) + " is outside the grid");
+        if (field.size() > limits::kMaxStringBytes)
+            throw OpenError(OpenFailure::TooLarge, source_.path, "line " + std::to_string(row) + ": field too long");
+        if (++cells_ > limits::kMaxCellsPerSheet)
+            throw OpenError(OpenFailure::TooLarge, source_.path, "too many cells");
+        const CsvFieldValue v = classifyCsvField(field);
+        Cell c;
+        c.row = row;
+        c.col = col;
+        c.kind = v.kind;
+        switch (v.kind) {
+        case ValueKind::Number:
+        case ValueKind::Date:
+        case ValueKind::Boolean:
+            c.number = v.number;
+            c.format = formats_.of[int(v.style)];
+            break;
+        case ValueKind::Error: c.error = v.error; break;
+        default:
+            c.kind = ValueKind::Text;
+            c.string = wb_.strings.add(field);
+            break;
+        }
+        sheet_.addCell(c);
+    }
+
+    const Source& source_;
+    std::string_view text_;
+    WorkbookData& wb_;
+    Sheet& sheet_;
+    CsvFormats formats_;
+    char sep_ = ',';
+    std::string field_;
+    std::uint64_t cells_ = 0;
+};
+
+}  // namespace
 
 std::unique_ptr<WorkbookData> readCsv(const Source& source) {
-    throw OpenError(OpenFailure::Unsupported, source.path, "csv reader not built yet");
+    auto wb = std::make_unique<WorkbookData>();
+    wb->path = source.path;
+    wb->format = FileFormat::Csv;
+    // the office suite's default font on a Japanese system
+    wb->styles.fonts[0] = Font{};
+    wb->styles.fonts[0].name = "ＭＳ Ｐゴシック";
+    wb->styles.fonts[0].size = 11;
+    const std::string text = decodeCsvText(source.bytes);
+    Sheet& sheet = wb->addSheet(sheetNameOf(source.path));
+    sheet.reserve(text.size() / 8);
+    CsvParser(source, text, *wb, sheet).run();
+    sheet.finish();
+    return wb;
 }
-std::vector<std::string> readCsvSheetNames(const Source& source) {
-    throw OpenError(OpenFailure::Unsupported, source.path, "csv reader not built yet");
-}
+
+std::vector<std::string> readCsvSheetNames(const Source& source) { return {sheetNameOf(source.path)}; }
 
 }  // namespace soronea::excel

@@ -1,0 +1,73 @@
+#include "excel/csv/csv_decode.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "excel/xls/codepage.h"
+
+namespace soronea::excel {
+namespace {
+
+std::string fromUtf16(std::span<const unsigned char> b, bool bigEndian) {
+    const std::size_t units = b.size() / 2;
+    std::string out;
+    out.reserve(b.size() + b.size() / 2);
+    if (!bigEndian) {
+        appendUtf16LeAsUtf8(b.data(), units, out);
+    } else {
+        std::vector<unsigned char> swapped(units * 2);
+        for (std::size_t i = 0; i < units; ++i) {
+            swapped[2 * i] = b[2 * i + 1];
+            swapped[2 * i + 1] = b[2 * i];
+        }
+        appendUtf16LeAsUtf8(swapped.data(), units, out);
+    }
+    if (b.size() % 2) appendCodePointUtf8(0xFFFD, out);  // a stray last byte
+    return out;
+}
+
+}  // namespace
+
+std::string decodeCsvText(std::span<const unsigned char> b, CsvEncoding* detected) {
+    auto set = [&](CsvEncoding e) {
+        if (detected) *detected = e;
+    };
+    if (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+        set(CsvEncoding::Utf8Bom);
+        const std::string_view rest(reinterpret_cast<const char*>(b.data()) + 3, b.size() - 3);
+        if (isValidUtf8(rest)) return std::string(rest);
+        CodepageDecoder utf8(65001);
+        return utf8.toUtf8(rest);
+    }
+    if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0 && b[3] == 0) {
+        // UTF-32 is no CSV encoding of the office suite, but read as UTF-16 it would
+        // put a NUL after every character
+        set(CsvEncoding::Utf32LeBom);
+        std::string out;
+        for (std::size_t i = 4; i + 4 <= b.size(); i += 4) {
+            const std::uint32_t cp = std::uint32_t(b[i]) | std::uint32_t(b[i + 1]) << 8 |
+                                     std::uint32_t(b[i + 2]) << 16 | std::uint32_t(b[i + 3]) << 24;
+            appendCodePointUtf8(cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp, out);
+        }
+        return out;
+    }
+    if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+        set(CsvEncoding::Utf16LeBom);
+        return fromUtf16(b.subspan(2), false);
+    }
+    if (b.size() >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+        set(CsvEncoding::Utf16BeBom);
+        return fromUtf16(b.subspan(2), true);
+    }
+    const std::string_view all(reinterpret_cast<const char*>(b.data()), b.size());
+    if (isValidUtf8(all)) {
+        set(CsvEncoding::Utf8);
+        return std::string(all);
+    }
+    set(CsvEncoding::Cp932);
+    CodepageDecoder cp932(932);
+    return cp932.toUtf8(all);
+}
+
+}  // namespace soronea::excel

@@ -1,0 +1,14 @@
+#pragma once
+#include <span>
+#include <string>
+
+namespace soronea::excel {
+
+enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf8, Cp932 };
+
+// The file's text as UTF-8, its encoding chosen as the office suite does on a
+// Japanese system: a byte-order mark first, else UTF-8 when the bytes are valid
+// UTF-8, else CP932. The mark itself is not part of the text.
+std::string decodeCsvText(std::span<const unsigned char> bytes, CsvEncoding* detected = nullptr);
+
+}  // namespace soronea::excel

@@ -1,0 +1,225 @@
+#include "excel/csv/csv_field_value.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace soronea::excel {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (x != b[i]) return false;
+    }
+    return true;
+}
+
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+// A number as the General format reads it; false when the text is not one.
+bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
+    style = CsvFieldStyle::General;
+    bool negative = false, parens = false, percent = false;
+    if (!s.empty() && s.front() == '(' && s.back() == ')') {
+        parens = true;
+        s = trimSpaces(s.substr(1, s.size() - 2));
+    }
+    if (!s.empty() && s.back() == '%') {
+        percent = true;
+        s = trimSpaces(s.substr(0, s.size() - 1));
+    }
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    if (parens && negative) return false;
+    if (s.empty()) return false;
+
+    std::string clean;
+    clean.reserve(s.size() + 1);
+    std::size_t i = 0;
+    std::size_t intDigits = 0, groupDigits = 0;
+    bool grouped = false;
+    while (i < s.size() && (isDigit(s[i]) || s[i] == ',')) {
+        if (s[i] == ',') {
+            // groups of three digits after a first group of one to three
+            if (intDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3)) return false;
+            grouped = true;
+            groupDigits = 0;
+        } else {
+            clean.push_back(s[i]);
+            ++intDigits;
+            ++groupDigits;
+        }
+        ++i;
+    }
+    if (grouped && groupDigits != 3) return false;
+    std::size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        clean.push_back('.');
+        ++i;
+        while (i < s.size() && isDigit(s[i])) {
+            clean.push_back(s[i]);
+            ++fracDigits;
+            ++i;
+        }
+    }
+    if (intDigits + fracDigits == 0) return false;
+    bool exponent = false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        clean.push_back('e');
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean.push_back(s[i++]);
+        std::size_t expDigits = 0;
+        while (i < s.size() && isDigit(s[i])) {
+            clean.push_back(s[i++]);
+            ++expDigits;
+        }
+        if (expDigits == 0) return false;
+        exponent = true;
+    }
+    if (i != s.size()) return false;
+
+    double v = 0;
+    const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), v);
+    if (ec != std::errc() || end != clean.data() + clean.size() || !std::isfinite(v)) return false;
+    if (negative || parens) v = -v;
+    if (percent) v /= 100;
+    value = v;
+    style = percent ? CsvFieldStyle::Percent
+            : exponent ? CsvFieldStyle::Scientific
+            : grouped  ? CsvFieldStyle::Thousands
+                       : CsvFieldStyle::General;
+    return true;
+}
+
+// Reads 1-4 decimal digits.
+bool readInt(std::string_view s, std::size_t& i, std::size_t maxDigits, int& out, std::size_t& digits) {
+    out = 0;
+    digits = 0;
+    while (i < s.size() && isDigit(s[i]) && digits < maxDigits) {
+        out = out * 10 + (s[i] - '0');
+        ++i;
+        ++digits;
+    }
+    return digits > 0;
+}
+
+// H:MM or H:MM:SS from i to the end; fraction of a day.
+bool parseTime(std::string_view s, std::size_t i, double& fraction) {
+    int h, m, sec = 0;
+    std::size_t d;
+    if (!readInt(s, i, 2, h, d)) return false;
+    if (i >= s.size() || s[i] != ':') return false;
+    ++i;
+    if (!readInt(s, i, 2, m, d) || d != 2) return false;
+    if (i < s.size() && s[i] == ':') {
+        ++i;
+        if (!readInt(s, i, 2, sec, d) || d != 2) return false;
+    }
+    if (i != s.size() || h > 23 || m > 59 || sec > 59) return false;
+    fraction = (h * 3600 + m * 60 + sec) / 86400.0;
+    return true;
+}
+
+bool parseDate(std::string_view s, double& serial, CsvFieldStyle& style) {
+    std::size_t i = 0;
+    int y, mo, d;
+    std::size_t yd, md, dd;
+    if (!readInt(s, i, 4, y, yd) || (yd != 4 && yd != 2)) return false;
+    if (i >= s.size() || (s[i] != '/' && s[i] != '-')) return false;
+    const char sep = s[i++];
+    if (!readInt(s, i, 2, mo, md)) return false;
+    if (i >= s.size() || s[i] != sep) return false;
+    ++i;
+    if (!readInt(s, i, 2, d, dd)) return false;
+    if (yd == 2) y += y < 30 ? 2000 : 1900;
+    const double day = serialOfDate(y, mo, d);
+    if (day < 0) return false;
+    if (i == s.size()) {
+        serial = day;
+        style = CsvFieldStyle::Date;
+        return true;
+    }
+    if (s[i] != ' ') return false;
+    while (i < s.size() && s[i] == ' ') ++i;
+    double fraction;
+    if (!parseTime(s, i, fraction)) return false;
+    serial = day + fraction;
+    style = CsvFieldStyle::DateTime;
+    return true;
+}
+
+}  // namespace
+
+double serialOfDate(int year, int month, int day) {
+    if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return -1;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+    if (day > monthDays) return -1;
+    double serial = double(daysFromCivil(year, unsigned(month), unsigned(day)) - daysFromCivil(1899, 12, 30));
+    // the office suite counts 1900-02-29, so dates before March 1900 are one lower
+    if (serial < 61) serial -= 1;
+    return serial;
+}
+
+CsvFieldValue classifyCsvField(std::string_view text) {
+    CsvFieldValue v;
+    const std::string_view s = trimSpaces(text);
+    if (s.empty()) return v;
+    if (equalsIgnoreCase(s, "TRUE") || equalsIgnoreCase(s, "FALSE")) {
+        v.kind = ValueKind::Boolean;
+        v.number = (s[0] == 't' || s[0] == 'T') ? 1 : 0;
+        return v;
+    }
+    if (s[0] == '#') {
+        std::string upper(s);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (const auto code = errorCodeFromText(upper)) {
+            v.kind = ValueKind::Error;
+            v.error = code;
+            return v;
+        }
+        return v;
+    }
+    if (parseNumber(s, v.number, v.style)) {
+        v.kind = ValueKind::Number;
+        return v;
+    }
+    if (parseDate(s, v.number, v.style)) {
+        v.kind = ValueKind::Date;
+        return v;
+    }
+    double fraction;
+    if (parseTime(s, 0, fraction)) {
+        v.kind = ValueKind::Date;
+        v.number = fraction;
+        v.style = CsvFieldStyle::Time;
+        return v;
+    }
+    v.number = 0;
+    v.style = CsvFieldStyle::General;
+    return v;
+}
+
+}  // namespace soronea::excel

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "excel/value.h"
+
+namespace soronea::excel {
+
+// How a recognised field is shown; decides the cell's number format.
+enum class CsvFieldStyle { General, Thousands, Percent, Date, DateTime, Time, Scientific };
+
+struct CsvFieldValue {
+    ValueKind kind = ValueKind::Text;  // Number, Date, Boolean, Error or Text
+    double number = 0;                 // Date: a 1900-system serial
+    std::int32_t error = 0;
+    CsvFieldStyle style = CsvFieldStyle::General;
+};
+
+// What the office suite makes of one field's text under its General format:
+// numbers (sign, decimals, exponent, thousands separators, percent, parentheses),
+// dates and times ("2026/12/22", "2026-12-22 13:45", "13:45:10"), TRUE/FALSE in any
+// case, the error literals; anything else stays text.
+CsvFieldValue classifyCsvField(std::string_view text);
+
+// Days since 1899-12-30 counted as the office suite does (it has a 1900-02-29),
+// or a negative number for a date before 1900-01-01 or an impossible date.
+double serialOfDate(int year, int month, int day);
+
+}  // namespace soronea::excel

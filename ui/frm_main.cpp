@@ -1,0 +1,354 @@
+#include "ui/frm_main.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringList>
+
+#include <new>
+#include <vector>
+
+#include "engine/path_helpers.h"
+#include "engine/run_comparison.h"
+#include "engine/status_texts.h"
+#include "excel/open_error.h"
+#include "excel/workbook_reader.h"
+#include "ui/file_chooser.h"
+#include "ui/frmop.h"
+#include "ui/japanese_fonts.h"
+#include "ui/path_box.h"
+#include "ui/system_colors.h"
+#include "ui/twips.h"
+
+namespace soronea::ui {
+
+using engine::Side;
+
+namespace {
+
+const QString kFilterBarList = QStringLiteral(
+    "全てのファイル(*.*)|*.*|"
+    "エクセル ファイル (*.xls)|*.xls|"
+    "カンマ区切り ファイル (*.csv)|*.csv|");
+
+const QString kAboutText = QStringLiteral("ソロネア 1.02") + QChar(10) + QChar(13) +
+                           QStringLiteral("Copyright (C) 2026 Soronea 開発チーム");
+
+constexpr int kClientWidth = 9945;
+constexpr int kClientHeight = 7560;
+
+void paint(QWidget* w, QPalette::ColorRole background, const QColor& bg, QPalette::ColorRole text, const QColor& fg) {
+    QPalette p = w->palette();
+    p.setColor(background, bg);
+    p.setColor(text, fg);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), chooser_(makeDialogFileChooser()) {
+    setObjectName(QStringLiteral("FrmMain"));
+    setWindowTitle(QStringLiteral("ソロネア"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(gothicFont());
+    buildControls();
+    buildMenus();
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    load();
+}
+
+FrmMain::~FrmMain() = default;
+
+void FrmMain::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    const Twips tw(*client);
+    client->setFixedSize(tw.x(kClientWidth), tw.y(kClientHeight));
+    client->setAutoFillBackground(true);
+    paint(client, QPalette::Window, system_color::activeBorder(), QPalette::WindowText, system_color::windowText());
+    setCentralWidget(client);
+
+    auto place = [&](QWidget* w, const char* name, int left, int top, int width, int height) {
+        w->setObjectName(QLatin1String(name));
+        w->setGeometry(tw.rect(left, top, width, height));
+    };
+    auto caption = [&](const char* name, const char* text, int left, int top, int width, int height) {
+        auto* l = new QLabel(QString::fromUtf8(text), client);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        l->setAutoFillBackground(true);
+        paint(l, QPalette::Window, system_color::buttonFace(), QPalette::WindowText, system_color::buttonText());
+        place(l, name, left, top, width, height);
+        return l;
+    };
+    auto button = [&](const char* name, const char* text, int left, int top, int width, int height) {
+        auto* b = new QPushButton(QString::fromUtf8(text), client);
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        place(b, name, left, top, width, height);
+        return b;
+    };
+    auto sheetList = [&](const char* name, int left) {
+        auto* l = new QListWidget(client);
+        l->setSelectionMode(QAbstractItemView::MultiSelection);
+        l->setSortingEnabled(false);
+        place(l, name, left, 1560, 4455, 5100);
+        return l;
+    };
+
+    caption("Label3", "比較ファイル選択", 240, 120, 1815, 255);
+    caption("Label1", "ファイル1", 600, 480, 975, 255);
+    txtfilename1_ = new PathBox(client);
+    place(txtfilename1_, "txtfilename1", 1680, 480, 7215, 270);
+    cmddialog1_ = button("cmddialog1", "...", 8880, 480, 495, 255);
+    caption("Label2", "ファイル2", 600, 840, 975, 255);
+    txtfilename2_ = new PathBox(client);
+    place(txtfilename2_, "txtfilename2", 1680, 840, 7215, 270);
+    cmddialog2_ = button("cmddialog2", "...", 8880, 840, 495, 255);
+    caption("Label4", "ファイル１-シート詳細", 720, 1320, 2895, 255);
+    caption("Label5", "ファイル２-シート詳細", 5280, 1320, 2295, 255);
+    lst1_ = sheetList("lst1", 600);
+    lst2_ = sheetList("lst2", 5160);
+    cmdchooseall_ = button("cmdchooseall", "全て選択(&A)", 5520, 6720, 1935, 375);
+    cmdhikaku_ = button("cmdhikaku", "比較実行(&Z)", 7440, 6720, 1815, 375);
+    paint(cmdhikaku_, QPalette::Button, QColor(255, 128, 128), QPalette::ButtonText, system_color::buttonText());
+
+    lblmsg_ = new QLabel(client);
+    lblmsg_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    lblmsg_->setLineWidth(1);
+    lblmsg_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblmsg_->setAutoFillBackground(true);
+    paint(lblmsg_, QPalette::Window, system_color::activeBorder(), QPalette::WindowText, system_color::windowText());
+    place(lblmsg_, "lblmsg", 0, 7200, 8295, 255);
+
+    auto* frame = new QLabel(client);
+    frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+    frame->setLineWidth(1);
+    frame->setAutoFillBackground(true);
+    paint(frame, QPalette::Window, system_color::activeBorder(), QPalette::WindowText, system_color::windowText());
+    place(frame, "Label6", 8280, 7200, 1695, 255);
+
+    // Made after its frame so that it is drawn over it.
+    lblprog_ = new QLabel(client);
+    lblprog_->setAutoFillBackground(true);
+    paint(lblprog_, QPalette::Window, QColor(0, 0, 128), QPalette::WindowText, system_color::windowText());
+    place(lblprog_, "lblprog", 8280, 7230, 0, 210);
+
+    setTabOrder(cmdhikaku_, txtfilename1_);
+    setTabOrder(txtfilename1_, txtfilename2_);
+    setTabOrder(txtfilename2_, cmddialog1_);
+    setTabOrder(cmddialog1_, cmddialog2_);
+    setTabOrder(cmddialog2_, lst2_);
+    setTabOrder(lst2_, lst1_);
+    setTabOrder(lst1_, cmdchooseall_);
+    cmdhikaku_->setFocus();
+
+    connect(cmdhikaku_, &QPushButton::clicked, this, &FrmMain::compare);
+    connect(cmdchooseall_, &QPushButton::clicked, this, &FrmMain::chooseAll);
+    connect(cmddialog1_, &QPushButton::clicked, this, [this] { browse(Side::One); });
+    connect(cmddialog2_, &QPushButton::clicked, this, [this] { browse(Side::Two); });
+    connect(txtfilename1_, &PathBox::gotFocus, this, [this] { pathBoxGotFocus(Side::One); });
+    connect(txtfilename2_, &PathBox::gotFocus, this, [this] { pathBoxGotFocus(Side::Two); });
+    connect(txtfilename1_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::One); });
+    connect(txtfilename2_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::Two); });
+}
+
+void FrmMain::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    file->setObjectName(QStringLiteral("menufile"));
+    file->menuAction()->setObjectName(QStringLiteral("menufile"));
+    QAction* exit = file->addAction(QStringLiteral("終了(&X)"));
+    exit->setObjectName(QStringLiteral("menuexit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    // Top-level items without a drop-down run their command when chosen.
+    menuop_ = menuBar()->addAction(QStringLiteral("オプション(&O)"));
+    menuop_->setObjectName(QStringLiteral("menuop"));
+    connect(menuop_, &QAction::triggered, this, &FrmMain::openOptions);
+    QAction* help = menuBar()->addAction(QStringLiteral("ヘルプ(&H)"));
+    help->setObjectName(QStringLiteral("menuhelp"));
+    connect(help, &QAction::triggered, this, &FrmMain::showAbout);
+}
+
+void FrmMain::load() {
+    txtfilename1_->clear();
+    txtfilename2_->clear();
+    setProgressWidth(0);
+    settings_.resetToDefaults();
+    setStatusText(engine::kIdleText);
+}
+
+// --- engine::MainWindowPort ---
+
+std::string FrmMain::pathText(Side side) const { return pathBox(side)->text().toStdString(); }
+
+int FrmMain::listRowCount(Side side) const { return list(side)->count(); }
+
+std::string FrmMain::listRowText(Side side, int row) const {
+    const QListWidgetItem* item = list(side)->item(row);
+    return item ? item->text().toStdString() : std::string();
+}
+
+bool FrmMain::listRowSelected(Side side, int row) const {
+    const QListWidgetItem* item = list(side)->item(row);
+    return item && item->isSelected();
+}
+
+void FrmMain::setStatusText(const std::string& text) { lblmsg_->setText(QString::fromStdString(text)); }
+
+void FrmMain::setProgressWidth(int twips) {
+    progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
+    const Twips tw(*lblprog_);
+    lblprog_->resize(tw.x(progressTwips_), lblprog_->height());
+}
+
+void FrmMain::processPendingEvents() { QCoreApplication::processEvents(); }
+
+void FrmMain::setRunning(bool running) {
+    running_ = running;
+    if (running) stopRequested_ = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdhikaku_, cmddialog1_, cmddialog2_, txtfilename1_,
+                                                      txtfilename2_, lst1_, lst2_, cmdchooseall_})
+        w->setEnabled(!running);
+    menuop_->setEnabled(!running);
+}
+
+bool FrmMain::stopRequested() const { return stopRequested_; }
+
+excel::ApplicationObserver* FrmMain::instanceObserver() const { return observer_; }
+
+// --- configuration ---
+
+void FrmMain::setInstanceObserver(excel::ApplicationObserver* observer) { observer_ = observer; }
+
+void FrmMain::setFileChooser(std::unique_ptr<FileChooser> chooser) { chooser_ = std::move(chooser); }
+
+// --- commands ---
+
+void FrmMain::compare() {
+    if (running_) return;
+    // An access key clicks without moving the focus; a typed path is taken up first,
+    // as leaving its box by a click would.
+    if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
+    try {
+        engine::RunComparison(*this, settings_);
+    } catch (const std::exception&) {
+        // The run reports its own failures; this only keeps the window usable.
+        setRunning(false);
+    }
+}
+
+void FrmMain::chooseAll() {
+    bool all = true;
+    for (const QListWidget* l : {lst1_, lst2_}) {
+        const int n = l->count();
+        for (int i = 0; i < n; ++i)
+            if (!l->item(i)->isSelected()) all = false;
+    }
+    for (QListWidget* l : {lst1_, lst2_}) {
+        const int n = l->count();
+        if (n == 0) continue;
+        const QItemSelection rows(l->model()->index(0, 0), l->model()->index(n - 1, 0));
+        l->selectionModel()->select(rows, all ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
+    }
+}
+
+void FrmMain::openOptions() {
+    if (running_) return;
+    setEnabled(false);
+    // A fresh dialog each time, without an owner; it deletes itself when it closes.
+    auto* dialog = new frmop(settings_);
+    connect(dialog, &frmop::closed, this, [this] { setEnabled(true); });
+    dialog->show();
+}
+
+void FrmMain::showAbout() {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("著作情報"), kAboutText, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("aboutBox"));
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void FrmMain::closeEvent(QCloseEvent* event) {
+    // A disabled window takes no input: the options dialog is open.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    if (running_) stopRequested_ = true;
+    event->accept();
+}
+
+// --- sheet lists ---
+
+void FrmMain::LoadSheetList(Side side) {
+    const std::string path = engine::ResolvePath(pathBox(side)->text().toStdString());
+    std::vector<std::string> names;
+    try {
+        names = excel::readSheetNames(path);
+    } catch (const excel::OpenError& e) {
+        setStatusText(engine::openFailedText(side, e.failure()));
+        return;
+    } catch (const std::bad_alloc&) {
+        setStatusText(engine::openFailedText(side, excel::OpenFailure::TooLarge));
+        return;
+    } catch (const std::exception&) {
+        setStatusText(engine::openFailedText(side, excel::OpenFailure::Corrupt));
+        return;
+    }
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(names.size()));
+    for (const auto& n : names) rows << QString::fromStdString(n);
+    QListWidget* l = list(side);
+    l->clear();
+    l->addItems(rows);
+}
+
+void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {
+    if (engine::FileExists(path.toStdString())) {
+        LoadSheetList(side);
+        return;
+    }
+    setStatusText(engine::missingFileText(side));
+    list(side)->clear();
+}
+
+// --- file selection ---
+
+QString FrmMain::fileFilter() { return qtFilterFromBarList(kFilterBarList); }
+
+QString FrmMain::ChooseFile(const QString& initialDir) { return chooser_->chooseOpenFile(this, initialDir, fileFilter()); }
+
+void FrmMain::browse(Side side) {
+    const QString file = ChooseFile(mLastDir);
+    if (file.isEmpty()) return;
+    mLastDir = QString::fromStdString(engine::DirectoryOf(file.toStdString()));
+    pathBox(side)->setText(file);
+    LoadSheetList(side);
+}
+
+void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }
+
+void FrmMain::pathBoxLostFocus(Side side) {
+    const QString current = pathBox(side)->text();
+    if (current == mFocusText[index(side)]) return;
+    CheckAndLoadSheetList(current, side);
+}
+
+PathBox* FrmMain::pathBox(Side side) const { return side == Side::One ? txtfilename1_ : txtfilename2_; }
+
+QListWidget* FrmMain::list(Side side) const { return side == Side::One ? lst1_ : lst2_; }
+
+}  // namespace soronea::ui

@@ -1,0 +1,110 @@
+#pragma once
+#include <QMainWindow>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "engine/comparison_settings.h"
+#include "engine/main_window_port.h"
+#include "engine/side.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QAction;
+class QMenu;
+
+namespace soronea::ui {
+
+class FileChooser;
+class PathBox;
+
+// The main window: two path boxes with browse buttons, the two sheet lists, the
+// select-all and compare buttons, the status line and the progress bar.
+class FrmMain : public QMainWindow, public engine::MainWindowPort {
+    Q_OBJECT
+public:
+    // Builds the window and runs its load steps, which put `settings` to their defaults.
+    explicit FrmMain(engine::ComparisonSettings& settings = engine::processSettings(), QWidget* parent = nullptr);
+    ~FrmMain() override;
+
+    // engine::MainWindowPort
+    std::string pathText(engine::Side side) const override;
+    int listRowCount(engine::Side side) const override;
+    std::string listRowText(engine::Side side, int row) const override;
+    bool listRowSelected(engine::Side side, int row) const override;
+    void setStatusText(const std::string& text) override;
+    void setProgressWidth(int twips) override;
+    void processPendingEvents() override;
+    void setRunning(bool running) override;
+    bool stopRequested() const override;
+    excel::ApplicationObserver* instanceObserver() const override;
+
+    // Who is told when a run shows its workbooks; not owned, may be null.
+    void setInstanceObserver(excel::ApplicationObserver* observer);
+    // Replaces the open-file dialog (tests).
+    void setFileChooser(std::unique_ptr<FileChooser> chooser);
+
+    // Fills the side's list with the sheet names of the workbook its path box names.
+    // A failed open leaves the list as it was and says why on the status line.
+    void LoadSheetList(engine::Side side);
+    // As LoadSheetList when a file matches `path`; otherwise says that the file is
+    // missing and empties the side's list.
+    void CheckAndLoadSheetList(const QString& path, engine::Side side);
+    // The path chosen in the open-file dialog, or empty.
+    QString ChooseFile(const QString& initialDir);
+
+    // The open-file dialog's filter, in Qt's form.
+    static QString fileFilter();
+
+    // State of the file selection, for tests.
+    const QString& lastDir() const { return mLastDir; }
+    const QString& focusText(engine::Side side) const { return mFocusText[index(side)]; }
+    int progressWidthTwips() const { return progressTwips_; }
+    bool isRunning() const { return running_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void load();
+
+    void compare();
+    void chooseAll();
+    void openOptions();
+    void showAbout();
+    void browse(engine::Side side);
+    void pathBoxGotFocus(engine::Side side);
+    void pathBoxLostFocus(engine::Side side);
+
+    static int index(engine::Side side) { return engine::number(side) - 1; }
+    PathBox* pathBox(engine::Side side) const;
+    QListWidget* list(engine::Side side) const;
+
+    engine::ComparisonSettings& settings_;
+    excel::ApplicationObserver* observer_ = nullptr;
+    std::unique_ptr<FileChooser> chooser_;
+
+    QString mLastDir;
+    std::array<QString, 2> mFocusText;
+    int progressTwips_ = 0;
+    bool running_ = false;
+    bool stopRequested_ = false;
+
+    PathBox* txtfilename1_ = nullptr;
+    PathBox* txtfilename2_ = nullptr;
+    QPushButton* cmddialog1_ = nullptr;
+    QPushButton* cmddialog2_ = nullptr;
+    QListWidget* lst1_ = nullptr;
+    QListWidget* lst2_ = nullptr;
+    QPushButton* cmdchooseall_ = nullptr;
+    QPushButton* cmdhikaku_ = nullptr;
+    QLabel* lblmsg_ = nullptr;
+    QLabel* lblprog_ = nullptr;
+    QAction* menuop_ = nullptr;
+};
+
+}  // namespace soronea::ui
