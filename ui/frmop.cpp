@@ -3,12 +3,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFont>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+#include "ui/japanese_fonts.h"
+#include "ui/twips.h"
 
 namespace soronea::ui {
 
@@ -54,24 +55,6 @@ protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-const QString kWindowFontFamily = QStringLiteral("ＭＳ ゴシック");
-const QString kButtonFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
-
-// The dialog's fonts are the Japanese office fonts; where they are not installed, the
-// IPA fonts stand in, metric-compatible, so captions fit the same boxes.
-void substituteIfMissing(const QString& family, const QString& standIn) {
-    if (!QFontDatabase::hasFamily(family) && QFont::substitutes(family).isEmpty())
-        QFont::insertSubstitution(family, standIn);
-}
-
-QFont japaneseFont(const QString& family) {
-    substituteIfMissing(kWindowFontFamily, QStringLiteral("IPAGothic"));
-    substituteIfMissing(kButtonFontFamily, QStringLiteral("IPAPGothic"));
-    QFont font(family, 9, QFont::Normal);
-    font.setStyleHint(QFont::SansSerif);
-    return font;
-}
-
 struct ColorName {
     const char* text;
     std::int32_t color;
@@ -90,13 +73,12 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmop"));
     setWindowTitle(QStringLiteral("オプション"));
-    setFont(japaneseFont(kWindowFontFamily));
+    setFont(gothicFont());
 
-    const int dpi = logicalDpiY();
-    const auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
-    const auto place = [&px](QWidget* w, const char* name, int left, int top, int width, int height) {
+    const Twips twips(*this);
+    const auto place = [&twips](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QString::fromLatin1(name));
-        w->setGeometry(px(left), px(top), px(width), px(height));
+        w->setGeometry(twips.rect(left, top, width, height));
     };
 
     // Created in focus order, so the Tab chain runs as listed.
@@ -107,7 +89,7 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     cmbcolor->setCompleter(nullptr);
     cmbcolor->addItems({QStringLiteral("赤"), QStringLiteral("青"), QStringLiteral("緑")});
 
-    const QFont buttonFont = japaneseFont(kButtonFontFamily);
+    const QFont buttonFont = proportionalGothicFont();
     cmdok = new QPushButton(QStringLiteral("実行(&Y)"), this);
     place(cmdok, "cmdok", 2280, 4320, 855, 375);
     cmdcancel = new QPushButton(QStringLiteral("キャンセル(&N)"), this);
@@ -142,7 +124,7 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     QWidget::setTabOrder(chksize, chkbold);
     QWidget::setTabOrder(chkbold, chkfont);
 
-    setFixedSize(px(4530), px(4935));
+    setFixedSize(twips.x(4530), twips.y(4935));
     // No owner to centre on: the screen takes its place.
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 

@@ -1,13 +1,16 @@
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xls/biff_book.h"
+#include "excel/xls/ole_container.h"
 
 namespace soronea::excel {
 
 std::unique_ptr<WorkbookData> readXls(const Source& source) {
-    throw OpenError(OpenFailure::Unsupported, source.path, "xls reader not built yet");
+    return xls::readBiffWorkbook(xls::readWorkbookStream(source), source.path);
 }
+
 std::vector<std::string> readXlsSheetNames(const Source& source) {
-    throw OpenError(OpenFailure::Unsupported, source.path, "xls reader not built yet");
+    return xls::readBiffSheetNames(xls::readWorkbookStream(source), source.path);
 }
 
 }  // namespace soronea::excel

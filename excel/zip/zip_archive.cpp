@@ -70,7 +70,8 @@ std::string ZipArchive::read(std::uint64_t index) {
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         throw OpenError(OpenFailure::Encrypted, path_, name);
-    const std::uint64_t claimed = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+    const bool sizeKnown = (st.valid & ZIP_STAT_SIZE) != 0;
+    const std::uint64_t claimed = sizeKnown ? st.size : 0;
     if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
         throw OpenError(OpenFailure::TooLarge, path_, name);
 
@@ -79,8 +80,20 @@ std::string ZipArchive::read(std::uint64_t index) {
     std::string out;
     out.resize(static_cast<std::size_t>(claimed));
     std::uint64_t got = 0;
-    // Read past the claimed size too: a lying header must not let more through than the bounds.
+    // The central directory states the exact size; an entry that inflates past it is forged,
+    // and reading on would let it take all the memory the bounds allow. Without a stated
+    // size the buffer grows up to the bounds.
     for (;;) {
+        if (sizeKnown && got == claimed) {
+            // All the stated bytes are in: one more read must find the end of the entry.
+            char probe;
+            const zip_int64_t r = zip_fread(f, &probe, 1);
+            zip_fclose(f);
+            if (r < 0) throw OpenError(OpenFailure::Corrupt, path_, name);
+            if (r > 0) throw OpenError(OpenFailure::Corrupt, path_, name + ": inflates past its stated size");
+            totalRead_ += got;
+            return out;
+        }
         if (got == out.size()) {
             const std::uint64_t grow = std::max<std::uint64_t>(out.size(), 65536);
             if (out.size() + grow > limits::kMaxPartBytes + 1) {

@@ -128,10 +128,13 @@ void FrmopTest::controlsFollowTheTable() {
     QVERIFY(!dialog->isModal());
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));
 
-    const int dpi = dialog->logicalDpiY();
-    const auto px = [dpi](int twips) { return qRound(twips * dpi / 1440.0); };
-    QCOMPARE(dialog->size(), QSize(px(4530), px(4935)));
-    if (dpi == 96) QCOMPARE(dialog->size(), QSize(302, 329));
+    const int dpiX = dialog->logicalDpiX();
+    const int dpiY = dialog->logicalDpiY();
+    const auto px = [dpiX](int twips) { return qRound(twips * dpiX / 1440.0); };
+    const auto py = [dpiY](int twips) { return qRound(twips * dpiY / 1440.0); };
+    const bool at96 = dpiX == 96 && dpiY == 96;
+    QCOMPARE(dialog->size(), QSize(px(4530), py(4935)));
+    if (at96) QCOMPARE(dialog->size(), QSize(302, 329));
 
     struct Row {
         const char* name;
@@ -156,7 +159,7 @@ void FrmopTest::controlsFollowTheTable() {
         QVERIFY2(w->inherits(row.kind), row.name);
         QVERIFY2(w->parentWidget() == dialog, row.name);
         QVERIFY2(w->isVisible(), row.name);
-        QCOMPARE(w->geometry(), QRect(px(row.left), px(row.top), px(row.width), px(row.height)));
+        QCOMPARE(w->geometry(), QRect(px(row.left), py(row.top), px(row.width), py(row.height)));
         QString caption;
         if (auto* label = qobject_cast<QLabel*>(w)) caption = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(w)) caption = button->text();
@@ -180,7 +183,7 @@ void FrmopTest::controlsFollowTheTable() {
     // Buttons overlap by one pixel at 96 DPI, as the design has them.
     const QRect ok = open.control<QPushButton>("cmdok")->geometry();
     const QRect cancel = open.control<QPushButton>("cmdcancel")->geometry();
-    if (dpi == 96) QCOMPARE(ok.right() - cancel.left() + 1, 1);
+    if (at96) QCOMPARE(ok.right() - cancel.left() + 1, 1);
 
     for (const char* name : {"cmdok", "cmdcancel"}) {
         auto* button = open.control<QPushButton>(name);

@@ -1,11 +1,65 @@
+// soronea-dump: the engine's view of a workbook as text, for tests, debugging and
+// benchmarks.
+//   soronea-dump [--why] FILE          sheets and cells
+//   soronea-dump [--why] --names FILE  sheet names only
+//   soronea-dump --compare ...         a comparison run (see compare_command.h)
+// On failure nothing reaches stdout; stderr gets the status line text (and with
+// --why the path and the place in the file), and the exit code is 2.
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
+#include <string>
 
 #include "excel/open_error.h"
+#include "excel/workbook_reader.h"
+#include "tools/dump/compare_command.h"
+#include "tools/dump/dump_format.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: soronea-dump [--why] [--names] FILE\n"
+                 "       soronea-dump --compare FILE1 FILE2 SHEET1 SHEET2 [options]\n";
+    return 2;
+}
+
+int fail(soronea::excel::OpenFailure failure, bool why, const std::string& detail) {
+    std::cerr << soronea::dump::failureText(failure) << '\n';
+    if (why && !detail.empty()) std::cerr << detail << '\n';
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::cerr << "soronea-dump: not built yet\n";
-    return 2;
+    if (argc >= 2 && std::strcmp(argv[1], "--compare") == 0) return runCompareCommand(argc - 1, argv + 1);
+
+    bool names = false, why = false;
+    const char* file = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--names") == 0) names = true;
+        else if (std::strcmp(argv[i], "--why") == 0) why = true;
+        else if (!file) file = argv[i];
+        else return usage();
+    }
+    if (!file) return usage();
+
+    using soronea::excel::OpenFailure;
+    try {
+        if (names) {
+            soronea::dump::writeSheetNames(soronea::excel::readSheetNames(file), stdout);
+        } else {
+            const auto data = soronea::excel::readWorkbook(file);
+            soronea::dump::writeWorkbook(*data, stdout);
+        }
+    } catch (const soronea::excel::OpenError& e) {
+        return fail(e.failure(), why, e.what());
+    } catch (const std::bad_alloc&) {
+        return fail(OpenFailure::TooLarge, why, file);
+    } catch (const std::exception& e) {
+        return fail(OpenFailure::Corrupt, why, e.what());
+    }
+    if (std::fflush(stdout) != 0) return 2;
+    return 0;
 }

@@ -1,0 +1,636 @@
+#include "excel/xls/biff_book.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+#include "excel/xls/biff_records.h"
+#include "excel/xls/biff_strings.h"
+#include "excel/xls/codepage.h"
+#include "excel/xls/xls_decrypt.h"
+#include "excel/xls/xls_palette.h"
+
+namespace soronea::excel::xls {
+namespace {
+
+// Serials of the 1904 system are 1462 days behind those of the 1900 system.
+constexpr double k1904Offset = 1462;
+// 9999-12-31, the last day a date value can hold.
+constexpr double kLastDateSerial = 2958465;
+
+struct RawFont {
+    Font font;
+    std::uint16_t colorIndex = 0x7FFF;
+    std::string rawName;  // BIFF5: the name's bytes, decoded once the code page is known
+};
+
+struct RawXf {
+    std::uint16_t font = 0;
+    std::uint16_t numFmt = 0;
+    std::uint8_t pattern = 0;
+    std::uint8_t fore = 64;
+    std::uint8_t back = 65;
+};
+
+struct SheetEntry {
+    std::string name;
+    std::string rawName;
+    std::uint32_t offset = 0;
+    std::uint8_t visibility = 0;
+    std::uint8_t type = 0;  // 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 VBA module
+};
+
+class BiffBook {
+public:
+    BiffBook(WorkbookStream stream, const std::string& path) : stream_(std::move(stream)), path_(path) {}
+
+    void readGlobals(bool namesOnly);
+    std::vector<std::string> sheetNames() const {
+        std::vector<std::string> out;
+        for (const auto& s : sheets_)
+            if (s.type != 6) out.push_back(s.name);
+        return out;
+    }
+    std::unique_ptr<WorkbookData> takeWorkbook() {
+        for (const auto& s : sheets_) {
+            if (s.type == 6) continue;
+            readSheet(s);
+        }
+        return std::move(wb_);
+    }
+
+private:
+    [[noreturn]] void fail(const Record& r, const std::string& what) { corrupt(path_, r, what); }
+    void need(const Record& r, std::size_t n) {
+        if (r.size() < n) fail(r, "record too short");
+    }
+
+    std::vector<std::span<const unsigned char>> withContinues(RecordReader& rr, std::span<const unsigned char> first) {
+        std::vector<std::span<const unsigned char>> segs{first};
+        Record c;
+        while (rr.peekId() == rec::Continue && rr.next(c)) segs.push_back(c.data);
+        return segs;
+    }
+
+    void readBof(const Record& r);
+    void readFont(const Record& r);
+    void readFormat(const Record& r);
+    void readXf(const Record& r);
+    void readBoundSheet(const Record& r);
+    void readSst(RecordReader& rr, const Record& r);
+    void finishStyles();
+
+    void readSheet(const SheetEntry& entry);
+    std::uint32_t formatOf(std::uint16_t ixfe) const { return ixfe < xfCount_ ? ixfe : 0; }
+    void addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v);
+    void addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t);
+    void addCell(Sheet& sheet, const Cell& c);
+    std::uint32_t poolText(const BiffText& t);
+    RunFont runFont(std::uint16_t fontIndex) const;
+
+    WorkbookStream stream_;
+    const std::string& path_;
+    std::unique_ptr<WorkbookData> wb_ = std::make_unique<WorkbookData>();
+    int biff_ = 8;
+    std::uint16_t codepage_ = 1252;
+    std::unique_ptr<CodepageDecoder> decoder_;
+    std::vector<RawFont> fonts_;
+    std::vector<RawXf> xfs_;
+    std::uint32_t xfCount_ = 0;
+    std::vector<SheetEntry> sheets_;
+    std::vector<std::uint32_t> sst_;  // shared string index -> pool index
+    Palette palette_;
+    std::uint64_t workbookCells_ = 0;
+
+    CodepageDecoder& decoder() {
+        if (!decoder_) decoder_ = std::make_unique<CodepageDecoder>(codepage_);
+        return *decoder_;
+    }
+};
+
+void BiffBook::readBof(const Record& r) {
+    need(r, 4);
+    const std::uint16_t vers = r.u16at(0), dt = r.u16at(2);
+    if (vers == 0x0600) biff_ = 8;
+    else if (vers == 0x0500) biff_ = 5;
+    else if (vers == 0x0400 || vers == 0x0300 || vers == 0x0200 || vers == 0x0007)
+        throw OpenError(OpenFailure::Unsupported, path_, where(r, "BIFF2-BIFF4 workbook"));
+    else
+        biff_ = (r.size() >= 16 || stream_.name.size() == 8) ? 8 : 5;  // "Workbook" holds BIFF8
+    if (dt != 0x0005) throw OpenError(OpenFailure::Unsupported, path_, where(r, "no workbook globals"));
+    codepage_ = biff_ == 8 ? 1200 : 1252;
+}
+
+void BiffBook::readFont(const Record& r) {
+    need(r, 15);
+    RawFont f;
+    f.font.size = r.u16at(0) / 20.0;
+    f.font.italic = (r.u16at(2) & 0x02) != 0;
+    f.colorIndex = r.u16at(4);
+    f.font.bold = r.u16at(6) >= 700;
+    SegmentReader s(r.data.subspan(14));
+    if (biff_ == 8) {
+        if (!readShortUnicodeString(s, f.font.name)) fail(r, "font name");
+    } else {
+        std::uint8_t n;
+        if (!s.u8(n) || !s.bytes(n, f.rawName)) fail(r, "font name");
+    }
+    fonts_.push_back(std::move(f));
+}
+
+void BiffBook::readFormat(const Record& r) {
+    need(r, 3);
+    const std::uint16_t id = r.u16at(0);
+    SegmentReader s(r.data.subspan(2));
+    BiffText t;
+    // Some writers cut the code a character short; the office suite reads what is there.
+    if (biff_ == 8) readUnicodeString(s, t);
+    else readByteString(s, false, decoder(), t);
+    auto& codes = wb_->styles.numFmtCodes;
+    auto it = std::find_if(codes.begin(), codes.end(), [&](const auto& c) { return c.first == id; });
+    if (it != codes.end()) it->second = t.utf8;
+    else codes.emplace_back(id, t.utf8);
+}
+
+void BiffBook::readXf(const Record& r) {
+    RawXf x;
+    if (biff_ == 8) {
+        need(r, 20);
+        x.font = r.u16at(0);
+        x.numFmt = r.u16at(2);
+        x.pattern = std::uint8_t((r.u32at(14) >> 26) & 0x3F);
+        const std::uint16_t colors = r.u16at(18);
+        x.fore = std::uint8_t(colors & 0x7F);
+        x.back = std::uint8_t((colors >> 7) & 0x7F);
+    } else {
+        need(r, 16);
+        x.font = r.u16at(0);
+        x.numFmt = r.u16at(2);
+        const std::uint32_t area = r.u32at(8);
+        x.fore = std::uint8_t(area & 0x7F);
+        x.back = std::uint8_t((area >> 7) & 0x7F);
+        x.pattern = std::uint8_t((area >> 16) & 0x3F);
+    }
+    xfs_.push_back(x);
+}
+
+void BiffBook::readBoundSheet(const Record& r) {
+    need(r, 7);
+    if (sheets_.size() >= limits::kMaxSheets) throw OpenError(OpenFailure::TooLarge, path_, where(r, "too many sheets"));
+    SheetEntry e;
+    e.offset = r.u32at(0);
+    e.visibility = r.data[4] & 0x03;
+    e.type = r.data[5];
+    SegmentReader s(r.data.subspan(6));
+    if (biff_ == 8) {
+        if (!readShortUnicodeString(s, e.name)) fail(r, "sheet name");
+    } else {
+        std::uint8_t n;
+        if (!s.u8(n) || !s.bytes(n, e.rawName)) fail(r, "sheet name");
+    }
+    sheets_.push_back(std::move(e));
+}
+
+void BiffBook::readSst(RecordReader& rr, const Record& r) {
+    need(r, 8);
+    const std::uint32_t unique = r.u32at(4);
+    auto segs = withContinues(rr, r.data.subspan(8));
+    std::size_t bytes = 0;
+    for (const auto& s : segs) bytes += s.size();
+    // the counts are not trusted: every string takes at least three bytes
+    sst_.reserve(std::min<std::size_t>(unique, bytes / 3));
+    wb_->strings.reserve(std::min<std::size_t>(unique, bytes / 3), bytes);
+    SegmentReader s(std::move(segs));
+    BiffText t;
+    while (!s.atEnd()) {
+        if (!readUnicodeString(s, t)) fail(r, "shared string " + std::to_string(sst_.size()) + " runs past the table");
+        sst_.push_back(poolText(t));
+    }
+}
+
+RunFont BiffBook::runFont(std::uint16_t fontIndex) const {
+    // font index 4 does not exist: records 0-3 are indexes 0-3, record 4 is index 5
+    const std::size_t record = fontIndex < 4 ? fontIndex : std::size_t(fontIndex) - 1;
+    if (fontIndex == 4 || record >= fonts_.size()) return RunFont{};
+    // the shared strings come before the styles are finished: read the raw fonts
+    const Font& f = fonts_[record].font;
+    return RunFont{f.name, f.size, f.bold};
+}
+
+std::uint32_t BiffBook::poolText(const BiffText& t) {
+    if (t.utf8.size() > limits::kMaxStringBytes)
+        throw OpenError(OpenFailure::TooLarge, path_, "a text longer than a cell can hold");
+    if (t.runs.empty()) return wb_->strings.add(t.utf8);
+    // Runs as the comparison sees them: the text before the first run has the cell's
+    // own font, and a run that covers no character does not count.
+    std::vector<RunFont> fonts;
+    std::uint32_t start = 0;
+    std::optional<RunFont> current = RunFont{};
+    for (const FormatRun& run : t.runs) {
+        const std::uint32_t pos = std::min<std::uint32_t>(run.pos, t.length);
+        if (pos > start) {
+            fonts.push_back(*current);
+            start = pos;
+        }
+        current = runFont(run.font);
+    }
+    if (start < t.length) fonts.push_back(*current);
+    if (fonts.size() == 1 && !fonts[0].name && !fonts[0].size && !fonts[0].bold) fonts.clear();
+    return wb_->strings.addRich(t.utf8, std::move(fonts));
+}
+
+void BiffBook::finishStyles() {
+    StyleTable& st = wb_->styles;
+    if (!fonts_.empty()) {
+        st.fonts.clear();
+        for (auto& f : fonts_) {
+            if (biff_ == 5) f.font.name = decoder().toUtf8(f.rawName);
+            f.font.color = palette_.color(f.colorIndex == 0x7FFF ? 64 : f.colorIndex);
+            st.fonts.push_back(f.font);
+        }
+    }
+    for (auto& s : sheets_)
+        if (biff_ == 5) s.name = decoder().toUtf8(s.rawName);
+    if (xfs_.empty()) return;
+    st.formats.clear();
+    for (const RawXf& x : xfs_) {
+        CellFormat f;
+        const std::size_t record = x.font < 4 ? x.font : std::size_t(x.font) - 1;
+        f.font = (x.font != 4 && record < st.fonts.size()) ? std::uint32_t(record) : 0;
+        f.numFmt = x.numFmt;
+        f.isDate = isDateFormat(x.numFmt, st.numFmtCode(x.numFmt));
+        if (x.pattern == 1) f.fill = palette_.color(x.fore).value_or(rgb(0, 0, 0));
+        else if (x.pattern != 0) f.fill = palette_.color(x.back).value_or(kWhite);
+        st.formats.push_back(f);
+    }
+    xfCount_ = static_cast<std::uint32_t>(st.formats.size());
+    // A place with no format of its own shows the default cell format, XF 15; XF 0 is
+    // the Normal style, which no cell refers to.
+    if (st.formats.size() > 15) st.formats[0] = st.formats[15];
+}
+
+void BiffBook::readGlobals(bool namesOnly) {
+    RecordReader rr(stream_.bytes, path_);
+    Record r;
+    if (!rr.next(r)) throw OpenError(OpenFailure::Corrupt, path_, "empty workbook stream");
+    if (r.id == rec::Bof2 || r.id == rec::Bof3 || r.id == rec::Bof4)
+        throw OpenError(OpenFailure::Unsupported, path_, where(r, "BIFF2-BIFF4 workbook"));
+    if (r.id != rec::Bof) fail(r, "the workbook stream does not start with BOF");
+    readBof(r);
+    wb_->format = FileFormat::Xls;
+    wb_->path = path_;
+    bool sawEof = false;
+    while (rr.next(r)) {
+        switch (r.id) {
+        case rec::Eof: sawEof = true; break;
+        case rec::FilePass: {
+            decryptAfterFilePass(stream_.bytes, r, biff_, path_);
+            break;
+        }
+        case rec::CodePage:
+            need(r, 2);
+            codepage_ = r.u16at(0);
+            if (biff_ == 5 && codepage_ == 1200) codepage_ = 1252;
+            decoder_.reset();
+            break;
+        case rec::DateMode: wb_->date1904 = r.u16at(0) == 1; break;
+        case rec::BoundSheet: readBoundSheet(r); break;
+        case rec::Font:
+            if (!namesOnly) readFont(r);
+            break;
+        case rec::Format:
+            if (!namesOnly) readFormat(r);
+            break;
+        case rec::Xf:
+            if (!namesOnly) readXf(r);
+            break;
+        case rec::Palette:
+            if (!namesOnly) palette_.load(r.data);
+            break;
+        case rec::Sst:
+            if (!namesOnly) readSst(rr, r);
+            break;
+        default: break;
+        }
+        if (sawEof) break;
+    }
+    finishStyles();
+}
+
+void BiffBook::addCell(Sheet& sheet, const Cell& c) {
+    if (++workbookCells_ > limits::kMaxCellsPerWorkbook)
+        throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
+    sheet.addCell(c);
+}
+
+void BiffBook::addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v) {
+    Cell c;
+    c.row = row;
+    c.col = col;
+    c.format = formatOf(ixfe);
+    c.kind = ValueKind::Number;
+    c.number = v;
+    if (wb_->styles.format(c.format).isDate) {
+        const double serial = wb_->date1904 ? v + k1904Offset : v;
+        if (serial >= 0 && serial < kLastDateSerial + 1) {
+            c.kind = ValueKind::Date;
+            c.number = serial;
+        }
+    }
+    addCell(sheet, c);
+}
+
+void BiffBook::addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t) {
+    Cell c;
+    c.row = row;
+    c.col = col;
+    c.format = formatOf(ixfe);
+    c.kind = ValueKind::Text;
+    c.string = poolText(t);
+    addCell(sheet, c);
+}
+
+double rkValue(std::uint32_t rk) {
+    double v;
+    if (rk & 2) {
+        v = double(std::int32_t(rk) >> 2);
+    } else {
+        const std::uint64_t bits = std::uint64_t(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+std::int32_t errorCodeOf(std::uint8_t biffError) {
+    switch (biffError) {
+    case 0x00: return kErrNull;
+    case 0x07: return kErrDiv0;
+    case 0x0F: return kErrValue;
+    case 0x17: return kErrRef;
+    case 0x1D: return kErrName;
+    case 0x24: return kErrNum;
+    case 0x2A: return kErrNA;
+    case 0x2B: return kErrGettingData;
+    default: return kErrNA;
+    }
+}
+
+void BiffBook::readSheet(const SheetEntry& entry) {
+    SheetKind kind = SheetKind::Worksheet;
+    if (entry.type == 1) kind = SheetKind::Macrosheet;
+    else if (entry.type == 2) kind = SheetKind::Chartsheet;
+    Sheet& sheet = wb_->addSheet(entry.name, kind);
+    sheet.hidden = entry.visibility != 0;
+    if (entry.offset >= stream_.bytes.size())
+        throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" starts past the end of the stream");
+
+    RecordReader rr(stream_.bytes, path_, entry.offset);
+    Record r;
+    if (!rr.next(r) || r.id != rec::Bof)
+        throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" does not start with BOF");
+
+    std::optional<Cell> pendingString;  // a formula whose text result follows in STRING
+    std::uint64_t cells = 0;
+    auto flush = [&] {
+        if (pendingString) {
+            pendingString->string = wb_->strings.add("");
+            addCell(sheet, *pendingString);
+            pendingString.reset();
+        }
+    };
+    auto counted = [&](std::size_t n) {
+        cells += n;
+        if (cells > limits::kMaxCellsPerSheet)
+            throw OpenError(OpenFailure::TooLarge, path_, "sheet \"" + entry.name + "\": too many cells");
+    };
+    int depth = 0;
+    while (rr.next(r)) {
+        if (r.id == rec::Bof) {
+            ++depth;  // an embedded chart's substream
+            continue;
+        }
+        if (r.id == rec::Eof) {
+            if (depth == 0) break;
+            --depth;
+            continue;
+        }
+        if (depth > 0) continue;
+        if (pendingString && r.id != rec::String && r.id != 0x04BC && r.id != 0x0221 && r.id != 0x0236 &&
+            r.id != rec::Continue)
+            flush();
+        switch (r.id) {
+        case rec::Number:
+            need(r, 14);
+            counted(1);
+            addNumber(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), f64(r.data.data() + 6));
+            break;
+        case rec::Rk:
+            need(r, 10);
+            counted(1);
+            addNumber(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), rkValue(r.u32at(6)));
+            break;
+        case rec::MulRk: {
+            need(r, 6);
+            const std::uint32_t row = r.u16at(0) + 1u;
+            const std::uint32_t first = r.u16at(2);
+            const std::size_t n = (r.size() - 6) / 6;
+            counted(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::size_t at = 4 + 6 * i;
+                addNumber(sheet, row, first + std::uint32_t(i) + 1, r.u16at(at), rkValue(r.u32at(at + 2)));
+            }
+            break;
+        }
+        case rec::Blank: {
+            need(r, 6);
+            counted(1);
+            Cell c;
+            c.row = r.u16at(0) + 1u;
+            c.col = r.u16at(2) + 1u;
+            c.format = formatOf(r.u16at(4));
+            addCell(sheet, c);
+            break;
+        }
+        case rec::MulBlank: {
+            need(r, 6);
+            const std::uint32_t row = r.u16at(0) + 1u;
+            const std::uint32_t first = r.u16at(2);
+            const std::size_t n = (r.size() - 6) / 2;
+            counted(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                Cell c;
+                c.row = row;
+                c.col = first + std::uint32_t(i) + 1;
+                c.format = formatOf(r.u16at(4 + 2 * i));
+                addCell(sheet, c);
+            }
+            break;
+        }
+        case rec::BoolErr: {
+            need(r, 8);
+            counted(1);
+            Cell c;
+            c.row = r.u16at(0) + 1u;
+            c.col = r.u16at(2) + 1u;
+            c.format = formatOf(r.u16at(4));
+            if (r.data[7]) {
+                c.kind = ValueKind::Error;
+                c.error = errorCodeOf(r.data[6]);
+            } else {
+                c.kind = ValueKind::Boolean;
+                c.number = r.data[6] ? 1 : 0;
+            }
+            addCell(sheet, c);
+            break;
+        }
+        case rec::LabelSst: {
+            need(r, 10);
+            counted(1);
+            const std::uint32_t isst = r.u32at(6);
+            if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
+            Cell c;
+            c.row = r.u16at(0) + 1u;
+            c.col = r.u16at(2) + 1u;
+            c.format = formatOf(r.u16at(4));
+            c.kind = ValueKind::Text;
+            c.string = sst_[isst];
+            addCell(sheet, c);
+            break;
+        }
+        case rec::Label:
+        case rec::RString: {
+            need(r, 8);
+            counted(1);
+            SegmentReader s(withContinues(rr, r.data.subspan(6)));
+            BiffText t;
+            bool ok;
+            if (biff_ == 8) {
+                ok = readUnicodeString(s, t);
+                if (ok && r.id == rec::RString) {
+                    std::uint16_t runs;
+                    if (s.u16(runs)) {
+                        for (std::uint16_t i = 0; i < runs; ++i) {
+                            FormatRun run;
+                            if (!s.u16(run.pos) || !s.u16(run.font)) break;
+                            t.runs.push_back(run);
+                        }
+                    }
+                }
+            } else {
+                ok = readByteString(s, true, decoder(), t);
+                if (ok && r.id == rec::RString) {
+                    std::uint8_t runs;
+                    if (s.u8(runs)) {
+                        for (std::uint8_t i = 0; i < runs; ++i) {
+                            std::uint8_t pos, font;
+                            if (!s.u8(pos) || !s.u8(font)) break;
+                            t.runs.push_back(FormatRun{pos, font});
+                        }
+                    }
+                }
+            }
+            if (!ok) fail(r, "cell text runs past its record");
+            addText(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), t);
+            break;
+        }
+        case rec::Formula: {
+            need(r, 20);
+            counted(1);
+            const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
+            const std::uint16_t ixfe = r.u16at(4);
+            const unsigned char* res = r.data.data() + 6;
+            if (u16(res + 6) != 0xFFFF) {
+                addNumber(sheet, row, col, ixfe, f64(res));
+                break;
+            }
+            Cell c;
+            c.row = row;
+            c.col = col;
+            c.format = formatOf(ixfe);
+            switch (res[0]) {
+            case 0:
+                c.kind = ValueKind::Text;
+                pendingString = c;
+                break;
+            case 1:
+                c.kind = ValueKind::Boolean;
+                c.number = res[2] ? 1 : 0;
+                addCell(sheet, c);
+                break;
+            case 2:
+                c.kind = ValueKind::Error;
+                c.error = errorCodeOf(res[2]);
+                addCell(sheet, c);
+                break;
+            case 3:
+                c.kind = ValueKind::Text;
+                c.string = wb_->strings.add("");
+                addCell(sheet, c);
+                break;
+            default:
+                addCell(sheet, c);  // an unknown result type: no cached value
+                break;
+            }
+            break;
+        }
+        case rec::String: {
+            if (!pendingString) break;  // a STRING with no formula before it
+            SegmentReader s(withContinues(rr, r.data));
+            BiffText t;
+            const bool ok = biff_ == 8 ? readUnicodeString(s, t) : readByteString(s, true, decoder(), t);
+            if (!ok) fail(r, "formula text runs past its record");
+            t.runs.clear();
+            pendingString->string = poolText(t);
+            addCell(sheet, *pendingString);
+            pendingString.reset();
+            break;
+        }
+        case rec::Row: {
+            need(r, 16);
+            const std::uint16_t flags = r.u16at(12);
+            if (flags & 0x80) {
+                RowInfo info;
+                info.row = r.u16at(0) + 1u;
+                info.format = formatOf(r.u16at(14) & 0x0FFF);
+                const std::uint16_t height = r.u16at(6);
+                if (!(height & 0x8000)) info.height = (height & 0x7FFF) / 20.0;
+                sheet.addRow(info);
+            }
+            break;
+        }
+        case rec::ColInfo: {
+            need(r, 10);
+            const std::uint32_t first = r.u16at(0), last = std::min<std::uint32_t>(r.u16at(2), 255);
+            if (first > last) break;
+            ColInfo info;
+            info.first = first + 1;
+            info.last = last + 1;
+            info.format = formatOf(r.u16at(6));
+            info.width = r.u16at(4) / 256.0;
+            sheet.addCols(info);
+            break;
+        }
+        default: break;
+        }
+    }
+    flush();
+    sheet.finish();
+}
+
+}  // namespace
+
+std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path) {
+    BiffBook book(std::move(stream), path);
+    book.readGlobals(false);
+    return book.takeWorkbook();
+}
+
+std::vector<std::string> readBiffSheetNames(WorkbookStream stream, const std::string& path) {
+    BiffBook book(std::move(stream), path);
+    book.readGlobals(true);
+    return book.sheetNames();
+}
+
+}  // namespace soronea::excel::xls

@@ -1,0 +1,24 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "excel/style.h"
+
+namespace soronea::excel::xls {
+
+// Colour indexes of a BIFF workbook: 0-7 fixed, 8-63 the palette (the default one or
+// a PALETTE record's), 64 and 65 the window text and background colours.
+class Palette {
+public:
+    Palette();
+    // A PALETTE record's body: a count, then that many RGBx entries from index 8.
+    void load(std::span<const unsigned char> record);
+    std::optional<Rgb> color(std::uint32_t index) const;
+
+private:
+    std::array<Rgb, 56> custom_;
+};
+
+}  // namespace soronea::excel::xls

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "excel/source.h"
+#include "excel/zip/zip_archive.h"
+
+namespace soronea::excel::xlsx {
+
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string target;  // a part name without leading slash, resolved against its source
+    bool external = false;
+};
+
+// The type URI names its kind in the last path segment, whatever the namespace
+// (transitional, strict, or Microsoft's own for macro sheets).
+bool relTypeIs(const Relationship& rel, std::string_view kind);
+
+// Resolves a relationship target against the part it belongs to: relative and absolute
+// targets, backslashes, percent escapes, "." and "..".
+std::string resolveTarget(const std::string& sourcePart, std::string target);
+
+// An Open Packaging Conventions package: parts by name and their relationships.
+class Package {
+public:
+    explicit Package(const Source& source);
+    bool has(const std::string& part) const { return zip_.contains(part); }
+    // A part inflated and made ready for XmlReader. Corrupt when missing.
+    std::string readXml(const std::string& part);
+    // The relationships of a part ("" for the package's own); none when it has no rels part.
+    std::vector<Relationship> relationships(const std::string& part);
+    const std::string& path() const { return zip_.path(); }
+    // The workbook part: the package's officeDocument relationship. Unsupported when absent.
+    std::string workbookPart();
+
+private:
+    ZipArchive zip_;
+};
+
+}  // namespace soronea::excel::xlsx

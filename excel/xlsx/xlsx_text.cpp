@@ -1,0 +1,194 @@
+#include "excel/xlsx/xlsx_text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace soronea::excel::xlsx {
+namespace {
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of an escape starting at in[i] ("_x000D_"), or -1.
+long escapeAt(std::string_view in, std::size_t i) {
+    if (i + 7 > in.size() || in[i] != '_' || (in[i + 1] != 'x' && in[i + 1] != 'X') || in[i + 6] != '_') return -1;
+    long v = 0;
+    for (std::size_t k = 2; k < 6; ++k) {
+        const int d = hexDigit(in[i + k]);
+        if (d < 0) return -1;
+        v = v * 16 + d;
+    }
+    return v;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        out = out * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// "hh:mm[:ss[.fff]]" at s[at..]; the rest (a zone) is ignored.
+bool parseTime(std::string_view s, std::size_t at, double& fraction) {
+    int h, m, sec = 0;
+    if (!digits(s, at, 2, h) || at + 2 >= s.size() || s[at + 2] != ':' || !digits(s, at + 3, 2, m)) return false;
+    double frac = 0;
+    std::size_t p = at + 5;
+    if (p < s.size() && s[p] == ':') {
+        if (!digits(s, p + 1, 2, sec)) return false;
+        p += 3;
+        if (p < s.size() && s[p] == '.') {
+            double scale = 0.1;
+            for (++p; p < s.size() && s[p] >= '0' && s[p] <= '9'; ++p, scale /= 10) frac += (s[p] - '0') * scale;
+        }
+    }
+    if (h > 24 || m > 59 || sec > 60) return false;
+    fraction = (h * 3600 + m * 60 + sec + frac) / 86400.0;
+    return true;
+}
+
+}  // namespace
+
+std::string_view decodeEscapes(std::string_view in, std::string& buffer) {
+    auto first = in.find("_x");
+    if (first == std::string_view::npos) first = in.find("_X");
+    if (first == std::string_view::npos) return in;
+    buffer.clear();
+    buffer.reserve(in.size());
+    for (std::size_t i = 0; i < in.size();) {
+        const long unit = in[i] == '_' ? escapeAt(in, i) : -1;
+        if (unit < 0) {
+            buffer += in[i++];
+            continue;
+        }
+        i += 7;
+        std::uint32_t cp = static_cast<std::uint32_t>(unit);
+        if (cp >= 0xD800 && cp < 0xDC00) {
+            const long low = escapeAt(in, i);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<std::uint32_t>(low) - 0xDC00);
+                i += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        appendUtf8(buffer, cp);
+    }
+    return buffer;
+}
+
+bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
+    std::size_t i = 0;
+    std::uint32_t c = 0;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    const std::size_t letters = i;
+    for (; i < ref.size(); ++i) {
+        char ch = ref[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (ch < 'A' || ch > 'Z') break;
+        if (i - letters >= 4) return false;
+        c = c * 26 + static_cast<std::uint32_t>(ch - 'A' + 1);
+    }
+    if (i == letters) return false;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    const std::size_t numStart = i;
+    std::uint32_t r = 0;
+    for (; i < ref.size(); ++i) {
+        if (ref[i] < '0' || ref[i] > '9' || i - numStart >= 8) return false;
+        r = r * 10 + static_cast<std::uint32_t>(ref[i] - '0');
+    }
+    if (i == numStart) return false;
+    row = r;
+    col = c;
+    return true;
+}
+
+std::optional<double> parseNumber(std::string_view text) {
+    text = trim(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    double v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size()) {
+        // Some writers spell the infinite results of overflowing formulas; Excel has none.
+        return std::nullopt;
+    }
+    if (!std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
+std::optional<std::uint32_t> parseIndex(std::string_view text) {
+    text = trim(text);
+    std::uint32_t v = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || text.empty()) return std::nullopt;
+    return v;
+}
+
+std::optional<double> parseIsoDate(std::string_view text) {
+    text = trim(text);
+    double fraction = 0;
+    if (text.size() >= 5 && text[2] == ':') {
+        if (!parseTime(text, 0, fraction)) return std::nullopt;
+        return fraction;
+    }
+    int y, m, d;
+    if (!digits(text, 0, 4, y) || text.size() < 10 || text[4] != '-' || !digits(text, 5, 2, m) || text[7] != '-' ||
+        !digits(text, 8, 2, d))
+        return std::nullopt;
+    if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
+    if (text.size() > 10) {
+        if ((text[10] != 'T' && text[10] != ' ') || !parseTime(text, 11, fraction)) return std::nullopt;
+    }
+    long long days = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - daysFromCivil(1899, 12, 30);
+    // The 1900 system counts a 29 February 1900 that never was: serials before March
+    // 1900 are one lower than the days since 1899-12-30.
+    if (days >= 1 && days < 61) days -= 1;
+    return static_cast<double>(days) + fraction;
+}
+
+}  // namespace soronea::excel::xlsx

@@ -1,0 +1,40 @@
+#include "excel/xlsx/xlsx_workbook_part.h"
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+#include "excel/xlsx/xlsx_text.h"
+#include "excel/xlsx/xml_reader.h"
+
+namespace soronea::excel::xlsx {
+
+WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, const std::string& part) {
+    using Event = XmlReader::Event;
+    WorkbookPart wb;
+    XmlReader r(xml, path, part);
+    std::string buffer;
+    for (auto e = r.next(); e != Event::Eof; e = r.next()) {
+        if (e != Event::Start) continue;
+        const auto n = r.name();
+        if (r.depth() == 1) continue;
+        if (r.depth() == 2 && n == "workbookPr") {
+            wb.date1904 = xmlTrue(r.raw("date1904"));
+        } else if (r.depth() == 2 && n == "sheets") {
+            continue;  // descend into the sheet list
+        } else if (r.depth() == 3 && n == "sheet") {
+            SheetEntry s;
+            s.name = std::string(decodeEscapes(r.attr("name"), buffer));
+            s.relId = r.prefixedAttr("id");
+            if (s.relId.empty()) s.relId = r.attr("id");
+            const auto state = r.raw("state");
+            s.hidden = state == "hidden" || state == "veryHidden";
+            if (wb.sheets.size() >= limits::kMaxSheets)
+                throw OpenError(OpenFailure::TooLarge, path, part + ": more than " +
+                                                                 std::to_string(limits::kMaxSheets) + " sheets");
+            wb.sheets.push_back(std::move(s));
+        }
+        if (!r.selfClosing() && r.depth() >= 2 && n != "sheets") r.skipElement();
+    }
+    return wb;
+}
+
+}  // namespace soronea::excel::xlsx

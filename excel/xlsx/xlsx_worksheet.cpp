@@ -1,0 +1,258 @@
+#include "excel/xlsx/xlsx_worksheet.h"
+
+#include <algorithm>
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+#include "excel/value.h"
+#include "excel/xlsx/xlsx_rich_text.h"
+#include "excel/xlsx/xlsx_text.h"
+#include "excel/xlsx/xml_reader.h"
+
+namespace soronea::excel::xlsx {
+namespace {
+
+using Event = XmlReader::Event;
+
+// Serials of the 1904 system are 1462 days behind those of the 1900 system.
+constexpr double k1904Offset = 1462;
+// 9999-12-31, the last day a date value can hold.
+constexpr double kLastDateSerial = 2958465;
+
+std::string columnName(std::uint32_t col) {
+    std::string s;
+    while (col > 0) {
+        const std::uint32_t rem = (col - 1) % 26;
+        s.insert(s.begin(), static_cast<char>('A' + rem));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+class SheetParser {
+public:
+    SheetParser(const std::string& xml, const std::string& part, SheetContext& ctx, Sheet& sheet)
+        : r_(xml, ctx.path, part), part_(part), ctx_(ctx), sheet_(sheet), xmlSize_(xml.size()) {}
+
+    void run() {
+        for (auto e = r_.next(); e != Event::Eof; e = r_.next()) {
+            if (e != Event::Start) continue;
+            const auto depth = r_.depth();
+            const auto n = r_.name();
+            if (depth == 1) continue;
+            if (depth == 2) {
+                if (n == "sheetData" || n == "cols") continue;
+                if (n == "sheetFormatPr") readFormatPr();
+                else if (n == "dimension") reserveFor(r_.raw("ref"));
+                if (!r_.selfClosing()) r_.skipElement();
+                continue;
+            }
+            if (depth == 3 && n == "row") {
+                startRow();
+            } else if (depth == 3 && n == "col") {
+                readCol();
+            } else if (depth == 4 && n == "c") {
+                readCell();
+                continue;  // readCell consumed the element
+            } else if (depth >= 3 && !r_.selfClosing()) {
+                r_.skipElement();
+            }
+        }
+        sheet_.finish();
+    }
+
+private:
+    [[noreturn]] void corrupt(const std::string& what) const {
+        throw OpenError(OpenFailure::Corrupt, ctx_.path, part_ + ": " + what);
+    }
+
+    // The dimension is only a hint for the allocation, bounded by what the part can hold.
+    void reserveFor(std::string_view ref) {
+        const auto colon = ref.find(':');
+        std::uint32_t r1, c1, r2, c2;
+        if (colon == std::string_view::npos || !parseCellRef(ref.substr(0, colon), r1, c1) ||
+            !parseCellRef(ref.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1)
+            return;
+        const std::uint64_t area = std::uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
+        sheet_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(area, xmlSize_ / 16)));
+    }
+
+    void readFormatPr() {
+        if (const auto w = parseNumber(r_.raw("defaultColWidth"))) sheet_.defaultColWidth = *w;
+        if (const auto h = parseNumber(r_.raw("defaultRowHeight"))) sheet_.defaultRowHeight = *h;
+    }
+
+    void readCol() {
+        const auto first = parseIndex(r_.raw("min"));
+        const auto last = parseIndex(r_.raw("max"));
+        if (!first || !last || *first < 1 || *last < *first) return;  // a malformed run shows nothing
+        if (*first > kMaxCols) corrupt("column " + std::to_string(*first) + " outside the grid");
+        ColInfo info;
+        info.first = *first;
+        // Writers commonly close the last run at 16384 or beyond; the grid ends there.
+        info.last = std::min<std::uint32_t>(*last, kMaxCols);
+        if (r_.has("style")) info.format = parseIndex(r_.raw("style"));
+        if (const auto w = parseNumber(r_.raw("width"))) info.width = *w;
+        if (info.format || info.width) sheet_.addCols(info);
+    }
+
+    void startRow() {
+        std::uint32_t row = nextRow_;
+        if (r_.has("r")) {
+            const auto v = parseIndex(r_.raw("r"));
+            if (!v) corrupt("bad row number \"" + std::string(r_.raw("r")) + "\"");
+            row = *v;
+        }
+        if (row < 1 || row > kMaxRows) corrupt("row " + std::to_string(row) + " outside the grid");
+        row_ = row;
+        nextRow_ = row + 1;
+        nextCol_ = 1;
+        RowInfo info;
+        info.row = row;
+        if (xmlTrue(r_.raw("customFormat")))
+            if (const auto s = parseIndex(r_.raw("s"))) info.format = *s;
+        if (const auto h = parseNumber(r_.raw("ht"))) info.height = *h;
+        if (info.format || info.height) sheet_.addRow(info);
+    }
+
+    void readCell() {
+        Cell cell;
+        std::uint32_t row = row_, col = nextCol_;
+        if (row == 0) corrupt("cell outside a row");
+        const auto ref = r_.raw("r");
+        if (!ref.empty()) {
+            if (!parseCellRef(ref, row, col)) corrupt("bad cell reference \"" + std::string(ref) + "\"");
+        }
+        if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols) {
+            if (col < 1 || col > kMaxCols) corrupt("cell " + std::string(ref.empty() ? "beyond XFD" : ref) +
+                                                   " outside the grid");
+            corrupt("cell " + std::string(ref) + " outside the grid");
+        }
+        nextCol_ = col + 1;
+        cell.row = row;
+        cell.col = col;
+        cell.format = r_.has("s") ? parseIndex(r_.raw("s")).value_or(0) : 0;
+        const std::string_view type = r_.raw("t");
+
+        bool hasValue = false;
+        bool hasInline = false;
+        if (!r_.selfClosing()) {
+            const auto depth = r_.depth();
+            for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+                if (e != Event::Start) continue;
+                const auto n = r_.name();
+                if (n == "v") {
+                    value_.assign(r_.elementText());
+                    hasValue = true;
+                } else if (n == "is") {
+                    readRichText(r_, text_, runs_);
+                    hasInline = true;
+                } else if (!r_.selfClosing()) {
+                    r_.skipElement();  // <f>, <extLst>
+                }
+            }
+        } else {
+            r_.next();  // the End of <c/>
+        }
+
+        if (type.empty() || type == "n") {
+            if (hasValue && !value_.empty()) setNumber(cell);
+        } else if (type == "s") {
+            if (hasValue && !value_.empty()) {
+                const auto index = parseIndex(value_);
+                if (!index || *index >= ctx_.sharedStrings.size())
+                    corrupt("cell " + refText(cell) + ": no shared string " + value_);
+                cell.kind = ValueKind::Text;
+                cell.string = ctx_.sharedStrings[*index];
+            }
+        } else if (type == "inlineStr") {
+            if (hasInline) {
+                cell.kind = ValueKind::Text;
+                cell.string = runs_.empty() ? ctx_.pool.add(text_) : ctx_.pool.addRich(text_, runs_);
+            } else if (hasValue) {
+                setText(cell);
+            }
+        } else if (type == "str") {
+            if (hasValue) setText(cell);
+        } else if (type == "b") {
+            if (hasValue && !value_.empty()) {
+                const auto v = parseNumber(value_);
+                cell.kind = ValueKind::Boolean;
+                cell.number = (v ? *v != 0 : xmlTrue(value_)) ? 1 : 0;
+            }
+        } else if (type == "e") {
+            if (hasValue && !value_.empty()) {
+                std::string_view t = value_;
+                while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.remove_suffix(1);
+                if (const auto code = errorCodeFromText(t)) {
+                    cell.kind = ValueKind::Error;
+                    cell.error = code;
+                } else {
+                    setText(cell);  // an error name this build does not know shows as written
+                }
+            }
+        } else if (type == "d") {
+            if (hasValue && !value_.empty()) {
+                if (const auto serial = parseIsoDate(value_)) {
+                    cell.kind = ValueKind::Date;
+                    cell.number = *serial;
+                } else {
+                    corrupt("cell " + refText(cell) + ": bad date \"" + value_ + "\"");
+                }
+            }
+        } else {
+            corrupt("cell " + refText(cell) + ": unknown cell type \"" + std::string(type) + "\"");
+        }
+        add(cell);
+    }
+
+    void setNumber(Cell& cell) {
+        const auto v = parseNumber(value_);
+        if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + value_ + "\"");
+        double number = *v;
+        if (ctx_.styles.format(cell.format).isDate) {
+            if (ctx_.date1904) number += k1904Offset;
+            if (number >= 0 && number < kLastDateSerial + 1) {
+                cell.kind = ValueKind::Date;
+                cell.number = number;
+                return;
+            }
+            number = *v;  // outside the dates a date value can hold: the plain number
+        }
+        cell.kind = ValueKind::Number;
+        cell.number = number;
+    }
+
+    void setText(Cell& cell) {
+        cell.kind = ValueKind::Text;
+        cell.string = ctx_.pool.add(decodeEscapes(value_, escapeBuf_));
+    }
+
+    void add(const Cell& cell) {
+        if (++cells_ > limits::kMaxCellsPerSheet)
+            throw OpenError(OpenFailure::TooLarge, ctx_.path, part_ + ": too many cells");
+        if (ctx_.workbookCells && ++*ctx_.workbookCells > limits::kMaxCellsPerWorkbook)
+            throw OpenError(OpenFailure::TooLarge, ctx_.path, "too many cells in the workbook");
+        sheet_.addCell(cell);
+    }
+
+    static std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
+
+    XmlReader r_;
+    const std::string& part_;
+    SheetContext& ctx_;
+    Sheet& sheet_;
+    std::size_t xmlSize_;
+    std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
+    std::uint64_t cells_ = 0;
+    std::string value_, text_, escapeBuf_;
+    std::vector<RunFont> runs_;
+};
+
+}  // namespace
+
+void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
+    SheetParser(xml, part, context, sheet).run();
+}
+
+}  // namespace soronea::excel::xlsx

@@ -1,0 +1,359 @@
+#include "excel/xlsx/xml_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+
+namespace soronea::excel::xlsx {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+[[noreturn]] void corrupt(const std::string& path, const std::string& part, const std::string& what) {
+    throw OpenError(OpenFailure::Corrupt, path, part + ": " + what);
+}
+
+std::string fromUtf16(const std::string& in, std::size_t start, bool bigEndian, const std::string& path,
+                      const std::string& part) {
+    if ((in.size() - start) % 2 != 0) corrupt(path, part, "truncated UTF-16");
+    std::string out;
+    out.reserve(in.size() / 2 + 16);
+    auto unit = [&](std::size_t i) -> std::uint32_t {
+        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (std::size_t i = start; i < in.size(); i += 2) {
+        std::uint32_t cp = unit(i);
+        if (cp >= 0xD800 && cp < 0xDC00) {
+            if (i + 3 >= in.size()) corrupt(path, part, "broken UTF-16 surrogate");
+            const std::uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low >= 0xE000) corrupt(path, part, "broken UTF-16 surrogate");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xDC00 && cp < 0xE000) {
+            corrupt(path, part, "broken UTF-16 surrogate");
+        }
+        appendUtf8(out, cp);
+    }
+    return out;
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+bool xmlTrue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
+
+void prepareXml(std::string& part, const std::string& path, const std::string& partName) {
+    bool wide = false;
+    if (part.size() >= 3 && part.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        part.erase(0, 3);
+    } else if (part.size() >= 2 && (part.compare(0, 2, "\xFF\xFE") == 0 || part.compare(0, 2, "\xFE\xFF") == 0)) {
+        part = fromUtf16(part, 2, part[0] == '\xFE', path, partName);
+        wide = true;
+    } else if (part.size() >= 2 && ((part[0] == '<' && part[1] == '\0') || (part[0] == '\0' && part[1] == '<'))) {
+        part = fromUtf16(part, 0, part[0] == '\0', path, partName);
+        wide = true;
+    }
+    if (part.compare(0, 5, "<?xml") != 0) return;
+    const auto end = part.find("?>");
+    if (end == std::string::npos) corrupt(path, partName, "unterminated XML declaration");
+    const std::string_view decl(part.data(), end);
+    const auto at = decl.find("encoding");
+    if (at == std::string_view::npos) return;
+    const auto q = decl.find_first_of("\"'", at);
+    if (q == std::string_view::npos) corrupt(path, partName, "bad XML declaration");
+    const auto q2 = decl.find(decl[q], q + 1);
+    if (q2 == std::string_view::npos) corrupt(path, partName, "bad XML declaration");
+    const std::string enc = lower(decl.substr(q + 1, q2 - q - 1));
+    if (enc == "utf-8" || enc == "utf8" || enc == "us-ascii" || enc == "ascii") return;
+    if (wide && (enc == "utf-16" || enc == "utf-16le" || enc == "utf-16be")) return;
+    if (enc == "iso-8859-1" || enc == "latin1") {
+        std::string out;
+        out.reserve(part.size() + part.size() / 8);
+        for (unsigned char c : part) appendUtf8(out, c);
+        part = std::move(out);
+        return;
+    }
+    corrupt(path, partName, "unsupported XML encoding " + enc);
+}
+
+XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName)
+    : doc_(doc), path_(path), part_(partName) {
+    stack_.reserve(16);
+    attrs_.reserve(16);
+}
+
+void XmlReader::fail(const std::string& what) const {
+    corrupt(path_, part_, what + " at byte " + std::to_string(pos_));
+}
+
+XmlReader::Event XmlReader::next() {
+    if (pendingEnd_) {
+        pendingEnd_ = false;
+        stack_.pop_back();
+        return Event::End;
+    }
+    for (;;) {
+        if (pos_ >= doc_.size()) {
+            if (!stack_.empty()) fail("unexpected end of XML");
+            if (!seenRoot_) fail("no root element");
+            return Event::Eof;
+        }
+        if (doc_[pos_] != '<') {
+            const char* start = doc_.data() + pos_;
+            const void* lt = std::memchr(start, '<', doc_.size() - pos_);
+            const std::size_t len = lt ? static_cast<std::size_t>(static_cast<const char*>(lt) - start) : doc_.size() - pos_;
+            const std::string_view raw(start, len);
+            if (stack_.empty()) {
+                if (!std::all_of(raw.begin(), raw.end(), isSpace)) fail("text outside the root element");
+                pos_ += len;
+                continue;
+            }
+            text_ = decode(raw, textBuf_, false);
+            pos_ += len;
+            return Event::Text;
+        }
+        if (pos_ + 1 >= doc_.size()) fail("truncated markup");
+        const char c = doc_[pos_ + 1];
+        if (c == '/') {
+            parseEnd();
+            return Event::End;
+        }
+        if (c == '?') {
+            const auto end = doc_.find("?>", pos_ + 2);
+            if (end == std::string_view::npos) fail("unterminated processing instruction");
+            pos_ = end + 2;
+            continue;
+        }
+        if (c == '!') {
+            if (doc_.compare(pos_, 4, "<!--") == 0) {
+                const auto end = doc_.find("-->", pos_ + 4);
+                if (end == std::string_view::npos) fail("unterminated comment");
+                pos_ = end + 3;
+                continue;
+            }
+            if (doc_.compare(pos_, 9, "<![CDATA[") == 0) {
+                const auto end = doc_.find("]]>", pos_ + 9);
+                if (end == std::string_view::npos || stack_.empty()) fail("bad CDATA section");
+                text_ = doc_.substr(pos_ + 9, end - pos_ - 9);
+                pos_ = end + 3;
+                return Event::Text;
+            }
+            if (doc_.compare(pos_, 9, "<!DOCTYPE") == 0) fail("DOCTYPE refused");
+            fail("bad markup");
+        }
+        parseStart();
+        return Event::Start;
+    }
+}
+
+void XmlReader::parseStart() {
+    if (seenRoot_ && stack_.empty()) fail("second root element");
+    std::size_t p = pos_ + 1;
+    const std::size_t n = doc_.size();
+    const std::size_t nameStart = p;
+    while (p < n && !isSpace(doc_[p]) && doc_[p] != '/' && doc_[p] != '>') ++p;
+    if (p == nameStart || p >= n) fail("bad element name");
+    const std::string_view qname = doc_.substr(nameStart, p - nameStart);
+    attrs_.clear();
+    selfClosing_ = false;
+    for (;;) {
+        while (p < n && isSpace(doc_[p])) ++p;
+        if (p >= n) fail("truncated start tag");
+        if (doc_[p] == '>') {
+            ++p;
+            break;
+        }
+        if (doc_[p] == '/') {
+            if (p + 1 >= n || doc_[p + 1] != '>') fail("bad empty-element tag");
+            selfClosing_ = true;
+            p += 2;
+            break;
+        }
+        const std::size_t aStart = p;
+        while (p < n && doc_[p] != '=' && !isSpace(doc_[p]) && doc_[p] != '>' && doc_[p] != '/') ++p;
+        if (p == aStart) fail("bad attribute");
+        const std::string_view aname = doc_.substr(aStart, p - aStart);
+        while (p < n && isSpace(doc_[p])) ++p;
+        if (p >= n || doc_[p] != '=') fail("attribute without value");
+        ++p;
+        while (p < n && isSpace(doc_[p])) ++p;
+        if (p >= n || (doc_[p] != '"' && doc_[p] != '\'')) fail("unquoted attribute");
+        const char quote = doc_[p++];
+        const void* close = std::memchr(doc_.data() + p, quote, n - p);
+        if (!close) fail("unterminated attribute");
+        const std::size_t vEnd = static_cast<std::size_t>(static_cast<const char*>(close) - doc_.data());
+        const std::string_view value = doc_.substr(p, vEnd - p);
+        if (value.find('<') != std::string_view::npos) fail("'<' in attribute");
+        const auto colon = aname.rfind(':');
+        attrs_.push_back({aname, colon == std::string_view::npos ? aname : aname.substr(colon + 1), value});
+        p = vEnd + 1;
+    }
+    pos_ = p;
+    if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
+    stack_.push_back(qname);
+    seenRoot_ = true;
+    const auto colon = qname.rfind(':');
+    local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+    pendingEnd_ = selfClosing_;
+}
+
+void XmlReader::parseEnd() {
+    std::size_t p = pos_ + 2;
+    const auto close = doc_.find('>', p);
+    if (close == std::string_view::npos) fail("truncated end tag");
+    std::string_view qname = doc_.substr(p, close - p);
+    while (!qname.empty() && isSpace(qname.back())) qname.remove_suffix(1);
+    if (stack_.empty() || stack_.back() != qname) fail("mismatched end tag");
+    stack_.pop_back();
+    const auto colon = qname.rfind(':');
+    local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+    pos_ = close + 1;
+}
+
+std::string_view XmlReader::decode(std::string_view raw, std::string& out, bool attribute) const {
+    const bool plain = raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos &&
+                       (!attribute || raw.find_first_of("\t\n") == std::string_view::npos);
+    if (plain) return raw;
+    out.clear();
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '\r') {
+            // line ends are normalised to a single line feed
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+            out += attribute ? ' ' : '\n';
+            continue;
+        }
+        if (attribute && (c == '\t' || c == '\n')) {
+            out += ' ';
+            continue;
+        }
+        if (c != '&') {
+            out += c;
+            continue;
+        }
+        const auto semi = raw.find(';', i + 1);
+        if (semi == std::string_view::npos || semi - i > 12) fail("bad entity reference");
+        const std::string_view ent = raw.substr(i + 1, semi - i - 1);
+        if (ent == "lt") out += '<';
+        else if (ent == "gt") out += '>';
+        else if (ent == "amp") out += '&';
+        else if (ent == "quot") out += '"';
+        else if (ent == "apos") out += '\'';
+        else if (ent.size() >= 2 && ent[0] == '#') {
+            std::uint32_t cp = 0;
+            const bool hex = ent[1] == 'x' || ent[1] == 'X';
+            const std::string_view digits = ent.substr(hex ? 2 : 1);
+            if (digits.empty()) fail("bad character reference");
+            for (char d : digits) {
+                int v;
+                if (d >= '0' && d <= '9') v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
+                else fail("bad character reference");
+                cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
+                if (cp > 0x10FFFF) fail("bad character reference");
+            }
+            if (cp == 0 || (cp >= 0xD800 && cp < 0xE000)) fail("bad character reference");
+            appendUtf8(out, cp);
+        } else {
+            fail("undeclared entity");
+        }
+        i = semi;
+    }
+    return out;
+}
+
+const XmlReader::Attribute* XmlReader::find(std::string_view local) const {
+    for (const auto& a : attrs_)
+        if (a.local == local) return &a;
+    return nullptr;
+}
+
+std::string_view XmlReader::raw(std::string_view local) const {
+    const Attribute* a = find(local);
+    return a ? a->value : std::string_view();
+}
+
+std::string XmlReader::attr(std::string_view local) const {
+    const Attribute* a = find(local);
+    if (!a) return {};
+    std::string buf;
+    return std::string(decode(a->value, buf, true));
+}
+
+std::string XmlReader::prefixedAttr(std::string_view local) const {
+    for (const auto& a : attrs_) {
+        if (a.local == local && a.qname.size() != a.local.size()) {
+            std::string buf;
+            return std::string(decode(a.value, buf, true));
+        }
+    }
+    return {};
+}
+
+std::string_view XmlReader::elementText() {
+    const std::size_t depth = stack_.size();
+    std::string_view first;
+    bool copied = false;
+    bool any = false;
+    for (;;) {
+        const Event e = next();
+        if (e == Event::End && stack_.size() < depth) break;
+        if (e != Event::Text) continue;
+        if (!any) {
+            any = true;
+            const bool inDoc = text_.data() >= doc_.data() && text_.data() < doc_.data() + doc_.size();
+            if (inDoc) {
+                first = text_;
+            } else {
+                collectBuf_.assign(text_);
+                copied = true;
+            }
+        } else {
+            if (!copied) {
+                collectBuf_.assign(first);
+                copied = true;
+            }
+            collectBuf_.append(text_);
+        }
+    }
+    if (copied) return collectBuf_;
+    return first;
+}
+
+void XmlReader::skipElement() {
+    const std::size_t depth = stack_.size();
+    for (;;) {
+        const Event e = next();
+        if (e == Event::End && stack_.size() < depth) return;
+    }
+}
+
+}  // namespace soronea::excel::xlsx

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace soronea::excel::xlsx {
+
+// Turns a package part into UTF-8 the reader can scan: drops a byte-order mark,
+// converts UTF-16, and refuses any other declared encoding and any DOCTYPE (the only
+// door to entity expansion and external fetches). Throws OpenError Corrupt.
+void prepareXml(std::string& part, const std::string& path, const std::string& partName);
+
+// A pull parser over one prepared part, made for the shapes of spreadsheet XML: no
+// DOM, names compared by their local part so that transitional and strict namespaces
+// read alike, and text handed out as views into the part whenever it needs no decoding.
+// Malformed XML throws OpenError Corrupt naming the part and the byte offset.
+class XmlReader {
+public:
+    enum class Event { Start, End, Text, Eof };
+
+    XmlReader(std::string_view doc, const std::string& path, const std::string& partName);
+
+    Event next();
+    // The local name (no prefix) of the element of the last Start or End.
+    std::string_view name() const { return local_; }
+    // Of the last Start: the element closes itself ("<c/>"); its End event follows.
+    bool selfClosing() const { return selfClosing_; }
+    std::size_t depth() const { return stack_.size(); }
+
+    // Attributes of the last Start, by local name. raw() gives the undecoded value
+    // (fine for numbers and references), attr() the decoded text.
+    bool has(std::string_view local) const { return find(local) != nullptr; }
+    std::string_view raw(std::string_view local) const;
+    std::string attr(std::string_view local) const;
+    // An attribute with a namespace prefix ("r:id"), by its local name.
+    std::string prefixedAttr(std::string_view local) const;
+
+    // The decoded text of the last Text event.
+    std::string_view text() const { return text_; }
+
+    // After a Start: reads up to the element's End and returns all text inside it.
+    // The view lives until the next call.
+    std::string_view elementText();
+    // After a Start: skips the element with everything inside it.
+    void skipElement();
+
+    [[noreturn]] void fail(const std::string& what) const;
+    std::size_t offset() const { return pos_; }
+
+private:
+    struct Attribute {
+        std::string_view qname;
+        std::string_view local;
+        std::string_view value;
+    };
+    const Attribute* find(std::string_view local) const;
+    void parseStart();
+    void parseEnd();
+    void parseMarkup();
+    std::string_view decode(std::string_view raw, std::string& out, bool attribute) const;
+
+    std::string_view doc_;
+    const std::string& path_;
+    const std::string& part_;
+    std::size_t pos_ = 0;
+    std::vector<std::string_view> stack_;  // qualified names of open elements
+    std::vector<Attribute> attrs_;
+    std::string_view local_;
+    std::string_view text_;
+    std::string textBuf_;
+    std::string collectBuf_;
+    bool selfClosing_ = false;
+    bool pendingEnd_ = false;
+    bool seenRoot_ = false;
+};
+
+// "1", "true" (and "on" as some writers put it) are true.
+bool xmlTrue(std::string_view v);
+
+}  // namespace soronea::excel::xlsx

@@ -1,0 +1,112 @@
+// soronea-dump as tests, scripts and benchmarks use it: its exact output on a workbook
+// written by openpyxl, and its silence on stdout when a file cannot be opened.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "tests/support/corpus.h"
+
+namespace {
+
+struct DumpRun {
+    int code = -1;
+    std::string out, err;
+};
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+DumpRun dump(const std::string& args) {
+    const auto errFile = soronea::test::scratchDir() / "stderr.txt";
+    const std::string cmd = std::string(quoted(SORONEA_DUMP_EXE)) + " " + args + " 2>" + quoted(errFile.string());
+    DumpRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    FILE* e = fopen(errFile.c_str(), "rb");
+    if (e) {
+        while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
+        fclose(e);
+    }
+    return r;
+}
+
+const char* kScript = R"PY(
+import datetime, sys
+import openpyxl
+from openpyxl.styles import Font, PatternFill
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Tab\tName"
+ws["B2"] = 1234567.891
+ws["C2"] = "a\tb\\c\nd"
+ws["B3"] = True
+ws["C3"] = datetime.datetime(2024, 2, 29, 7, 5, 9)
+ws["D3"] = datetime.time(13, 0)
+ws["B4"] = "#DIV/0!"
+ws["C4"].font = Font(name="Arial", size=10.5, bold=True)
+ws["C4"].fill = PatternFill(fill_type="solid", fgColor="FF102030")
+ws["D4"] = 1e-5
+wb.create_sheet("空")
+wb.save(sys.argv[1])
+)PY";
+
+}  // namespace
+
+TEST(XlsxDump, WritesSheetsAndCellsTabSeparated) {
+    const auto path = (soronea::test::scratchDir() / "dump.xlsx").string();
+    ASSERT_EQ(soronea::test::runPython(kScript, {path}), 0);
+    const DumpRun r = dump(quoted(path));
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string fill = std::to_string(0x10 + 256 * 0x20 + 65536 * 0x30);
+    EXPECT_EQ(r.out,
+              "sheet\t1\tTab\\tName\t2\t2\t3\t3\n"
+              "cell\t1\t2\t2\tnumber\t1234567.891\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t2\t3\ttext\ta\\tb\\\\c\\nd\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t3\t2\tboolean\tTrue\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t3\t3\tdate\t2024/02/29 7:05:09\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t3\t4\tdate\t13:00:00\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t4\t2\terror\tError 2007\tCalibri\t11\tFalse\t-\n"
+              "cell\t1\t4\t3\tempty\t\tArial\t10.5\tTrue\t" + fill + "\n"
+              "cell\t1\t4\t4\tnumber\t1E-05\tCalibri\t11\tFalse\t-\n"
+              "sheet\t2\t空\t1\t1\t0\t0\n");
+
+    const DumpRun names = dump("--names " + quoted(path));
+    EXPECT_EQ(names.code, 0);
+    EXPECT_EQ(names.out, "Tab\\tName\n空\n");
+}
+
+TEST(XlsxDump, FailureWritesTheStatusTextOnlyToStderr) {
+    const auto dir = soronea::test::scratchDir();
+    const auto broken = dir / "broken.xlsx";
+    FILE* f = fopen(broken.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("PK\x03\x04 cut short", f);
+    fclose(f);
+    struct Case {
+        std::string args, err;
+    };
+    const std::vector<Case> cases = {
+        {quoted((dir / "absent.xlsx").string()), "ファイル1を開けません：ファイルが見つかりません\n"},
+        {quoted(broken.string()), "ファイル1を開けません：ファイルが壊れています\n"},
+        {"--names " + quoted(broken.string()), "ファイル1を開けません：ファイルが壊れています\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const DumpRun r = dump(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "excel/open_error.h"
+#include "excel/workbook_data.h"
+
+// The text soronea-dump writes: tab-separated UTF-8 lines that tests and scripts read.
+namespace soronea::dump {
+
+// A font attribute that varies between the runs of a cell's text.
+inline constexpr std::string_view kMixed = "(mixed)";
+
+// Tabs, line breaks and backslashes inside a field written as \t, \n, \r and \\, so
+// that one record stays one line.
+void appendEscaped(std::string& out, std::string_view text);
+
+// One name a line.
+void writeSheetNames(const std::vector<std::string>& names, std::FILE* out);
+
+// Per sheet: "sheet" index name firstRow firstCol rows cols, then per cell present:
+// "cell" sheet row col kind text size bold fill.
+void writeWorkbook(const excel::WorkbookData& data, std::FILE* out);
+
+std::string_view kindName(excel::ValueKind kind);
+
+// The status line text for a workbook that cannot be opened.
+std::string failureText(excel::OpenFailure failure);
+
+}  // namespace soronea::dump
