@@ -1,5 +1,6 @@
 #include "excel/ods/ods_styles.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "excel/ods/ods_values.h"
@@ -144,6 +145,12 @@ std::vector<const OdsStyles::Entry*> OdsStyles::chain(std::string_view family, s
         out.push_back(e);
         if (e->parent.empty()) break;
         e = lookup(family, e->parent, false);
+    }
+    // The office suites root every cell style in "Default": a cell style that names no
+    // parent (the other suite's export writes "Hyperlink" so) still takes its font.
+    if (family == "table-cell" && !out.empty() && out.back()->parent.empty()) {
+        const Entry* root = lookup(family, "Default", false);
+        if (root && std::find(out.begin(), out.end(), root) == out.end()) out.push_back(root);
     }
     return out;
 }

@@ -175,6 +175,8 @@ TableReader::Parsed TableReader::parse(pugi::xml_node node, std::uint32_t format
         }
     }
     if (c.kind != ValueKind::Empty) {
+        // A number under a date or time format is a date, whatever type the writer gave.
+        if (c.kind == ValueKind::Number && styles_.table().format(format).isDate) c.kind = ValueKind::Date;
         p.present = true;
         return p;
     }

@@ -302,8 +302,10 @@ const char* kFaces = R"(<style:font-face style:name="Face1" svg:font-family="&ap
 
 std::string styledWorkbook() {
     const std::string named =
-        R"(<style:default-style style:family="table-cell"><style:text-properties style:font-name="Face1" fo:font-size="9pt"/></style:default-style>)"
-        R"(<style:style style:name="Default" style:family="table-cell"/>)"
+        R"(<style:default-style style:family="table-cell"><style:text-properties style:font-name="Face1"/></style:default-style>)"
+        R"(<style:style style:name="Default" style:family="table-cell"><style:text-properties fo:font-size="9pt"/></style:style>)"
+        R"(<style:style style:name="Orphan" style:family="table-cell"><style:text-properties fo:font-weight="bold"/></style:style>)"
+        R"(<number:date-style style:name="N37"><number:year/></number:date-style>)"
         R"(<style:style style:name="Heading" style:family="table-cell" style:parent-style-name="Default"><style:text-properties fo:font-size="16pt" fo:font-weight="bold"/></style:style>)"
         R"(<style:style style:name="Heading2" style:family="table-cell" style:parent-style-name="Heading"><style:text-properties fo:font-size="75%"/><style:table-cell-properties fo:background-color="#FF8000"/></style:style>)";
     const std::string automatic =
@@ -311,6 +313,7 @@ std::string styledWorkbook() {
         R"(<style:style style:name="ce2" style:family="table-cell" style:parent-style-name="Default"><style:text-properties fo:font-weight="700"/></style:style>)"
         R"(<style:style style:name="ce3" style:family="table-cell" style:parent-style-name="Default"><style:table-cell-properties fo:background-color="#00ff00"/></style:style>)"
         R"(<style:style style:name="ce4" style:family="table-cell" style:parent-style-name="Heading2"><style:table-cell-properties fo:background-color="transparent"/></style:style>)"
+        R"(<style:style style:name="ce5" style:family="table-cell" style:parent-style-name="Default" style:data-style-name="N37"/>)"
         R"(<style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>)"
         R"(<style:style style:name="T2" style:family="text"><style:text-properties fo:font-size="9pt"/></style:style>)"
         R"(<style:style style:name="ta1" style:family="table"><style:table-properties table:display="false"/></style:style>)";
@@ -330,7 +333,10 @@ std::string styledWorkbook() {
         "</table:table-row>"
         // row 4: the other suite's row format, a styled run to the end of the row
         "<table:table-row>" + cellXml(str, "<text:p>a</text:p>") +
-        cellXml(R"(table:style-name="ce2" table:number-columns-repeated="16383")") + "</table:table-row>";
+        cellXml(R"(table:style-name="ce2" table:number-columns-repeated="16383")") + "</table:table-row>"
+        // row 5: a style without a parent; a number under a date format
+        "<table:table-row>" + cellXml(str + R"( table:style-name="Orphan")", "<text:p>o</text:p>") +
+        cellXml(R"(office:value-type="float" office:value="45352" table:style-name="ce5")") + "</table:table-row>";
     return writeOds(contentXml(table("Styled", rows) + table("Hidden", "", R"( table:style-name="ta1")"), automatic,
                                kFaces),
                     stylesXml(named, kFaces));
@@ -361,6 +367,7 @@ TEST(OdsStyles, FontsAndFillsFollowStylesParentsColumnsAndDefaults) {
         {4, 1, "Noto Serif", 9, false, none},            // the cell's own (Default) style beats the row's
         {4, 2, "Noto Serif", 9, true, none},             // the row's format
         {4, 9000, "Noto Serif", 9, true, none},
+        {5, 1, "Noto Serif", 9, true, none},  // rooted in "Default" all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "row " << c.row << " col " << c.col);
@@ -374,6 +381,8 @@ TEST(OdsStyles, FontsAndFillsFollowStylesParentsColumnsAndDefaults) {
     EXPECT_EQ(s.find(2, 1)->kind, ValueKind::Empty);
     EXPECT_EQ(s.find(2, 2), nullptr);
     EXPECT_EQ(s.find(4, 9000), nullptr);
+    EXPECT_EQ(wb->value(s, 5, 2).kind, ValueKind::Date);
+    EXPECT_EQ(wb->value(s, 5, 2).number, 45352);
 }
 
 TEST(OdsStyles, SpanFontsMakeAnAttributeMixedOnlyWhereTheyDiffer) {
