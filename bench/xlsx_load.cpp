@@ -5,7 +5,8 @@
 // opening it with the engine and visiting every cell's value and font. The last lines
 // are "xlsx_load_ratio=<b/a>" and "peak_rss_mb=<peak resident set of this process>".
 //
-// Usage: xlsx_load [FILE]   with FILE, that workbook is measured instead.
+// Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
+//        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ double openAndVisit(const std::string& path, std::size_t& cells) {
     for (const auto& sheet : data->sheets) {
         for (const Cell& cell : sheet->cells()) {
             const Value v = data->value(cell);
-            const EffectiveFont f = data->font(*sheet, cell.row, cell.col);
+            const EffectiveFont f = data->font(cell);
             sink += v.number + static_cast<double>(v.text.size()) + f.size.value_or(0) + (f.bold.value_or(false) ? 1 : 0) +
                     static_cast<double>(f.name ? f.name->size() : 0);
             ++cells;
@@ -83,6 +84,7 @@ double openAndVisit(const std::string& path, std::size_t& cells) {
 int main(int argc, char** argv) {
     std::string path;
     std::filesystem::path scratch;
+    if (argc > 2 && std::string(argv[1]) == "--write") return writeWorkbook(argv[2]) ? 0 : 1;
     if (argc > 1) {
         path = argv[1];
     } else {

@@ -10,8 +10,9 @@ bool before(const Cell& a, const Cell& b) {
 }  // namespace
 
 void Sheet::finish() {
-    // stable: of two cells at one place the one added last wins
-    std::stable_sort(cells_.begin(), cells_.end(), before);
+    // stable: of two cells at one place the one added last wins. Readers mostly add
+    // cells in order already, and checking costs far less than sorting a million.
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
     if (!cells_.empty()) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < cells_.size(); ++i) {

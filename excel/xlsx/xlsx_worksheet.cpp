@@ -136,6 +136,11 @@ private:
 
         bool hasValue = false;
         bool hasInline = false;
+        std::string_view leaf;
+        if (!r_.selfClosing() && r_.leafText("v", leaf)) {
+            value_.assign(leaf);
+            hasValue = true;
+        }
         if (!r_.selfClosing()) {
             const auto depth = r_.depth();
             for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {

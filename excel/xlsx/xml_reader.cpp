@@ -348,6 +348,34 @@ std::string_view XmlReader::elementText() {
     return first;
 }
 
+bool XmlReader::leafText(std::string_view local, std::string_view& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    // The child's prefix is the parent's in every writer that uses prefixes at all.
+    const std::string_view parent = stack_.back();
+    const auto colon = parent.rfind(':');
+    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : parent.substr(0, colon + 1);
+    const std::size_t n = doc_.size();
+    std::size_t p = pos_;
+    const std::size_t nameLen = prefix.size() + local.size();
+    if (p + 2 * nameLen + 5 > n || doc_[p] != '<') return false;
+    if (doc_.compare(p + 1, prefix.size(), prefix) != 0 || doc_.compare(p + 1 + prefix.size(), local.size(), local) != 0 ||
+        doc_[p + 1 + nameLen] != '>')
+        return false;
+    const std::size_t textStart = p + nameLen + 2;
+    const void* lt = std::memchr(doc_.data() + textStart, '<', n - textStart);
+    if (!lt) return false;
+    const std::size_t textEnd = static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data());
+    const std::string_view raw = doc_.substr(textStart, textEnd - textStart);
+    if (raw.find('&') != std::string_view::npos || raw.find('\r') != std::string_view::npos) return false;
+    p = textEnd;
+    if (p + nameLen + 3 > n || doc_[p + 1] != '/' || doc_.compare(p + 2, prefix.size(), prefix) != 0 ||
+        doc_.compare(p + 2 + prefix.size(), local.size(), local) != 0 || doc_[p + 2 + nameLen] != '>')
+        return false;
+    pos_ = p + nameLen + 3;
+    text = raw;
+    return true;
+}
+
 void XmlReader::skipElement() {
     const std::size_t depth = stack_.size();
     for (;;) {
