@@ -119,7 +119,13 @@ private:
         Cell cell;
         std::uint32_t row = row_, col = nextCol_;
         if (row == 0) corrupt("cell outside a row");
-        const auto ref = r_.raw("r");
+        std::string_view ref, style, type;
+        r_.forEachAttribute([&](std::string_view name, std::string_view value) {
+            if (name.size() != 1) return;
+            if (name[0] == 'r') ref = value;
+            else if (name[0] == 's') style = value;
+            else if (name[0] == 't') type = value;
+        });
         if (!ref.empty()) {
             if (!parseCellRef(ref, row, col)) corrupt("bad cell reference \"" + std::string(ref) + "\"");
         }
@@ -131,8 +137,7 @@ private:
         nextCol_ = col + 1;
         cell.row = row;
         cell.col = col;
-        cell.format = r_.has("s") ? parseIndex(r_.raw("s")).value_or(0) : 0;
-        const std::string_view type = r_.raw("t");
+        cell.format = style.empty() ? 0 : parseIndex(style).value_or(0);
 
         bool hasValue = false;
         bool hasInline = false;

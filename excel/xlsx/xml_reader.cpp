@@ -205,11 +205,14 @@ void XmlReader::parseStart() {
         while (p < n && isSpace(doc_[p])) ++p;
         if (p >= n || (doc_[p] != '"' && doc_[p] != '\'')) fail("unquoted attribute");
         const char quote = doc_[p++];
-        const void* close = std::memchr(doc_.data() + p, quote, n - p);
-        if (!close) fail("unterminated attribute");
-        const std::size_t vEnd = static_cast<std::size_t>(static_cast<const char*>(close) - doc_.data());
+        // Values are short: one plain loop finds the closing quote and any stray '<'.
+        std::size_t vEnd = p;
+        while (vEnd < n && doc_[vEnd] != quote) {
+            if (doc_[vEnd] == '<') fail("'<' in attribute");
+            ++vEnd;
+        }
+        if (vEnd >= n) fail("unterminated attribute");
         const std::string_view value = doc_.substr(p, vEnd - p);
-        if (value.find('<') != std::string_view::npos) fail("'<' in attribute");
         const auto colon = aname.rfind(':');
         attrs_.push_back({aname, colon == std::string_view::npos ? aname : aname.substr(colon + 1), value});
         p = vEnd + 1;
@@ -362,11 +365,14 @@ bool XmlReader::leafText(std::string_view local, std::string_view& text) {
         doc_[p + 1 + nameLen] != '>')
         return false;
     const std::size_t textStart = p + nameLen + 2;
-    const void* lt = std::memchr(doc_.data() + textStart, '<', n - textStart);
-    if (!lt) return false;
-    const std::size_t textEnd = static_cast<std::size_t>(static_cast<const char*>(lt) - doc_.data());
+    std::size_t textEnd = textStart;
+    for (; textEnd < n; ++textEnd) {
+        const char c = doc_[textEnd];
+        if (c == '<') break;
+        if (c == '&' || c == '\r') return false;  // needs decoding: the general road
+    }
+    if (textEnd >= n) return false;
     const std::string_view raw = doc_.substr(textStart, textEnd - textStart);
-    if (raw.find('&') != std::string_view::npos || raw.find('\r') != std::string_view::npos) return false;
     p = textEnd;
     if (p + nameLen + 3 > n || doc_[p + 1] != '/' || doc_.compare(p + 2, prefix.size(), prefix) != 0 ||
         doc_.compare(p + 2 + prefix.size(), local.size(), local) != 0 || doc_[p + 2 + nameLen] != '>')

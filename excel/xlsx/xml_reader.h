@@ -35,6 +35,11 @@ public:
     std::string attr(std::string_view local) const;
     // An attribute with a namespace prefix ("r:id"), by its local name.
     std::string prefixedAttr(std::string_view local) const;
+    // Every attribute of the last Start as (local name, raw value), in document order.
+    template <class F>
+    void forEachAttribute(F&& f) const {
+        for (const auto& a : attrs_) f(a.local, a.value);
+    }
 
     // The decoded text of the last Text event.
     std::string_view text() const { return text_; }
