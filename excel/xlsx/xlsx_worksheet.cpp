@@ -29,6 +29,8 @@ std::string columnName(std::uint32_t col) {
     return s;
 }
 
+std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
+
 class SheetParser {
 public:
     SheetParser(const std::string& xml, const std::string& part, SheetContext& ctx, Sheet& sheet)
@@ -170,15 +172,14 @@ private:
         } else if (type == "s") {
             if (hasValue && !value_.empty()) {
                 const auto index = parseIndex(value_);
-                if (!index || *index >= ctx_.sharedStrings.size())
-                    corrupt("cell " + refText(cell) + ": no shared string " + value_);
+                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + value_);
                 cell.kind = ValueKind::Text;
-                cell.string = ctx_.sharedStrings[*index];
+                cell.string = *index;
             }
         } else if (type == "inlineStr") {
             if (hasInline) {
                 cell.kind = ValueKind::Text;
-                cell.string = runs_.empty() ? ctx_.pool.add(text_) : ctx_.pool.addRich(text_, runs_);
+                cell.string = kOwnText | (runs_.empty() ? ctx_.texts.add(text_) : ctx_.texts.addRich(text_, runs_));
             } else if (hasValue) {
                 setText(cell);
             }
@@ -235,7 +236,7 @@ private:
 
     void setText(Cell& cell) {
         cell.kind = ValueKind::Text;
-        cell.string = ctx_.pool.add(decodeEscapes(value_, escapeBuf_));
+        cell.string = kOwnText | ctx_.texts.add(decodeEscapes(value_, escapeBuf_));
     }
 
     void add(const Cell& cell) {
@@ -246,7 +247,6 @@ private:
         sheet_.addCell(cell);
     }
 
-    static std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
 
     XmlReader r_;
     const std::string& part_;
@@ -260,6 +260,21 @@ private:
 };
 
 }  // namespace
+
+void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t ownBase,
+                  const std::string& path, const std::string& part) {
+    for (Cell& cell : sheet.cellsForUpdate()) {
+        if (cell.kind != ValueKind::Text) continue;
+        if (cell.string & kOwnText) {
+            cell.string = ownBase + (cell.string & ~kOwnText);
+        } else if (cell.string < sharedStrings.size()) {
+            cell.string = sharedStrings[cell.string];
+        } else {
+            throw OpenError(OpenFailure::Corrupt, path,
+                            part + ": cell " + refText(cell) + ": no shared string " + std::to_string(cell.string));
+        }
+    }
+}
 
 void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
     SheetParser(xml, part, context, sheet).run();
