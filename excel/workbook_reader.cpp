@@ -6,6 +6,7 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
 namespace {
@@ -25,6 +26,17 @@ std::string lowerExtension(const std::string& path) {
     return ext;
 }
 
+// An OpenDocument package whose mimetype entry is missing or not first still has its
+// content.xml, and no [Content_Types].xml as an OOXML package has.
+bool isOpenDocumentPackage(const Source& s) {
+    try {
+        const ZipArchive zip(s);
+        return !zip.contains("[Content_Types].xml") && zip.contains("content.xml");
+    } catch (const OpenError&) {
+        return false;  // the zip reader of the format chosen says what is wrong
+    }
+}
+
 Kind kindOf(const Source& s) {
     const auto b = s.bytes;
     if (startsWith(b, "PK\x03\x04") || startsWith(b, "PK\x05\x06")) {
@@ -33,9 +45,14 @@ Kind kindOf(const Source& s) {
         const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 200));
         if (head.find("mimetype") != std::string_view::npos && head.find(odsType) != std::string_view::npos)
             return Kind::Ods;
-        return Kind::Zip;
+        return isOpenDocumentPackage(s) ? Kind::Ods : Kind::Zip;
     }
     if (startsWith(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Kind::Ole2;
+    // Excel 2.x-4.0 files are a bare BIFF stream: BOF record 0x0009, 0x0209 or 0x0409
+    // of a few bytes, then a sheet type; the .xls reader reads those too.
+    if (b.size() >= 8 && (b[0] == 0x09 && (b[1] == 0x00 || b[1] == 0x02 || b[1] == 0x04)) && b[3] == 0 &&
+        b[2] >= 4 && b[2] <= 16)
+        return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
     if (ext == "fods") return Kind::FlatOds;
     if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;

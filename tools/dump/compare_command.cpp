@@ -1,8 +1,148 @@
 #include "tools/dump/compare_command.h"
 
+#include <charconv>
+#include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int runCompareCommand(int, char**) {
-    std::cerr << "soronea-dump: --compare is not built yet\n";
+#include "engine/compare_sheets.h"
+#include "engine/comparison_settings.h"
+#include "engine/copy_to_temp.h"
+#include "engine/open_pair.h"
+#include "engine/status_texts.h"
+#include "excel/application.h"
+
+namespace {
+
+using namespace soronea;
+
+constexpr const char* kUsage =
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file]\n";
+
+// The comparison's window: no bar to move and no events to let through.
+class NoWindow : public engine::MainWindowPort {
+public:
+    std::string pathText(engine::Side) const override { return {}; }
+    int listRowCount(engine::Side) const override { return 0; }
+    std::string listRowText(engine::Side, int) const override { return {}; }
+    bool listRowSelected(engine::Side, int) const override { return false; }
+    void setStatusText(const std::string&) override {}
+    void setProgressWidth(int) override {}
+    void processPendingEvents() override {}
+    void setRunning(bool) override {}
+    bool stopRequested() const override { return false; }
+    excel::ApplicationObserver* instanceObserver() const override { return nullptr; }
+};
+
+class PrintPaintings : public engine::PaintListener {
+public:
+    ~PrintPaintings() override { flush(); }
+    void painted(int workbook, int sheet, std::uint32_t row, std::uint32_t col) override {
+        out_ += "painted\t" + std::to_string(workbook) + '\t' + std::to_string(sheet) + '\t' + std::to_string(row) +
+                '\t' + std::to_string(col) + '\n';
+        ++count_;
+        if (out_.size() > (1u << 16)) flush();
+    }
+    void flush() {
+        std::fwrite(out_.data(), 1, out_.size(), stdout);
+        out_.clear();
+    }
+    std::uint64_t count() const { return count_; }
+
+private:
+    std::string out_;
+    std::uint64_t count_ = 0;
+};
+
+bool parseSheet(std::string_view text, int& out) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= 1;
+}
+
+bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
+    s.gCompareText = s.gCompareSize = s.gCompareBold = s.gCompareFont = false;
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view word = list.substr(0, comma);
+        if (word == "text")
+            s.gCompareText = true;
+        else if (word == "size")
+            s.gCompareSize = true;
+        else if (word == "bold")
+            s.gCompareBold = true;
+        else if (word == "font")
+            s.gCompareFont = true;
+        else if (!word.empty())
+            return false;
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
+int usage(const std::string& why) {
+    std::cerr << "soronea-dump: " << why << '\n' << kUsage;
+    return 2;
+}
+
+}  // namespace
+
+int runCompareCommand(int argc, char** argv) {
+    engine::ComparisonSettings settings;
+    bool sameFile = false;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--same-file") {
+            sameFile = true;
+        } else if (arg == "--criteria") {
+            if (i + 1 >= argc) return usage("--criteria needs a list");
+            if (!parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
+        } else if (arg.starts_with("--criteria=")) {
+            if (!parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
+        } else if (arg.starts_with("--") && arg.size() > 2) {
+            return usage("unknown option " + std::string(arg));
+        } else {
+            positional.emplace_back(arg);
+        }
+    }
+    if (positional.size() != 4) return usage("--compare takes two files and two sheet numbers");
+    int sheet1 = 0, sheet2 = 0;
+    if (!parseSheet(positional[2], sheet1) || !parseSheet(positional[3], sheet2))
+        return usage("sheet numbers start at 1");
+
+    const std::string& path1 = positional[0];
+    std::string path2 = positional[1];
+    try {
+        // As the run does when both boxes name FILE1: the second side is a copy of it.
+        if (sameFile) path2 = engine::CopyToTemp(path1);
+        settings.gSameFile = sameFile;
+
+        auto app = excel::Application::Create();
+        const auto books = engine::openPair(*app, path1, path2);
+        for (auto [book, n] : {std::pair{&books.workbook1, sheet1}, std::pair{&books.workbook2, sheet2}})
+            if (n > book->Sheets().Count()) {
+                std::cerr << "soronea-dump: " << book->FullName() << " has no sheet " << n << " (it has "
+                          << book->Sheets().Count() << ")\n";
+                return 2;
+            }
+        NoWindow window;
+        PrintPaintings out;
+        engine::CompareSheets(books.workbook1, books.workbook2, sheet1, sheet2, settings, window, &out);
+        if (sameFile) books.workbook2.Close(false);
+        out.flush();
+        std::printf("cells_painted=%llu\n", static_cast<unsigned long long>(out.count()));
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    } catch (const engine::SideOpenError& e) {
+        // The status line's text first, as for a single workbook.
+        std::cerr << engine::openFailedText(e.side(), e.failure()) << '\n' << e.what() << '\n';
+    } catch (const engine::CopyError& e) {
+        std::cerr << "一時ファイルを作成できません：" << e.reason() << '\n' << e.what() << '\n';
+    } catch (const std::exception& e) {
+        std::cerr << "soronea-dump: " << e.what() << '\n';
+    }
     return 2;
 }

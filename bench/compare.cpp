@@ -1,0 +1,183 @@
+// How long a comparison of two million-cell workbooks takes, as a ratio against merely
+// inflating every part of both files, measured in this same process. Also the time of a
+// pair whose used ranges are the whole grid but hold a few cells.
+//
+// Prints inflate_ms, compare_ms, sparse_ms, compare_ratio and peak_rss_mb, that last.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/compare_sheets.h"
+#include "engine/comparison_settings.h"
+#include "engine/open_pair.h"
+#include "excel/application.h"
+#include "excel/source.h"
+#include "excel/zip/zip_archive.h"
+
+using namespace soronea;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRows = 20000;
+constexpr int kCols = 50;  // 1,000,000 cells
+
+// Writes in a child process, so that the writer's memory is not counted in ours.
+void inChild(const std::function<void()>& work) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "compare bench: writing the workbooks failed\n");
+        std::exit(1);
+    }
+}
+
+// Numbers, repeated texts and unique texts; the second book differs in 1% of the cells:
+// 0.7% by value, 0.3% by font.
+void writeDense(const std::string& path, bool second) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
+    lxw_format* bold = workbook_add_format(wb);
+    format_set_bold(bold);
+    lxw_format* big = workbook_add_format(wb);
+    format_set_font_size(big, 14);
+    char text[64];
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const long i = long(r) * kCols + c;
+            lxw_format* format = nullptr;
+            bool changed = false;
+            if (second && i % 100 == 37) {
+                const long k = i / 100 % 10;
+                if (k < 7)
+                    changed = true;
+                else
+                    format = k == 7 ? big : bold;
+            }
+            switch (i % 4) {
+            case 0:
+            case 1: worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), double(i) * 0.25 + (changed ? 1 : 0), format); break;
+            case 2:
+                std::snprintf(text, sizeof text, "item %ld%s", i % 500, changed ? "x" : "");
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text, format);
+                break;
+            default:
+                std::snprintf(text, sizeof text, "unique text %ld%s", i, changed ? "x" : "");
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text, format);
+                break;
+            }
+        }
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) _exit(1);
+}
+
+// A1 and XFD1048576 filled, and a few cells between.
+void writeSparse(const std::string& path, bool second) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sparse");
+    worksheet_write_string(ws, 0, 0, "first", nullptr);
+    worksheet_write_number(ws, 500000, 200, second ? 2 : 1, nullptr);
+    worksheet_write_string(ws, 777777, 9000, "middle", nullptr);
+    worksheet_write_number(ws, 1048575, 16383, 3, nullptr);
+    if (workbook_close(wb) != LXW_NO_ERROR) _exit(1);
+}
+
+class NoWindow : public engine::MainWindowPort {
+public:
+    std::string pathText(engine::Side) const override { return {}; }
+    int listRowCount(engine::Side) const override { return 0; }
+    std::string listRowText(engine::Side, int) const override { return {}; }
+    bool listRowSelected(engine::Side, int) const override { return false; }
+    void setStatusText(const std::string&) override {}
+    void setProgressWidth(int) override {}
+    void processPendingEvents() override {}
+    void setRunning(bool) override {}
+    bool stopRequested() const override { return false; }
+    excel::ApplicationObserver* instanceObserver() const override { return nullptr; }
+};
+
+double msSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::size_t inflateAll(const std::string& path) {
+    excel::MappedFile file(path);
+    excel::ZipArchive zip(file.source());
+    std::size_t bytes = 0;
+    for (std::uint64_t i = 0; i < zip.names().size(); ++i) bytes += zip.read(i).size();
+    return bytes;
+}
+
+// Opens both, compares sheet 1 with sheet 1 by all four criteria and paints.
+std::size_t openAndCompare(const std::string& a, const std::string& b) {
+    engine::ComparisonSettings settings;
+    settings.gCompareText = settings.gCompareSize = settings.gCompareBold = settings.gCompareFont = true;
+    auto app = excel::Application::Create();
+    // As the run opens them.
+    const auto books = engine::openPair(*app, a, b);
+    NoWindow window;
+    engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
+    return books.workbook1.Sheets().Item(1).data().paintedCells().size();
+}
+
+}  // namespace
+
+int main() {
+    char tmpl[] = "/tmp/soronea-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const fs::path dir = tmpl;
+    const std::string dense1 = dir / "dense1.xlsx", dense2 = dir / "dense2.xlsx";
+    const std::string sparse1 = dir / "sparse1.xlsx", sparse2 = dir / "sparse2.xlsx";
+    inChild([&] {
+        writeDense(dense1, false);
+        writeDense(dense2, true);
+        writeSparse(sparse1, false);
+        writeSparse(sparse2, true);
+    });
+
+    try {
+        // Best of three of each, taken in turn so that both see the same machine.
+        double inflate = 1e300, compare = 1e300, sparse = 1e300;
+        std::size_t inflated = 0, painted = 0, sparsePainted = 0;
+        for (int round = 0; round < 3; ++round) {
+            auto t0 = std::chrono::steady_clock::now();
+            inflated = inflateAll(dense1) + inflateAll(dense2);
+            inflate = std::min(inflate, msSince(t0));
+
+            t0 = std::chrono::steady_clock::now();
+            painted = openAndCompare(dense1, dense2);
+            compare = std::min(compare, msSince(t0));
+
+            t0 = std::chrono::steady_clock::now();
+            sparsePainted = openAndCompare(sparse1, sparse2);
+            sparse = std::min(sparse, msSince(t0));
+        }
+        std::printf("cells=%d inflated_bytes=%zu painted=%zu sparse_painted=%zu\n", kRows * kCols, inflated, painted,
+                    sparsePainted);
+        std::printf("inflate_ms=%.1f\ncompare_ms=%.1f\nsparse_ms=%.1f\n", inflate, compare, sparse);
+        std::printf("compare_ratio=%.2f\n", compare / inflate);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "compare bench: %s\n", e.what());
+        fs::remove_all(dir);
+        return 1;
+    }
+    fs::remove_all(dir);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_rss_mb=%.1f\n", double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/comparison_settings.h"
+#include "engine/main_window_port.h"
+#include "excel/application.h"
+
+namespace soronea::engine {
+
+// Told of every cell painted, in painting order: workbook 1 or 2 and the sheet's
+// 1-based position in it.
+class PaintListener {
+public:
+    virtual ~PaintListener() = default;
+    virtual void painted(int workbook, int sheetIndex, std::uint32_t row, std::uint32_t col) = 0;
+};
+
+enum class CompareOutcome { Completed, Stopped };
+
+// The rectangle a pair is compared over: rows 1 to rows, columns 1 to cols. One row and
+// one column beyond the larger last used row and column, kept inside the grid.
+struct CompareBounds {
+    std::uint32_t rows = 0;
+    std::uint32_t cols = 0;
+};
+CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Worksheet& sheet2);
+
+// Compares sheet sheetNumber1 of workbook1 with sheet sheetNumber2 of workbook2 cell by
+// cell over comparedRectangle(), paints each differing cell in both with the highlight
+// colour (and, for a temporary copy of one file, in workbook1's sheet sheetNumber2 too),
+// and moves the window's progress bar after rows 1, 21, 41, ... The marks are those of
+// a visit of every cell of the rectangle; the work follows the cells present.
+// Stopped when the window asked to stop at a progress point.
+// Throws std::out_of_range for a sheet number outside its workbook.
+CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
+                             int sheetNumber2, const ComparisonSettings& settings, MainWindowPort& window,
+                             PaintListener* listener = nullptr);
+
+}  // namespace soronea::engine

@@ -1,0 +1,95 @@
+#pragma once
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "excel/string_pool.h"
+#include "excel/style.h"
+
+namespace soronea::excel::ods {
+
+// The cell, text and table styles of an OpenDocument spreadsheet, resolved into the
+// model's fonts and formats. A cell style inherits through its parents and, below them,
+// from the document's default cell style; what no style says takes the office suite's
+// own default (Liberation Sans, 10 pt).
+class OdsStyles {
+public:
+    explicit OdsStyles(StyleTable& table) : table_(table) {}
+
+    // office:font-face-decls: style:font-name refers to these.
+    void addFontFaces(pugi::xml_node decls);
+    // office:styles or office:automatic-styles. Parts are added styles.xml first, so an
+    // automatic style of content.xml replaces one of the same name in styles.xml.
+    void addStyles(pugi::xml_node container, bool automatic);
+    // Fixes the workbook default font and format (index 0) from the "Default" cell style.
+    // Call once every part is added and before any cellFormat().
+    void finish();
+
+    // The format index of a cell style; 0 for none or an unknown name.
+    std::uint32_t cellFormat(std::string_view name);
+    // The font a text span's style sets, attribute by attribute, over the cell's font.
+    RunFont textRun(std::string_view name, const Font& cellFont) const;
+    // A table style that says table:display="false".
+    bool tableHidden(std::string_view name) const;
+    const StyleTable& table() const { return table_; }
+
+private:
+    struct TextProps {
+        std::optional<std::string> name;
+        std::optional<double> sizePt;
+        std::optional<double> sizePercent;
+        std::optional<bool> bold;
+    };
+    struct Entry {
+        std::string parent;
+        std::string dataStyle;
+        TextProps text;
+        std::optional<std::optional<Rgb>> fill;  // outer: the style says; inner empty: transparent
+        std::optional<bool> display;
+    };
+    using Key = std::string;  // family + '\n' + name
+    static Key key(std::string_view family, std::string_view name);
+
+    Entry parseEntry(pugi::xml_node style) const;
+    TextProps parseText(pugi::xml_node props) const;
+    const Entry* lookup(std::string_view family, std::string_view name, bool automaticFirst) const;
+    // The style and its parents, nearest first.
+    std::vector<const Entry*> chain(std::string_view family, std::string_view name) const;
+    static void apply(const TextProps& t, Font& font);
+    std::uint32_t intern(const Font& font, std::optional<Rgb> fill, bool isDate);
+    struct Resolved {
+        Font font;
+        std::optional<Rgb> fill;
+        bool isDate = false;
+    };
+    Resolved resolve(std::string_view name) const;
+
+    StyleTable& table_;
+    std::unordered_map<std::string, std::string> fontFaces_;
+    std::unordered_map<Key, Entry> named_;
+    std::unordered_map<Key, Entry> automatic_;
+    std::optional<Entry> defaultCell_;
+    Font base_;
+    std::optional<Rgb> baseFill_;
+    std::unordered_set<std::string> dateStyles_;
+    std::unordered_map<std::string, std::uint32_t> formatByName_;
+    std::map<std::tuple<std::string, double, bool>, std::uint32_t> fontIndex_;
+    std::map<std::tuple<std::uint32_t, std::optional<Rgb>, bool>, std::uint32_t> formatIndex_;
+};
+
+// "12pt", "0.5cm", "16px" in points; empty for what is no length.
+std::optional<double> lengthInPoints(std::string_view text);
+// "#rrggbb" as the model's colour; empty for "transparent" or anything else.
+std::optional<Rgb> parseColor(std::string_view text);
+// A family name with its quotes taken off ("'Liberation Sans'" -> "Liberation Sans").
+std::string unquotedFamily(std::string_view text);
+
+}  // namespace soronea::excel::ods

@@ -1,0 +1,327 @@
+#include "excel/ods/ods_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "excel/limits.h"
+#include "excel/ods/ods_text.h"
+#include "excel/ods/ods_values.h"
+
+namespace soronea::excel::ods {
+namespace {
+
+using Event = PullParser::Event;
+
+// Copies made by repeat counts, past which a small file asking for a huge sheet is
+// refused (a real workbook repeats little: identical neighbouring rows, mostly).
+constexpr std::uint64_t kMaxRepeatedCopies = 5'000'000;
+// Empty cells and row formats kept only for their style; past this the styles of
+// further empty areas are left out, which changes no value.
+constexpr std::uint64_t kMaxStyleOnly = 2'000'000;
+// LibreOffice ends every row with a run of empty cells to its last column, 1024 (or
+// 16384); a styled run that reaches that far is the row's own format.
+constexpr std::uint64_t kRowEndColumn = 1024;
+constexpr std::uint64_t kFar = 1ull << 41;
+
+std::uint64_t advance(std::uint64_t at, std::uint64_t by) { return std::min(at + by, kFar); }
+
+bool isNumberType(std::string_view vt) { return vt == "float" || vt == "percentage" || vt == "currency"; }
+
+}  // namespace
+
+TableReader::TableReader(WorkbookData& wb, OdsStyles& styles, Budget& budget, std::string part)
+    : wb_(wb), styles_(styles), budget_(budget), part_(std::move(part)) {}
+
+void TableReader::fail(OpenFailure failure, const std::string& what) const {
+    throw OpenError(failure, wb_.path, part_ + ": table \"" + (sheet_ ? sheet_->name : std::string()) + "\": " + what);
+}
+
+void TableReader::read(PullParser& p, Sheet& sheet) {
+    sheet_ = &sheet;
+    nextRow_ = 1;
+    nextCol_ = 1;
+    sheetCells_ = 0;
+    colRuns_.clear();
+    const std::size_t depth = p.depth();
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::End) {
+            if (p.depth() < depth) break;
+        } else if (e == Event::Start) {
+            const std::string_view n = p.name();
+            if (n == "table:table-row") {
+                row(p);
+            } else if (n == "table:table-column") {
+                column(p);
+            } else if (n == "table:table-rows" || n == "table:table-header-rows" || n == "table:table-row-group" ||
+                       n == "table:table-columns" || n == "table:table-header-columns" ||
+                       n == "table:table-column-group") {
+                // walked into: their rows and columns follow
+            } else {
+                p.skip();
+            }
+        } else if (e == Event::Eof) {
+            p.fail("unexpected end of document");
+        }
+    }
+    for (const ColRun& r : colRuns_) sheet.addCols(ColInfo{r.first, r.last, r.format, std::nullopt});
+    sheet.finish();
+}
+
+void TableReader::column(PullParser& p) {
+    const std::uint64_t n = parseRepeat(p.attr("table:number-columns-repeated"));
+    const std::uint64_t first = nextCol_;
+    nextCol_ = advance(nextCol_, n);
+    const bool styled = p.has("table:default-cell-style-name");
+    const std::uint32_t f = styled ? styles_.cellFormat(p.attr("table:default-cell-style-name")) : 0;
+    p.skip();
+    if (f == 0 || first > kMaxCols) return;
+    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + n - 1, kMaxCols));
+    if (!colRuns_.empty() && colRuns_.back().format == f && colRuns_.back().last + 1 == first)
+        colRuns_.back().last = last;
+    else
+        colRuns_.push_back(ColRun{static_cast<std::uint32_t>(first), last, f});
+}
+
+std::uint32_t TableReader::colFormat(std::uint64_t col) const {
+    auto it = std::upper_bound(colRuns_.begin(), colRuns_.end(), col,
+                               [](std::uint64_t v, const ColRun& r) { return v < r.first; });
+    if (it == colRuns_.begin()) return 0;
+    --it;
+    return col <= it->last ? it->format : 0;
+}
+
+bool TableReader::columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const {
+    last = std::min<std::uint64_t>(last, kMaxCols);
+    std::uint64_t pos = first;
+    auto it = std::lower_bound(colRuns_.begin(), colRuns_.end(), first,
+                               [](const ColRun& r, std::uint64_t v) { return r.last < v; });
+    while (pos <= last) {
+        if (it == colRuns_.end() || it->first > last) return format == 0;  // the rest has no column style
+        if (it->first > pos && format != 0) return false;                  // a gap without one
+        if (it->format != format) return false;
+        pos = std::uint64_t(it->last) + 1;
+        ++it;
+    }
+    return true;
+}
+
+std::uint32_t TableReader::addText(const std::string& text, const std::vector<RunFont>* runs) {
+    if (runs) return wb_.strings.addRich(text, *runs);
+    return wb_.strings.add(text);
+}
+
+TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) {
+    Parsed out;
+    Cell& c = out.cell;
+    const std::string vt(p.attr("office:value-type"));
+    const std::string calc(p.attr("calcext:value-type"));
+    const bool formula = p.has("table:formula");
+    const bool hasStringValue = p.has("office:string-value");
+    const std::string stringValue(p.attr("office:string-value"));
+
+    if (isNumberType(vt)) {
+        if (auto v = parseNumber(p.attr("office:value"))) {
+            c.kind = ValueKind::Number;
+            c.number = *v;
+        }
+    } else if (vt == "date") {
+        if (auto v = parseDateValue(p.attr("office:date-value"))) {
+            c.kind = ValueKind::Date;
+            c.number = *v;
+        }
+    } else if (vt == "time") {
+        if (auto v = parseDuration(p.attr("office:time-value"))) {
+            c.kind = ValueKind::Date;
+            c.number = *v;
+        }
+    } else if (vt == "boolean") {
+        // LibreOffice has written a number here ("1.2345"): any non-zero is true.
+        const std::string_view b = p.attr("office:boolean-value");
+        std::optional<bool> v;
+        if (b == "true") v = true;
+        else if (b == "false") v = false;
+        else if (const auto n = parseNumber(b)) v = *n != 0;
+        if (v) {
+            c.kind = ValueKind::Boolean;
+            c.number = *v ? 1 : 0;
+        }
+    }
+
+    // A writer that leaves out the calcext type (the other office suite's export) caches
+    // an error result as the cell's text over a dummy value; for the rest the text is
+    // only wanted where no typed value was read.
+    const bool errorByText = calc == "error" || (formula && calc.empty());
+    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(vt == "string" && hasStringValue));
+    if (!wantText) {
+        p.skip();
+    }
+    CellText text;
+    if (wantText) text = readCellText(p, styles_, styles_.table().fontOf(format));
+
+    if (errorByText) {
+        std::int32_t code = errorCodeFromText(text.text);
+        if (!code && (calc == "error" || vt == "string")) code = errorCodeFromText(stringValue);
+        if (!code && calc == "error") code = kErrValue;
+        if (code) {
+            c.kind = ValueKind::Error;
+            c.error = code;
+            out.present = true;
+            return out;
+        }
+    }
+    if (c.kind != ValueKind::Empty) {
+        // A number under a date or time format is a date, whatever type the writer gave.
+        if (c.kind == ValueKind::Number && styles_.table().format(format).isDate) c.kind = ValueKind::Date;
+        out.present = true;
+        return out;
+    }
+    // A string, a type we do not know, or a value that did not parse: the cell's text.
+    if (vt == "string" && hasStringValue) {
+        std::string s = stringValue;
+        if (s.size() > limits::kMaxStringBytes) s.resize(limits::kMaxStringBytes);
+        c.kind = ValueKind::Text;
+        c.string = addText(s, nullptr);
+        out.present = true;
+        return out;
+    }
+    if (vt.empty() && text.text.empty()) return out;  // no value (a formula without a cached one, too)
+    c.kind = ValueKind::Text;
+    c.string = addText(text.text, text.rich ? &text.runs : nullptr);
+    out.present = true;
+    return out;
+}
+
+void TableReader::row(PullParser& p) {
+    const std::uint64_t rows = parseRepeat(p.attr("table:number-rows-repeated"));
+    const std::uint64_t first = nextRow_;
+    nextRow_ = advance(nextRow_, rows);
+    std::optional<std::uint32_t> rowDefault;
+    if (p.has("table:default-cell-style-name")) rowDefault = styles_.cellFormat(p.attr("table:default-cell-style-name"));
+
+    runs_.clear();
+    std::uint64_t col = 1;
+    const std::size_t depth = p.depth();
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::End) {
+            if (p.depth() < depth) break;
+        } else if (e == Event::Start) {
+            const std::string_view n = p.name();
+            if (n != "table:table-cell" && n != "table:covered-table-cell") {
+                p.skip();
+                continue;
+            }
+            Run run;
+            run.col = col;
+            run.count = parseRepeat(p.attr("table:number-columns-repeated"));
+            run.styled = p.has("table:style-name");
+            run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+            run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
+            col = advance(col, run.count);
+            runs_.push_back(run);
+        } else if (e == Event::Eof) {
+            p.fail("unexpected end of document");
+        }
+    }
+
+    // The row's own format: its default cell style, or a styled empty run to the row's end.
+    std::optional<std::uint32_t> rowFormat;
+    bool trailingIsRowFormat = false;
+    if (rowDefault) {
+        if (!columnsAllHave(1, kMaxCols, *rowDefault)) rowFormat = rowDefault;
+    } else if (!runs_.empty()) {
+        const Run& last = runs_.back();
+        if (last.styled && !last.parsed.present && last.col + last.count - 1 >= kRowEndColumn &&
+            !columnsAllHave(last.col, last.col + last.count - 1, *last.own)) {
+            rowFormat = last.own;
+            trailingIsRowFormat = true;
+        }
+    }
+    if (rowFormat) {
+        const std::uint64_t lastRow = std::min<std::uint64_t>(first + rows - 1, kMaxRows);
+        const std::uint64_t count = first <= lastRow ? lastRow - first + 1 : 0;
+        if (count > 0 && budget_.styleOnly + count <= kMaxStyleOnly) {
+            budget_.styleOnly += count;
+            for (std::uint64_t r = first; r <= lastRow; ++r)
+                sheet_->addRow(RowInfo{static_cast<std::uint32_t>(r), *rowFormat, std::nullopt});
+        } else {
+            rowFormat.reset();
+            trailingIsRowFormat = false;
+        }
+    }
+
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        if (trailingIsRowFormat && i + 1 == runs_.size()) break;
+        const Run& run = runs_[i];
+        if (run.parsed.present)
+            addCells(run, first, rows);
+        else if (run.own || rowFormat)
+            addEmptyStyled(first, rows, run, rowFormat);
+    }
+}
+
+void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows) {
+    const std::uint64_t lastRow = row + rows - 1;
+    const std::uint64_t lastCol = run.col + run.count - 1;
+    if (lastRow > kMaxRows || lastCol > kMaxCols)
+        fail(OpenFailure::Corrupt, "cell beyond the grid (row " + std::to_string(lastRow) + ", column " +
+                                       std::to_string(lastCol) + ")");
+    const std::uint64_t n = rows * run.count;
+    if (sheetCells_ + n > limits::kMaxCellsPerSheet || budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
+        fail(OpenFailure::TooLarge, "too many cells");
+    budget_.repeatedCopies += n - 1;
+    if (budget_.repeatedCopies > kMaxRepeatedCopies) fail(OpenFailure::TooLarge, "repeats make too many cells");
+    sheetCells_ += n;
+    budget_.workbookCells += n;
+    Cell c = run.parsed.cell;
+    for (std::uint64_t r = row; r <= lastRow; ++r) {
+        for (std::uint64_t col = run.col; col <= lastCol; ++col) {
+            c.row = static_cast<std::uint32_t>(r);
+            c.col = static_cast<std::uint32_t>(col);
+            c.format = run.own ? *run.own : colFormat(col);
+            sheet_->addCell(c);
+        }
+    }
+}
+
+void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run,
+                                 std::optional<std::uint32_t> rowFormat) {
+    const bool ownPerColumn = !run.own;
+    const std::uint32_t own = run.own.value_or(0);
+    if (row > kMaxRows || run.col > kMaxCols) return;  // empty cells past the grid are filler
+    const std::uint64_t lastRow = std::min<std::uint64_t>(row + rows - 1, kMaxRows);
+    const std::uint64_t lastCol = std::min<std::uint64_t>(run.col + run.count - 1, kMaxCols);
+    // Without a row format an empty cell falls back to its column's style: only a style
+    // that differs from that one needs a cell.
+    if (!rowFormat && (ownPerColumn || columnsAllHave(run.col, lastCol, own))) return;
+    if (rowFormat && !ownPerColumn && own == *rowFormat) return;
+    const std::uint64_t rowCount = lastRow - row + 1;
+    std::uint64_t needed = 0;
+    for (std::uint64_t col = run.col; col <= lastCol; ++col) {
+        const std::uint32_t o = ownPerColumn ? colFormat(col) : own;
+        const std::uint32_t fallback = rowFormat ? *rowFormat : colFormat(col);
+        if (o != fallback) ++needed;
+    }
+    const std::uint64_t n = needed * rowCount;
+    if (n == 0 || budget_.styleOnly + n > kMaxStyleOnly || sheetCells_ + n > limits::kMaxCellsPerSheet ||
+        budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
+        return;
+    budget_.styleOnly += n;
+    sheetCells_ += n;
+    budget_.workbookCells += n;
+    Cell c;
+    for (std::uint64_t r = row; r <= lastRow; ++r) {
+        for (std::uint64_t col = run.col; col <= lastCol; ++col) {
+            const std::uint32_t o = ownPerColumn ? colFormat(col) : own;
+            const std::uint32_t fallback = rowFormat ? *rowFormat : colFormat(col);
+            if (o == fallback) continue;
+            c.row = static_cast<std::uint32_t>(r);
+            c.col = static_cast<std::uint32_t>(col);
+            c.format = o;
+            sheet_->addCell(c);
+        }
+    }
+}
+
+}  // namespace soronea::excel::ods

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "excel/ods/ods_pull.h"
+#include "excel/ods/ods_styles.h"
+#include "excel/open_error.h"
+#include "excel/workbook_data.h"
+
+namespace soronea::excel::ods {
+
+// What one workbook may cost, shared by its tables: repeats multiply little XML into
+// many cells, so the copies they make and the style-only entries (empty styled cells,
+// row formats) are bounded apart from the cells the file spells out.
+struct Budget {
+    std::uint64_t workbookCells = 0;
+    std::uint64_t repeatedCopies = 0;
+    std::uint64_t styleOnly = 0;
+};
+
+// Fills one sheet from a table:table element as it streams by.
+class TableReader {
+public:
+    TableReader(WorkbookData& wb, OdsStyles& styles, Budget& budget, std::string part);
+    // Called just after the Start of the table; reads up to and with its End.
+    void read(PullParser& p, Sheet& sheet);
+
+private:
+    struct Parsed {
+        bool present = false;  // a value, or a text
+        Cell cell;             // kind and payload; row, col and format set per copy
+    };
+    struct Run {
+        std::uint64_t col = 0;
+        std::uint64_t count = 0;
+        bool styled = false;                 // names a style of its own
+        std::optional<std::uint32_t> own;    // that style, else the row's default
+        Parsed parsed;
+    };
+
+    void column(PullParser& p);
+    void row(PullParser& p);
+    Parsed parseCell(PullParser& p, std::uint32_t format);
+    std::uint32_t colFormat(std::uint64_t col) const;
+    bool columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const;
+    void addCells(const Run& run, std::uint64_t row, std::uint64_t rows);
+    void addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::optional<std::uint32_t> rowFormat);
+    std::uint32_t addText(const std::string& text, const std::vector<RunFont>* runs);
+    [[noreturn]] void fail(OpenFailure failure, const std::string& what) const;
+
+    WorkbookData& wb_;
+    OdsStyles& styles_;
+    Budget& budget_;
+    std::string part_;
+    Sheet* sheet_ = nullptr;
+    std::uint64_t nextRow_ = 1;
+    std::uint64_t nextCol_ = 1;
+    std::uint64_t sheetCells_ = 0;
+    struct ColRun {
+        std::uint32_t first, last, format;
+    };
+    std::vector<ColRun> colRuns_;  // column default styles, in order
+    std::vector<Run> runs_;
+};
+
+}  // namespace soronea::excel::ods

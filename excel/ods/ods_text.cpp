@@ -1,0 +1,165 @@
+#include "excel/ods/ods_text.h"
+
+#include <algorithm>
+
+#include "excel/limits.h"
+#include "excel/ods/ods_values.h"
+
+namespace soronea::excel::ods {
+namespace {
+
+using Event = PullParser::Event;
+
+bool sameRun(const RunFont& a, const RunFont& b) {
+    return a.name == b.name && a.size == b.size && a.bold == b.bold;
+}
+
+bool collapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Inside a paragraph: these hold no character content of it.
+bool leftOut(std::string_view name) {
+    return name == "office:annotation" || name == "text:note" || name == "text:ruby-text" ||
+           name.starts_with("draw:");
+}
+
+bool paragraphContainer(std::string_view name) {
+    return name == "text:list" || name == "text:list-item" || name == "text:list-header" || name == "text:section";
+}
+
+class Collector {
+public:
+    Collector(PullParser& p, const OdsStyles& styles, const Font& cellFont)
+        : p_(p), styles_(styles), cellFont_(cellFont) {}
+
+    CellText cell() {
+        const std::size_t cellDepth = p_.depth();
+        for (;;) {
+            const Event e = p_.next();
+            if (e == Event::End) {
+                if (p_.depth() < cellDepth) break;
+            } else if (e == Event::Start) {
+                const std::string_view name = p_.name();
+                if (name == "text:p" || name == "text:h")
+                    paragraph();
+                else if (!paragraphContainer(name))
+                    p_.skip();  // annotations, frames, anything else: not the cell's text
+            } else if (e == Event::Eof) {
+                p_.fail("unexpected end of document");
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    void paragraph() {
+        if (out_.hasParagraph) emit("\n", current_);
+        out_.hasParagraph = true;
+        // Leading and trailing white space of a paragraph is dropped; inner runs of it
+        // become one space.
+        atStart_ = true;
+        pendingSpace_ = false;
+        const std::size_t depth = p_.depth();
+        fonts_.assign(1, RunFont{});
+        for (;;) {
+            const Event e = p_.next();
+            if (e == Event::Text) {
+                characters(p_.text(), fonts_.back());
+            } else if (e == Event::End) {
+                if (p_.depth() < depth) break;
+                fonts_.pop_back();
+            } else if (e == Event::Start) {
+                element();
+            } else {
+                p_.fail("unexpected end of document");
+            }
+        }
+        pendingSpace_ = false;
+    }
+
+    void element() {
+        const std::string_view name = p_.name();
+        const RunFont font = fonts_.back();
+        if (name == "text:s") {
+            const std::uint64_t n = parseRepeat(p_.attr("text:c"));
+            flushSpace(font);
+            const std::uint64_t room =
+                limits::kMaxStringBytes - std::min<std::uint64_t>(out_.text.size(), limits::kMaxStringBytes);
+            emit(std::string(static_cast<std::size_t>(std::min(n, room)), ' '), font);
+            atStart_ = false;
+            p_.skip();
+        } else if (name == "text:tab" || name == "text:line-break") {
+            flushSpace(font);
+            emit(name == "text:tab" ? "\t" : "\n", font);
+            atStart_ = false;
+            p_.skip();
+        } else if (leftOut(name)) {
+            p_.skip();
+        } else if (name == "text:span") {
+            RunFont inner = font;
+            const RunFont own = styles_.textRun(p_.attr("text:style-name"), cellFont_);
+            if (own.name) inner.name = own.name;
+            if (own.size) inner.size = own.size;
+            if (own.bold) inner.bold = own.bold;
+            if (own.name || own.size || own.bold) out_.rich = true;
+            fonts_.push_back(inner);
+        } else {
+            fonts_.push_back(font);  // links, fields, meta: their character data counts
+        }
+    }
+
+    void characters(std::string_view s, const RunFont& font) {
+        chunk_.clear();
+        for (const char c : s) {
+            if (collapsible(c)) {
+                if (!atStart_) pendingSpace_ = true;
+                continue;
+            }
+            if (pendingSpace_) {
+                chunk_ += ' ';
+                pendingSpace_ = false;
+            }
+            chunk_ += c;
+            atStart_ = false;
+        }
+        if (!chunk_.empty()) emit(chunk_, font);
+    }
+
+    void flushSpace(const RunFont& font) {
+        if (pendingSpace_) emit(" ", font);
+        pendingSpace_ = false;
+    }
+
+    void emit(std::string_view s, const RunFont& font) {
+        if (s.empty()) return;
+        std::string& t = out_.text;
+        if (t.size() >= limits::kMaxStringBytes) return;
+        if (t.size() + s.size() > limits::kMaxStringBytes) {
+            // cut at a character boundary
+            std::size_t keep = limits::kMaxStringBytes - t.size();
+            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+            s = s.substr(0, keep);
+            if (s.empty()) return;
+        }
+        t.append(s);
+        if (out_.runs.empty() || !sameRun(out_.runs.back(), font)) out_.runs.push_back(font);
+        current_ = font;
+    }
+
+    PullParser& p_;
+    const OdsStyles& styles_;
+    const Font& cellFont_;
+    CellText out_;
+    RunFont current_;
+    std::vector<RunFont> fonts_;
+    std::string chunk_;
+    bool atStart_ = true;
+    bool pendingSpace_ = false;
+};
+
+}  // namespace
+
+CellText readCellText(PullParser& p, const OdsStyles& styles, const Font& cellFont) {
+    return Collector(p, styles, cellFont).cell();
+}
+
+}  // namespace soronea::excel::ods

@@ -1,0 +1,439 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "engine/copy_to_temp.h"
+#include "engine/run_comparison.h"
+#include "tests/engine/fake_main_window.h"
+#include "tests/support/corpus.h"
+
+using namespace soronea;
+using namespace soronea::test;
+using engine::ComparisonSettings;
+using engine::Side;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Both lists filled with one selected sheet each, both boxes holding paths.
+FakeMainWindow windowFor(const std::string& path1, const std::string& path2) {
+    FakeMainWindow w;
+    w.setPath(Side::One, path1);
+    w.setPath(Side::Two, path2);
+    w.setList(Side::One, {"Sheet1"}, {0});
+    w.setList(Side::Two, {"Sheet1"}, {0});
+    return w;
+}
+
+}  // namespace
+
+TEST(RunComparison, BothPathsEmptyAsksForTheFilesAndOpensNothing) {
+    FakeMainWindow w = windowFor("", "");
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    s.gSameFile = true;
+    engine::RunComparison(w, s);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"running:1", "status:比較ファイルを指定してください。", "running:0"}));
+    EXPECT_TRUE(observer.events.empty());
+    EXPECT_TRUE(s.gSameFile);  // the run ended before the same-file test
+}
+
+TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
+    const auto dir = scratchDir();
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    writeFile(dir / "a.xlsx", "not read");
+    struct Case {
+        const char* what;
+        std::vector<int> rows1, rows2;
+        std::string path2;
+        bool sameFile;
+    } cases[] = {
+        {"nothing selected on side 2", {0}, {}, "/nowhere/b.xlsx", false},
+        {"nothing selected on side 1", {}, {0}, "/nowhere/b.xlsx", false},
+        {"same path, nothing selected on side 2", {0}, {}, (dir / "a.xlsx").string(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "Temp_a.xlsx");
+        FakeMainWindow w;
+        w.setPath(Side::One, (dir / "a.xlsx").string());
+        w.setPath(Side::Two, c.path2);
+        w.setList(Side::One, {"S1", "S2"}, c.rows1);
+        w.setList(Side::Two, {"S1", "S2"}, c.rows2);
+        ComparisonSettings s;
+        s.gSameFile = !c.sameFile;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"比較するシートを選択してください。"}));
+        EXPECT_TRUE(w.widths.empty());
+        EXPECT_EQ(s.gSameFile, c.sameFile);
+        // The copy is made before the selection test and stays.
+        EXPECT_EQ(fs::exists(dir / "Temp_a.xlsx"), c.sameFile);
+        EXPECT_EQ(w.pathText(Side::Two), c.path2);
+    }
+}
+
+TEST(RunComparison, PathsThatOnlyNameTheSameFileAreTwoFiles) {
+    const auto dir = scratchDir();
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    fs::create_directories(dir / "books");
+    writeFile(dir / "books" / "a.xlsx", "x");
+    const std::string path = (dir / "books" / "a.xlsx").string();
+    for (const std::string& other : {(dir / "books" / "A.xlsx").string(), (dir / "books" / "." / "a.xlsx").string()}) {
+        SCOPED_TRACE(other);
+        FakeMainWindow w = windowFor(path, other);
+        w.setList(Side::Two, {"Sheet1"}, {});
+        ComparisonSettings s;
+        s.gSameFile = true;
+        engine::RunComparison(w, s);
+        EXPECT_FALSE(s.gSameFile);
+        EXPECT_FALSE(fs::exists(dir / "Temp_a.xlsx"));
+    }
+}
+
+TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
+    const auto dir = scratchDir();
+    writeFile(dir / "notes.bin", "plain words, no workbook");
+    writeFile(dir / "locked.xlsx", "x");
+    ::chmod((dir / "locked.xlsx").c_str(), 0);
+    const bool canReadLocked = ::access((dir / "locked.xlsx").c_str(), R_OK) == 0;  // root reads anyway
+    struct Case {
+        const char* what;
+        std::string path1, path2;
+        std::string status;
+    } cases[] = {
+        {"missing file 1", (dir / "missing.xlsx").string(), "/also/missing.xlsx",
+         "ファイル1を開けません：ファイルが見つかりません"},
+        {"empty path 1", "", (dir / "missing.xlsx").string(), "ファイル1を開けません：ファイルが見つかりません"},
+        {"unreadable file 1", (dir / "locked.xlsx").string(), "/b.xlsx", "ファイル1を開けません：アクセスが拒否されました"},
+        {"no workbook format", (dir / "notes.bin").string(), "/b.xlsx", "ファイル1を開けません：対応していない形式です"},
+    };
+    for (const auto& c : cases) {
+        if (canReadLocked && c.path1.find("locked") != std::string::npos) continue;
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w = windowFor(c.path1, c.path2);
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
+        EXPECT_EQ(w.widths, (std::vector<int>{0}));
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(observer.events.empty());
+    }
+}
+
+TEST(RunComparison, ATemporaryCopyThatCannotBeMadeIsReported) {
+    const auto dir = scratchDir();
+    writeFile(dir / "a.xlsx", "x");
+    fs::create_directories(dir / "blocked" / "Temp_a.xlsx");
+    struct Case {
+        const char* what;
+        std::string tmpdir, source;
+        std::string status;
+    } cases[] = {
+        {"the folder is missing", (dir / "nowhere").string(), (dir / "a.xlsx").string(),
+         "一時ファイルを作成できません：一時フォルダが見つかりません"},
+        {"the source is missing", dir.string(), (dir / "gone.xlsx").string(),
+         "一時ファイルを作成できません：ファイルが見つかりません"},
+        {"a folder has the copy's name", (dir / "blocked").string(), (dir / "a.xlsx").string(),
+         "一時ファイルを作成できません：同じ名前のフォルダがあります"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv tmp("TMPDIR", c.tmpdir.c_str());
+        FakeMainWindow w = windowFor(c.source, c.source);
+        ComparisonSettings s;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{c.status}));
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        // Nothing half-made is left beside the copy's place.
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(c.tmpdir, ec))
+            EXPECT_EQ(e.path().filename().string().rfind(".Temp_partial", 0), std::string::npos) << e.path();
+    }
+}
+
+TEST(CopyToTemp, CopiesIntoTheTemporaryFolderReplacingAnOldCopy) {
+    const auto dir = scratchDir();
+    fs::create_directories(dir / "tmp");
+    ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
+    writeFile(dir / "sales.xlsx", "new contents");
+    writeFile(dir / "tmp" / "Temp_sales.xlsx", "an older copy, longer than the new one");
+    const std::string copy = engine::CopyToTemp((dir / "sales.xlsx").string());
+    EXPECT_EQ(copy, (dir / "tmp" / "Temp_sales.xlsx").string());
+    EXPECT_EQ(readFile(copy), "new contents");
+    EXPECT_EQ(readFile(dir / "sales.xlsx"), "new contents");
+}
+
+TEST(CopyToTemp, ANameWithoutAFolderIsTakenWhole) {
+    const auto dir = scratchDir();
+    fs::create_directories(dir / "tmp");
+    ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
+    writeFile(dir / "plain.csv", "1,2");
+    const auto cwd = fs::current_path();
+    fs::current_path(dir);
+    const std::string copy = engine::CopyToTemp("plain.csv");
+    fs::current_path(cwd);
+    EXPECT_EQ(copy, (dir / "tmp" / "Temp_plain.csv").string());
+    EXPECT_EQ(readFile(copy), "1,2");
+}
+
+TEST(CopyToTemp, TheFolderIsTmpdirElseTmp) {
+    {
+        ScopedEnv tmp("TMPDIR", nullptr);
+        EXPECT_EQ(engine::temporaryFolder(), "/tmp");
+    }
+    {
+        ScopedEnv tmp("TMPDIR", "");
+        EXPECT_EQ(engine::temporaryFolder(), "/tmp");
+    }
+    {
+        ScopedEnv tmp("TMPDIR", "/var/tmp/");
+        EXPECT_EQ(engine::temporaryFolder(), "/var/tmp");
+    }
+}
+
+TEST(CopyToTemp, ALinkPlantedUnderTheCopysNameIsReplacedNotWrittenThrough) {
+    const auto dir = scratchDir();
+    fs::create_directories(dir / "tmp");
+    ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
+    writeFile(dir / "a.xlsx", "copy me");
+    writeFile(dir / "victim", "keep me");
+    fs::create_symlink(dir / "victim", dir / "tmp" / "Temp_a.xlsx");
+    const std::string copy = engine::CopyToTemp((dir / "a.xlsx").string());
+    EXPECT_EQ(readFile(dir / "victim"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(copy));
+    EXPECT_EQ(readFile(copy), "copy me");
+}
+
+namespace {
+
+constexpr const char* kBooksScript = R"PY(
+import sys
+from openpyxl import Workbook
+out = sys.argv[1]
+def book(path, sheets):
+    wb = Workbook()
+    wb.remove(wb.active)
+    for name, number in sheets:
+        ws = wb.create_sheet(name)
+        ws["A1"] = name
+        ws["B3"] = number
+    wb.save(path)
+book(out + "/three.xlsx", [("一", 1), ("二", 2), ("三", 3)])
+book(out + "/two.xlsx", [("甲", 1), ("乙", 5)])
+)PY";
+
+const fs::path& books() {
+    static const fs::path dir = [] {
+        const fs::path d = scratchDir();
+        return runPython(kBooksScript, {d.string()}) == 0 ? d : fs::path();
+    }();
+    return dir;
+}
+
+#define REQUIRE_BOOKS() \
+    if (books().empty()) FAIL() << "python3-openpyxl could not write the workbooks"
+
+const std::vector<std::string> kThree{"一", "二", "三"};
+const std::vector<std::string> kTwo{"甲", "乙"};
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> paintedCells(excel::Workbook& wb, int sheet) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const auto& [key, colour] : wb.Sheets().Item(sheet).data().paintedCells())
+        out.emplace_back(std::uint32_t(key >> 32), std::uint32_t(key & 0xffffffffu));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// A window over three.xlsx and two.xlsx with the given rows selected.
+FakeMainWindow booksWindow(const std::string& file1, std::vector<int> rows1, const std::string& file2,
+                           std::vector<int> rows2) {
+    FakeMainWindow w;
+    w.setPath(Side::One, (books() / file1).string());
+    w.setPath(Side::Two, (books() / file2).string());
+    w.setList(Side::One, file1 == "three.xlsx" ? kThree : kTwo, std::move(rows1));
+    w.setList(Side::Two, file2 == "three.xlsx" ? kThree : kTwo, std::move(rows2));
+    return w;
+}
+
+}  // namespace
+
+TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
+    REQUIRE_BOOKS();
+    struct Case {
+        const char* what;
+        std::vector<int> rows1, rows2;
+        std::vector<std::string> statuses;
+        std::vector<Cells> painted1;  // sheets 1..3 of three.xlsx
+        std::vector<Cells> painted2;  // sheets 1..2 of two.xlsx
+    } cases[] = {
+        {"rows 0 and 2 with row 1",
+         {0, 2},
+         {1},
+         {"", "[一]と[乙]を比較中", "待機中"},
+         {{{1, 1}, {3, 2}}, {}, {}},
+         {{}, {{1, 1}, {3, 2}}}},
+        {"three with two",
+         {0, 1, 2},
+         {0, 1},
+         {"", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
+         {{{1, 1}}, {{1, 1}, {3, 2}}, {}},
+         {{{1, 1}}, {{1, 1}, {3, 2}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w = booksWindow("three.xlsx", c.rows1, "two.xlsx", c.rows2);
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        s.gSameFile = true;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, c.statuses);
+        EXPECT_FALSE(s.gSameFile);
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_EQ(w.widths.front(), 0);
+        EXPECT_EQ(w.widths.back(), 0);
+        EXPECT_EQ(observer.events,
+                  (std::vector<std::string>{"shown", "activated:three.xlsx", "activated:two.xlsx"}));
+        ASSERT_EQ(observer.shown.size(), 1u);
+        excel::Application& app = *observer.shown[0];
+        EXPECT_TRUE(app.Visible());
+        ASSERT_EQ(app.Workbooks().Count(), 2);
+        EXPECT_EQ(app.ActiveWorkbook(), &app.Workbooks().Item(2));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(paintedCells(app.Workbooks().Item(1), i + 1), c.painted1[i]) << i;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(paintedCells(app.Workbooks().Item(2), i + 1), c.painted2[i]) << i;
+    }
+}
+
+TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFile) {
+    REQUIRE_BOOKS();
+    const auto tmp = scratchDir();
+    ScopedEnv env("TMPDIR", tmp.c_str());
+    // A copy left by an earlier run, of other contents: it is replaced.
+    writeFile(tmp / "Temp_three.xlsx", "left over");
+    FakeMainWindow w = booksWindow("three.xlsx", {0}, "three.xlsx", {1});
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    engine::RunComparison(w, s);
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[二]を比較中", "待機中"}));
+    EXPECT_TRUE(s.gSameFile);
+    EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
+    EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), readFile(books() / "three.xlsx"));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"shown", "activated:three.xlsx", "activated:Temp_three.xlsx",
+                                                         "closing:Temp_three.xlsx"}));
+    ASSERT_EQ(observer.shown.size(), 1u);
+    excel::Application& app = *observer.shown[0];
+    ASSERT_EQ(app.Workbooks().Count(), 1);
+    excel::Workbook& file = app.Workbooks().Item(1);
+    EXPECT_EQ(file.Name(), "three.xlsx");
+    EXPECT_EQ(paintedCells(file, 1), (Cells{{1, 1}, {3, 2}}));
+    EXPECT_EQ(paintedCells(file, 2), (Cells{{1, 1}, {3, 2}}));
+    EXPECT_EQ(paintedCells(file, 3), Cells{});
+
+    // The next run on two files is no same-file run.
+    FakeMainWindow next = booksWindow("three.xlsx", {0}, "two.xlsx", {0});
+    RecordingObserver nextObserver;
+    next.observer = &nextObserver;
+    engine::RunComparison(next, s);
+    EXPECT_FALSE(s.gSameFile);
+    ASSERT_EQ(nextObserver.shown.size(), 1u);
+    EXPECT_EQ(nextObserver.shown[0]->Workbooks().Count(), 2);
+}
+
+TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
+    REQUIRE_BOOKS();
+    const auto dir = scratchDir();
+    writeFile(dir / "broken.xlsx", std::string("PK\x03\x04", 4) + std::string(300, 'z'));
+    std::string encrypted;
+    for (const auto& f : corpusFiles("bad"))
+        if (f.filename().string().find("pwd_password.xlsx") != std::string::npos) encrypted = f.string();
+    struct Case {
+        const char* what;
+        std::string path2;
+        std::vector<std::string> list1;
+        std::vector<int> rows1;
+        std::string status;
+    } cases[] = {
+        {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません：ファイルが壊れています"},
+        {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません：ファイルが見つかりません"},
+        {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません：パスワードで保護されています"},
+        {"a sheet gone from file 1", (books() / "two.xlsx").string(), {"一", "二", "三", "四"}, {0, 3},
+         "ファイル1のシート「四」が見つかりません。"},
+    };
+    for (const auto& c : cases) {
+        if (c.path2.empty() && std::string(c.what).find("encrypted") != std::string::npos) continue;  // no corpus
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w;
+        w.setPath(Side::One, (books() / "three.xlsx").string());
+        w.setPath(Side::Two, c.path2);
+        w.setList(Side::One, c.list1, c.rows1);
+        w.setList(Side::Two, kTwo, {0, 1});
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(observer.events.empty());
+    }
+}
+
+TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
+    REQUIRE_BOOKS();
+    FakeMainWindow w = booksWindow("three.xlsx", {0, 1}, "two.xlsx", {0, 1});
+    w.onEvents = [&](int) { w.stop = true; };
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    engine::RunComparison(w, s);
+    // The first pair stops after its first row; the second never starts; nothing is shown.
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[甲]を比較中", "待機中"}));
+    EXPECT_EQ(w.eventRounds, 1);
+    EXPECT_EQ(w.widths.back(), 0);
+    EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(observer.events.empty());
+}
