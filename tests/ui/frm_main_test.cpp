@@ -149,6 +149,10 @@ private slots:
         auto bg = [](QWidget* w) { return w->palette().color(w->backgroundRole()); };
         auto* hikaku = child<QPushButton>(*window, "cmdhikaku");
         QCOMPARE(hikaku->palette().color(QPalette::Button), QColor(255, 128, 128));
+        QCOMPARE(hikaku->palette().color(QPalette::Disabled, QPalette::Button), QColor(255, 128, 128));
+        // Greyed like every other command while a run or the options dialog blocks it.
+        QCOMPARE(hikaku->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                 child(*window, "cmdchooseall")->palette().color(QPalette::Disabled, QPalette::ButtonText));
         auto* prog = child<QLabel>(*window, "lblprog");
         QCOMPARE(bg(prog), QColor(0, 0, 128));
         QVERIFY(prog->autoFillBackground());
