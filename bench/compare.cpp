@@ -150,10 +150,10 @@ int main() {
     });
 
     try {
-        // Best of three of each, taken in turn so that both see the same machine.
+        // Best of five of each, taken in turn so that both see the same machine.
         double inflate = 1e300, compare = 1e300, sparse = 1e300;
         std::size_t inflated = 0, painted = 0, sparsePainted = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             auto t0 = std::chrono::steady_clock::now();
             inflated = inflateAll(dense1) + inflateAll(dense2);
             inflate = std::min(inflate, msSince(t0));
