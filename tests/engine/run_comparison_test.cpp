@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
-
-#include <xlsxwriter.h>
 
 #include "engine/copy_to_temp.h"
 #include "engine/run_comparison.h"
