@@ -249,8 +249,9 @@ void FrmMain::compare() {
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
     try {
         engine::RunComparison(*this, settings_);
-    } catch (const std::exception&) {
-        // The run reports its own failures; this only keeps the window usable.
+    } catch (...) {
+        // The run reports its own failures; nothing may unwind through the event loop,
+        // and the window must stay usable.
         setRunning(false);
     }
 }

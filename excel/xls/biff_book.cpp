@@ -361,6 +361,12 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     Record r;
     if (!rr.next(r) || r.id != rec::Bof)
         throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" does not start with BOF");
+    if (kind == SheetKind::Chartsheet || r.u16at(2) == 0x0020) {
+        // a chart sheet has no cells; the values in its substream are its series' cache
+        sheet.kind = SheetKind::Chartsheet;
+        sheet.finish();
+        return;
+    }
 
     std::optional<Cell> pendingString;  // a formula whose text result follows in STRING
     std::uint64_t cells = 0;
