@@ -148,6 +148,10 @@ def compare(dump, path, report, counts):
         report.append('%s\t*\t*\topen\t%s\txlrd opens' % (path, failure))
         counts[(path, 'open')] += 1
         return
+    if book.biff_version < 50 and book.nsheets == 1:
+        # one worksheet: the office suite names it after the file, xlrd "Sheet 1"
+        name = book.sheet_names()[0]
+        ours = {(name, r, c): v for (_, r, c), v in ours.items()}
     seen = set()
     for sheet in book.sheets():
         for r in range(sheet.nrows):

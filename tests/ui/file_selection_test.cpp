@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -186,6 +187,44 @@ private slots:
         QCOMPARE(list(Side::One)->count(), 0);
     }
 
+    // Written by openpyxl, not by us.
+    void an_xlsx_lists_its_sheets_in_order_and_a_reload_clears_the_selection() {
+        const auto file = dir / "three.xlsx";
+        const char* script =
+            "import sys, openpyxl\n"
+            "wb = openpyxl.Workbook()\n"
+            "wb.active.title = 'Sheet1'\n"
+            "wb.create_sheet('Data')\n"
+            "wb.create_sheet('Sheet3')\n"
+            "wb['Data']['B2'] = 'x'\n"
+            "wb.save(sys.argv[1])\n";
+        QCOMPARE(soronea::test::runPython(script, {file.string()}), 0);
+        setStatus("marker");
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(file));
+        leaveBox();
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"Sheet1", "Data", "Sheet3"}));
+        QCOMPARE(status(), QStringLiteral("marker"));
+        list(Side::One)->item(1)->setSelected(true);
+        list(Side::One)->item(2)->setSelected(true);
+        dialog.answers = {qs(file)};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"Sheet1", "Data", "Sheet3"}));
+        QCOMPARE(selectedCount(list(Side::One)), 0);
+    }
+
+    void corpus_workbooks_list_their_sheets() {
+        const auto xlsx = soronea::test::corpusFiles("xlsx");
+        const auto xls = soronea::test::corpusFiles("xls");
+        if (xlsx.empty() || xls.empty()) QSKIP("../shared/corpus absent");
+        dialog.answers = {qs(xlsx.front()), qs(xls.front())};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QVERIFY2(list(Side::One)->count() > 0, qPrintable(status()));
+        QVERIFY2(list(Side::Two)->count() > 0, qPrintable(status()));
+        QCOMPARE(status(), QStringLiteral("待機中"));
+    }
+
     void typed_existing_file_is_listed_and_relative_paths_use_the_current_directory() {
         writeCsv(dir, "売上.csv");
         fs::current_path(dir);
@@ -323,6 +362,19 @@ private slots:
         box(Side::Two)->setText(QStringLiteral("typed.xls"));
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
         QTRY_COMPARE(list(Side::Two)->count(), 0);
+    }
+
+    // Opening the options dialog moves the focus out of the main window.
+    void opening_the_options_takes_up_the_typed_path() {
+        markList(Side::One);
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(QStringLiteral("typed.xls"));
+        window->findChild<QAction*>("menuop")->trigger();
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+        QCOMPARE(list(Side::One)->count(), 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible()) w->close();
+        QTRY_VERIFY(window->isEnabled());
     }
 
     void text_drops_into_a_box() {
