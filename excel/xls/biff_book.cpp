@@ -312,6 +312,7 @@ void BiffBook::readGlobals(bool namesOnly) {
         }
         if (sawEof) break;
     }
+    if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the workbook globals end without their EOF record");
     finishStyles();
 }
 
@@ -383,13 +384,17 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             throw OpenError(OpenFailure::TooLarge, path_, "sheet \"" + entry.name + "\": too many cells");
     };
     int depth = 0;
+    bool sawEof = false;
     while (rr.next(r)) {
         if (r.id == rec::Bof) {
             ++depth;  // an embedded chart's substream
             continue;
         }
         if (r.id == rec::Eof) {
-            if (depth == 0) break;
+            if (depth == 0) {
+                sawEof = true;
+                break;
+            }
             --depth;
             continue;
         }
@@ -592,6 +597,8 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         default: break;
         }
     }
+    // a stream cut short shows as a sheet without its end
+    if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" ends without its EOF record");
     flush();
     sheet.finish();
 }

@@ -78,8 +78,12 @@ public:
         Sheet& sheet = wb_->addSheet(sheetNameOfFile(path_), kind);
         std::optional<Cell> pendingString;
         int nextXf = -1;  // BIFF2: an IXFE record names the next cell's XF
+        bool sawEof = false;
         while (rr.next(r)) {
-            if (r.id == rec::Eof) break;
+            if (r.id == rec::Eof) {
+                sawEof = true;
+                break;
+            }
             if (pendingString && r.id != rec::String && r.id != legacy::String2) {
                 pendingString->string = wb_->strings.add("");
                 add(sheet, *pendingString);
@@ -123,6 +127,8 @@ public:
             }
             }
         }
+        // a bare stream has no container to say it was cut short: its EOF record does
+        if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the worksheet ends without its EOF record");
         if (pendingString) {
             pendingString->string = wb_->strings.add("");
             add(sheet, *pendingString);
