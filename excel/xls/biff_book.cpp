@@ -40,7 +40,8 @@ struct SheetEntry {
 
 class BiffBook {
 public:
-    BiffBook(WorkbookStream stream, const std::string& path) : stream_(std::move(stream)), path_(path) {}
+    BiffBook(WorkbookStream stream, const std::string& path, std::u16string password = kDefaultPassword)
+        : stream_(std::move(stream)), path_(path), password_(std::move(password)) {}
 
     void readGlobals(bool namesOnly);
     std::vector<std::string> sheetNames() const {
@@ -88,6 +89,7 @@ private:
 
     WorkbookStream stream_;
     const std::string& path_;
+    std::u16string password_;
     std::unique_ptr<WorkbookData> wb_ = std::make_unique<WorkbookData>();
     int biff_ = 8;
     std::uint16_t codepage_ = 1252;
@@ -282,7 +284,7 @@ void BiffBook::readGlobals(bool namesOnly) {
         switch (r.id) {
         case rec::Eof: sawEof = true; break;
         case rec::FilePass: {
-            decryptAfterFilePass(stream_.bytes, r, biff_, path_);
+            decryptAfterFilePass(stream_.bytes, r, biff_, path_, password_);
             break;
         }
         case rec::CodePage:
@@ -605,8 +607,9 @@ void BiffBook::readSheet(const SheetEntry& entry) {
 
 }  // namespace
 
-std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path) {
-    BiffBook book(std::move(stream), path);
+std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path,
+                                               const std::u16string& password) {
+    BiffBook book(std::move(stream), path, password);
     book.readGlobals(false);
     return book.takeWorkbook();
 }
