@@ -319,6 +319,9 @@ void BiffBook::readGlobals(bool namesOnly) {
 }
 
 void BiffBook::addCell(Sheet& sheet, const Cell& c) {
+    if (c.col > kMaxCols || c.row > kMaxRows)
+        throw OpenError(OpenFailure::Corrupt, path_,
+                        "sheet \"" + sheet.name + "\": a cell outside the grid, column " + std::to_string(c.col));
     if (++workbookCells_ > limits::kMaxCellsPerWorkbook)
         throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
     sheet.addCell(c);

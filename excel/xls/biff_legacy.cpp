@@ -149,6 +149,8 @@ private:
         if (r.size() < n) corrupt(path_, r, "record too short");
     }
     void add(Sheet& sheet, const Cell& c) {
+        if (c.col > kMaxCols || c.row > kMaxRows)
+            throw OpenError(OpenFailure::Corrupt, path_, "a cell outside the grid, column " + std::to_string(c.col));
         if (++cells_ > limits::kMaxCellsPerSheet) throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
         sheet.addCell(c);
     }
