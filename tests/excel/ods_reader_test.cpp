@@ -468,6 +468,9 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
     std::string deep = "<table:table-row>";
     for (int i = 0; i < 300; ++i) deep += "<text:span>";
     deep += "</table:table-row>";
+    std::string crowded = "<table:table-row><table:table-cell";
+    for (int i = 0; i < 5000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+    crowded += "/></table:table-row>";
     struct Case {
         const char* what;
         std::string path;
@@ -486,6 +489,7 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
                   "><office:body><office:text><text:p>letter</text:p></office:text></office:body></office:document-content>"),
          OpenFailure::Unsupported},
         {"nested too deep", writeOds(contentXml(table("S", deep))), OpenFailure::Corrupt},
+        {"thousands of attributes", writeOds(contentXml(table("S", crowded))), OpenFailure::Corrupt},
         {"truncated zip", writeFile("cut.ods", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.spreadsheet"),
          OpenFailure::Corrupt},
         {"malformed flat", writeFile("bad.fods", "<office:document><office:body>"), OpenFailure::Corrupt},
