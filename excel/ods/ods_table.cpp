@@ -188,7 +188,11 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     // A string, a type we do not know, or a value that did not parse: the cell's text.
     if (vt == "string" && hasStringValue) {
         std::string s = stringValue;
-        if (s.size() > limits::kMaxStringBytes) s.resize(limits::kMaxStringBytes);
+        if (s.size() > limits::kMaxStringBytes) {
+            std::size_t keep = limits::kMaxStringBytes;  // cut at a character boundary
+            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+            s.resize(keep);
+        }
         c.kind = ValueKind::Text;
         c.string = addText(s, nullptr);
         out.present = true;
