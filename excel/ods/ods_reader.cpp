@@ -1,5 +1,6 @@
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_names.h"
@@ -17,6 +18,13 @@ namespace {
 using ods::XmlPart;
 
 bool is(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+
+// A flat document is the one part of its package: bound it as a part.
+void refuseOversizeFlat(const Source& source) {
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "flat document of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
+}
 
 // The file names an OpenDocument type at its start, so a zip reader that finds no
 // package directory is looking at a cut-off file.
@@ -119,6 +127,7 @@ std::vector<std::string> readOdsSheetNames(const Source& source) {
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
+    refuseOversizeFlat(source);
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
@@ -133,6 +142,7 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
+    refuseOversizeFlat(source);
     return namesOf(std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
                    source.path, "flat document");
 }
