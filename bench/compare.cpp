@@ -18,6 +18,7 @@
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
+#include "engine/open_pair.h"
 #include "excel/application.h"
 #include "excel/source.h"
 #include "excel/zip/zip_archive.h"
@@ -126,11 +127,11 @@ std::size_t openAndCompare(const std::string& a, const std::string& b) {
     engine::ComparisonSettings settings;
     settings.gCompareText = settings.gCompareSize = settings.gCompareBold = settings.gCompareFont = true;
     auto app = excel::Application::Create();
-    excel::Workbook& book1 = app->Workbooks().Open(a);
-    excel::Workbook& book2 = app->Workbooks().Open(b);
+    // As the run opens them.
+    const auto books = engine::openPair(*app, a, b);
     NoWindow window;
-    engine::CompareSheets(book1, book2, 1, 1, settings, window);
-    return book1.Sheets().Item(1).data().paintedCells().size();
+    engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
+    return books.workbook1.Sheets().Item(1).data().paintedCells().size();
 }
 
 }  // namespace

@@ -8,19 +8,18 @@
 #include "engine/compare_sheets.h"
 #include "engine/copy_to_temp.h"
 #include "engine/min_max.h"
+#include "engine/open_pair.h"
+#include "engine/path_helpers.h"
+#include "engine/status_texts.h"
 #include "excel/application.h"
 #include "excel/open_error.h"
 
 namespace soronea::engine {
 namespace {
 
-constexpr const char* kIdle = "待機中";
 constexpr const char* kSelectSheets = "比較するシートを選択してください。";
 constexpr const char* kNameFiles = "比較ファイルを指定してください。";
 
-std::string cannotOpen(Side side, excel::OpenFailure failure) {
-    return "ファイル" + std::to_string(number(side)) + "を開けません：" + excel::reasonText(failure);
-}
 std::string cannotCopy(const std::string& reason) { return "一時ファイルを作成できません：" + reason; }
 std::string sheetGone(Side side, const std::string& name) {
     return "ファイル" + std::to_string(number(side)) + "のシート「" + name + "」が見つかりません。";
@@ -62,20 +61,6 @@ std::vector<int> selectedSheets(const MainWindowPort& window, Side side) {
     return sheets;
 }
 
-excel::Workbook& openSide(excel::Application& app, const std::string& path, Side side) {
-    // An empty box names no file; the readers are not asked to make sense of it.
-    if (path.empty()) throw RunFailure{cannotOpen(side, excel::OpenFailure::NotFound)};
-    try {
-        return app.Workbooks().Open(path);
-    } catch (const excel::OpenError& e) {
-        throw RunFailure{cannotOpen(side, e.failure())};
-    } catch (const std::bad_alloc&) {
-        throw RunFailure{cannotOpen(side, excel::OpenFailure::TooLarge)};
-    } catch (const std::exception&) {
-        throw RunFailure{cannotOpen(side, excel::OpenFailure::Corrupt)};
-    }
-}
-
 void checkSheetsPresent(const MainWindowPort& window, Side side, excel::Workbook& workbook,
                         const std::vector<int>& sheets, std::size_t pairs) {
     for (std::size_t k = 0; k < pairs; ++k)
@@ -93,7 +78,7 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
 
     if (!path1.empty() && path1 == path2) {
         try {
-            path2 = CopyToTemp(path1);
+            path2 = CopyToTemp(ResolvePath(path1));
         } catch (const CopyError& e) {
             throw RunFailure{cannotCopy(e.reason())};
         }
@@ -107,8 +92,16 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
     window.setStatusText("");
     window.setProgressWidth(0);
 
-    excel::Workbook& workbook1 = openSide(*app, path1, Side::One);
-    excel::Workbook& workbook2 = openSide(*app, path2, Side::Two);
+    // An empty box names no file; the readers are not asked to make sense of it.
+    const auto opened = [&] {
+        try {
+            return openPair(*app, path1.empty() ? path1 : ResolvePath(path1), path2.empty() ? path2 : ResolvePath(path2));
+        } catch (const SideOpenError& e) {
+            throw RunFailure{openFailedText(e.side(), e.failure())};
+        }
+    }();
+    excel::Workbook& workbook1 = opened.workbook1;
+    excel::Workbook& workbook2 = opened.workbook2;
 
     const std::vector<int> sheets1 = selectedSheets(window, Side::One);
     const std::vector<int> sheets2 = selectedSheets(window, Side::Two);
@@ -123,7 +116,7 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
         window.setStatusText(pairText(window.listRowText(Side::One, s1 - 1), window.listRowText(Side::Two, s2 - 1)));
         if (CompareSheets(workbook1, workbook2, s1, s2, settings, window) == CompareOutcome::Stopped) {
             // The window is going away: nothing is shown.
-            window.setStatusText(kIdle);
+            window.setStatusText(kIdleText);
             return;
         }
     }
@@ -132,7 +125,7 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
     workbook1.Activate();
     workbook2.Activate();
     if (settings.gSameFile) workbook2.Close(false);
-    window.setStatusText(kIdle);
+    window.setStatusText(kIdleText);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ bool before(const Cell& a, const Cell& b) {
 
 void Sheet::finish() {
     // stable: of two cells at one place the one added last wins
-    std::stable_sort(cells_.begin(), cells_.end(), before);
+    // readers mostly add cells in order already; sorting them again costs a fifth of a load
+    if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
     if (!cells_.empty()) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < cells_.size(); ++i) {

@@ -73,6 +73,9 @@ public:
     // Index of the first cell at or after (row, col) in cells().
     std::size_t lowerBound(std::uint32_t row, std::uint32_t col) const;
     const Extent& extent() const { return extent_; }
+    // For a reader that settles cell payloads (string indices) once a part is read; the
+    // places of the cells must not change.
+    std::span<Cell> cellsForUpdate() { return cells_; }
 
     const std::vector<RowInfo>& rows() const { return rows_; }
     const std::vector<ColInfo>& cols() const { return cols_; }

@@ -29,6 +29,7 @@ public:
     }
     // Null for a plain text.
     const std::vector<RunFont>* runs(std::uint32_t index) const {
+        if (runs_.empty()) return nullptr;
         auto it = runs_.find(index);
         return it == runs_.end() ? nullptr : &it->second;
     }

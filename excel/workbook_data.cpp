@@ -30,11 +30,16 @@ Value WorkbookData::value(const Sheet& sheet, std::uint32_t row, std::uint32_t c
 }
 
 EffectiveFont WorkbookData::font(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const {
-    const Cell* cell = sheet.find(row, col);
-    const std::uint32_t format = cell ? cell->format : sheet.effectiveFormat(row, col);
-    const Font& base = styles.fontOf(format);
+    if (const Cell* cell = sheet.find(row, col)) return font(*cell);
+    const Font& base = styles.fontOf(sheet.effectiveFormat(row, col));
+    return EffectiveFont{base.name, base.size, base.bold};
+}
+
+EffectiveFont WorkbookData::font(const Cell& c) const {
+    const Cell* cell = &c;
+    const Font& base = styles.fontOf(cell->format);
     EffectiveFont f{base.name, base.size, base.bold};
-    if (!cell || cell->kind != ValueKind::Text) return f;
+    if (cell->kind != ValueKind::Text) return f;
     const auto* runs = strings.runs(cell->string);
     if (!runs || runs->empty()) return f;
 

@@ -35,6 +35,8 @@ public:
     Value value(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
     Value value(const Cell& cell) const;
     EffectiveFont font(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
+    // The same for a cell present in the sheet, without looking it up again.
+    EffectiveFont font(const Cell& cell) const;
     // The background: painted colour, else the format's fill, else none.
     std::optional<Rgb> fill(const Sheet& sheet, std::uint32_t row, std::uint32_t col) const;
 };

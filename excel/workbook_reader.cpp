@@ -48,6 +48,11 @@ Kind kindOf(const Source& s) {
         return isOpenDocumentPackage(s) ? Kind::Ods : Kind::Zip;
     }
     if (startsWith(b, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return Kind::Ole2;
+    // Excel 2.x-4.0 files are a bare BIFF stream: BOF record 0x0009, 0x0209 or 0x0409
+    // of a few bytes, then a sheet type; the .xls reader reads those too.
+    if (b.size() >= 8 && (b[0] == 0x09 && (b[1] == 0x00 || b[1] == 0x02 || b[1] == 0x04)) && b[3] == 0 &&
+        b[2] >= 4 && b[2] <= 16)
+        return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
     if (ext == "fods") return Kind::FlatOds;
     if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;

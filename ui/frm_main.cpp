@@ -123,7 +123,12 @@ void FrmMain::buildControls() {
     lst2_ = sheetList("lst2", 5160);
     cmdchooseall_ = button("cmdchooseall", "全て選択(&A)", 5520, 6720, 1935, 375);
     cmdhikaku_ = button("cmdhikaku", "比較実行(&Z)", 7440, 6720, 1815, 375);
-    paint(cmdhikaku_, QPalette::Button, QColor(255, 128, 128), QPalette::ButtonText, system_color::buttonText());
+    {
+        // Only the face: the caption keeps the style's colours, greyed when disabled.
+        QPalette p = cmdhikaku_->palette();
+        p.setColor(QPalette::Button, QColor(255, 128, 128));
+        cmdhikaku_->setPalette(p);
+    }
 
     lblmsg_ = new QLabel(client);
     lblmsg_->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -244,8 +249,9 @@ void FrmMain::compare() {
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
     try {
         engine::RunComparison(*this, settings_);
-    } catch (const std::exception&) {
-        // The run reports its own failures; this only keeps the window usable.
+    } catch (...) {
+        // The run reports its own failures; nothing may unwind through the event loop,
+        // and the window must stay usable.
         setRunning(false);
     }
 }

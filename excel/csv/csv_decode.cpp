@@ -70,4 +70,16 @@ std::string decodeCsvText(std::span<const unsigned char> b, CsvEncoding* detecte
     return cp932.toUtf8(all);
 }
 
+std::string_view decodeCsvText(std::span<const unsigned char> b, std::string& storage, CsvEncoding* detected) {
+    const std::string_view all(reinterpret_cast<const char*>(b.data()), b.size());
+    const bool bom = (b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) ||
+                     (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF);
+    if (!bom && isValidUtf8(all)) {
+        if (detected) *detected = CsvEncoding::Utf8;
+        return all;
+    }
+    storage = decodeCsvText(b, detected);
+    return storage;
+}
+
 }  // namespace soronea::excel

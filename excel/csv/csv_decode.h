@@ -1,6 +1,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace soronea::excel {
 
@@ -10,5 +11,9 @@ enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf8, Cp93
 // Japanese system: a byte-order mark first, else UTF-8 when the bytes are valid
 // UTF-8, else CP932. The mark itself is not part of the text.
 std::string decodeCsvText(std::span<const unsigned char> bytes, CsvEncoding* detected = nullptr);
+// The same without a copy when the bytes are UTF-8 already: the view points into
+// `bytes` or into `storage`.
+std::string_view decodeCsvText(std::span<const unsigned char> bytes, std::string& storage,
+                               CsvEncoding* detected = nullptr);
 
 }  // namespace soronea::excel

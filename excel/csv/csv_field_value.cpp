@@ -9,6 +9,28 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+class SmallText {
+public:
+    explicit SmallText(std::size_t capacity) {
+        if (capacity > sizeof local_) {
+            heap_.reserve(capacity);
+            big_ = true;
+        }
+    }
+    void push_back(char c) {
+        if (big_) heap_.push_back(c);
+        else local_[size_++] = c;
+    }
+    const char* data() const { return big_ ? heap_.data() : local_; }
+    std::size_t size() const { return big_ ? heap_.size() : size_; }
+
+private:
+    char local_[64];
+    std::size_t size_ = 0;
+    bool big_ = false;
+    std::string heap_;
+};
+
 std::string_view trimSpaces(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -53,8 +75,9 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     if (parens && negative) return false;
     if (s.empty()) return false;
 
-    std::string clean;
-    clean.reserve(s.size() + 1);
+    // the digits without separators; a short buffer on the stack, as nearly every
+    // number is short
+    SmallText clean(s.size() + 1);
     std::size_t i = 0;
     std::size_t intDigits = 0, groupDigits = 0;
     bool grouped = false;

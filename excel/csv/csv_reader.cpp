@@ -187,9 +187,12 @@ std::unique_ptr<WorkbookData> readCsv(const Source& source) {
     wb->styles.fonts[0] = Font{};
     wb->styles.fonts[0].name = "ＭＳ Ｐゴシック";
     wb->styles.fonts[0].size = 11;
-    const std::string text = decodeCsvText(source.bytes);
+    std::string storage;
+    const std::string_view text = decodeCsvText(source.bytes, storage);
     Sheet& sheet = wb->addSheet(sheetNameOf(source.path));
+    // room for a field every eight bytes; capacity that is never touched costs no memory
     sheet.reserve(text.size() / 8);
+    wb->strings.reserve(text.size() / 8, text.size());
     CsvParser(source, text, *wb, sheet).run();
     sheet.finish();
     return wb;

@@ -1,12 +1,10 @@
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "excel/limits.h"
-#include "excel/ods/ods_names.h"
+#include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_table.h"
-#include "excel/ods/ods_values.h"
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -15,9 +13,9 @@
 namespace soronea::excel {
 namespace {
 
+using ods::PullParser;
 using ods::XmlPart;
-
-bool is(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+using Event = PullParser::Event;
 
 // A flat document is the one part of its package: bound it as a part.
 void refuseOversizeFlat(const Source& source) {
@@ -46,51 +44,130 @@ void refuseEncrypted(ZipArchive& zip) {
         throw OpenError(OpenFailure::Encrypted, zip.path(), "META-INF/manifest.xml: encryption-data");
 }
 
-pugi::xml_node expectRoot(const XmlPart& part, const char* name, const std::string& path) {
-    const pugi::xml_node root = part.root();
-    if (!is(root, name)) throw OpenError(OpenFailure::Unsupported, path, part.name() + ": root is " + root.name());
-    return root;
-}
-
 void addStylesOf(ods::OdsStyles& styles, pugi::xml_node root) {
     if (pugi::xml_node f = root.child("office:font-face-decls")) styles.addFontFaces(f);
     if (pugi::xml_node s = root.child("office:styles")) styles.addStyles(s, false);
     if (pugi::xml_node a = root.child("office:automatic-styles")) styles.addStyles(a, true);
 }
 
-// The tables of office:body/office:spreadsheet into the workbook.
-void readBody(WorkbookData& wb, ods::OdsStyles& styles, pugi::xml_node root, const std::string& partName) {
-    const pugi::xml_node sheetBody = root.child("office:body").child("office:spreadsheet");
-    if (!sheetBody)
-        throw OpenError(OpenFailure::Unsupported, wb.path, partName + ": no office:spreadsheet (not a spreadsheet)");
-    const std::string_view nullDate =
-        ods::attr(sheetBody.child("table:calculation-settings").child("table:null-date"), "table:date-value");
-    wb.date1904 = nullDate.starts_with("1904-01-01");
+// The first Start of a part: its root element, which must be the one named.
+void expectRoot(PullParser& p, std::string_view name, const std::string& path, const std::string& part) {
+    if (p.next() != Event::Start) p.fail("no root element");
+    if (p.name() != name)
+        throw OpenError(OpenFailure::Unsupported, path, part + ": root is " + std::string(p.name()));
+}
 
-    ods::Budget budget;
-    ods::TableReader reader(wb, styles, budget, partName);
-    for (pugi::xml_node t : sheetBody.children("table:table")) {
-        if (wb.sheets.size() >= limits::kMaxSheets)
-            throw OpenError(OpenFailure::TooLarge, wb.path, partName + ": too many tables");
-        std::string name = ods::attr(t, "table:name").data();
-        if (name.empty()) name = "Sheet" + std::to_string(wb.sheets.size() + 1);
-        Sheet& sheet = wb.addSheet(std::move(name));
-        sheet.hidden = styles.tableHidden(ods::attr(t, "table:style-name"));
-        reader.read(t, sheet);
+// The style sections before the body are small: each is handed to the DOM-based style
+// reader inside a copy of the root's start tag, which declares its prefixes.
+void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
+    const std::string section(p.name());
+    const std::size_t from = p.startOffset();
+    p.skip();
+    const std::string_view rootTag = p.rootTag();
+    const std::string_view rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
+    std::string wrapped(rootTag);
+    wrapped.append(p.document().substr(from, p.offset() - from));
+    wrapped.append("</").append(rootName).append(">");
+    const XmlPart fragment(std::move(wrapped), path, part);
+    addStylesOf(styles, fragment.root());
+}
+
+void readNullDate(PullParser& p, WorkbookData& wb) {
+    const std::size_t depth = p.depth();
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::End) {
+            if (p.depth() < depth) return;
+        } else if (e == Event::Start) {
+            if (p.name() == "table:null-date") wb.date1904 = p.attr("table:date-value").starts_with("1904-01-01");
+            p.skip();
+        } else if (e == Event::Eof) {
+            p.fail("unexpected end of document");
+        }
     }
 }
 
-std::vector<std::string> namesOf(std::string_view xml, const std::string& path, const std::string& partName) {
-    // The tag scan reads UTF-8 only; a part in another encoding goes through the parser.
-    std::string_view s = xml;
-    if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\n' || s.front() == '\r' || s.front() == '\t'))
-        s.remove_prefix(1);
-    if (!s.empty() && s.front() == '<') return ods::scanTableNames(xml, path, partName);
-    XmlPart part{std::string(xml), path, partName};
+// The children of the root up to and through office:spreadsheet: style sections go to
+// the styles, tables to `table` (or, for the names only, are passed over).
+template <typename OnTable>
+void readDocument(PullParser& p, const std::string& path, const std::string& part, ods::OdsStyles* styles,
+                  WorkbookData* wb, OnTable onTable) {
+    bool sawSpreadsheet = false;
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::Eof) break;
+        if (e != Event::Start || p.depth() != 2) continue;
+        const std::string_view n = p.name();
+        if (styles && (n == "office:font-face-decls" || n == "office:styles" || n == "office:automatic-styles")) {
+            readStyleSection(p, *styles, path, part);
+            continue;
+        }
+        if (n != "office:body") {
+            p.skip();
+            continue;
+        }
+        if (styles) styles->finish();
+        for (;;) {
+            const Event b = p.next();
+            if (b == Event::End && p.depth() < 2) break;
+            if (b == Event::Eof) p.fail("unexpected end of document");
+            if (b != Event::Start) continue;
+            if (p.name() != "office:spreadsheet") {
+                p.skip();
+                continue;
+            }
+            sawSpreadsheet = true;
+            for (;;) {
+                const Event t = p.next();
+                if (t == Event::End && p.depth() < 3) break;
+                if (t == Event::Eof) p.fail("unexpected end of document");
+                if (t != Event::Start) continue;
+                if (p.name() == "table:table")
+                    onTable(p);
+                else if (wb && p.name() == "table:calculation-settings")
+                    readNullDate(p, *wb);
+                else
+                    p.skip();
+            }
+            // The names are all read here; a full read checks the rest is well formed too,
+            // so that a cut-off file is not taken for a whole one.
+            if (wb)
+                while (p.next() != Event::Eof) {
+                }
+            return;
+        }
+    }
+    if (!sawSpreadsheet)
+        throw OpenError(OpenFailure::Unsupported, path, part + ": no office:spreadsheet (not a spreadsheet)");
+}
+
+void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std::string& part) {
+    ods::Budget budget;
+    ods::TableReader reader(wb, styles, budget, part);
+    readDocument(p, wb.path, part, &styles, &wb, [&](PullParser& t) {
+        if (wb.sheets.size() >= limits::kMaxSheets)
+            throw OpenError(OpenFailure::TooLarge, wb.path, part + ": too many tables");
+        std::string name(t.attr("table:name"));
+        if (name.empty()) name = "Sheet" + std::to_string(wb.sheets.size() + 1);
+        const bool hidden = styles.tableHidden(t.attr("table:style-name"));
+        Sheet& sheet = wb.addSheet(std::move(name));
+        sheet.hidden = hidden;
+        reader.read(t, sheet);
+    });
+}
+
+std::vector<std::string> namesOf(std::string text, const std::string& path, const std::string& part,
+                                 std::string_view rootName) {
+    ods::toUtf8(text);
+    PullParser p(text, path, part);
+    expectRoot(p, rootName, path, part);
     std::vector<std::string> names;
-    const pugi::xml_node body = part.root().child("office:body").child("office:spreadsheet");
-    for (pugi::xml_node t : body.children("table:table")) names.emplace_back(ods::attr(t, "table:name"));
+    readDocument(p, path, part, nullptr, nullptr, [&](PullParser& t) {
+        names.emplace_back(t.attr("table:name"));
+        if (names.back().empty()) names.back() = "Sheet" + std::to_string(names.size());
+        if (names.size() > limits::kMaxSheets) throw OpenError(OpenFailure::TooLarge, path, part + ": too many tables");
+        t.skip();
+    });
     return names;
 }
 
@@ -105,25 +182,25 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
     wb->format = FileFormat::Ods;
 
     ods::OdsStyles styles(wb->styles);
-    std::unique_ptr<XmlPart> stylesPart;
     if (const auto index = zip.find("styles.xml")) {
-        stylesPart = std::make_unique<XmlPart>(zip.read(*index), source.path, "styles.xml");
-        addStylesOf(styles, expectRoot(*stylesPart, "office:document-styles", source.path));
+        const XmlPart part(zip.read(*index), source.path, "styles.xml");
+        if (std::string_view(part.root().name()) != "office:document-styles")
+            throw OpenError(OpenFailure::Unsupported, source.path,
+                            "styles.xml: root is " + std::string(part.root().name()));
+        addStylesOf(styles, part.root());
     }
-    const XmlPart content(zip.read("content.xml"), source.path, "content.xml");
-    const pugi::xml_node root = expectRoot(content, "office:document-content", source.path);
-    addStylesOf(styles, root);
-    styles.finish();
-    stylesPart.reset();
-    readBody(*wb, styles, root, "content.xml");
+    std::string content = zip.read("content.xml");
+    ods::toUtf8(content);
+    PullParser p(content, source.path, "content.xml");
+    expectRoot(p, "office:document-content", source.path, "content.xml");
+    readBody(p, *wb, styles, "content.xml");
     return wb;
 }
 
 std::vector<std::string> readOdsSheetNames(const Source& source) {
     const auto package = openPackage(source);
-    ZipArchive& zip = *package;
-    refuseEncrypted(zip);
-    return namesOf(zip.read("content.xml"), source.path, "content.xml");
+    refuseEncrypted(*package);
+    return namesOf(package->read("content.xml"), source.path, "content.xml", "office:document-content");
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
@@ -131,20 +208,19 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
-    const XmlPart doc(std::string(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
-                      source.path, "flat document");
-    const pugi::xml_node root = expectRoot(doc, "office:document", source.path);
+    std::string text(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
+    ods::toUtf8(text);
+    PullParser p(text, source.path, "flat document");
+    expectRoot(p, "office:document", source.path, "flat document");
     ods::OdsStyles styles(wb->styles);
-    addStylesOf(styles, root);
-    styles.finish();
-    readBody(*wb, styles, root, "flat document");
+    readBody(p, *wb, styles, "flat document");
     return wb;
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
     refuseOversizeFlat(source);
-    return namesOf(std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()),
-                   source.path, "flat document");
+    return namesOf(std::string(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()), source.path,
+                   "flat document", "office:document");
 }
 
 }  // namespace soronea::excel

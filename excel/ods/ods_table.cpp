@@ -6,10 +6,11 @@
 #include "excel/limits.h"
 #include "excel/ods/ods_text.h"
 #include "excel/ods/ods_values.h"
-#include "excel/ods/ods_xml.h"
 
 namespace soronea::excel::ods {
 namespace {
+
+using Event = PullParser::Event;
 
 // Copies made by repeat counts, past which a small file asking for a huge sheet is
 // refused (a real workbook repeats little: identical neighbouring rows, mostly).
@@ -22,16 +23,7 @@ constexpr std::uint64_t kMaxStyleOnly = 2'000'000;
 constexpr std::uint64_t kRowEndColumn = 1024;
 constexpr std::uint64_t kFar = 1ull << 41;
 
-bool is(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
 std::uint64_t advance(std::uint64_t at, std::uint64_t by) { return std::min(at + by, kFar); }
-
-// Whether a cell holds anything beside its style, without reading its text.
-bool mayHoldValue(pugi::xml_node cell) {
-    if (cell.attribute("office:value-type") || cell.attribute("calcext:value-type")) return true;
-    for (pugi::xml_node c : cell.children())
-        if (c.type() == pugi::node_element && std::strncmp(c.name(), "text:", 5) == 0) return true;
-    return false;
-}
 
 bool isNumberType(std::string_view vt) { return vt == "float" || vt == "percentage" || vt == "currency"; }
 
@@ -44,40 +36,46 @@ void TableReader::fail(OpenFailure failure, const std::string& what) const {
     throw OpenError(failure, wb_.path, part_ + ": table \"" + (sheet_ ? sheet_->name : std::string()) + "\": " + what);
 }
 
-void TableReader::read(pugi::xml_node table, Sheet& sheet) {
+void TableReader::read(PullParser& p, Sheet& sheet) {
     sheet_ = &sheet;
     nextRow_ = 1;
     nextCol_ = 1;
     sheetCells_ = 0;
     colRuns_.clear();
-    walk(table);
+    const std::size_t depth = p.depth();
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::End) {
+            if (p.depth() < depth) break;
+        } else if (e == Event::Start) {
+            const std::string_view n = p.name();
+            if (n == "table:table-row") {
+                row(p);
+            } else if (n == "table:table-column") {
+                column(p);
+            } else if (n == "table:table-rows" || n == "table:table-header-rows" || n == "table:table-row-group" ||
+                       n == "table:table-columns" || n == "table:table-header-columns" ||
+                       n == "table:table-column-group") {
+                // walked into: their rows and columns follow
+            } else {
+                p.skip();
+            }
+        } else if (e == Event::Eof) {
+            p.fail("unexpected end of document");
+        }
+    }
     for (const ColRun& r : colRuns_) sheet.addCols(ColInfo{r.first, r.last, r.format, std::nullopt});
     sheet.finish();
 }
 
-void TableReader::walk(pugi::xml_node parent) {
-    for (pugi::xml_node c : parent.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (is(c, "table:table-row")) {
-            row(c);
-        } else if (is(c, "table:table-column")) {
-            column(c);
-        } else if (is(c, "table:table-rows") || is(c, "table:table-header-rows") || is(c, "table:table-row-group") ||
-                   is(c, "table:table-columns") || is(c, "table:table-header-columns") ||
-                   is(c, "table:table-column-group")) {
-            walk(c);
-        }
-    }
-}
-
-void TableReader::column(pugi::xml_node col) {
-    const std::uint64_t n = parseRepeat(attr(col, "table:number-columns-repeated"));
+void TableReader::column(PullParser& p) {
+    const std::uint64_t n = parseRepeat(p.attr("table:number-columns-repeated"));
     const std::uint64_t first = nextCol_;
     nextCol_ = advance(nextCol_, n);
-    const pugi::xml_attribute style = col.attribute("table:default-cell-style-name");
-    if (!style || first > kMaxCols) return;
-    const std::uint32_t f = styles_.cellFormat(style.value());
-    if (f == 0) return;
+    const bool styled = p.has("table:default-cell-style-name");
+    const std::uint32_t f = styled ? styles_.cellFormat(p.attr("table:default-cell-style-name")) : 0;
+    p.skip();
+    if (f == 0 || first > kMaxCols) return;
     const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + n - 1, kMaxCols));
     if (!colRuns_.empty() && colRuns_.back().format == f && colRuns_.back().last + 1 == first)
         colRuns_.back().last = last;
@@ -113,45 +111,33 @@ std::uint32_t TableReader::addText(const std::string& text, const std::vector<Ru
     return wb_.strings.add(text);
 }
 
-TableReader::Parsed TableReader::parse(pugi::xml_node node, std::uint32_t format) {
-    Parsed p;
-    Cell& c = p.cell;
-    const std::string_view vt = attr(node, "office:value-type");
-    const std::string_view calc = attr(node, "calcext:value-type");
-    const bool formula = !node.attribute("table:formula").empty();
-    const pugi::xml_attribute stringValue = node.attribute("office:string-value");
-    std::optional<CellText> text;
-    const auto paragraphs = [&]() -> CellText& {
-        if (!text) text = cellText(node, styles_, styles_.table().fontOf(format));
-        return *text;
-    };
+TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) {
+    Parsed out;
+    Cell& c = out.cell;
+    const std::string vt(p.attr("office:value-type"));
+    const std::string calc(p.attr("calcext:value-type"));
+    const bool formula = p.has("table:formula");
+    const bool hasStringValue = p.has("office:string-value");
+    const std::string stringValue(p.attr("office:string-value"));
 
-    if (calc == "error") {
-        std::int32_t code = errorCodeFromText(paragraphs().text);
-        if (!code) code = errorCodeFromText(stringValue.value());
-        c.kind = ValueKind::Error;
-        c.error = code ? code : kErrValue;
-        p.present = true;
-        return p;
-    }
     if (isNumberType(vt)) {
-        if (auto v = parseNumber(attr(node, "office:value"))) {
+        if (auto v = parseNumber(p.attr("office:value"))) {
             c.kind = ValueKind::Number;
             c.number = *v;
         }
     } else if (vt == "date") {
-        if (auto v = parseDateValue(attr(node, "office:date-value"))) {
+        if (auto v = parseDateValue(p.attr("office:date-value"))) {
             c.kind = ValueKind::Date;
             c.number = *v;
         }
     } else if (vt == "time") {
-        if (auto v = parseDuration(attr(node, "office:time-value"))) {
+        if (auto v = parseDuration(p.attr("office:time-value"))) {
             c.kind = ValueKind::Date;
             c.number = *v;
         }
     } else if (vt == "boolean") {
         // LibreOffice has written a number here ("1.2345"): any non-zero is true.
-        const std::string_view b = attr(node, "office:boolean-value");
+        const std::string_view b = p.attr("office:boolean-value");
         std::optional<bool> v;
         if (b == "true") v = true;
         else if (b == "false") v = false;
@@ -163,58 +149,81 @@ TableReader::Parsed TableReader::parse(pugi::xml_node node, std::uint32_t format
     }
 
     // A writer that leaves out the calcext type (the other office suite's export) caches
-    // an error result as the cell's text over a dummy value.
-    if (formula && calc.empty()) {
-        std::int32_t code = errorCodeFromText(paragraphs().text);
-        if (!code && vt == "string") code = errorCodeFromText(stringValue.value());
+    // an error result as the cell's text over a dummy value; for the rest the text is
+    // only wanted where no typed value was read.
+    const bool errorByText = calc == "error" || (formula && calc.empty());
+    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(vt == "string" && hasStringValue));
+    if (!wantText) {
+        p.skip();
+    }
+    CellText text;
+    if (wantText) text = readCellText(p, styles_, styles_.table().fontOf(format));
+
+    if (errorByText) {
+        std::int32_t code = errorCodeFromText(text.text);
+        if (!code && (calc == "error" || vt == "string")) code = errorCodeFromText(stringValue);
+        if (!code && calc == "error") code = kErrValue;
         if (code) {
             c.kind = ValueKind::Error;
             c.error = code;
-            p.present = true;
-            return p;
+            out.present = true;
+            return out;
         }
     }
     if (c.kind != ValueKind::Empty) {
         // A number under a date or time format is a date, whatever type the writer gave.
         if (c.kind == ValueKind::Number && styles_.table().format(format).isDate) c.kind = ValueKind::Date;
-        p.present = true;
-        return p;
+        out.present = true;
+        return out;
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
-    if (vt == "string" && stringValue) {
-        std::string s = stringValue.value();
+    if (vt == "string" && hasStringValue) {
+        std::string s = stringValue;
         if (s.size() > limits::kMaxStringBytes) s.resize(limits::kMaxStringBytes);
         c.kind = ValueKind::Text;
         c.string = addText(s, nullptr);
-        p.present = true;
-        return p;
+        out.present = true;
+        return out;
     }
-    CellText& t = paragraphs();
-    if (vt.empty() && t.text.empty()) return p;  // no value (a formula without a cached one, too)
+    if (vt.empty() && text.text.empty()) return out;  // no value (a formula without a cached one, too)
     c.kind = ValueKind::Text;
-    c.string = addText(t.text, t.rich ? &t.runs : nullptr);
-    p.present = true;
-    return p;
+    c.string = addText(text.text, text.rich ? &text.runs : nullptr);
+    out.present = true;
+    return out;
 }
 
-void TableReader::row(pugi::xml_node rowNode) {
-    const std::uint64_t rows = parseRepeat(attr(rowNode, "table:number-rows-repeated"));
+void TableReader::row(PullParser& p) {
+    const std::uint64_t rows = parseRepeat(p.attr("table:number-rows-repeated"));
     const std::uint64_t first = nextRow_;
     nextRow_ = advance(nextRow_, rows);
+    std::optional<std::uint32_t> rowDefault;
+    if (p.has("table:default-cell-style-name")) rowDefault = styles_.cellFormat(p.attr("table:default-cell-style-name"));
 
     runs_.clear();
     std::uint64_t col = 1;
-    for (pugi::xml_node c : rowNode.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (!is(c, "table:table-cell") && !is(c, "table:covered-table-cell")) continue;
-        const std::uint64_t n = parseRepeat(attr(c, "table:number-columns-repeated"));
-        runs_.push_back(Run{col, n, c});
-        col = advance(col, n);
+    const std::size_t depth = p.depth();
+    for (;;) {
+        const Event e = p.next();
+        if (e == Event::End) {
+            if (p.depth() < depth) break;
+        } else if (e == Event::Start) {
+            const std::string_view n = p.name();
+            if (n != "table:table-cell" && n != "table:covered-table-cell") {
+                p.skip();
+                continue;
+            }
+            Run run;
+            run.col = col;
+            run.count = parseRepeat(p.attr("table:number-columns-repeated"));
+            run.styled = p.has("table:style-name");
+            run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+            run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
+            col = advance(col, run.count);
+            runs_.push_back(run);
+        } else if (e == Event::Eof) {
+            p.fail("unexpected end of document");
+        }
     }
-
-    std::optional<std::uint32_t> rowDefault;
-    if (const pugi::xml_attribute d = rowNode.attribute("table:default-cell-style-name"))
-        rowDefault = styles_.cellFormat(d.value());
 
     // The row's own format: its default cell style, or a styled empty run to the row's end.
     std::optional<std::uint32_t> rowFormat;
@@ -223,13 +232,10 @@ void TableReader::row(pugi::xml_node rowNode) {
         if (!columnsAllHave(1, kMaxCols, *rowDefault)) rowFormat = rowDefault;
     } else if (!runs_.empty()) {
         const Run& last = runs_.back();
-        const pugi::xml_attribute style = last.node.attribute("table:style-name");
-        if (style && last.col + last.count - 1 >= kRowEndColumn) {
-            const std::uint32_t f = styles_.cellFormat(style.value());
-            if (!mayHoldValue(last.node) && !columnsAllHave(last.col, last.col + last.count - 1, f)) {
-                rowFormat = f;
-                trailingIsRowFormat = true;
-            }
+        if (last.styled && !last.parsed.present && last.col + last.count - 1 >= kRowEndColumn &&
+            !columnsAllHave(last.col, last.col + last.count - 1, *last.own)) {
+            rowFormat = last.own;
+            trailingIsRowFormat = true;
         }
     }
     if (rowFormat) {
@@ -248,21 +254,14 @@ void TableReader::row(pugi::xml_node rowNode) {
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (trailingIsRowFormat && i + 1 == runs_.size()) break;
         const Run& run = runs_[i];
-        std::optional<std::uint32_t> own;
-        if (const pugi::xml_attribute style = run.node.attribute("table:style-name"))
-            own = styles_.cellFormat(style.value());
-        else
-            own = rowDefault;
-        const Parsed p = parse(run.node, own ? *own : colFormat(run.col));
-        if (p.present)
-            addCells(p, first, rows, run, own);
-        else if (own || rowFormat)
-            addEmptyStyled(first, rows, run, own.value_or(0), !own, rowFormat);
+        if (run.parsed.present)
+            addCells(run, first, rows);
+        else if (run.own || rowFormat)
+            addEmptyStyled(first, rows, run, rowFormat);
     }
 }
 
-void TableReader::addCells(const Parsed& p, std::uint64_t row, std::uint64_t rows, const Run& run,
-                           std::optional<std::uint32_t> explicitFormat) {
+void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows) {
     const std::uint64_t lastRow = row + rows - 1;
     const std::uint64_t lastCol = run.col + run.count - 1;
     if (lastRow > kMaxRows || lastCol > kMaxCols)
@@ -275,19 +274,21 @@ void TableReader::addCells(const Parsed& p, std::uint64_t row, std::uint64_t row
     if (budget_.repeatedCopies > kMaxRepeatedCopies) fail(OpenFailure::TooLarge, "repeats make too many cells");
     sheetCells_ += n;
     budget_.workbookCells += n;
-    Cell c = p.cell;
+    Cell c = run.parsed.cell;
     for (std::uint64_t r = row; r <= lastRow; ++r) {
         for (std::uint64_t col = run.col; col <= lastCol; ++col) {
             c.row = static_cast<std::uint32_t>(r);
             c.col = static_cast<std::uint32_t>(col);
-            c.format = explicitFormat ? *explicitFormat : colFormat(col);
+            c.format = run.own ? *run.own : colFormat(col);
             sheet_->addCell(c);
         }
     }
 }
 
-void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::uint32_t own,
-                                 bool ownPerColumn, std::optional<std::uint32_t> rowFormat) {
+void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run,
+                                 std::optional<std::uint32_t> rowFormat) {
+    const bool ownPerColumn = !run.own;
+    const std::uint32_t own = run.own.value_or(0);
     if (row > kMaxRows || run.col > kMaxCols) return;  // empty cells past the grid are filler
     const std::uint64_t lastRow = std::min<std::uint64_t>(row + rows - 1, kMaxRows);
     const std::uint64_t lastCol = std::min<std::uint64_t>(run.col + run.count - 1, kMaxCols);

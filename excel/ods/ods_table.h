@@ -1,11 +1,10 @@
 #pragma once
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/open_error.h"
 #include "excel/workbook_data.h"
@@ -21,34 +20,34 @@ struct Budget {
     std::uint64_t styleOnly = 0;
 };
 
-// Fills one sheet from a table:table element.
+// Fills one sheet from a table:table element as it streams by.
 class TableReader {
 public:
     TableReader(WorkbookData& wb, OdsStyles& styles, Budget& budget, std::string part);
-    void read(pugi::xml_node table, Sheet& sheet);
+    // Called just after the Start of the table; reads up to and with its End.
+    void read(PullParser& p, Sheet& sheet);
 
 private:
-    struct Run {
-        std::uint64_t col;
-        std::uint64_t count;
-        pugi::xml_node node;
-    };
     struct Parsed {
         bool present = false;  // a value, or a text
         Cell cell;             // kind and payload; row, col and format set per copy
     };
+    struct Run {
+        std::uint64_t col = 0;
+        std::uint64_t count = 0;
+        bool styled = false;                 // names a style of its own
+        std::optional<std::uint32_t> own;    // that style, else the row's default
+        Parsed parsed;
+    };
 
-    void walk(pugi::xml_node parent);
-    void column(pugi::xml_node col);
-    void row(pugi::xml_node row);
-    Parsed parse(pugi::xml_node cell, std::uint32_t format);
-    std::uint32_t addText(const std::string& text, const std::vector<RunFont>* runs);
+    void column(PullParser& p);
+    void row(PullParser& p);
+    Parsed parseCell(PullParser& p, std::uint32_t format);
     std::uint32_t colFormat(std::uint64_t col) const;
     bool columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const;
-    void addCells(const Parsed& p, std::uint64_t row, std::uint64_t rows, const Run& run,
-                  std::optional<std::uint32_t> explicitFormat);
-    void addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::uint32_t own,
-                        bool ownPerColumn, std::optional<std::uint32_t> rowFormat);
+    void addCells(const Run& run, std::uint64_t row, std::uint64_t rows);
+    void addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::optional<std::uint32_t> rowFormat);
+    std::uint32_t addText(const std::string& text, const std::vector<RunFont>* runs);
     [[noreturn]] void fail(OpenFailure failure, const std::string& what) const;
 
     WorkbookData& wb_;

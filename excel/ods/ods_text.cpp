@@ -1,13 +1,14 @@
 #include "excel/ods/ods_text.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_values.h"
-#include "excel/ods/ods_xml.h"
 
 namespace soronea::excel::ods {
 namespace {
+
+using Event = PullParser::Event;
 
 bool sameRun(const RunFont& a, const RunFont& b) {
     return a.name == b.name && a.size == b.size && a.bold == b.bold;
@@ -15,94 +16,112 @@ bool sameRun(const RunFont& a, const RunFont& b) {
 
 bool collapsible(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Inside a paragraph: these hold no character content of it.
+bool leftOut(std::string_view name) {
+    return name == "office:annotation" || name == "text:note" || name == "text:ruby-text" ||
+           name.starts_with("draw:");
+}
+
+bool paragraphContainer(std::string_view name) {
+    return name == "text:list" || name == "text:list-item" || name == "text:list-header" || name == "text:section";
+}
+
 class Collector {
 public:
-    Collector(const OdsStyles& styles, const Font& cellFont) : styles_(styles), cellFont_(cellFont) {}
+    Collector(PullParser& p, const OdsStyles& styles, const Font& cellFont)
+        : p_(p), styles_(styles), cellFont_(cellFont) {}
 
-    void paragraph(pugi::xml_node p) {
+    CellText cell() {
+        const std::size_t cellDepth = p_.depth();
+        for (;;) {
+            const Event e = p_.next();
+            if (e == Event::End) {
+                if (p_.depth() < cellDepth) break;
+            } else if (e == Event::Start) {
+                const std::string_view name = p_.name();
+                if (name == "text:p" || name == "text:h")
+                    paragraph();
+                else if (!paragraphContainer(name))
+                    p_.skip();  // annotations, frames, anything else: not the cell's text
+            } else if (e == Event::Eof) {
+                p_.fail("unexpected end of document");
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    void paragraph() {
         if (out_.hasParagraph) emit("\n", current_);
         out_.hasParagraph = true;
         // Leading and trailing white space of a paragraph is dropped; inner runs of it
         // become one space.
         atStart_ = true;
         pendingSpace_ = false;
-        inlines(p, RunFont{});
+        const std::size_t depth = p_.depth();
+        fonts_.assign(1, RunFont{});
+        for (;;) {
+            const Event e = p_.next();
+            if (e == Event::Text) {
+                characters(p_.text(), fonts_.back());
+            } else if (e == Event::End) {
+                if (p_.depth() < depth) break;
+                fonts_.pop_back();
+            } else if (e == Event::Start) {
+                element();
+            } else {
+                p_.fail("unexpected end of document");
+            }
+        }
         pendingSpace_ = false;
     }
 
-    void block(pugi::xml_node n) {
-        for (pugi::xml_node c : n.children()) {
-            if (c.type() != pugi::node_element) continue;
-            const char* name = c.name();
-            if (!std::strcmp(name, "text:p") || !std::strcmp(name, "text:h"))
-                paragraph(c);
-            else if (!std::strcmp(name, "text:list") || !std::strcmp(name, "text:list-item") ||
-                     !std::strcmp(name, "text:list-header") || !std::strcmp(name, "text:section"))
-                block(c);
-        }
-    }
-
-    CellText take() { return std::move(out_); }
-
-private:
-    void inlines(pugi::xml_node n, const RunFont& font) {
-        for (pugi::xml_node c : n.children()) {
-            switch (c.type()) {
-            case pugi::node_pcdata:
-            case pugi::node_cdata: characters(c.value(), font); break;
-            case pugi::node_element: element(c, font); break;
-            default: break;
-            }
-        }
-    }
-
-    void element(pugi::xml_node e, const RunFont& font) {
-        const char* name = e.name();
-        if (!std::strcmp(name, "text:s")) {
-            const std::uint64_t n = parseRepeat(attr(e, "text:c"));
+    void element() {
+        const std::string_view name = p_.name();
+        const RunFont font = fonts_.back();
+        if (name == "text:s") {
+            const std::uint64_t n = parseRepeat(p_.attr("text:c"));
             flushSpace(font);
-            const std::uint64_t room = limits::kMaxStringBytes - std::min<std::uint64_t>(out_.text.size(), limits::kMaxStringBytes);
+            const std::uint64_t room =
+                limits::kMaxStringBytes - std::min<std::uint64_t>(out_.text.size(), limits::kMaxStringBytes);
             emit(std::string(static_cast<std::size_t>(std::min(n, room)), ' '), font);
             atStart_ = false;
-        } else if (!std::strcmp(name, "text:tab")) {
+            p_.skip();
+        } else if (name == "text:tab" || name == "text:line-break") {
             flushSpace(font);
-            emit("\t", font);
+            emit(name == "text:tab" ? "\t" : "\n", font);
             atStart_ = false;
-        } else if (!std::strcmp(name, "text:line-break")) {
-            flushSpace(font);
-            emit("\n", font);
-            atStart_ = false;
-        } else if (!std::strcmp(name, "text:span")) {
+            p_.skip();
+        } else if (leftOut(name)) {
+            p_.skip();
+        } else if (name == "text:span") {
             RunFont inner = font;
-            const RunFont own = styles_.textRun(attr(e, "text:style-name"), cellFont_);
+            const RunFont own = styles_.textRun(p_.attr("text:style-name"), cellFont_);
             if (own.name) inner.name = own.name;
             if (own.size) inner.size = own.size;
             if (own.bold) inner.bold = own.bold;
             if (own.name || own.size || own.bold) out_.rich = true;
-            inlines(e, inner);
-        } else if (!std::strcmp(name, "office:annotation") || !std::strcmp(name, "text:note") ||
-                   !std::strcmp(name, "text:ruby-text") || !std::strncmp(name, "draw:", 5)) {
-            // not part of the cell's text
+            fonts_.push_back(inner);
         } else {
-            inlines(e, font);  // links, fields, meta: their character data counts
+            fonts_.push_back(font);  // links, fields, meta: their character data counts
         }
     }
 
-    void characters(const char* s, const RunFont& font) {
-        std::string chunk;
-        for (const char* p = s; *p; ++p) {
-            if (collapsible(*p)) {
+    void characters(std::string_view s, const RunFont& font) {
+        chunk_.clear();
+        for (const char c : s) {
+            if (collapsible(c)) {
                 if (!atStart_) pendingSpace_ = true;
                 continue;
             }
             if (pendingSpace_) {
-                chunk += ' ';
+                chunk_ += ' ';
                 pendingSpace_ = false;
             }
-            chunk += *p;
+            chunk_ += c;
             atStart_ = false;
         }
-        if (!chunk.empty()) emit(chunk, font);
+        if (!chunk_.empty()) emit(chunk_, font);
     }
 
     void flushSpace(const RunFont& font) {
@@ -126,20 +145,21 @@ private:
         current_ = font;
     }
 
+    PullParser& p_;
     const OdsStyles& styles_;
     const Font& cellFont_;
     CellText out_;
     RunFont current_;
+    std::vector<RunFont> fonts_;
+    std::string chunk_;
     bool atStart_ = true;
     bool pendingSpace_ = false;
 };
 
 }  // namespace
 
-CellText cellText(pugi::xml_node cell, const OdsStyles& styles, const Font& cellFont) {
-    Collector c(styles, cellFont);
-    c.block(cell);
-    return c.take();
+CellText readCellText(PullParser& p, const OdsStyles& styles, const Font& cellFont) {
+    return Collector(p, styles, cellFont).cell();
 }
 
 }  // namespace soronea::excel::ods

@@ -1,9 +1,8 @@
 #pragma once
-#include <pugixml.hpp>
-
 #include <string>
 #include <vector>
 
+#include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/string_pool.h"
 
@@ -19,6 +18,7 @@ struct CellText {
     bool hasParagraph = false;
 };
 
-CellText cellText(pugi::xml_node cell, const OdsStyles& styles, const Font& cellFont);
+// Called just after the Start of a cell element; reads up to and with its End.
+CellText readCellText(PullParser& p, const OdsStyles& styles, const Font& cellFont);
 
 }  // namespace soronea::excel::ods

@@ -1,4 +1,9 @@
+#include <future>
 #include <unordered_map>
+
+#include "excel/limits.h"
+#include "excel/zip/zip_archive.h"
+#include "excel/xlsx/xml_reader.h"
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -35,6 +40,29 @@ SheetKind kindOf(const Relationship& rel) {
     return SheetKind::Worksheet;
 }
 
+// Inflates the next sheet part while the current one (or the shared strings) is being
+// parsed: the two take about as long as each other on big sheets, so overlapping them
+// cuts the load by up to a half. The worker has a zip handle of its own, because a libzip
+// archive must not be read from two threads, and runs one part at a time.
+class SheetPrefetch {
+public:
+    explicit SheetPrefetch(const Source& source) : source_(source) {}
+    void start(const std::string& part) {
+        pending_ = std::async(std::launch::async, [this, part] {
+            if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
+            std::string xml = zip_->read(part);
+            xlsx::prepareXml(xml, source_.path, part);
+            return xml;
+        });
+    }
+    std::string take() { return pending_.get(); }
+
+private:
+    const Source& source_;
+    std::unique_ptr<ZipArchive> zip_;
+    std::future<std::string> pending_;  // last: waited for before zip_ goes
+};
+
 }  // namespace
 
 std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
@@ -55,30 +83,69 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         xlsx::readStyles(package.readXml(styles->target), source.path, styles->target, themeColors, data->styles);
 
-    std::vector<std::uint32_t> sharedStrings;
-    if (const Relationship* sst = firstOfType(rels, "sharedStrings"); sst && package.has(sst->target))
-        sharedStrings = xlsx::readSharedStrings(package.readXml(sst->target), source.path, sst->target, data->strings);
-
     std::unordered_map<std::string, const Relationship*> byId;
     for (const auto& rel : rels) byId.emplace(rel.id, &rel);
-
-    std::uint64_t workbookCells = 0;
-    xlsx::SheetContext context{source.path, sharedStrings, data->strings, data->styles, book.date1904,
-                               &workbookCells};
+    // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
+    // those still take their place in the order, empty, as the office suite shows them.
+    std::vector<std::string> parts;
     for (const xlsx::SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
         const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
         Sheet& sheet = data->addSheet(entry.name, rel ? kindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
-        // A sheet whose part is missing still takes its place in the order, empty, as
-        // the office suite shows it.
-        if (!rel || sheet.kind == SheetKind::Chartsheet || !package.has(rel->target)) {
+        const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
+        parts.push_back(readable ? rel->target : std::string());
+    }
+    SheetPrefetch prefetch(source);
+    auto next = [&](std::size_t from) {
+        while (from < parts.size() && parts[from].empty()) ++from;
+        if (from < parts.size()) prefetch.start(parts[from]);
+    };
+    next(0);
+
+    // The shared strings are parsed on a thread of their own while the sheets are read;
+    // until it is joined only that thread touches data->strings, and the sheets keep
+    // their own texts apart.
+    std::string sharedPart;  // before the job: the job reads it until joined
+    std::future<std::vector<std::uint32_t>> sharedJob;
+    if (const Relationship* sst = firstOfType(rels, "sharedStrings"); sst && package.has(sst->target)) {
+        sharedPart = sst->target;
+        sharedJob = std::async(std::launch::async, [xml = package.readXml(sharedPart), &source, &sharedPart,
+                                                    &pool = data->strings] {
+            return xlsx::readSharedStrings(xml, source.path, sharedPart, pool);
+        });
+    }
+
+    StringPool ownTexts;
+    std::uint64_t workbookCells = 0, inflated = 0;
+    xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Sheet& sheet = *data->sheets[i];
+        if (parts[i].empty()) {
             sheet.finish();
             continue;
         }
-        std::string xml = package.readXml(rel->target);
-        xlsx::readWorksheet(xml, rel->target, context, sheet);
+        const std::string xml = prefetch.take();
+        next(i + 1);
+        inflated += xml.size();
+        if (inflated > limits::kMaxTotalBytes)
+            throw OpenError(OpenFailure::TooLarge, source.path, "sheet parts inflate past the bound");
+        xlsx::readWorksheet(xml, parts[i], context, sheet);
     }
+
+    const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();
+    std::uint32_t ownBase = 0;
+    if (data->strings.size() == 0) {
+        data->strings = std::move(ownTexts);
+    } else {
+        ownBase = static_cast<std::uint32_t>(data->strings.size());
+        for (std::uint32_t k = 0; k < ownTexts.size(); ++k) {
+            if (const auto* runs = ownTexts.runs(k)) data->strings.addRich(ownTexts.get(k), *runs);
+            else data->strings.add(ownTexts.get(k));
+        }
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty()) xlsx::resolveTexts(*data->sheets[i], sharedStrings, ownBase, source.path, parts[i]);
     return data;
 }
 

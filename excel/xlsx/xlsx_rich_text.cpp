@@ -45,6 +45,12 @@ void readRichText(XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
     }
     const auto depth = r.depth();
     bool plainPart = false;  // text directly in the item, beside any runs
+    std::string_view leaf;
+    if (r.leafText("t", leaf)) {
+        std::string buffer;
+        text.append(decodeEscapes(leaf, buffer));
+        plainPart = !text.empty();
+    }
     for (auto e = r.next(); !(e == Event::End && r.depth() < depth); e = r.next()) {
         if (e != Event::Start) continue;
         const auto n = r.name();

@@ -162,6 +162,19 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 std::optional<std::uint32_t> parseIndex(std::string_view text) {
+    // Nearly every index is a few plain digits.
+    if (!text.empty() && text.size() <= 9) {
+        std::uint32_t v = 0;
+        bool plain = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            v = v * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (plain) return v;
+    }
     text = trim(text);
     std::uint32_t v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -29,6 +29,8 @@ std::string columnName(std::uint32_t col) {
     return s;
 }
 
+std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
+
 class SheetParser {
 public:
     SheetParser(const std::string& xml, const std::string& part, SheetContext& ctx, Sheet& sheet)
@@ -119,7 +121,13 @@ private:
         Cell cell;
         std::uint32_t row = row_, col = nextCol_;
         if (row == 0) corrupt("cell outside a row");
-        const auto ref = r_.raw("r");
+        std::string_view ref, style, type;
+        r_.forEachAttribute([&](std::string_view name, std::string_view value) {
+            if (name.size() != 1) return;
+            if (name[0] == 'r') ref = value;
+            else if (name[0] == 's') style = value;
+            else if (name[0] == 't') type = value;
+        });
         if (!ref.empty()) {
             if (!parseCellRef(ref, row, col)) corrupt("bad cell reference \"" + std::string(ref) + "\"");
         }
@@ -131,11 +139,15 @@ private:
         nextCol_ = col + 1;
         cell.row = row;
         cell.col = col;
-        cell.format = r_.has("s") ? parseIndex(r_.raw("s")).value_or(0) : 0;
-        const std::string_view type = r_.raw("t");
+        cell.format = style.empty() ? 0 : parseIndex(style).value_or(0);
 
         bool hasValue = false;
         bool hasInline = false;
+        std::string_view leaf;
+        if (!r_.selfClosing() && r_.leafText("v", leaf)) {
+            value_.assign(leaf);
+            hasValue = true;
+        }
         if (!r_.selfClosing()) {
             const auto depth = r_.depth();
             for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
@@ -160,16 +172,15 @@ private:
         } else if (type == "s") {
             if (hasValue && !value_.empty()) {
                 const auto index = parseIndex(value_);
-                if (!index || *index >= ctx_.sharedStrings.size())
-                    corrupt("cell " + refText(cell) + ": no shared string " + value_);
+                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + value_);
                 cell.kind = ValueKind::Text;
-                cell.string = ctx_.sharedStrings[*index];
+                cell.string = *index;
             }
         } else if (type == "inlineStr") {
             if (hasInline) {
                 cell.kind = ValueKind::Text;
                 checkLength(cell, text_);
-                cell.string = runs_.empty() ? ctx_.pool.add(text_) : ctx_.pool.addRich(text_, runs_);
+                cell.string = kOwnText | (runs_.empty() ? ctx_.texts.add(text_) : ctx_.texts.addRich(text_, runs_));
             } else if (hasValue) {
                 setText(cell);
             }
@@ -228,7 +239,7 @@ private:
         cell.kind = ValueKind::Text;
         const std::string_view text = decodeEscapes(value_, escapeBuf_);
         checkLength(cell, text);
-        cell.string = ctx_.pool.add(text);
+        cell.string = kOwnText | ctx_.texts.add(text);
     }
 
     void checkLength(const Cell& cell, std::string_view text) const {
@@ -245,7 +256,6 @@ private:
         sheet_.addCell(cell);
     }
 
-    static std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
 
     XmlReader r_;
     const std::string& part_;
@@ -259,6 +269,21 @@ private:
 };
 
 }  // namespace
+
+void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t ownBase,
+                  const std::string& path, const std::string& part) {
+    for (Cell& cell : sheet.cellsForUpdate()) {
+        if (cell.kind != ValueKind::Text) continue;
+        if (cell.string & kOwnText) {
+            cell.string = ownBase + (cell.string & ~kOwnText);
+        } else if (cell.string < sharedStrings.size()) {
+            cell.string = sharedStrings[cell.string];
+        } else {
+            throw OpenError(OpenFailure::Corrupt, path,
+                            part + ": cell " + refText(cell) + ": no shared string " + std::to_string(cell.string));
+        }
+    }
+}
 
 void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
     SheetParser(xml, part, context, sheet).run();

@@ -9,11 +9,16 @@
 
 namespace soronea::excel::xlsx {
 
+// The payload of a text cell as readWorksheet leaves it: the index of a shared string
+// item, or, with this bit set, an index into the context's `texts`. The shared strings
+// are read beside the sheets, so their place in the workbook's pool is settled only
+// when both are done (see resolveTexts).
+constexpr std::uint32_t kOwnText = 0x80000000u;
+
 // What reading one sheet part needs from the rest of the workbook.
 struct SheetContext {
     const std::string& path;
-    const std::vector<std::uint32_t>& sharedStrings;  // indices into `pool`
-    StringPool& pool;
+    StringPool& texts;  // inline strings and formula texts of the sheets
     const StyleTable& styles;
     bool date1904 = false;
     std::uint64_t* workbookCells = nullptr;  // running total, bounded across sheets
@@ -25,5 +30,10 @@ struct SheetContext {
 // Throws OpenError: Corrupt for bad XML or a reference outside the grid, TooLarge
 // past the cell bounds.
 void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet);
+
+// Gives the text cells of `sheet` their final index in `pool`: a shared string item i is
+// sharedStrings[i]; an own text k is ownBase + k. Corrupt for an item past the table.
+void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t ownBase,
+                  const std::string& path, const std::string& part);
 
 }  // namespace soronea::excel::xlsx

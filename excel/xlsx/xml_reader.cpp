@@ -205,11 +205,14 @@ void XmlReader::parseStart() {
         while (p < n && isSpace(doc_[p])) ++p;
         if (p >= n || (doc_[p] != '"' && doc_[p] != '\'')) fail("unquoted attribute");
         const char quote = doc_[p++];
-        const void* close = std::memchr(doc_.data() + p, quote, n - p);
-        if (!close) fail("unterminated attribute");
-        const std::size_t vEnd = static_cast<std::size_t>(static_cast<const char*>(close) - doc_.data());
+        // Values are short: one plain loop finds the closing quote and any stray '<'.
+        std::size_t vEnd = p;
+        while (vEnd < n && doc_[vEnd] != quote) {
+            if (doc_[vEnd] == '<') fail("'<' in attribute");
+            ++vEnd;
+        }
+        if (vEnd >= n) fail("unterminated attribute");
         const std::string_view value = doc_.substr(p, vEnd - p);
-        if (value.find('<') != std::string_view::npos) fail("'<' in attribute");
         const auto colon = aname.rfind(':');
         attrs_.push_back({aname, colon == std::string_view::npos ? aname : aname.substr(colon + 1), value});
         p = vEnd + 1;
@@ -346,6 +349,37 @@ std::string_view XmlReader::elementText() {
     }
     if (copied) return collectBuf_;
     return first;
+}
+
+bool XmlReader::leafText(std::string_view local, std::string_view& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    // The child's prefix is the parent's in every writer that uses prefixes at all.
+    const std::string_view parent = stack_.back();
+    const auto colon = parent.rfind(':');
+    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : parent.substr(0, colon + 1);
+    const std::size_t n = doc_.size();
+    std::size_t p = pos_;
+    const std::size_t nameLen = prefix.size() + local.size();
+    if (p + 2 * nameLen + 5 > n || doc_[p] != '<') return false;
+    if (doc_.compare(p + 1, prefix.size(), prefix) != 0 || doc_.compare(p + 1 + prefix.size(), local.size(), local) != 0 ||
+        doc_[p + 1 + nameLen] != '>')
+        return false;
+    const std::size_t textStart = p + nameLen + 2;
+    std::size_t textEnd = textStart;
+    for (; textEnd < n; ++textEnd) {
+        const char c = doc_[textEnd];
+        if (c == '<') break;
+        if (c == '&' || c == '\r') return false;  // needs decoding: the general road
+    }
+    if (textEnd >= n) return false;
+    const std::string_view raw = doc_.substr(textStart, textEnd - textStart);
+    p = textEnd;
+    if (p + nameLen + 3 > n || doc_[p + 1] != '/' || doc_.compare(p + 2, prefix.size(), prefix) != 0 ||
+        doc_.compare(p + 2 + prefix.size(), local.size(), local) != 0 || doc_[p + 2 + nameLen] != '>')
+        return false;
+    pos_ = p + nameLen + 3;
+    text = raw;
+    return true;
 }
 
 void XmlReader::skipElement() {

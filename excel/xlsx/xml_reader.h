@@ -35,6 +35,11 @@ public:
     std::string attr(std::string_view local) const;
     // An attribute with a namespace prefix ("r:id"), by its local name.
     std::string prefixedAttr(std::string_view local) const;
+    // Every attribute of the last Start as (local name, raw value), in document order.
+    template <class F>
+    void forEachAttribute(F&& f) const {
+        for (const auto& a : attrs_) f(a.local, a.value);
+    }
 
     // The decoded text of the last Text event.
     std::string_view text() const { return text_; }
@@ -44,6 +49,11 @@ public:
     std::string_view elementText();
     // After a Start: skips the element with everything inside it.
     void skipElement();
+    // After a Start: when the next thing in the part is a child element `local` holding
+    // only plain text ("<v>12</v>"), consumes that child and gives its text, as the
+    // Start, Text and End events would. Otherwise changes nothing and returns false.
+    // Cells and shared strings take this road a million times per sheet.
+    bool leafText(std::string_view local, std::string_view& text);
 
     [[noreturn]] void fail(const std::string& what) const;
     std::size_t offset() const { return pos_; }

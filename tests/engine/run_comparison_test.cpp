@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -243,4 +244,196 @@ TEST(CopyToTemp, ALinkPlantedUnderTheCopysNameIsReplacedNotWrittenThrough) {
     EXPECT_EQ(readFile(dir / "victim"), "keep me");
     EXPECT_FALSE(fs::is_symlink(copy));
     EXPECT_EQ(readFile(copy), "copy me");
+}
+
+namespace {
+
+constexpr const char* kBooksScript = R"PY(
+import sys
+from openpyxl import Workbook
+out = sys.argv[1]
+def book(path, sheets):
+    wb = Workbook()
+    wb.remove(wb.active)
+    for name, number in sheets:
+        ws = wb.create_sheet(name)
+        ws["A1"] = name
+        ws["B3"] = number
+    wb.save(path)
+book(out + "/three.xlsx", [("一", 1), ("二", 2), ("三", 3)])
+book(out + "/two.xlsx", [("甲", 1), ("乙", 5)])
+)PY";
+
+const fs::path& books() {
+    static const fs::path dir = [] {
+        const fs::path d = scratchDir();
+        return runPython(kBooksScript, {d.string()}) == 0 ? d : fs::path();
+    }();
+    return dir;
+}
+
+#define REQUIRE_BOOKS() \
+    if (books().empty()) FAIL() << "python3-openpyxl could not write the workbooks"
+
+const std::vector<std::string> kThree{"一", "二", "三"};
+const std::vector<std::string> kTwo{"甲", "乙"};
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> paintedCells(excel::Workbook& wb, int sheet) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const auto& [key, colour] : wb.Sheets().Item(sheet).data().paintedCells())
+        out.emplace_back(std::uint32_t(key >> 32), std::uint32_t(key & 0xffffffffu));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// A window over three.xlsx and two.xlsx with the given rows selected.
+FakeMainWindow booksWindow(const std::string& file1, std::vector<int> rows1, const std::string& file2,
+                           std::vector<int> rows2) {
+    FakeMainWindow w;
+    w.setPath(Side::One, (books() / file1).string());
+    w.setPath(Side::Two, (books() / file2).string());
+    w.setList(Side::One, file1 == "three.xlsx" ? kThree : kTwo, std::move(rows1));
+    w.setList(Side::Two, file2 == "three.xlsx" ? kThree : kTwo, std::move(rows2));
+    return w;
+}
+
+}  // namespace
+
+TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
+    REQUIRE_BOOKS();
+    struct Case {
+        const char* what;
+        std::vector<int> rows1, rows2;
+        std::vector<std::string> statuses;
+        std::vector<Cells> painted1;  // sheets 1..3 of three.xlsx
+        std::vector<Cells> painted2;  // sheets 1..2 of two.xlsx
+    } cases[] = {
+        {"rows 0 and 2 with row 1",
+         {0, 2},
+         {1},
+         {"", "[一]と[乙]を比較中", "待機中"},
+         {{{1, 1}, {3, 2}}, {}, {}},
+         {{}, {{1, 1}, {3, 2}}}},
+        {"three with two",
+         {0, 1, 2},
+         {0, 1},
+         {"", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
+         {{{1, 1}}, {{1, 1}, {3, 2}}, {}},
+         {{{1, 1}}, {{1, 1}, {3, 2}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w = booksWindow("three.xlsx", c.rows1, "two.xlsx", c.rows2);
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        s.gSameFile = true;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, c.statuses);
+        EXPECT_FALSE(s.gSameFile);
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_EQ(w.widths.front(), 0);
+        EXPECT_EQ(w.widths.back(), 0);
+        EXPECT_EQ(observer.events,
+                  (std::vector<std::string>{"shown", "activated:three.xlsx", "activated:two.xlsx"}));
+        ASSERT_EQ(observer.shown.size(), 1u);
+        excel::Application& app = *observer.shown[0];
+        EXPECT_TRUE(app.Visible());
+        ASSERT_EQ(app.Workbooks().Count(), 2);
+        EXPECT_EQ(app.ActiveWorkbook(), &app.Workbooks().Item(2));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(paintedCells(app.Workbooks().Item(1), i + 1), c.painted1[i]) << i;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(paintedCells(app.Workbooks().Item(2), i + 1), c.painted2[i]) << i;
+    }
+}
+
+TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFile) {
+    REQUIRE_BOOKS();
+    const auto tmp = scratchDir();
+    ScopedEnv env("TMPDIR", tmp.c_str());
+    // A copy left by an earlier run, of other contents: it is replaced.
+    writeFile(tmp / "Temp_three.xlsx", "left over");
+    FakeMainWindow w = booksWindow("three.xlsx", {0}, "three.xlsx", {1});
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    engine::RunComparison(w, s);
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[二]を比較中", "待機中"}));
+    EXPECT_TRUE(s.gSameFile);
+    EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
+    EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), readFile(books() / "three.xlsx"));
+    EXPECT_EQ(observer.events, (std::vector<std::string>{"shown", "activated:three.xlsx", "activated:Temp_three.xlsx",
+                                                         "closing:Temp_three.xlsx"}));
+    ASSERT_EQ(observer.shown.size(), 1u);
+    excel::Application& app = *observer.shown[0];
+    ASSERT_EQ(app.Workbooks().Count(), 1);
+    excel::Workbook& file = app.Workbooks().Item(1);
+    EXPECT_EQ(file.Name(), "three.xlsx");
+    EXPECT_EQ(paintedCells(file, 1), (Cells{{1, 1}, {3, 2}}));
+    EXPECT_EQ(paintedCells(file, 2), (Cells{{1, 1}, {3, 2}}));
+    EXPECT_EQ(paintedCells(file, 3), Cells{});
+
+    // The next run on two files is no same-file run.
+    FakeMainWindow next = booksWindow("three.xlsx", {0}, "two.xlsx", {0});
+    RecordingObserver nextObserver;
+    next.observer = &nextObserver;
+    engine::RunComparison(next, s);
+    EXPECT_FALSE(s.gSameFile);
+    ASSERT_EQ(nextObserver.shown.size(), 1u);
+    EXPECT_EQ(nextObserver.shown[0]->Workbooks().Count(), 2);
+}
+
+TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
+    REQUIRE_BOOKS();
+    const auto dir = scratchDir();
+    writeFile(dir / "broken.xlsx", std::string("PK\x03\x04", 4) + std::string(300, 'z'));
+    std::string encrypted;
+    for (const auto& f : corpusFiles("bad"))
+        if (f.filename().string().find("pwd_password.xlsx") != std::string::npos) encrypted = f.string();
+    struct Case {
+        const char* what;
+        std::string path2;
+        std::vector<std::string> list1;
+        std::vector<int> rows1;
+        std::string status;
+    } cases[] = {
+        {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません：ファイルが壊れています"},
+        {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません：ファイルが見つかりません"},
+        {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません：パスワードで保護されています"},
+        {"a sheet gone from file 1", (books() / "two.xlsx").string(), {"一", "二", "三", "四"}, {0, 3},
+         "ファイル1のシート「四」が見つかりません。"},
+    };
+    for (const auto& c : cases) {
+        if (c.path2.empty() && std::string(c.what).find("encrypted") != std::string::npos) continue;  // no corpus
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w;
+        w.setPath(Side::One, (books() / "three.xlsx").string());
+        w.setPath(Side::Two, c.path2);
+        w.setList(Side::One, c.list1, c.rows1);
+        w.setList(Side::Two, kTwo, {0, 1});
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        engine::RunComparison(w, s);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
+        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(observer.events.empty());
+    }
+}
+
+TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
+    REQUIRE_BOOKS();
+    FakeMainWindow w = booksWindow("three.xlsx", {0, 1}, "two.xlsx", {0, 1});
+    w.onEvents = [&](int) { w.stop = true; };
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    engine::RunComparison(w, s);
+    // The first pair stops after its first row; the second never starts; nothing is shown.
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[甲]を比較中", "待機中"}));
+    EXPECT_EQ(w.eventRounds, 1);
+    EXPECT_EQ(w.widths.back(), 0);
+    EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(observer.events.empty());
 }

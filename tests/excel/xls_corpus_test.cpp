@@ -61,17 +61,8 @@ OpenFailure failureOf(const std::string& path) {
 
 TEST(XlsCorpus, EveryFileOpensOrIsRefusedWithItsReason) {
     SORONEA_REQUIRE_CORPUS();
-    // BIFF2-BIFF4 worksheets (single-sheet files from before Excel 5) are not read;
-    // the one compound file libgsf cannot walk is refused as damaged.
+    // The one compound file libgsf cannot walk is refused as damaged (xlrd refuses it too).
     const std::map<std::string, OpenFailure> refused = {
-        {"edr__as3xls_BIFF2.xls", OpenFailure::Unsupported},
-        {"edr__as3xls_BIFF3.xls", OpenFailure::Unsupported},
-        {"edr__as3xls_BIFF4.xls", OpenFailure::Unsupported},
-        {"edr__biff3.xls", OpenFailure::Unsupported},
-        {"poi__testEXCEL_3.xls", OpenFailure::Unsupported},
-        {"poi__testEXCEL_4.xls", OpenFailure::Unsupported},
-        {"sheetjs__crlf_CRLFX5_2.XLS", OpenFailure::Unsupported},
-        {"xlrd__biff4_no_format_no_window2.xls", OpenFailure::Unsupported},
         {"edr__ExcelLibrary_newdoc.xls", OpenFailure::Corrupt},
     };
     for (const auto& path : soronea::test::corpusFiles("xls")) {
@@ -119,6 +110,11 @@ TEST(XlsCorpus, KnownContents) {
         {"xls/calamine__xls_ref_String.xls", 1, 1, 1, "t:88"},
         // SST strings split across CONTINUE records
         {"xls/calamine__sst_continue.xls", 0, 136, 1, ""},
+        // Excel 2.x-4.0 worksheets: a bare BIFF stream, one sheet named after the file
+        {"xls/edr__as3xls_BIFF2.xls", 0, 1, 2, "t:Hi"},
+        {"xls/edr__as3xls_BIFF3.xls", 0, 2, 3, "d:39135"},  // a 1904 file
+        {"xls/edr__as3xls_BIFF4.xls", 0, 1, 3, "n:10.22"},
+        {"xls/sheetjs__crlf_CRLFX5_2.XLS", 0, 1, 2, "t:abc\ndef"},
         // default-password RC4 (structure protection only)
         {"xls/edr__protectedsheet-xxx.xls", 0, 1, 1, "t:x"},
         {"xls/edr__protectedsheet-xxx.xls", 0, 2, 1, "n:1.4"},
@@ -142,6 +138,7 @@ TEST(XlsCorpus, KnownContents) {
     EXPECT_EQ(readSheetNames(corpusPath("xls/parseexcel__Test95J.xls")),
               (std::vector<std::string>{"Sheet1-ASC", "漢字名"}));
     EXPECT_EQ(readSheetNames(corpusPath("xls/parseexcel__pers-protected.xls")).size(), 3u);
+    EXPECT_EQ(readSheetNames(corpusPath("xls/poi__testEXCEL_4.xls")), std::vector<std::string>{"poi__testEXCEL_4"});
 }
 
 TEST(XlsCorpus, TwinFilesGiveTheSameValues) {
@@ -154,6 +151,7 @@ TEST(XlsCorpus, TwinFilesGiveTheSameValues) {
         {"xls/sheetjs__sheet_visibility.xls", "xls/sheetjs__sheet_visibility5.xls"},
         {"xls/phpss__maccentraleurope.biff5.xls", "xls/phpss__maccentraleurope.xls"},
         {"xls/edr__Test_OpenOffice.xls", "xls/edr__Test_Excel_OpenOffice.xls"},
+        {"xls/edr__as3xls_BIFF3.xls", "xls/edr__as3xls_BIFF4.xls"},
         {"xls/poi__1900DateWindowing.xls", "xls/poi__1904DateWindowing.xls"},
         {"xls/phpss__1900_Calendar.xls", "xls/phpss__1904_Calendar.xls"},
     };

@@ -90,8 +90,6 @@ TEST(XlsxCorpus, HostileAndBrokenPackagesFailWithTheirReason) {
             readWorkbook(path.string());
             EXPECT_FALSE(want.has_value()) << "opened; wanted " << reasonText(*want);
         } catch (const OpenError& e) {
-            // Encrypted packages are OLE2 containers, told apart by the .xls reader.
-            if (want == OpenFailure::Encrypted && e.where().find("not built yet") != std::string::npos) continue;
             ASSERT_TRUE(want.has_value()) << e.what();
             EXPECT_EQ(e.failure(), *want) << e.what();
         }

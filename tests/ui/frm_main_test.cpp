@@ -11,9 +11,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/comparison_settings.h"
+#include "excel/application.h"
+#include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "ui/frm_main.h"
 #include "ui/frmop.h"
@@ -145,6 +149,10 @@ private slots:
         auto bg = [](QWidget* w) { return w->palette().color(w->backgroundRole()); };
         auto* hikaku = child<QPushButton>(*window, "cmdhikaku");
         QCOMPARE(hikaku->palette().color(QPalette::Button), QColor(255, 128, 128));
+        QCOMPARE(hikaku->palette().color(QPalette::Disabled, QPalette::Button), QColor(255, 128, 128));
+        // Greyed like every other command while a run or the options dialog blocks it.
+        QCOMPARE(hikaku->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                 child(*window, "cmdchooseall")->palette().color(QPalette::Disabled, QPalette::ButtonText));
         auto* prog = child<QLabel>(*window, "lblprog");
         QCOMPARE(bg(prog), QColor(0, 0, 128));
         QVERIFY(prog->autoFillBackground());
@@ -459,6 +467,58 @@ private slots:
         window->setRunning(false);
         window->setRunning(true);  // a new run starts afresh
         QVERIFY(!window->stopRequested());
+    }
+
+    void compare_runs_the_comparison() {
+        showWindow();
+        window->setStatusText("marker");
+        QTest::mouseClick(child<QPushButton>(*window, "cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("比較ファイルを指定してください。"));
+        QVERIFY(!window->isRunning());
+        QVERIFY(child(*window, "cmdhikaku")->isEnabled());
+    }
+
+    void compare_runs_end_to_end() {
+        struct Observer : soronea::excel::ApplicationObserver {
+            std::shared_ptr<soronea::excel::Application> shown;
+            void applicationShown(const std::shared_ptr<soronea::excel::Application>& app) override { shown = app; }
+            void workbookActivated(soronea::excel::Workbook&) override {}
+            void workbookClosing(soronea::excel::Workbook&) override {}
+        } observer;
+        const auto dir = soronea::test::scratchDir();
+        {
+            std::ofstream a(dir / "a.csv"), b(dir / "b.csv");
+            for (int r = 0; r < 100; ++r) {
+                a << r << ",x\n";
+                b << r << (r == 50 ? ",y\n" : ",x\n");
+            }
+        }
+        window->setInstanceObserver(&observer);
+        showWindow();
+        child<QLineEdit>(*window, "txtfilename1")->setText(QString::fromStdString((dir / "a.csv").string()));
+        child<QLineEdit>(*window, "txtfilename2")->setText(QString::fromStdString((dir / "b.csv").string()));
+        window->LoadSheetList(Side::One);
+        window->LoadSheetList(Side::Two);
+        child<QListWidget>(*window, "lst1")->item(0)->setSelected(true);
+        child<QListWidget>(*window, "lst2")->item(0)->setSelected(true);
+        // Looked at while the run yields to the event loop.
+        bool sawRunning = false, commandsDisabled = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!window->isRunning()) return;
+            sawRunning = true;
+            commandsDisabled = !child(*window, "cmdhikaku")->isEnabled() && !child(*window, "lst1")->isEnabled();
+        });
+        watch.start(0);
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_VERIFY(observer.shown);
+        watch.stop();
+        QVERIFY(sawRunning);
+        QVERIFY(commandsDisabled);
+        QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("待機中"));
+        QVERIFY(child(*window, "cmdhikaku")->isEnabled());
+        QCOMPARE(observer.shown->Workbooks().Count(), 2);
+        window->setInstanceObserver(nullptr);
     }
 
     void instance_observer_is_passed_on() {

@@ -11,8 +11,9 @@
 #include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
 #include "engine/copy_to_temp.h"
+#include "engine/open_pair.h"
+#include "engine/status_texts.h"
 #include "excel/application.h"
-#include "excel/open_error.h"
 
 namespace {
 
@@ -121,27 +122,27 @@ int runCompareCommand(int argc, char** argv) {
         settings.gSameFile = sameFile;
 
         auto app = excel::Application::Create();
-        excel::Workbook& book1 = app->Workbooks().Open(path1);
-        excel::Workbook& book2 = app->Workbooks().Open(path2);
-        for (auto [book, n] : {std::pair{&book1, sheet1}, std::pair{&book2, sheet2}})
+        const auto books = engine::openPair(*app, path1, path2);
+        for (auto [book, n] : {std::pair{&books.workbook1, sheet1}, std::pair{&books.workbook2, sheet2}})
             if (n > book->Sheets().Count()) {
                 std::cerr << "soronea-dump: " << book->FullName() << " has no sheet " << n << " (it has "
                           << book->Sheets().Count() << ")\n";
-                return 1;
+                return 2;
             }
         NoWindow window;
         PrintPaintings out;
-        engine::CompareSheets(book1, book2, sheet1, sheet2, settings, window, &out);
-        if (sameFile) book2.Close(false);
+        engine::CompareSheets(books.workbook1, books.workbook2, sheet1, sheet2, settings, window, &out);
+        if (sameFile) books.workbook2.Close(false);
         out.flush();
         std::printf("cells_painted=%llu\n", static_cast<unsigned long long>(out.count()));
-        return 0;
-    } catch (const excel::OpenError& e) {
-        std::cerr << "soronea-dump: " << e.what() << '\n';
+        return std::fflush(stdout) == 0 ? 0 : 2;
+    } catch (const engine::SideOpenError& e) {
+        // The status line's text first, as for a single workbook.
+        std::cerr << engine::openFailedText(e.side(), e.failure()) << '\n' << e.what() << '\n';
     } catch (const engine::CopyError& e) {
-        std::cerr << "soronea-dump: cannot make the temporary copy: " << e.what() << '\n';
+        std::cerr << "一時ファイルを作成できません：" << e.reason() << '\n' << e.what() << '\n';
     } catch (const std::exception& e) {
         std::cerr << "soronea-dump: " << e.what() << '\n';
     }
-    return 1;
+    return 2;
 }

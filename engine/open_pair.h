@@ -1,0 +1,35 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+#include "engine/side.h"
+#include "excel/application.h"
+#include "excel/open_error.h"
+
+namespace soronea::engine {
+
+// A workbook of one side that could not be opened.
+class SideOpenError : public std::runtime_error {
+public:
+    SideOpenError(Side side, excel::OpenFailure failure, const std::string& detail)
+        : std::runtime_error(detail), side_(side), failure_(failure) {}
+    Side side() const noexcept { return side_; }
+    excel::OpenFailure failure() const noexcept { return failure_; }
+
+private:
+    Side side_;
+    excel::OpenFailure failure_;
+};
+
+struct OpenedPair {
+    excel::Workbook& workbook1;
+    excel::Workbook& workbook2;
+};
+
+// Opens workbook 1 from path1 and workbook 2 from path2 in `app`, in that order. The two
+// files are read at the same time, each on its own thread: reading is most of a run's
+// time. An empty path names no file. When both fail, side 1 is reported.
+// Throws SideOpenError.
+OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2);
+
+}  // namespace soronea::engine

@@ -1,0 +1,38 @@
+#pragma once
+#include <stdexcept>
+#include <string>
+
+#include "excel/workbook_data.h"
+
+namespace soronea::excel {
+
+enum class SaveFailure { SourceUnreadable, SourceChanged, WriteFailed };
+
+// Why a painted copy could not be written, e.g. "書き込めません".
+std::string saveReasonText(SaveFailure failure);
+
+class SaveError : public std::runtime_error {
+public:
+    SaveError(SaveFailure failure, std::string path, std::string detail);
+    SaveFailure failure() const noexcept { return failure_; }
+    const std::string& path() const noexcept { return path_; }
+    const std::string& detail() const noexcept { return detail_; }
+
+private:
+    SaveFailure failure_;
+    std::string path_;
+    std::string detail_;
+};
+
+// Writes the workbook with its painted cells to `path`. A workbook read from an .xlsx
+// or .xlsm package is saved as a copy of that package: the styles part gains a fill and
+// cell formats, the painted cells' style indexes change, and every other part is kept
+// byte for byte. Any other workbook becomes a new .xlsx built from the model (values,
+// number formats, fonts, fills, column widths and row heights). The file appears whole
+// or not at all; `path` may name the original itself. Throws SaveError.
+void savePaintedCopy(const WorkbookData& workbook, const std::string& path);
+
+// ".xlsm" for a workbook that carries macros, else ".xlsx": the extension its copy needs.
+std::string paintedCopyExtension(const WorkbookData& workbook);
+
+}  // namespace soronea::excel

@@ -1,0 +1,18 @@
+#include "excel/writer/painted_copy.h"
+
+namespace soronea::excel {
+
+std::string saveReasonText(SaveFailure failure) {
+    switch (failure) {
+    case SaveFailure::SourceUnreadable: return "元のファイルを読めません";
+    case SaveFailure::SourceChanged: return "元のファイルが開いた後で変更されています";
+    case SaveFailure::WriteFailed: return "書き込めません";
+    }
+    return "書き込めません";
+}
+
+SaveError::SaveError(SaveFailure failure, std::string path, std::string detail)
+    : std::runtime_error(path + ": " + saveReasonText(failure) + (detail.empty() ? "" : " (" + detail + ")")),
+      failure_(failure), path_(std::move(path)), detail_(std::move(detail)) {}
+
+}  // namespace soronea::excel

@@ -1,0 +1,244 @@
+#include "excel/writer/xml_splice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace soronea::excel::writer {
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string decodeEntities(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '&') {
+            out += s[i];
+            continue;
+        }
+        const auto semi = s.find(';', i);
+        if (semi == std::string_view::npos) {
+            out += s.substr(i);
+            break;
+        }
+        const std::string_view e = s.substr(i + 1, semi - i - 1);
+        if (e == "amp") out += '&';
+        else if (e == "lt") out += '<';
+        else if (e == "gt") out += '>';
+        else if (e == "quot") out += '"';
+        else if (e == "apos") out += '\'';
+        else if (!e.empty() && e[0] == '#') {
+            unsigned long cp = 0;
+            try {
+                cp = e.size() > 1 && (e[1] == 'x' || e[1] == 'X') ? std::stoul(std::string(e.substr(2)), nullptr, 16)
+                                                                   : std::stoul(std::string(e.substr(1)));
+            } catch (...) {
+                cp = 0xFFFD;
+            }
+            if (cp < 0x80) {
+                out += static_cast<char>(cp);
+            } else if (cp < 0x800) {
+                out += static_cast<char>(0xC0 | (cp >> 6));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else if (cp < 0x10000) {
+                out += static_cast<char>(0xE0 | (cp >> 12));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (cp >> 18));
+                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (cp & 0x3F));
+            }
+        } else {
+            out += s.substr(i, semi - i + 1);
+        }
+        i = semi;
+    }
+    return out;
+}
+
+// Calls f(name, valueBegin, valueEnd) for each attribute of a start tag's text, the
+// value range excluding its quotes; stops when f returns true.
+template <typename F>
+void forEachAttribute(std::string_view tag, F f) {
+    std::size_t i = 1;
+    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;  // the element name
+    while (i < tag.size()) {
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] == '>' || tag[i] == '/') return;
+        const std::size_t nameBegin = i;
+        while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '=' && tag[i] != '>') ++i;
+        const std::string_view name = tag.substr(nameBegin, i - nameBegin);
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') return;
+        ++i;
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return;
+        const char quote = tag[i++];
+        const std::size_t valueBegin = i;
+        while (i < tag.size() && tag[i] != quote) ++i;
+        if (i >= tag.size()) return;
+        if (f(name, valueBegin, i)) return;
+        ++i;
+    }
+}
+
+}  // namespace
+
+std::string_view XmlTag::local() const {
+    const auto colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+std::string_view XmlTag::prefix() const {
+    const auto colon = qname.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+}
+
+bool XmlTagScanner::next(XmlTag& tag) {
+    while (true) {
+        const void* lt = pos_ < xml_.size() ? std::memchr(xml_.data() + pos_, '<', xml_.size() - pos_) : nullptr;
+        if (!lt) {
+            pos_ = xml_.size();
+            return false;
+        }
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - xml_.data());
+        const std::string_view rest = xml_.substr(at);
+        auto skipTo = [&](std::string_view terminator) {
+            const auto e = xml_.find(terminator, at);
+            pos_ = e == std::string_view::npos ? xml_.size() : e + terminator.size();
+            return e != std::string_view::npos;
+        };
+        if (rest.starts_with("<!--")) {
+            if (!skipTo("-->")) return false;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            if (!skipTo("]]>")) return false;
+            continue;
+        }
+        if (rest.starts_with("<?")) {
+            if (!skipTo("?>")) return false;
+            continue;
+        }
+        if (rest.starts_with("<!")) {
+            // a document type declaration, possibly with an internal subset
+            std::size_t i = at + 2;
+            int depth = 0;
+            for (; i < xml_.size(); ++i) {
+                if (xml_[i] == '[') ++depth;
+                else if (xml_[i] == ']') --depth;
+                else if (xml_[i] == '>' && depth <= 0) break;
+            }
+            if (i >= xml_.size()) return false;
+            pos_ = i + 1;
+            continue;
+        }
+        // a tag: find its '>' outside quoted attribute values
+        std::size_t i = at + 1;
+        char quote = 0;
+        for (; i < xml_.size(); ++i) {
+            const char c = xml_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (i >= xml_.size()) return false;
+        tag.begin = at;
+        tag.end = i + 1;
+        pos_ = i + 1;
+        const bool closing = xml_[at + 1] == '/';
+        std::size_t n = at + (closing ? 2 : 1);
+        const std::size_t nameBegin = n;
+        while (n < i && !isSpace(xml_[n]) && xml_[n] != '/' && xml_[n] != '>') ++n;
+        tag.qname = xml_.substr(nameBegin, n - nameBegin);
+        tag.kind = closing ? XmlTag::End : (xml_[i - 1] == '/' ? XmlTag::Empty : XmlTag::Start);
+        return true;
+    }
+}
+
+std::optional<std::string> attribute(std::string_view tag, std::string_view qname) {
+    std::optional<std::string> out;
+    forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
+        if (name != qname) return false;
+        out = decodeEntities(tag.substr(b, e - b));
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string> prefixedAttribute(std::string_view tag, std::string_view local) {
+    std::optional<std::string> out;
+    forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
+        const auto colon = name.find(':');
+        if (colon == std::string_view::npos || name.substr(colon + 1) != local || name.substr(0, colon) == "xmlns")
+            return false;
+        out = decodeEntities(tag.substr(b, e - b));
+        return true;
+    });
+    return out;
+}
+
+std::string setAttribute(std::string_view tag, std::string_view qname, std::string_view value) {
+    std::optional<std::pair<std::size_t, std::size_t>> where;
+    forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
+        if (name != qname) return false;
+        where = {b, e};
+        return true;
+    });
+    const std::string escaped = escapeXml(value);
+    std::string out(tag);
+    if (where) {
+        out.replace(where->first, where->second - where->first, escaped);
+        return out;
+    }
+    // after the element name
+    std::size_t i = 1;
+    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    out.insert(i, " " + std::string(qname) + "=\"" + escaped + "\"");
+    return out;
+}
+
+std::string escapeXml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\r': out += "&#13;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\t': out += "&#9;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string Splice::apply(std::string_view original) const {
+    std::vector<const Edit*> order;
+    for (const auto& e : edits_) order.push_back(&e);
+    std::stable_sort(order.begin(), order.end(), [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
+    std::string out;
+    std::size_t extra = 0;
+    for (const Edit* e : order) extra += e->text.size();
+    out.reserve(original.size() + extra);
+    std::size_t at = 0;
+    for (const Edit* e : order) {
+        if (e->begin < at) continue;  // overlapping edits: the first wins
+        out.append(original.substr(at, e->begin - at));
+        out += e->text;
+        at = e->end;
+    }
+    out.append(original.substr(at));
+    return out;
+}
+
+}  // namespace soronea::excel::writer

@@ -1,0 +1,60 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace soronea::excel::writer {
+
+// One tag of an XML text, found without building a tree so that everything around
+// it can be kept byte for byte.
+struct XmlTag {
+    enum Kind { Start, End, Empty } kind = Start;
+    std::size_t begin = 0, end = 0;  // the tag's bytes: [begin, end), '<' to '>'
+    std::string_view qname;          // as written, with its prefix
+
+    std::string_view local() const;
+    std::string_view prefix() const;  // empty, or "x" of "x:c"
+};
+
+// Walks the tags of an XML text in order, skipping text, comments, processing
+// instructions, CDATA sections and the document type declaration.
+class XmlTagScanner {
+public:
+    explicit XmlTagScanner(std::string_view xml) : xml_(xml) {}
+    // False at the end, or at a tag that never closes.
+    bool next(XmlTag& tag);
+    std::string_view text(const XmlTag& tag) const { return xml_.substr(tag.begin, tag.end - tag.begin); }
+    std::size_t position() const { return pos_; }
+
+private:
+    std::string_view xml_;
+    std::size_t pos_ = 0;
+};
+
+// An attribute of a start tag's text by its qualified name, entities decoded.
+std::optional<std::string> attribute(std::string_view tag, std::string_view qname);
+// The value of the first attribute with this local name and a prefix (e.g. "r:id").
+std::optional<std::string> prefixedAttribute(std::string_view tag, std::string_view local);
+// The tag with the attribute set: its value replaced where present, else appended.
+std::string setAttribute(std::string_view tag, std::string_view qname, std::string_view value);
+std::string escapeXml(std::string_view text);
+
+// Replacements of byte ranges of a text, applied together.
+class Splice {
+public:
+    void replace(std::size_t begin, std::size_t end, std::string text) { edits_.push_back({begin, end, std::move(text)}); }
+    void insert(std::size_t at, std::string text) { replace(at, at, std::move(text)); }
+    bool empty() const { return edits_.empty(); }
+    std::string apply(std::string_view original) const;
+
+private:
+    struct Edit {
+        std::size_t begin, end;
+        std::string text;
+    };
+    std::vector<Edit> edits_;
+};
+
+}  // namespace soronea::excel::writer

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace soronea::excel::writer {
+
+// Writes a zip package to `path` whole or not at all: into a temporary file beside it,
+// then renamed over it. With `base` (the bytes of an existing package) the entries not
+// replaced are carried over as they are, compressed data included. Throws SaveError.
+struct ZipOutput {
+    std::string base;                                           // empty: a new package
+    std::vector<std::pair<std::uint64_t, std::string>> replaced;  // entry index in base, new bytes
+    std::vector<std::pair<std::string, std::string>> added;      // name, bytes
+
+    void write(const std::string& path) const;
+};
+
+}  // namespace soronea::excel::writer

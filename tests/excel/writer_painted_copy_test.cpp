@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "excel/workbook_data.h"
+#include "excel/writer/painted_copy.h"
+#include "tests/support/corpus.h"
+
+using namespace soronea::excel;
+namespace fs = std::filesystem;
+using soronea::test::runPython;
+using soronea::test::scratchDir;
+
+namespace {
+
+// Checks a painted copy against its original with python3-openpyxl.
+//   argv: original, copy, painted (JSON [[sheet, "B3", "FFFFFF00"], ...]),
+//         changed parts (JSON list, or null to skip comparing the parts)
+// Every cell of the original keeps its value, number format, font, border and
+// alignment; the painted cells carry a solid fill of their colour; the others keep
+// their fill; widths, heights and merged ranges stay; every part not listed as changed
+// is byte-identical, and the listed ones did change.
+const char* const kCheckPaintedCopy = R"PY(
+import json, sys, zipfile
+import openpyxl
+
+original, copy, painted, changed = sys.argv[1], sys.argv[2], json.loads(sys.argv[3]), json.loads(sys.argv[4])
+errors = []
+a = openpyxl.load_workbook(original)
+b = openpyxl.load_workbook(copy)
+if a.sheetnames != b.sheetnames:
+    errors.append("sheet names %r vs %r" % (a.sheetnames, b.sheetnames))
+paint = {(s, c): rgb for s, c, rgb in painted}
+
+def color(c):
+    if c is None:
+        return None
+    return (c.type, c.rgb if c.type == "rgb" else c.theme if c.type == "theme" else c.indexed, c.tint)
+
+def font(f):
+    return (f.name, f.sz, bool(f.b), bool(f.i), color(f.color))
+
+def border(b):
+    sides = [getattr(b, side) for side in ("left", "right", "top", "bottom")]
+    return tuple((s.style, color(s.color)) if s is not None else None for s in sides)
+
+def alignment(a):
+    return (a.horizontal, a.vertical, a.wrap_text, a.indent, a.text_rotation, a.shrink_to_fit)
+
+def fill(f):
+    return (f.fill_type, color(f.fgColor), color(f.bgColor))
+
+for name in a.sheetnames:
+    if name not in b.sheetnames:
+        continue
+    wa, wb = a[name], b[name]
+    if not hasattr(wa, "iter_rows"):
+        continue
+    present = set(wa._cells.keys())
+    for row in wa.iter_rows():
+        for ca in row:
+            cb = wb[ca.coordinate]
+            where = "%s!%s" % (name, ca.coordinate)
+            if ca.value != cb.value:
+                errors.append("%s value %r vs %r" % (where, ca.value, cb.value))
+            if (ca.row, ca.column) not in present and (name, ca.coordinate) in paint:
+                # a cell the original lacks takes its row's format, as the office suite gives it
+                rd = wa.row_dimensions[ca.row]
+                if rd.customFormat and font(rd.font) != font(cb.font):
+                    errors.append("%s font %r, its row's is %r" % (where, font(cb.font), font(rd.font)))
+                continue
+            if ca.number_format != cb.number_format:
+                errors.append("%s number format %r vs %r" % (where, ca.number_format, cb.number_format))
+            if font(ca.font) != font(cb.font):
+                errors.append("%s font %r vs %r" % (where, font(ca.font), font(cb.font)))
+            if border(ca.border) != border(cb.border):
+                errors.append("%s border differs" % where)
+            if alignment(ca.alignment) != alignment(cb.alignment):
+                errors.append("%s alignment differs" % where)
+            if (name, ca.coordinate) not in paint and fill(ca.fill) != fill(cb.fill):
+                errors.append("%s fill %r vs %r" % (where, fill(ca.fill), fill(cb.fill)))
+    for key, d in wa.column_dimensions.items():
+        if d.width != wb.column_dimensions[key].width:
+            errors.append("%s column %s width %r vs %r" % (name, key, d.width, wb.column_dimensions[key].width))
+    for key, d in wa.row_dimensions.items():
+        if d.height != wb.row_dimensions[key].height:
+            errors.append("%s row %s height %r vs %r" % (name, key, d.height, wb.row_dimensions[key].height))
+    if sorted(map(str, wa.merged_cells.ranges)) != sorted(map(str, wb.merged_cells.ranges)):
+        errors.append("%s merged ranges differ" % name)
+
+for (s, c), rgb in paint.items():
+    cell = b[s][c]
+    if cell.fill.fill_type != "solid" or cell.fill.fgColor.rgb != rgb:
+        errors.append("%s!%s not painted %s: %r %r" % (s, c, rgb, cell.fill.fill_type, cell.fill.fgColor.rgb))
+    was = a[s][c]
+    for attr in ("value", "number_format"):
+        if getattr(was, attr) != getattr(cell, attr):
+            errors.append("%s!%s painted cell %s changed" % (s, c, attr))
+
+if changed is not None:
+    za, zb = zipfile.ZipFile(original), zipfile.ZipFile(copy)
+    if zb.testzip() is not None:
+        errors.append("copy has a bad entry")
+    if sorted(za.namelist()) != sorted(zb.namelist()):
+        errors.append("parts %r vs %r" % (sorted(za.namelist()), sorted(zb.namelist())))
+    for n in za.namelist():
+        if n in zb.namelist():
+            same = za.read(n) == zb.read(n)
+            if n in changed and same:
+                errors.append("part %s should have changed" % n)
+            if n not in changed and not same:
+                errors.append("part %s changed" % n)
+
+for e in errors[:40]:
+    print(e)
+sys.exit(1 if errors else 0)
+)PY";
+
+// A workbook written by openpyxl, an independent writer: formats, fonts, an original
+// fill, a formula, a merged range, widths, heights, a row style and an empty sheet.
+const char* const kOpenpyxlFixture = R"PY(
+import sys, datetime, openpyxl
+from openpyxl.styles import Font, PatternFill, Alignment, Border, Side
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "数値"
+ws["A1"] = 1234.5
+ws["A1"].number_format = "#,##0.00"
+ws["A1"].font = Font(name="Arial", size=12, bold=True)
+ws["B1"] = "text"
+ws["B1"].fill = PatternFill("solid", fgColor="FF00B0F0")
+ws["C1"] = datetime.datetime(2023, 12, 22, 13, 30)
+ws["C1"].number_format = "yyyy/mm/dd hh:mm"
+ws["A2"] = "=A1*2"
+ws["B2"] = True
+ws["C3"] = " lead & <trail> "
+ws["C3"].font = Font(name="ＭＳ Ｐゴシック", size=9, italic=True, color="FFFF0000")
+ws["D3"].border = Border(left=Side(style="thin"))
+ws["B3"] = 0.25
+ws["B3"].number_format = "0%"
+ws["B3"].alignment = Alignment(horizontal="center", wrap_text=True)
+ws.row_dimensions[2].height = 30
+ws.column_dimensions["B"].width = 20
+ws.merge_cells("E1:F2")
+ws2 = wb.create_sheet("Second")
+ws2["B2"] = "x"
+ws2["B5"] = 5
+ws2.row_dimensions[5].font = Font(name="Courier New", bold=True)
+wb.create_sheet("Empty")
+wb.save(sys.argv[1])
+)PY";
+
+struct Paint {
+    int sheet;
+    std::uint32_t row, col;
+    Rgb color;
+};
+
+std::string argb(Rgb c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "FF%02X%02X%02X", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return buf;
+}
+
+std::string reference(std::uint32_t row, std::uint32_t col) {
+    std::string letters;
+    for (; col > 0; col = (col - 1) / 26) letters.insert(letters.begin(), char('A' + (col - 1) % 26));
+    return letters + std::to_string(row);
+}
+
+std::string paintJson(const WorkbookData& wb, const std::vector<Paint>& paints) {
+    std::string out = "[";
+    for (const auto& p : paints) {
+        if (out.size() > 1) out += ",";
+        out += "[\"" + wb.sheets[static_cast<std::size_t>(p.sheet)]->name + "\",\"" + reference(p.row, p.col) +
+               "\",\"" + argb(p.color) + "\"]";
+    }
+    return out + "]";
+}
+
+std::unique_ptr<WorkbookData> fixtureModel(const fs::path& path, const std::vector<Paint>& paints) {
+    auto wb = std::make_unique<WorkbookData>();
+    wb->path = path.string();
+    wb->format = FileFormat::Xlsx;
+    for (const char* name : {"数値", "Second", "Empty"}) wb->addSheet(name).finish();
+    for (const auto& p : paints) wb->sheets[static_cast<std::size_t>(p.sheet)]->paint(p.row, p.col, p.color);
+    return wb;
+}
+
+const Rgb kYellow = rgb(255, 255, 0);
+const Rgb kPink = rgb(255, 153, 204);
+
+// cells present, present but empty with a style, absent in an existing row, absent in
+// a row the sheet lacks, in a styled row, and on a sheet with no cells at all
+const std::vector<Paint> kPaints = {
+    {0, 1, 1, kYellow}, {0, 3, 4, kYellow}, {0, 1, 7, kYellow}, {0, 10, 1, kPink}, {0, 3, 3, kYellow},
+    {0, 1, 2, kPink},   {1, 5, 1, kYellow}, {1, 7, 3, kYellow}, {1, 1, 1, kYellow}, {2, 1, 1, kYellow},
+};
+
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(x), {}) == std::string(std::istreambuf_iterator<char>(y), {});
+}
+
+}  // namespace
+
+TEST(WriterPaintedCopy, PackageCopyAddsThePaintAndKeepsEverythingElse) {
+    const auto dir = scratchDir();
+    const auto original = dir / "in.xlsx";
+    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
+    const auto untouched = dir / "untouched.xlsx";
+    fs::copy_file(original, untouched);
+    auto wb = fixtureModel(original, kPaints);
+    const auto copy = dir / "out.xlsx";
+    savePaintedCopy(*wb, copy.string());
+    EXPECT_EQ(runPython(kCheckPaintedCopy,
+                        {original.string(), copy.string(), paintJson(*wb, kPaints),
+                         R"(["xl/styles.xml","xl/worksheets/sheet1.xml","xl/worksheets/sheet2.xml","xl/worksheets/sheet3.xml"])"}),
+              0);
+    EXPECT_TRUE(sameBytes(original, untouched));  // the input is never written
+}
+
+TEST(WriterPaintedCopy, OnlyPaintedSheetsChange) {
+    const auto dir = scratchDir();
+    const auto original = dir / "in.xlsx";
+    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
+    const std::vector<Paint> paints = {{1, 2, 2, kYellow}};
+    auto wb = fixtureModel(original, paints);
+    const auto copy = dir / "out.xlsx";
+    savePaintedCopy(*wb, copy.string());
+    EXPECT_EQ(runPython(kCheckPaintedCopy,
+                        {original.string(), copy.string(), paintJson(*wb, paints),
+                         R"(["xl/styles.xml","xl/worksheets/sheet2.xml"])"}),
+              0);
+    // nothing painted: the copy holds the same parts
+    auto clean = fixtureModel(original, {});
+    const auto same = dir / "same.xlsx";
+    savePaintedCopy(*clean, same.string());
+    EXPECT_EQ(runPython(kCheckPaintedCopy, {original.string(), same.string(), "[]", "[]"}), 0);
+}
+
+TEST(WriterPaintedCopy, SavingOverTheOriginalReplacesItWhole) {
+    const auto dir = scratchDir();
+    const auto original = dir / "in.xlsx";
+    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
+    const auto keep = dir / "before.xlsx";
+    fs::copy_file(original, keep);
+    auto wb = fixtureModel(original, kPaints);
+    savePaintedCopy(*wb, original.string());
+    EXPECT_EQ(runPython(kCheckPaintedCopy, {keep.string(), original.string(), paintJson(*wb, kPaints), "null"}),
+              0);
+    for (const auto& e : fs::directory_iterator(dir))  // no temporary file left behind
+        EXPECT_EQ(e.path().filename().string().rfind(".~", 0), std::string::npos) << e.path();
+}
+
+TEST(WriterPaintedCopy, FailuresSayWhyAndLeaveNothingBehind) {
+    const auto dir = scratchDir();
+    const auto original = dir / "in.xlsx";
+    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
+    std::ofstream(dir / "notazip.xlsx") << "plain text";
+
+    auto renamed = fixtureModel(original, kPaints);
+    renamed->sheets[1]->name = "Other";  // the file no longer matches what was read
+    auto gone = fixtureModel(dir / "missing.xlsx", kPaints);
+    auto broken = fixtureModel(dir / "notazip.xlsx", kPaints);
+    auto fine = fixtureModel(original, kPaints);
+    struct Case {
+        const WorkbookData* wb;
+        fs::path destination;
+        SaveFailure failure;
+    } cases[] = {
+        {renamed.get(), dir / "a.xlsx", SaveFailure::SourceChanged},
+        {gone.get(), dir / "b.xlsx", SaveFailure::SourceUnreadable},
+        {broken.get(), dir / "c.xlsx", SaveFailure::SourceUnreadable},
+        {fine.get(), dir / "no-such-folder" / "d.xlsx", SaveFailure::WriteFailed},
+        {fine.get(), fs::path(), SaveFailure::WriteFailed},
+    };
+    for (const auto& c : cases) {
+        try {
+            savePaintedCopy(*c.wb, c.destination.string());
+            ADD_FAILURE() << c.destination << " saved";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.failure(), c.failure) << c.destination << ": " << e.what();
+            EXPECT_FALSE(saveReasonText(e.failure()).empty());
+        }
+        EXPECT_FALSE(!c.destination.empty() && fs::exists(c.destination)) << c.destination;
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // in.xlsx and notazip.xlsx, no temporary file
+}
+
+// A workbook that came from no package (CSV, .xls, .ods) is written from the model.
+TEST(WriterPaintedCopy, ModelWorkbookBecomesANewXlsx) {
+    WorkbookData wb;
+    wb.path = "/somewhere/list.csv";
+    wb.format = FileFormat::Csv;
+    Font bold;
+    bold.name = "ＭＳ ゴシック";
+    bold.size = 14;
+    bold.bold = true;
+    wb.styles.fonts.push_back(bold);
+    wb.styles.numFmtCodes.emplace_back(170, "0.000\"kg\"");
+    wb.styles.formats.push_back(CellFormat{1, rgb(0, 176, 240), 4, false});  // 1: bold, filled, #,##0.00
+    wb.styles.formats.push_back(CellFormat{0, std::nullopt, 170, false});    // 2: custom code
+    wb.styles.formats.push_back(CellFormat{0, std::nullopt, 14, true});      // 3: date
+    Sheet& s = wb.addSheet("a name that is much longer than thirty-one characters");
+    auto put = [&](std::uint32_t row, std::uint32_t col, ValueKind kind, double n, const std::string& text,
+                   std::uint32_t format = 0) {
+        Cell c;
+        c.row = row, c.col = col, c.kind = kind, c.format = format;
+        if (kind == ValueKind::Text) c.string = wb.strings.add(text);
+        else if (kind == ValueKind::Error) c.error = static_cast<std::int32_t>(n);
+        else c.number = n;
+        s.addCell(c);
+    };
+    put(1, 1, ValueKind::Number, 1234.5, "", 1);
+    put(1, 2, ValueKind::Text, 0, " spaced & <marked>\nsecond line ");
+    put(1, 3, ValueKind::Boolean, 1, "");
+    put(2, 1, ValueKind::Error, kErrDiv0, "");
+    put(2, 2, ValueKind::Date, 45282.5625, "");  // a date under General, as a CSV gives it
+    put(2, 3, ValueKind::Date, 45282, "", 3);
+    put(3, 1, ValueKind::Number, 0.1 + 0.2, "", 2);
+    put(3, 2, ValueKind::Text, 0, "日本語");
+    s.addRow(RowInfo{2, std::nullopt, 30.0});
+    s.addCols(ColInfo{2, 2, std::nullopt, 25.0});
+    s.finish();
+    s.paint(1, 1, kYellow);
+    s.paint(5, 4, kPink);  // no cell there
+    wb.addSheet("second").finish();
+
+    const auto dir = scratchDir();
+    const auto copy = dir / "list.xlsx";
+    savePaintedCopy(wb, copy.string());
+    const char* check = R"PY(
+import sys, datetime, zipfile, openpyxl
+b = openpyxl.load_workbook(sys.argv[1])
+errors = []
+def expect(what, got, want):
+    if got != want:
+        errors.append("%s: %r, expected %r" % (what, got, want))
+expect("sheets", b.sheetnames, ["a name that is much longer than", "second"])
+ws = b.worksheets[0]
+expect("A1", ws["A1"].value, 1234.5)
+expect("A1 format", ws["A1"].number_format, "#,##0.00")
+expect("A1 font", (ws["A1"].font.name, ws["A1"].font.sz, ws["A1"].font.b), ("ＭＳ ゴシック", 14, True))
+expect("A1 painted", (ws["A1"].fill.fill_type, ws["A1"].fill.fgColor.rgb), ("solid", "FFFFFF00"))
+expect("B1", ws["B1"].value, " spaced & <marked>\nsecond line ")
+expect("B1 fill", ws["B1"].fill.fill_type, None)
+expect("C1", ws["C1"].value, True)
+expect("A2", ws["A2"].value, "#DIV/0!")
+expect("B2", ws["B2"].value, datetime.datetime(2023, 12, 22, 13, 30))
+expect("C2", ws["C2"].value, datetime.datetime(2023, 12, 22))
+expect("A3", ws["A3"].value, 0.30000000000000004)
+expect("A3 format", ws["A3"].number_format, '0.000"kg"')
+expect("B3", ws["B3"].value, "日本語")
+expect("D5 painted", (ws["D5"].value, ws["D5"].fill.fill_type, ws["D5"].fill.fgColor.rgb), (None, "solid", "FFFF99CC"))
+expect("row 2 height", ws.row_dimensions[2].height, 30)
+expect("column B width", ws.column_dimensions["B"].width, 25)
+if zipfile.ZipFile(sys.argv[1]).testzip() is not None:
+    errors.append("bad zip entry")
+for e in errors:
+    print(e)
+sys.exit(1 if errors else 0)
+)PY";
+    EXPECT_EQ(runPython(check, {copy.string()}), 0);
+    EXPECT_EQ(paintedCopyExtension(wb), ".xlsx");
+}
+
+TEST(WriterPaintedCopy, ExtensionFollowsMacros) {
+    struct {
+        const char* path;
+        FileFormat format;
+        const char* ext;
+    } cases[] = {{"/a/b.xlsx", FileFormat::Xlsx, ".xlsx"}, {"/a/b.XLSM", FileFormat::Xlsx, ".xlsm"},
+                 {"/a/b.xltm", FileFormat::Xlsx, ".xlsm"}, {"/a/b.xltx", FileFormat::Xlsx, ".xlsx"},
+                 {"/a/b.xls", FileFormat::Xls, ".xlsx"},   {"/a/b.csv", FileFormat::Csv, ".xlsx"},
+                 {"/a.d/b", FileFormat::Ods, ".xlsx"}};
+    for (const auto& c : cases) {
+        WorkbookData wb;
+        wb.path = c.path;
+        wb.format = c.format;
+        EXPECT_EQ(paintedCopyExtension(wb), c.ext) << c.path;
+    }
+}

@@ -1,0 +1,442 @@
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "engine/comparison_settings.h"
+#include "tests/support/corpus.h"
+#include "tests/ui/registry.h"
+#include "ui/file_chooser.h"
+#include "ui/frm_main.h"
+
+using soronea::engine::ComparisonSettings;
+using soronea::engine::Side;
+using soronea::ui::FrmMain;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the open-file dialog was asked, and what it answers next.
+struct DialogScript {
+    QStringList answers;  // taken from the front; empty means cancel
+    QStringList initialDirs;
+    QStringList filters;
+    std::function<void()> whenShown;
+};
+
+class ScriptedChooser : public soronea::ui::FileChooser {
+public:
+    explicit ScriptedChooser(DialogScript& script) : script_(script) {}
+    QString chooseOpenFile(QWidget*, const QString& initialDir, const QString& filter) override {
+        script_.initialDirs << initialDir;
+        script_.filters << filter;
+        if (script_.whenShown) script_.whenShown();
+        return script_.answers.isEmpty() ? QString() : script_.answers.takeFirst();
+    }
+
+private:
+    DialogScript& script_;
+};
+
+QString qs(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+fs::path writeCsv(const fs::path& dir, const std::string& name) {
+    std::ofstream(dir / name) << "a,b\n1,2\n";
+    return dir / name;
+}
+
+QStringList rowsOf(const QListWidget* l) {
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+}
+
+int selectedCount(const QListWidget* l) {
+    int n = 0;
+    for (int i = 0; i < l->count(); ++i) n += l->item(i)->isSelected();
+    return n;
+}
+
+}  // namespace
+
+class FileSelectionTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ComparisonSettings> settings;
+    std::unique_ptr<FrmMain> window;
+    DialogScript dialog;
+    fs::path dir;
+    fs::path startDir;
+
+    QLineEdit* box(Side s) const {
+        return window->findChild<QLineEdit*>(s == Side::One ? "txtfilename1" : "txtfilename2");
+    }
+    QListWidget* list(Side s) const {
+        return window->findChild<QListWidget*>(s == Side::One ? "lst1" : "lst2");
+    }
+    QPushButton* browseButton(Side s) const {
+        return window->findChild<QPushButton*>(s == Side::One ? "cmddialog1" : "cmddialog2");
+    }
+    QString status() const { return window->findChild<QLabel*>("lblmsg")->text(); }
+    void setStatus(const char* text) { window->setStatusText(text); }
+    // Rows that a load or a missing-file report would replace.
+    void markList(Side s) {
+        list(s)->clear();
+        list(s)->addItems({QStringLiteral("old1"), QStringLiteral("old2")});
+        list(s)->item(1)->setSelected(true);
+    }
+    void leaveBox() { window->findChild<QWidget*>("cmdhikaku")->setFocus(Qt::TabFocusReason); }
+
+private slots:
+    void init() {
+        settings = std::make_unique<ComparisonSettings>();
+        window = std::make_unique<FrmMain>(*settings);
+        dialog = DialogScript{};
+        window->setFileChooser(std::make_unique<ScriptedChooser>(dialog));
+        dir = soronea::test::scratchDir();
+        startDir = fs::current_path();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void cleanup() {
+        fs::current_path(startDir);
+        window.reset();
+        settings.reset();
+    }
+
+    // Each row: the box's text before it gains focus, the texts it is given while it
+    // has focus, and whether leaving it takes up the text.
+    void focus_cycle_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("takenUp");
+        QTest::newRow("no edit") << 1 << "" << QStringList{} << false;
+        QTest::newRow("typed path") << 1 << "" << QStringList{"nowhere.xlsx"} << true;
+        QTest::newRow("typed path, side 2") << 2 << "" << QStringList{"nowhere.xlsx"} << true;
+        QTest::newRow("edited and restored") << 1 << "a.xls" << QStringList{"a.xlsx", "a.xls"} << false;
+        QTest::newRow("case only") << 2 << "Book.xls" << QStringList{"book.xls"} << true;
+        QTest::newRow("emptied") << 1 << "a.xls" << QStringList{""} << true;
+        QTest::newRow("set while unfocused, no edit") << 2 << "elsewhere.xls" << QStringList{} << false;
+        QTest::newRow("set while unfocused, edited") << 2 << "elsewhere.xls" << QStringList{"elsewhere2.xls"} << true;
+    }
+    void focus_cycle() {
+        QFETCH(int, side);
+        QFETCH(QString, before);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, takenUp);
+        const Side s = static_cast<Side>(side);
+        const Side other = s == Side::One ? Side::Two : Side::One;
+        box(s)->setText(before);
+        markList(s);
+        markList(other);
+        setStatus("marker");
+        box(s)->setFocus(Qt::TabFocusReason);
+        QVERIFY(box(s)->hasFocus());
+        QCOMPARE(window->focusText(s), before);
+        for (const QString& e : edits) box(s)->setText(e);
+        leaveBox();
+        const QString expectedText = edits.isEmpty() ? before : edits.last();
+        QCOMPARE(box(s)->text(), expectedText);
+        QCOMPARE(window->focusText(s), before);  // leaving records nothing
+        if (takenUp) {
+            QCOMPARE(status(), QStringLiteral("ファイル%1が存在しません。").arg(side));
+            QCOMPARE(list(s)->count(), 0);
+        } else {
+            QCOMPARE(status(), QStringLiteral("marker"));
+            QCOMPARE(list(s)->count(), 2);
+        }
+        QCOMPARE(list(other)->count(), 2);
+        QCOMPARE(box(other)->text(), QString());
+    }
+
+    void typed_keys_are_taken_up() {
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(box(Side::One), "zz.csv");
+        QTest::keyClick(box(Side::One), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), box(Side::Two));
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+    }
+
+    void switching_windows_is_no_leave() {
+        markList(Side::One);
+        setStatus("marker");
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(QStringLiteral("nowhere.xls"));
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QCOMPARE(status(), QStringLiteral("marker"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QCOMPARE(status(), QStringLiteral("marker"));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+        QCOMPARE(list(Side::One)->count(), 0);
+    }
+
+    // Written by openpyxl, not by us.
+    void an_xlsx_lists_its_sheets_in_order_and_a_reload_clears_the_selection() {
+        const auto file = dir / "three.xlsx";
+        const char* script =
+            "import sys, openpyxl\n"
+            "wb = openpyxl.Workbook()\n"
+            "wb.active.title = 'Sheet1'\n"
+            "wb.create_sheet('Data')\n"
+            "wb.create_sheet('Sheet3')\n"
+            "wb['Data']['B2'] = 'x'\n"
+            "wb.save(sys.argv[1])\n";
+        QCOMPARE(soronea::test::runPython(script, {file.string()}), 0);
+        setStatus("marker");
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(file));
+        leaveBox();
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"Sheet1", "Data", "Sheet3"}));
+        QCOMPARE(status(), QStringLiteral("marker"));
+        list(Side::One)->item(1)->setSelected(true);
+        list(Side::One)->item(2)->setSelected(true);
+        dialog.answers = {qs(file)};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"Sheet1", "Data", "Sheet3"}));
+        QCOMPARE(selectedCount(list(Side::One)), 0);
+    }
+
+    void corpus_workbooks_list_their_sheets() {
+        const auto xlsx = soronea::test::corpusFiles("xlsx");
+        const auto xls = soronea::test::corpusFiles("xls");
+        if (xlsx.empty() || xls.empty()) QSKIP("../shared/corpus absent");
+        dialog.answers = {qs(xlsx.front()), qs(xls.front())};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QVERIFY2(list(Side::One)->count() > 0, qPrintable(status()));
+        QVERIFY2(list(Side::Two)->count() > 0, qPrintable(status()));
+        QCOMPARE(status(), QStringLiteral("待機中"));
+    }
+
+    void typed_existing_file_is_listed_and_relative_paths_use_the_current_directory() {
+        writeCsv(dir, "売上.csv");
+        fs::current_path(dir);
+        markList(Side::Two);
+        setStatus("marker");
+        box(Side::Two)->setFocus(Qt::TabFocusReason);
+        box(Side::Two)->setText(QStringLiteral("売上.csv"));
+        leaveBox();
+        QCOMPARE(rowsOf(list(Side::Two)), QStringList{QStringLiteral("売上")});
+        QCOMPARE(selectedCount(list(Side::Two)), 0);
+        QCOMPARE(status(), QStringLiteral("marker"));  // a load leaves the status line alone
+    }
+
+    void a_pattern_passes_the_test_and_is_opened_as_typed() {
+        writeCsv(dir, "one.csv");
+        markList(Side::One);
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(dir / "*.csv"));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"old1", "old2"}));
+    }
+
+    void a_folder_is_a_missing_file() {
+        markList(Side::One);
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(dir));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+        QCOMPARE(list(Side::One)->count(), 0);
+    }
+
+    void a_failed_open_keeps_the_rows() {
+        std::ofstream(dir / "notes.xlsx") << "not a workbook";
+        markList(Side::One);
+        box(Side::One)->setText(qs(dir / "notes.xlsx"));
+        window->LoadSheetList(Side::One);
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：対応していない形式です"));
+        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"old1", "old2"}));
+        QCOMPARE(selectedCount(list(Side::One)), 1);
+    }
+
+    void bad_corpus_files_keep_the_rows() {
+        const auto files = soronea::test::corpusFiles("bad");
+        if (files.empty()) QSKIP("../shared/corpus absent");
+        for (const auto& f : files) {
+            markList(Side::Two);
+            setStatus("marker");
+            box(Side::Two)->setText(qs(f));
+            window->LoadSheetList(Side::Two);
+            // Whatever a hostile file holds, a load either lists it or says why not.
+            if (status() == QStringLiteral("marker")) continue;
+            QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません：")), qPrintable(qs(f) + status()));
+            QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
+        }
+    }
+
+    void browse_loads_the_chosen_file_and_remembers_its_folder() {
+        const auto file = writeCsv(dir, "book.csv");
+        dialog.answers = {qs(file), qs(file)};
+        setStatus("marker");
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QCOMPARE(dialog.initialDirs, QStringList{QString()});
+        QCOMPARE(dialog.filters, QStringList{FrmMain::fileFilter()});
+        QCOMPARE(box(Side::One)->text(), qs(file));
+        QCOMPARE(rowsOf(list(Side::One)), QStringList{"book"});
+        QCOMPARE(window->lastDir(), qs(dir) + "/");
+        QCOMPARE(status(), QStringLiteral("marker"));
+        // One folder serves both sides; browsing the same file again reloads it.
+        list(Side::One)->item(0)->setSelected(true);
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QCOMPARE(dialog.initialDirs.last(), qs(dir) + "/");
+        QCOMPARE(rowsOf(list(Side::Two)), QStringList{"book"});
+        dialog.answers = {qs(file)};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QCOMPARE(selectedCount(list(Side::One)), 0);
+        // The browsed text is the box's starting text at its next focus.
+        setStatus("marker");
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        leaveBox();
+        QCOMPARE(window->focusText(Side::One), qs(file));
+        QCOMPARE(status(), QStringLiteral("marker"));
+    }
+
+    void cancelling_the_dialog_changes_nothing_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("side 1") << 1;
+        QTest::newRow("side 2") << 2;
+    }
+    void cancelling_the_dialog_changes_nothing() {
+        QFETCH(int, side);
+        const Side s = static_cast<Side>(side);
+        const auto file = writeCsv(dir, "first.csv");
+        dialog.answers = {qs(file)};
+        QTest::mouseClick(browseButton(s), Qt::LeftButton);
+        markList(s);
+        setStatus("marker");
+        QTest::mouseClick(browseButton(s), Qt::LeftButton);
+        QCOMPARE(dialog.initialDirs.size(), 2);
+        QCOMPARE(box(s)->text(), qs(file));
+        QCOMPARE(rowsOf(list(s)), (QStringList{"old1", "old2"}));
+        QCOMPARE(window->lastDir(), qs(dir) + "/");
+        QCOMPARE(status(), QStringLiteral("marker"));
+    }
+
+    void a_browsed_path_has_no_existence_test() {
+        dialog.answers = {qs(dir / "gone.xlsx")};
+        markList(Side::Two);
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QCOMPARE(box(Side::Two)->text(), qs(dir / "gone.xlsx"));
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
+        QCOMPARE(list(Side::Two)->count(), 2);
+    }
+
+    void leaving_by_the_own_browse_button_takes_up_the_typed_path_first() {
+        QString statusWhenShown;
+        int rowsWhenShown = -1;
+        dialog.whenShown = [&] {
+            statusWhenShown = status();
+            rowsWhenShown = list(Side::One)->count();
+        };
+        markList(Side::One);
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(QStringLiteral("typed.xls"));
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QCOMPARE(dialog.initialDirs.size(), 1);
+        QCOMPARE(statusWhenShown, QStringLiteral("ファイル1が存在しません。"));
+        QCOMPARE(rowsWhenShown, 0);
+        QCOMPARE(box(Side::One)->text(), QStringLiteral("typed.xls"));
+    }
+
+    void compare_by_access_key_takes_up_the_typed_path_first() {
+        markList(Side::Two);
+        box(Side::Two)->setFocus(Qt::TabFocusReason);
+        box(Side::Two)->setText(QStringLiteral("typed.xls"));
+        QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
+        QTRY_COMPARE(list(Side::Two)->count(), 0);
+    }
+
+    void text_drops_into_a_box() {
+        QLineEdit* b = box(Side::One);
+        QVERIFY(b->dragEnabled());
+        QVERIFY(b->acceptDrops());
+        QMimeData mime;
+        mime.setText(QStringLiteral("/data/比較.xlsx"));
+        const QPointF at = b->rect().center();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &move);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &drop);
+        QCOMPARE(b->text(), QStringLiteral("/data/比較.xlsx"));
+    }
+
+    void filter_in_qt_syntax() {
+        QCOMPARE(FrmMain::fileFilter(), QStringLiteral("全てのファイル(*.*) (*);;"
+                                                       "エクセル ファイル (*.xls);;"
+                                                       "カンマ区切り ファイル (*.csv)"));
+        QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("Text|*.txt;*.log|")),
+                 QStringLiteral("Text (*.txt *.log)"));
+        QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("All|*.*")), QStringLiteral("All (*)"));
+    }
+
+    // The toolkit's own dialog, driven for real: its folder, its filters, and "*.*"
+    // showing a file without a dot.
+    void the_real_dialog() {
+        std::ofstream(dir / "README") << "x";
+        writeCsv(dir, "b.csv");
+        auto chooser = soronea::ui::makeDialogFileChooser();
+        for (const bool cancel : {false, true}) {
+            QString folder;
+            QStringList filters;
+            bool sawPlainFile = false;
+            QTimer poll;
+            poll.setInterval(10);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                if (!d) return;
+                poll.stop();
+                folder = d->directory().absolutePath();
+                filters = d->nameFilters();
+                auto* view = d->findChild<QAbstractItemView*>("listView");
+                if (!view) return d->reject();
+                // The folder is read in the background.
+                for (int i = 0; i < 200 && !sawPlainFile; ++i) {
+                    QTest::qWait(10);
+                    const QModelIndex root = view->rootIndex();
+                    for (int r = 0; r < view->model()->rowCount(root); ++r)
+                        if (view->model()->index(r, 0, root).data().toString() == QLatin1String("README"))
+                            sawPlainFile = true;
+                }
+                if (cancel) {
+                    d->reject();
+                } else {
+                    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+                    if (!name) return d->reject();
+                    name->setText(QStringLiteral("b.csv"));
+                    static_cast<QDialog*>(d)->accept();
+
+                }
+            });
+            poll.start();
+            const QString chosen = chooser->chooseOpenFile(window.get(), qs(dir) + "/", FrmMain::fileFilter());
+            QCOMPARE(folder, qs(dir));
+            QCOMPARE(filters.size(), 3);
+            QCOMPARE(filters[1], QStringLiteral("エクセル ファイル (*.xls)"));
+            QVERIFY(sawPlainFile);
+            QCOMPARE(chosen, cancel ? QString() : qs(dir / "b.csv"));
+        }
+    }
+};
+
+SORONEA_UI_TEST(FileSelectionTest);
+#include "file_selection_test.moc"

@@ -1,0 +1,230 @@
+// A whole comparison through the real main window: load both lists, select sheets by
+// clicking, press the compare button, and see what the status line, the commands and
+// the observer of the run's instance go through.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "engine/comparison_settings.h"
+#include "excel/application.h"
+#include "tests/support/corpus.h"
+#include "tests/ui/registry.h"
+#include "ui/frm_main.h"
+
+using soronea::engine::ComparisonSettings;
+using soronea::engine::Side;
+using soronea::ui::FrmMain;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScript = R"PY(
+import sys
+from openpyxl import Workbook
+out = sys.argv[1]
+def book(path, sheets):
+    wb = Workbook()
+    wb.remove(wb.active)
+    for name, rows in sheets:
+        ws = wb.create_sheet(name)
+        for r in range(1, rows + 1):
+            ws.cell(row=r, column=1, value=r)
+        ws["B3"] = name
+    wb.save(path)
+book(out + "/a.xlsx", [("一", 30), ("二", 3)])
+book(out + "/b.xlsx", [("甲", 30), ("乙", 3)])
+)PY";
+
+// What a viewer would be handed, and what the window showed at that moment.
+class Observer : public soronea::excel::ApplicationObserver {
+public:
+    std::vector<std::shared_ptr<soronea::excel::Application>> shown;
+    QStringList events;
+    std::function<QString()> statusNow;
+
+    void applicationShown(const std::shared_ptr<soronea::excel::Application>& app) override {
+        shown.push_back(app);
+        events << QStringLiteral("shown while: ") + statusNow();
+    }
+    void workbookActivated(soronea::excel::Workbook& wb) override {
+        events << QStringLiteral("activated ") + QString::fromStdString(wb.Name());
+    }
+    void workbookClosing(soronea::excel::Workbook& wb) override {
+        events << QStringLiteral("closing ") + QString::fromStdString(wb.Name());
+    }
+};
+
+}  // namespace
+
+class RunFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ComparisonSettings> settings;
+    std::unique_ptr<FrmMain> window;
+    Observer observer;
+    fs::path dir;
+
+    template <class T>
+    T* child(const char* name) const {
+        return window->findChild<T*>(QLatin1String(name));
+    }
+    QListWidget* list(Side s) const { return child<QListWidget>(s == Side::One ? "lst1" : "lst2"); }
+    QString status() const { return child<QLabel>("lblmsg")->text(); }
+
+    void loadList(Side side, const fs::path& file) {
+        child<QLineEdit>(side == Side::One ? "txtfilename1" : "txtfilename2")->setText(QString::fromStdString(file.string()));
+        window->LoadSheetList(side);
+    }
+    void clickRow(Side side, int row) {
+        QListWidget* l = list(side);
+        const QRect r = l->visualItemRect(l->item(row));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, r.center());
+    }
+    // Watches the window at every moment the run lets events through.
+    struct Watch {
+        QTimer timer;
+        QStringList statuses;
+        QList<bool> commandsEnabled;
+        QList<int> widths;
+    };
+    void watch(Watch& w) {
+        w.timer.setInterval(0);
+        connect(&w.timer, &QTimer::timeout, this, [this, &w] {
+            if (w.statuses.isEmpty() || w.statuses.back() != status()) w.statuses << status();
+            w.commandsEnabled << (child<QPushButton>("cmdhikaku")->isEnabled() || list(Side::One)->isEnabled() ||
+                                  child<QAction>("menuop")->isEnabled());
+            w.widths << window->progressWidthTwips();
+        });
+        w.timer.start();
+    }
+
+private slots:
+    void initTestCase() {
+        dir = soronea::test::scratchDir();
+        QCOMPARE(soronea::test::runPython(kScript, {dir.string()}), 0);
+    }
+    void init() {
+        settings = std::make_unique<ComparisonSettings>();
+        window = std::make_unique<FrmMain>(*settings);
+        observer = Observer{};
+        observer.statusNow = [this] { return status(); };
+        window->setInstanceObserver(&observer);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void cleanup() {
+        window.reset();
+        settings.reset();
+    }
+
+    void selectPressAndSeeThePaintedWorkbooks() {
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "b.xlsx");
+        QCOMPARE(list(Side::One)->count(), 2);
+        QCOMPARE(list(Side::Two)->count(), 2);
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 0);
+        Watch w;
+        watch(w);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        w.timer.stop();
+
+        // During the run: the pair's text, the commands disabled, the bar moving.
+        QCOMPARE(w.statuses, QStringList{QStringLiteral("[一]と[甲]を比較中")});
+        QVERIFY(!w.commandsEnabled.isEmpty());
+        QVERIFY(!w.commandsEnabled.contains(true));
+        QCOMPARE(w.widths.front(), 53);  // after row 1 of 31
+        QCOMPARE(w.widths.back(), 1127);  // after row 21
+        // After it: waiting again, commands back, bar empty.
+        QCOMPARE(status(), QStringLiteral("待機中"));
+        QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+        QVERIFY(list(Side::One)->isEnabled());
+        QCOMPARE(window->progressWidthTwips(), 0);
+
+        QCOMPARE(observer.events, (QStringList{QStringLiteral("shown while: [一]と[甲]を比較中"),
+                                               QStringLiteral("activated a.xlsx"), QStringLiteral("activated b.xlsx")}));
+        QCOMPARE(observer.shown.size(), std::size_t(1));
+        auto& app = *observer.shown[0];
+        QVERIFY(app.Visible());
+        QCOMPARE(app.Workbooks().Count(), 2);
+        for (int book = 1; book <= 2; ++book) {
+            auto& sheet = app.Workbooks().Item(book).Sheets().Item(1);
+            QCOMPARE(sheet.data().paintedCells().size(), std::size_t(1));
+            QCOMPARE(sheet.Cells(3, 2).Interior().Color(), settings->gHighlightColor);
+        }
+    }
+
+    void oneFileInBothBoxesLeavesOnlyTheFile() {
+        const fs::path tmp = soronea::test::scratchDir();
+        qputenv("TMPDIR", QByteArray::fromStdString(tmp.string()));
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "a.xlsx");
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 1);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        qunsetenv("TMPDIR");
+        QCOMPARE(status(), QStringLiteral("待機中"));
+        QVERIFY(fs::exists(tmp / "Temp_a.xlsx"));
+        QCOMPARE(observer.events.size(), 4);
+        QCOMPARE(observer.events.back(), QStringLiteral("closing Temp_a.xlsx"));
+        auto& app = *observer.shown.at(0);
+        QCOMPARE(app.Workbooks().Count(), 1);
+        // Both compared sheets of the file carry the marks.
+        auto& file = app.Workbooks().Item(1);
+        QVERIFY(!file.Sheets().Item(1).data().paintedCells().empty());
+        QVERIFY(!file.Sheets().Item(2).data().paintedCells().empty());
+    }
+
+    void noSelectionSaysSoAndOpensNothing() {
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 1);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
+        QVERIFY(observer.events.isEmpty());
+        QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+    }
+
+    void aFileGoneSinceItsListWasLoadedIsReported() {
+        const fs::path copy = soronea::test::scratchDir() / "gone.xlsx";
+        fs::copy_file(dir / "a.xlsx", copy);
+        loadList(Side::One, copy);
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 0);
+        fs::remove(copy);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
+        QVERIFY(observer.events.isEmpty());
+        QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+        QCOMPARE(list(Side::One)->count(), 2);
+    }
+
+    void closingTheWindowStopsTheRun() {
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 0);
+        clickRow(Side::One, 1);
+        clickRow(Side::Two, 0);
+        clickRow(Side::Two, 1);
+        QTimer closer;
+        closer.setSingleShot(true);
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, window.get(), [this] { window->close(); });
+        closer.start();
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!window->isRunning());
+        QVERIFY(observer.events.isEmpty());
+    }
+};
+
+SORONEA_UI_TEST(RunFlowTest);
+#include "run_flow_test.moc"

@@ -1,0 +1,223 @@
+#include <QApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include "excel/application.h"
+#include "tests/ui/registry.h"
+#include "tests/ui/viewer_fixtures.h"
+#include "ui/viewer/viewer_manager.h"
+#include "ui/viewer/workbook_window.h"
+
+using namespace soronea;
+using soronea::excel::rgb;
+
+namespace {
+
+std::unique_ptr<excel::WorkbookData> paintedBook(const std::string& path) {
+    test::WorkbookBuilder b(path);
+    auto& s1 = b.sheet("一");
+    b.number(s1, 1, 1, 1);
+    b.number(s1, 2, 2, 2);
+    b.sheet("二");
+    auto& s3 = b.sheet("三");
+    b.text(s3, 4, 3, "x");
+    auto wb = b.finish();
+    wb->sheets[0]->paint(2, 2, rgb(255, 255, 0));
+    wb->sheets[0]->paint(9, 1, rgb(255, 255, 0));
+    wb->sheets[2]->paint(4, 3, rgb(255, 255, 0));
+    return wb;
+}
+
+QString statusCount(ui::WorkbookWindow* w) {
+    return w->findChild<QLabel*>(QStringLiteral("differenceCount"))->text();
+}
+
+}  // namespace
+
+class ViewerWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void windowsOpenWhenShownAndFollowActivation();
+    void closingAWindowClosesItsWorkbook();
+    void windowsOutliveTheRunAndASecondRunAddsWindows();
+    void f8AndShiftF8WalkTheDifferences();
+    void menusHaveTheirCaptions();
+    void aFailedSaveSaysWhyAndKeepsTheWindow();
+    void openingWithoutAnApplicationSaysSo();
+};
+
+void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb1 = app->Workbooks().Add(paintedBook("/data/left.xlsx"));
+    auto& wb2 = app->Workbooks().Add(paintedBook("/data/right.xlsx"));
+    QVERIFY(manager.windows().empty());  // hidden instances show nothing
+    app->SetVisible(true);
+    QCOMPARE(manager.windows().size(), std::size_t(2));
+    auto* w1 = manager.windowOf(wb1);
+    auto* w2 = manager.windowOf(wb2);
+    QVERIFY(w1 && w2 && w1->isVisible() && w2->isVisible());
+    QCOMPARE(w1->windowTitle(), QString("left.xlsx"));
+    QCOMPARE(w2->windowTitle(), QString("right.xlsx"));
+    QCOMPARE(w1->sheetCount(), 3);
+    auto* tabs = w1->findChild<QTabWidget*>();
+    QCOMPARE(tabs->tabText(0), QString("一"));
+    QCOMPARE(tabs->tabText(2), QString("三"));
+    QCOMPARE(statusCount(w1), QString("相違 3 件"));
+
+    wb2.Activate();
+    wb1.Activate();
+    QCOMPARE(manager.windows().back(), w1);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w1));
+    wb2.Activate();
+    QCOMPARE(manager.windows().back(), w2);
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w2));
+
+    // Close on a workbook takes its window away
+    QPointer<ui::WorkbookWindow> gone = w2;
+    wb2.Close(false);
+    QTRY_VERIFY(gone.isNull());
+    QCOMPARE(manager.windows().size(), std::size_t(1));
+    QCOMPARE(app->Workbooks().Count(), 1);
+}
+
+void ViewerWindowTest::closingAWindowClosesItsWorkbook() {
+    ui::ViewerManager manager;
+    std::weak_ptr<excel::Application> watch;
+    {
+        auto app = excel::Application::Create(&manager);
+        watch = app;
+        app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+        app->Workbooks().Add(paintedBook("/data/b.xlsx"));
+        app->SetVisible(true);
+    }
+    // the run let the instance go: the viewer keeps it while it shows its workbooks
+    QVERIFY(!watch.expired());
+    QCOMPARE(manager.instanceCount(), std::size_t(1));
+    QPointer<ui::WorkbookWindow> first = manager.windows().front();
+    first->closeAction()->trigger();
+    QTRY_VERIFY(first.isNull());
+    QCOMPARE(watch.lock()->Workbooks().Count(), 1);
+    QPointer<ui::WorkbookWindow> second = manager.windows().front();
+    second->close();
+    QTRY_VERIFY(second.isNull());
+    QVERIFY(manager.windows().empty());
+    QCOMPARE(manager.instanceCount(), std::size_t(0));
+    QVERIFY(watch.expired());  // the last window freed the instance and its workbooks
+}
+
+void ViewerWindowTest::windowsOutliveTheRunAndASecondRunAddsWindows() {
+    ui::ViewerManager manager;
+    for (int run = 0; run < 2; ++run) {
+        auto app = excel::Application::Create(&manager);
+        app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+        app->Workbooks().Add(paintedBook("/data/b.xlsx"));
+        app->SetVisible(true);
+    }
+    QCOMPARE(manager.windows().size(), std::size_t(4));
+    QCOMPARE(manager.instanceCount(), std::size_t(2));
+    // beside each other, not on top of each other
+    QVERIFY(manager.windows()[0]->pos() != manager.windows()[2]->pos());
+}
+
+void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+    app->SetVisible(true);
+    wb.Activate();
+    auto* w = manager.windowOf(wb);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    using P = ui::CellPosition;
+    const P expected[] = {{0, 2, 2}, {0, 9, 1}, {2, 4, 3}, {0, 2, 2}};
+    for (const P& p : expected) {
+        QTest::keyClick(w, Qt::Key_F8);
+        QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), p);
+        QCOMPARE(w->currentSheet(), p.sheet);
+    }
+    QTest::keyClick(w, Qt::Key_F8, Qt::ShiftModifier);
+    QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), (P{2, 4, 3}));
+    QTest::keyClick(w, Qt::Key_F8, Qt::ShiftModifier);
+    QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), (P{0, 9, 1}));
+    // the cell found is selected and in view
+    QTableView* view = w->view(0);
+    QVERIFY(view->selectionModel()->isSelected(view->model()->index(8, 0)));
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->model()->index(8, 0))));
+}
+
+void ViewerWindowTest::menusHaveTheirCaptions() {
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QCOMPARE(w->saveAsAction()->text(), QString("名前を付けて保存(&A)..."));
+    QCOMPARE(w->openExternallyAction()->text(), QString("表計算ソフトで開く(&O)"));
+    QCOMPARE(w->closeAction()->text(), QString("閉じる(&C)"));
+    QCOMPARE(w->nextDifferenceAction()->text(), QString("次の相違(&N)"));
+    QCOMPARE(w->nextDifferenceAction()->shortcut(), QKeySequence(Qt::Key_F8));
+    QCOMPARE(w->previousDifferenceAction()->text(), QString("前の相違(&P)"));
+    QCOMPARE(w->previousDifferenceAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    QStringList menus;
+    for (QAction* a : w->menuBar()->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{"ファイル(&F)", "表示(&V)"}));
+    QCOMPARE(w->proposedSavePath(), QString("/data/a_相違.xlsx"));
+}
+
+void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
+    ui::ViewerManager manager;
+    QStringList warnings;
+    QString proposed;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.saveFileName = [&](QWidget*, const QString& p, const QString&) {
+        proposed = p;
+        return QStringLiteral("/nonexistent-folder/out.xlsx");
+    };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/nonexistent-folder/in.xlsx"));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(!w->saveAs());
+    QCOMPARE(proposed, QString("/nonexistent-folder/in_相違.xlsx"));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
+    QVERIFY(w->isVisible());
+    QCOMPARE(manager.windows().size(), std::size_t(1));
+}
+
+void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {
+    ui::ViewerManager manager;
+    QStringList warnings;
+    QList<QUrl> opened;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.openUrl = [&](const QUrl& url) {
+        opened << url;
+        return false;
+    };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    // a CSV has no package to copy: its copy is a new workbook
+    auto& wb = app->Workbooks().Add(paintedBook("/data/list.csv"));
+    wb.data().format = excel::FileFormat::Csv;
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(!w->openExternally());
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened[0].toLocalFile().endsWith("/list.xlsx"));
+    QVERIFY(QFileInfo::exists(opened[0].toLocalFile()));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].contains("見つかりません"), qPrintable(warnings[0]));
+    QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
+}
+
+SORONEA_UI_TEST(ViewerWindowTest);
+#include "viewer_window_test.moc"

@@ -1,0 +1,144 @@
+#include "ui/viewer/sheet_model.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include <algorithm>
+
+#include "excel/display_text.h"
+
+namespace soronea::ui {
+namespace {
+
+constexpr int kMarginRows = 30;
+constexpr int kMarginCols = 5;
+constexpr int kMinRows = 100;
+constexpr int kMinCols = 26;
+constexpr int kFetchRows = 500;
+
+}  // namespace
+
+QString columnLetters(std::uint32_t col) {
+    QString s;
+    while (col > 0) {
+        const std::uint32_t r = (col - 1) % 26;
+        s.prepend(QChar('A' + static_cast<int>(r)));
+        col = (col - 1) / 26;
+    }
+    return s;
+}
+
+QString cellAddress(std::uint32_t row, std::uint32_t col) { return columnLetters(col) + QString::number(row); }
+
+QColor toQColor(excel::Rgb rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+SheetModel::SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& sheet, QObject* parent)
+    : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()) {
+    std::uint32_t lastRow = 0, lastCol = 0;
+    if (!sheet.extent().empty) {
+        lastRow = sheet.extent().lastRow;
+        lastCol = sheet.extent().lastCol;
+    }
+    for (const auto& [key, color] : sheet.paintedCells()) {
+        lastRow = std::max(lastRow, static_cast<std::uint32_t>(key >> 32));
+        lastCol = std::max(lastCol, static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
+    }
+    rows_ = static_cast<int>(std::min<std::uint32_t>(excel::kMaxRows, std::max<std::uint32_t>(kMinRows, lastRow + kMarginRows)));
+    cols_ = static_cast<int>(std::min<std::uint32_t>(excel::kMaxCols, std::max<std::uint32_t>(kMinCols, lastCol + kMarginCols)));
+}
+
+int SheetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int SheetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_; }
+
+bool SheetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && rows_ < static_cast<int>(excel::kMaxRows);
+}
+
+void SheetModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const int more = std::min(kFetchRows, static_cast<int>(excel::kMaxRows) - rows_);
+    beginInsertRows({}, rows_, rows_ + more - 1);
+    rows_ += more;
+    endInsertRows();
+}
+
+void SheetModel::ensureReaches(std::uint32_t row, std::uint32_t col) {
+    const int wantRows = static_cast<int>(std::min<std::uint32_t>(excel::kMaxRows, row));
+    const int wantCols = static_cast<int>(std::min<std::uint32_t>(excel::kMaxCols, col));
+    if (wantRows > rows_) {
+        beginInsertRows({}, rows_, wantRows - 1);
+        rows_ = wantRows;
+        endInsertRows();
+    }
+    if (wantCols > cols_) {
+        beginInsertColumns({}, cols_, wantCols - 1);
+        cols_ = wantCols;
+        endInsertColumns();
+    }
+}
+
+QFont SheetModel::fontOf(std::uint32_t format) const {
+    if (format >= fonts_.size()) format = 0;
+    auto& cached = fonts_[format];
+    if (!cached) {
+        const excel::Font& f = workbook_.styles.fontOf(format);
+        QFont font(QString::fromStdString(f.name));
+        if (f.size > 0) font.setPointSizeF(f.size);
+        font.setBold(f.bold);
+        font.setItalic(f.italic);
+        cached = font;
+    }
+    return *cached;
+}
+
+QVariant SheetModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    const auto row = static_cast<std::uint32_t>(index.row() + 1);
+    const auto col = static_cast<std::uint32_t>(index.column() + 1);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        const excel::Cell* cell = sheet_.find(row, col);
+        if (!cell) return {};
+        const std::string text = excel::displayText(workbook_, sheet_, row, col);
+        if (role == Qt::ToolTipRole && text.size() < 40) return {};
+        return QString::fromStdString(text);
+    }
+    case Qt::FontRole: {
+        const excel::Cell* cell = sheet_.find(row, col);
+        return fontOf(cell ? cell->format : sheet_.effectiveFormat(row, col));
+    }
+    case Qt::BackgroundRole: {
+        if (auto fill = workbook_.fill(sheet_, row, col)) return QBrush(toQColor(*fill));
+        return {};
+    }
+    case Qt::ForegroundRole: {
+        const excel::Font& f = workbook_.styles.fontOf(sheet_.effectiveFormat(row, col));
+        if (f.color) return QBrush(toQColor(*f.color));
+        return {};
+    }
+    case Qt::TextAlignmentRole: {
+        const excel::Cell* cell = sheet_.find(row, col);
+        if (!cell) return {};
+        // the office suite's general alignment: numbers right, logical values and errors centred
+        switch (cell->kind) {
+        case excel::ValueKind::Number:
+        case excel::ValueKind::Date: return int(Qt::AlignRight | Qt::AlignBottom);
+        case excel::ValueKind::Boolean:
+        case excel::ValueKind::Error: return int(Qt::AlignHCenter | Qt::AlignBottom);
+        default: return int(Qt::AlignLeft | Qt::AlignBottom);
+        }
+    }
+    default: return {};
+    }
+}
+
+QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::DisplayRole)
+        return orientation == Qt::Horizontal ? columnLetters(static_cast<std::uint32_t>(section + 1))
+                                             : QVariant(section + 1);
+    if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    return {};
+}
+
+}  // namespace soronea::ui

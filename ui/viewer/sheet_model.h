@@ -1,0 +1,49 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QFont>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "excel/workbook_data.h"
+
+namespace soronea::ui {
+
+// One sheet of a workbook as a grid. Nothing is copied: each request looks the cell up
+// in the sheet, so a sheet of a million cells opens as fast as an empty one. The grid
+// reaches a little beyond the last used or painted cell and grows as it is scrolled.
+class SheetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& sheet, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    // Makes the grid reach (row, col), 1-based, so that it can be shown.
+    void ensureReaches(std::uint32_t row, std::uint32_t col);
+
+    const excel::Sheet& sheet() const { return sheet_; }
+
+private:
+    QFont fontOf(std::uint32_t format) const;
+
+    const excel::WorkbookData& workbook_;
+    const excel::Sheet& sheet_;
+    int rows_ = 0;
+    int cols_ = 0;
+    mutable std::vector<std::optional<QFont>> fonts_;  // by cell format
+};
+
+// "A", "Z", "AA", ... for a 1-based column.
+QString columnLetters(std::uint32_t col);
+// "B3"
+QString cellAddress(std::uint32_t row, std::uint32_t col);
+QColor toQColor(excel::Rgb rgb);
+
+}  // namespace soronea::ui

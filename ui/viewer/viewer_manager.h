@@ -1,0 +1,55 @@
+#pragma once
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+#include "excel/application.h"
+#include "ui/viewer/viewer_dialogs.h"
+
+namespace soronea::ui {
+
+class WorkbookWindow;
+
+// The window in which a visible instance shows its workbooks: a window per workbook,
+// opened when the instance is shown, raised when its workbook is activated and gone
+// when it is closed. It keeps the instances it was shown alive until their last
+// window closes, so the results outlive the run and the main window.
+class ViewerManager : public QObject, public excel::ApplicationObserver {
+    Q_OBJECT
+public:
+    explicit ViewerManager(QObject* parent = nullptr);
+    ~ViewerManager() override;
+
+    void setDialogs(const ViewerDialogs& dialogs) { dialogs_ = dialogs; }
+
+    void applicationShown(const std::shared_ptr<excel::Application>& app) override;
+    void workbookActivated(excel::Workbook& workbook) override;
+    void workbookClosing(excel::Workbook& workbook) override;
+
+    // Open windows, the one raised last at the end.
+    std::vector<WorkbookWindow*> windows() const;
+    WorkbookWindow* windowOf(const excel::Workbook& workbook) const;
+    std::size_t instanceCount() const { return apps_.size(); }
+
+signals:
+    void windowOpened(soronea::ui::WorkbookWindow* window);
+
+private:
+    struct Entry {
+        WorkbookWindow* window;
+        excel::Workbook* workbook;
+        excel::Application* app;
+    };
+    WorkbookWindow* open(excel::Workbook& workbook);
+    void userClosed(WorkbookWindow* window);
+    void forget(WorkbookWindow* window);
+    void releaseUnusedInstances();
+
+    ViewerDialogs dialogs_;
+    std::vector<std::shared_ptr<excel::Application>> apps_;
+    std::vector<Entry> entries_;  // in raising order
+    int opened_ = 0;
+};
+
+}  // namespace soronea::ui

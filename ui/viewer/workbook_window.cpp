@@ -1,0 +1,274 @@
+#include "ui/viewer/workbook_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+#include "excel/application.h"
+#include "excel/writer/painted_copy.h"
+#include "ui/viewer/grid_metrics.h"
+#include "ui/viewer/sheet_model.h"
+
+namespace soronea::ui {
+namespace {
+
+QString countText(std::size_t n) { return QStringLiteral("相違 %1 件").arg(n); }
+
+QString filterFor(const QString& extension) {
+    return extension == QLatin1String(".xlsm") ? QStringLiteral("Excel マクロ有効ブック (*.xlsm)")
+                                               : QStringLiteral("Excel ブック (*.xlsx)");
+}
+
+}  // namespace
+
+WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), workbook_(&workbook), dialogs_(dialogs), differences_(workbook.data()) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("WorkbookWindow"));
+    setWindowTitle(QString::fromStdString(workbook.Name()));
+    resize(960, 640);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setTabPosition(QTabWidget::South);
+    tabs_->setDocumentMode(true);
+    const auto& sheets = workbook.data().sheets;
+    for (int i = 0; i < static_cast<int>(sheets.size()); ++i) {
+        const auto& sheet = *sheets[static_cast<std::size_t>(i)];
+        tabs_->addTab(makeView(i), QString::fromStdString(sheet.name));
+        if (sheet.hidden) {
+            tabs_->tabBar()->setTabTextColor(i, palette().color(QPalette::Disabled, QPalette::WindowText));
+            tabs_->setTabToolTip(i, QStringLiteral("非表示のシート"));
+        }
+    }
+    setCentralWidget(tabs_);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { updateCellLabel(); });
+
+    cellLabel_ = new QLabel(this);
+    countLabel_ = new QLabel(countText(differences_.count()), this);
+    countLabel_->setObjectName(QStringLiteral("differenceCount"));
+    statusBar()->addWidget(cellLabel_, 1);
+    statusBar()->addPermanentWidget(countLabel_);
+    buildMenus();
+    updateCellLabel();
+}
+
+WorkbookWindow::~WorkbookWindow() = default;
+
+void WorkbookWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    saveAs_ = file->addAction(QStringLiteral("名前を付けて保存(&A)..."), this, &WorkbookWindow::saveAs);
+    saveAs_->setShortcut(QKeySequence::SaveAs);
+    openExternally_ = file->addAction(QStringLiteral("表計算ソフトで開く(&O)"), this, &WorkbookWindow::openExternally);
+    file->addSeparator();
+    close_ = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
+    close_->setShortcut(QKeySequence::Close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    next_ = view->addAction(QStringLiteral("次の相違(&N)"), this, &WorkbookWindow::nextDifference);
+    next_->setShortcut(QKeySequence(Qt::Key_F8));
+    previous_ = view->addAction(QStringLiteral("前の相違(&P)"), this, &WorkbookWindow::previousDifference);
+    previous_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
+    next_->setEnabled(differences_.count() > 0);
+    previous_->setEnabled(differences_.count() > 0);
+}
+
+QTableView* WorkbookWindow::makeView(int index) {
+    const excel::WorkbookData& data = workbook_->data();
+    const excel::Sheet& sheet = *data.sheets[static_cast<std::size_t>(index)];
+    auto* model = new SheetModel(data, sheet, this);
+    models_.push_back(model);
+
+    auto* view = new QTableView;
+    view->setModel(model);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(true);
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    const GridMetrics metrics(logicalDpiX(), logicalDpiY());
+    QHeaderView* h = view->horizontalHeader();
+    QHeaderView* v = view->verticalHeader();
+    h->setMinimumSectionSize(0);
+    v->setMinimumSectionSize(0);
+    h->setHighlightSections(true);
+    v->setHighlightSections(true);
+    const int defaultCol = sheet.defaultColWidth ? metrics.columnPixels(*sheet.defaultColWidth)
+                                                 : metrics.defaultColumnPixels();
+    const int defaultRow = sheet.defaultRowHeight ? metrics.rowPixels(*sheet.defaultRowHeight) : metrics.defaultRowPixels();
+    h->setDefaultSectionSize(defaultCol);
+    v->setDefaultSectionSize(defaultRow);
+    for (const auto& c : sheet.cols()) {
+        if (!c.width) continue;
+        const int px = metrics.columnPixels(*c.width);
+        const int last = std::min<int>(static_cast<int>(c.last), model->columnCount());
+        for (int col = static_cast<int>(c.first); col <= last; ++col)
+            if (px != defaultCol) h->resizeSection(col - 1, px);
+    }
+    // Rows are applied as the grid reaches them; only those that differ from the default.
+    auto applyRowHeights = [&sheet, v, metrics, defaultRow](int fromRow, int toRow) {
+        const auto& rows = sheet.rows();
+        auto it = std::lower_bound(rows.begin(), rows.end(), static_cast<std::uint32_t>(fromRow),
+                                   [](const excel::RowInfo& r, std::uint32_t x) { return r.row < x; });
+        for (; it != rows.end() && static_cast<int>(it->row) <= toRow; ++it) {
+            if (!it->height) continue;
+            const int px = metrics.rowPixels(*it->height);
+            if (px != defaultRow) v->resizeSection(static_cast<int>(it->row) - 1, px);
+        }
+    };
+    applyRowHeights(1, model->rowCount());
+    connect(model, &QAbstractItemModel::rowsInserted, view,
+            [applyRowHeights](const QModelIndex&, int first, int last) { applyRowHeights(first + 1, last + 1); });
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateCellLabel(); });
+    return view;
+}
+
+int WorkbookWindow::sheetCount() const { return tabs_->count(); }
+int WorkbookWindow::currentSheet() const { return tabs_->currentIndex(); }
+
+QTableView* WorkbookWindow::view(int sheet) const { return qobject_cast<QTableView*>(tabs_->widget(sheet)); }
+
+std::optional<CellPosition> WorkbookWindow::currentCell() const {
+    const int sheet = currentSheet();
+    QTableView* v = view(sheet);
+    if (!v || !v->currentIndex().isValid()) return std::nullopt;
+    const QModelIndex i = v->currentIndex();
+    return CellPosition{sheet, static_cast<std::uint32_t>(i.row() + 1), static_cast<std::uint32_t>(i.column() + 1)};
+}
+
+void WorkbookWindow::showCell(const CellPosition& p) {
+    if (detached_ || p.sheet < 0 || p.sheet >= sheetCount()) return;
+    tabs_->setCurrentIndex(p.sheet);
+    SheetModel* model = models_[static_cast<std::size_t>(p.sheet)];
+    model->ensureReaches(p.row, p.col);
+    QTableView* v = view(p.sheet);
+    const QModelIndex index = model->index(static_cast<int>(p.row) - 1, static_cast<int>(p.col) - 1);
+    v->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    v->scrollTo(index, QAbstractItemView::EnsureVisible);
+    v->setFocus();
+    updateCellLabel();
+}
+
+void WorkbookWindow::nextDifference() {
+    const auto here = currentCell();
+    const auto p = differences_.next(here.value_or(CellPosition{std::max(0, currentSheet()), 1, 1}), !navigated_ || !here);
+    if (!p) return;
+    navigated_ = true;
+    showCell(*p);
+}
+
+void WorkbookWindow::previousDifference() {
+    const auto here = currentCell();
+    const auto p =
+        differences_.previous(here.value_or(CellPosition{std::max(0, currentSheet()), 1, 1}), !navigated_ || !here);
+    if (!p) return;
+    navigated_ = true;
+    showCell(*p);
+}
+
+void WorkbookWindow::updateCellLabel() {
+    if (!cellLabel_) return;
+    const auto here = currentCell();
+    if (!here || detached_) {
+        cellLabel_->clear();
+        return;
+    }
+    const int inSheet = static_cast<int>(differences_.countInSheet(here->sheet));
+    QString text = cellAddress(here->row, here->col);
+    if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(inSheet);
+    cellLabel_->setText(text);
+}
+
+QString WorkbookWindow::proposedSavePath() const {
+    if (!workbook_) return {};
+    const QFileInfo original(QString::fromStdString(workbook_->FullName()));
+    const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
+    return original.absoluteDir().filePath(original.completeBaseName() + QStringLiteral("_相違") + extension);
+}
+
+bool WorkbookWindow::writeCopy(const QString& path) {
+    try {
+        excel::savePaintedCopy(workbook_->data(), path.toStdString());
+    } catch (const excel::SaveError& e) {
+        dialogs_.warn(this, QStringLiteral("保存できません"),
+                      QStringLiteral("%1 を保存できません：%2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))) +
+                          (e.detail().empty() ? QString() : QStringLiteral("\n（%1）").arg(QString::fromStdString(e.detail()))));
+        return false;
+    } catch (const std::exception& e) {
+        dialogs_.warn(this, QStringLiteral("保存できません"),
+                      QStringLiteral("%1 を保存できません：%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+        return false;
+    }
+    return true;
+}
+
+bool WorkbookWindow::saveAs() {
+    if (detached_) return false;
+    const QString proposed = proposedSavePath();
+    const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
+    QString path = dialogs_.saveFileName(this, proposed, filterFor(extension));
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += extension;
+    if (!writeCopy(path)) return false;
+    statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
+    return true;
+}
+
+bool WorkbookWindow::openExternally() {
+    if (detached_) return false;
+    // The copy must outlive this window: the other program reads it after we are gone.
+    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("soronea-XXXXXX")));
+    dir.setAutoRemove(false);
+    if (!dir.isValid()) {
+        dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
+                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(dir.errorString()));
+        return false;
+    }
+    const QFileInfo original(QString::fromStdString(workbook_->FullName()));
+    const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
+    const QString path = dir.filePath(original.completeBaseName() + extension);
+    if (!writeCopy(path)) return false;
+    if (!dialogs_.openUrl(QUrl::fromLocalFile(path))) {
+        dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
+                      QStringLiteral("%1 のファイルを開くアプリケーションが見つかりません。\n塗られたコピーは %2 にあります。")
+                          .arg(extension, QDir::toNativeSeparators(path)));
+        return false;
+    }
+    statusBar()->showMessage(QStringLiteral("開きました：%1").arg(QDir::toNativeSeparators(path)), 8000);
+    return true;
+}
+
+void WorkbookWindow::detach() {
+    if (detached_) return;
+    detached_ = true;
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (QTableView* v = view(i)) v->setModel(nullptr);
+    for (SheetModel* m : models_) delete m;
+    models_.clear();
+    workbook_ = nullptr;
+    saveAs_->setEnabled(false);
+    openExternally_->setEnabled(false);
+    next_->setEnabled(false);
+    previous_->setEnabled(false);
+}
+
+void WorkbookWindow::closeEvent(QCloseEvent* event) {
+    // Closing keeps nothing: the painted workbooks were never meant to be saved unasked.
+    if (!detached_) emit closedByUser(this);
+    event->accept();
+}
+
+}  // namespace soronea::ui

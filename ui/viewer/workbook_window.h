@@ -1,0 +1,87 @@
+#pragma once
+#include <QMainWindow>
+
+#include <memory>
+#include <vector>
+
+#include "ui/viewer/difference_index.h"
+#include "ui/viewer/viewer_dialogs.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QTableView;
+
+namespace soronea::excel {
+class Workbook;
+}
+
+namespace soronea::ui {
+
+class SheetModel;
+
+// The window of one painted workbook: a tab per sheet, the differences one key away,
+// and the painted copy to keep or to open elsewhere.
+class WorkbookWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& dialogs, QWidget* parent = nullptr);
+    ~WorkbookWindow() override;
+
+    excel::Workbook* workbook() const { return workbook_; }
+    const DifferenceIndex& differences() const { return differences_; }
+    int sheetCount() const;
+    int currentSheet() const;
+    QTableView* view(int sheet) const;
+    // The current cell of the sheet shown; empty before any was chosen.
+    std::optional<CellPosition> currentCell() const;
+    void showCell(const CellPosition& position);
+
+    // Forgets the workbook before it is destroyed: the grids go empty.
+    void detach();
+
+    QAction* saveAsAction() const { return saveAs_; }
+    QAction* openExternallyAction() const { return openExternally_; }
+    QAction* closeAction() const { return close_; }
+    QAction* nextDifferenceAction() const { return next_; }
+    QAction* previousDifferenceAction() const { return previous_; }
+
+    // The proposed name of a painted copy: beside the original, "_相違" added.
+    QString proposedSavePath() const;
+
+public slots:
+    void nextDifference();
+    void previousDifference();
+    bool saveAs();
+    bool openExternally();
+
+signals:
+    // The user closed the window; its workbook is to be closed too.
+    void closedByUser(WorkbookWindow* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    QTableView* makeView(int sheet);
+    void updateCellLabel();
+    bool writeCopy(const QString& path);
+
+    excel::Workbook* workbook_;
+    ViewerDialogs dialogs_;
+    DifferenceIndex differences_;
+    QTabWidget* tabs_ = nullptr;
+    std::vector<SheetModel*> models_;
+    QLabel* cellLabel_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    QAction* saveAs_ = nullptr;
+    QAction* openExternally_ = nullptr;
+    QAction* close_ = nullptr;
+    QAction* next_ = nullptr;
+    QAction* previous_ = nullptr;
+    bool navigated_ = false;
+    bool detached_ = false;
+};
+
+}  // namespace soronea::ui
