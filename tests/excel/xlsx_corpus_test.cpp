@@ -72,7 +72,7 @@ TEST(XlsxCorpus, HostileAndBrokenPackagesFailWithTheirReason) {
         {"poi__duplicate-filename-case-insensitive.xlsx", OpenFailure::Corrupt},
         {"poi__duplicate-filename.xlsx", OpenFailure::Corrupt},
         {"poi__openxml4j_invalid.xlsx", OpenFailure::Unsupported},  // an empty zip holds no workbook
-        {"poi__poc-shared-strings.xlsx", OpenFailure::TooLarge},    // a 1 MB shared string (and a row 0)
+        {"poi__poc-shared-strings.xlsx", OpenFailure::Corrupt},     // row 0
         {"poi__poc-xmlbomb-empty.xlsx", OpenFailure::Corrupt},
         {"poi__poc-xmlbomb.xlsx", OpenFailure::Corrupt},
         {"poi__protected_passtika.xlsx", OpenFailure::Encrypted},
