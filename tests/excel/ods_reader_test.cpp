@@ -503,3 +503,36 @@ TEST(OdsBroken, APackageWithoutItsMimetypeEntryIsStillOpenDocument) {
     EXPECT_EQ(wb->format, FileFormat::Ods);
     EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"NoType"});
 }
+
+TEST(OdsFlat, Utf16PartsCdataAndReferencesDecodeAsXmlSays) {
+    const std::string cells =
+        "<table:table-row>" + cellXml(R"(office:value-type="string")", "<text:p><![CDATA[a<b>&c]]></text:p>") +
+        cellXml(R"(office:value-type="string")", "<text:p>&#x65E5;&#26412;&amp;&lt;&unknown;</text:p>") +
+        cellXml("office:value-type=\"string\" office:string-value=\"x\r\ny&#10;z\"") + "</table:table-row>";
+    const std::string utf8 = contentXml(table("Täble", cells));
+    // The same part as UTF-16LE with its byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = b;
+        int extra = 0;
+        if (b >= 0xF0) cp = b & 0x07, extra = 3;
+        else if (b >= 0xE0) cp = b & 0x0F, extra = 2;
+        else if (b >= 0xC0) cp = b & 0x1F, extra = 1;
+        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        utf16 += static_cast<char>(cp & 0xFF);
+        utf16 += static_cast<char>(cp >> 8);
+    }
+    for (const std::string& part : {utf8, utf16}) {
+        const std::string path = writeOds(part);
+        const auto wb = readWorkbook(path);
+        ASSERT_EQ(wb->sheets.size(), 1u);
+        const Sheet& s = *wb->sheets[0];
+        EXPECT_EQ(s.name, "Täble");
+        EXPECT_EQ(wb->value(s, 1, 1).text, "a<b>&c");
+        EXPECT_EQ(wb->value(s, 1, 2).text, "日本&<&unknown;");
+        EXPECT_EQ(wb->value(s, 1, 3).text, "x y\nz");  // a line end in an attribute is a space
+        EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"Täble"});
+    }
+}
