@@ -24,6 +24,14 @@ void refuseOversizeFlat(const Source& source) {
                                                                 " bytes");
 }
 
+// Styles are read into a DOM, which takes several times the XML's size; real style
+// parts stay far below this.
+constexpr std::size_t kMaxStyleBytes = 64u << 20;
+
+void boundStyles(std::size_t bytes, const std::string& path, const std::string& part) {
+    if (bytes > kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
+}
+
 // The file names an OpenDocument type at its start, so a zip reader that finds no
 // package directory is looking at a cut-off file.
 std::unique_ptr<ZipArchive> openPackage(const Source& source) {
@@ -60,9 +68,9 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
 // The style sections before the body are small: each is handed to the DOM-based style
 // reader inside a copy of the root's start tag, which declares its prefixes.
 void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
-    const std::string section(p.name());
     const std::size_t from = p.startOffset();
     p.skip();
+    boundStyles(p.offset() - from, path, part);
     const std::string_view rootTag = p.rootTag();
     const std::string_view rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
     std::string wrapped(rootTag);
@@ -183,7 +191,9 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 
     ods::OdsStyles styles(wb->styles);
     if (const auto index = zip.find("styles.xml")) {
-        const XmlPart part(zip.read(*index), source.path, "styles.xml");
+        std::string text = zip.read(*index);
+        boundStyles(text.size(), source.path, "styles.xml");
+        const XmlPart part(std::move(text), source.path, "styles.xml");
         if (std::string_view(part.root().name()) != "office:document-styles")
             throw OpenError(OpenFailure::Unsupported, source.path,
                             "styles.xml: root is " + std::string(part.root().name()));
