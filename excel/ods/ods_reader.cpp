@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_pull.h"
@@ -15,6 +16,13 @@ namespace {
 using ods::PullParser;
 using ods::XmlPart;
 using Event = PullParser::Event;
+
+// A flat document is the one part of its package: bound it as a part.
+void refuseOversizeFlat(const Source& source) {
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "flat document of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
+}
 
 // Styles are read into a DOM, which takes several times the XML's size; real style
 // parts stay far below this.
@@ -206,6 +214,7 @@ std::vector<std::string> readOdsSheetNames(const Source& source) {
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
+    refuseOversizeFlat(source);
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
@@ -219,6 +228,7 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
+    refuseOversizeFlat(source);
     return namesOf(std::string(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()), source.path,
                    "flat document", "office:document");
 }
