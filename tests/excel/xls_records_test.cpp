@@ -368,6 +368,14 @@ TEST(XlsRecords, DamageIsReportedAsCorrupt) {
         }
     }
     {
+        SCOPED_TRACE("a cell outside the grid");
+        Book book;
+        Bytes number = cellHead(1, 20000);
+        putDouble(number, 1);
+        book.cells = {record(0x0203, number)};
+        EXPECT_EQ(failureOf(book), OpenFailure::Corrupt);
+    }
+    {
         SCOPED_TRACE("a cell record too short for its fields");
         Book book;
         book.cells = {record(0x0203, cellHead(1, 1))};
