@@ -464,6 +464,11 @@ void claimSize(const std::string& path, const std::string& entry, std::uint32_t 
 
 }  // namespace
 
+TEST(XlsxPackage, ZipBombWithinTheSizeBoundIsRefusedByItsRatio) {
+    // 100 MB of spaces stored in about 100 kB: no sheet compresses like that.
+    EXPECT_EQ(failureOf(bombPackage(100ull << 20)), OpenFailure::TooLarge);
+}
+
 TEST(XlsxPackage, PartInflatingPastTheBoundIsRefused) {
     const std::string path = bombPackage(600ull << 20);
     EXPECT_EQ(failureOf(path), OpenFailure::TooLarge);
