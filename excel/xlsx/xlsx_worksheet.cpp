@@ -143,9 +143,10 @@ private:
 
         bool hasValue = false;
         bool hasInline = false;
+        value_ = {};
         std::string_view leaf;
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
-            value_.assign(leaf);
+            value_ = leaf;  // a view into the part, which outlives the cell
             hasValue = true;
         }
         if (!r_.selfClosing()) {
@@ -154,7 +155,8 @@ private:
                 if (e != Event::Start) continue;
                 const auto n = r_.name();
                 if (n == "v") {
-                    value_.assign(r_.elementText());
+                    valueBuf_.assign(r_.elementText());
+                    value_ = valueBuf_;
                     hasValue = true;
                 } else if (n == "is") {
                     readRichText(r_, text_, runs_);
@@ -172,7 +174,7 @@ private:
         } else if (type == "s") {
             if (hasValue && !value_.empty()) {
                 const auto index = parseIndex(value_);
-                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + value_);
+                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + std::string(value_));
                 cell.kind = ValueKind::Text;
                 cell.string = *index;
             }
@@ -208,7 +210,7 @@ private:
                     cell.kind = ValueKind::Date;
                     cell.number = *serial;
                 } else {
-                    corrupt("cell " + refText(cell) + ": bad date \"" + value_ + "\"");
+                    corrupt("cell " + refText(cell) + ": bad date \"" + std::string(value_) + "\"");
                 }
             }
         } else {
@@ -219,7 +221,7 @@ private:
 
     void setNumber(Cell& cell) {
         const auto v = parseNumber(value_);
-        if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + value_ + "\"");
+        if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
         double number = *v;
         if (ctx_.styles.format(cell.format).isDate) {
             if (ctx_.date1904) number += k1904Offset;
@@ -255,7 +257,8 @@ private:
     std::size_t xmlSize_;
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
     std::uint64_t cells_ = 0;
-    std::string value_, text_, escapeBuf_;
+    std::string_view value_;
+    std::string valueBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
 };
 

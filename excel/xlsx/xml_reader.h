@@ -74,7 +74,8 @@ private:
     const std::string& path_;
     const std::string& part_;
     std::size_t pos_ = 0;
-    std::vector<std::string_view> stack_;  // qualified names of open elements
+    std::vector<std::string_view> stack_;   // qualified names of open elements
+    std::vector<std::string_view> prefix_;  // their prefixes with the colon, or empty
     std::vector<Attribute> attrs_;
     std::string_view local_;
     std::string_view text_;
