@@ -109,6 +109,18 @@ XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::s
     attrs_.reserve(16);
 }
 
+XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
+                     const std::vector<std::string_view>& open)
+    : XmlReader(doc, path, partName) {
+    pos_ = std::min(start, doc.size());
+    for (const auto q : open) {
+        stack_.push_back(q);
+        const auto colon = q.rfind(':');
+        prefix_.push_back(colon == std::string_view::npos ? std::string_view() : q.substr(0, colon + 1));
+    }
+    seenRoot_ = true;
+}
+
 void XmlReader::fail(const std::string& what) const {
     corrupt(path_, part_, what + " at byte " + std::to_string(pos_));
 }
@@ -122,7 +134,7 @@ XmlReader::Event XmlReader::next() {
     }
     for (;;) {
         if (pos_ >= doc_.size()) {
-            if (!stack_.empty()) fail("unexpected end of XML");
+            if (stack_.size() != openEndDepth_) fail("unexpected end of XML");
             if (!seenRoot_) fail("no root element");
             return Event::Eof;
         }
