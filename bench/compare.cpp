@@ -110,6 +110,7 @@ public:
     excel::ApplicationObserver* instanceObserver() const override { return nullptr; }
 };
 
+
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -122,15 +123,18 @@ std::size_t inflateAll(const std::string& path) {
     return bytes;
 }
 
-// Opens both, compares sheet 1 with sheet 1 by all four criteria and paints.
-std::size_t openAndCompare(const std::string& a, const std::string& b) {
+// Opens both, compares sheet 1 with sheet 1 by all four criteria and paints; `compareMs`
+// gets the time of the comparison alone.
+std::size_t openAndCompare(const std::string& a, const std::string& b, double& compareMs) {
     engine::ComparisonSettings settings;
     settings.gCompareText = settings.gCompareSize = settings.gCompareBold = settings.gCompareFont = true;
     auto app = excel::Application::Create();
     // As the run opens them.
     const auto books = engine::openPair(*app, a, b);
     NoWindow window;
+    const auto t0 = std::chrono::steady_clock::now();
     engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
+    compareMs = msSince(t0);
     return books.workbook1.Sheets().Item(1).data().paintedCells().size();
 }
 
@@ -150,24 +154,28 @@ int main() {
     });
 
     try {
-        // Best of three of each, taken in turn so that both see the same machine.
-        double inflate = 1e300, compare = 1e300, sparse = 1e300;
+        // Best of five of each, taken in turn so that both see the same machine.
+        double inflate = 1e300, compare = 1e300, sparse = 1e300, compareOnly = 1e300, sparseOnly = 1e300;
         std::size_t inflated = 0, painted = 0, sparsePainted = 0;
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 5; ++round) {
             auto t0 = std::chrono::steady_clock::now();
             inflated = inflateAll(dense1) + inflateAll(dense2);
             inflate = std::min(inflate, msSince(t0));
 
             t0 = std::chrono::steady_clock::now();
-            painted = openAndCompare(dense1, dense2);
+            double only = 0;
+            painted = openAndCompare(dense1, dense2, only);
             compare = std::min(compare, msSince(t0));
+            compareOnly = std::min(compareOnly, only);
 
             t0 = std::chrono::steady_clock::now();
-            sparsePainted = openAndCompare(sparse1, sparse2);
+            sparsePainted = openAndCompare(sparse1, sparse2, only);
             sparse = std::min(sparse, msSince(t0));
+            sparseOnly = std::min(sparseOnly, only);
         }
         std::printf("cells=%d inflated_bytes=%zu painted=%zu sparse_painted=%zu\n", kRows * kCols, inflated, painted,
                     sparsePainted);
+        std::printf("dense_compare_only_ms=%.1f sparse_compare_only_ms=%.1f\n", compareOnly, sparseOnly);
         std::printf("inflate_ms=%.1f\ncompare_ms=%.1f\nsparse_ms=%.1f\n", inflate, compare, sparse);
         std::printf("compare_ratio=%.2f\n", compare / inflate);
     } catch (const std::exception& e) {

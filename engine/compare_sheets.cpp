@@ -20,7 +20,8 @@ using excel::Sheet;
 using excel::ValueKind;
 using excel::WorkbookData;
 
-constexpr std::uint32_t kNoColumn = std::numeric_limits<std::uint32_t>::max();
+// No further row or column.
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // A cell's font as the criteria see it, in text form.
 struct FontTexts {
@@ -77,7 +78,7 @@ public:
     std::size_t nextRowInfo = 0;
 
     std::uint32_t nextInterestingRow() const {
-        std::uint32_t r = kNoColumn;
+        std::uint32_t r = kNone;
         if (nextCell < cells.size()) r = cells[nextCell].row;
         const auto& infos = sheet.rows();
         if (nextRowInfo < infos.size()) r = std::min(r, infos[nextRowInfo].row);
@@ -117,7 +118,7 @@ public:
         const auto* runs = book.strings.runs(cell.string);
         return runs && !runs->empty();
     }
-    FontTexts richTexts(std::uint32_t row, std::uint32_t col) const { return textsOf(book.font(sheet, row, col)); }
+    FontTexts richTexts(const Cell& cell) const { return textsOf(book.font(cell)); }
 
 private:
     std::vector<std::optional<FontTexts>> cache_;
@@ -176,6 +177,7 @@ public:
             // from the column formats.
             while (r < next && r <= rows) {
                 if (plain_.empty()) {
+                    // Nothing to paint: on to the next progress point, rows 1, 21, 41, ...
                     const std::uint32_t point = r + (21 - r % 20) % 20;
                     if (point >= next || point > rows) {
                         r = std::min<std::uint32_t>(next, rows + 1);
@@ -261,23 +263,23 @@ private:
         std::size_t i = i0, j = j0;
         std::uint32_t col = 1;
         while (true) {
-            const std::uint32_t c1 = i < i1 ? a_.cells[i].col : kNoColumn;
-            const std::uint32_t c2 = j < j1 ? b_.cells[j].col : kNoColumn;
+            const std::uint32_t c1 = i < i1 ? a_.cells[i].col : kNone;
+            const std::uint32_t c2 = j < j1 ? b_.cells[j].col : kNone;
             const std::uint32_t at = std::min(c1, c2);
-            if (at == kNoColumn) {
+            if (at == kNone) {
                 paintRanges(row, background, col, bounds_.cols + 1);
                 return;
             }
             paintRanges(row, background, col, at);
             const Cell* x = c1 == at ? &a_.cells[i++] : nullptr;
             const Cell* y = c2 == at ? &b_.cells[j++] : nullptr;
-            if (cellsDiffer(x, rf1, y, rf2, row, at)) paint(row, at);
+            if (cellsDiffer(x, rf1, y, rf2, at)) paint(row, at);
             col = at + 1;
         }
     }
 
     bool cellsDiffer(const Cell* x, std::optional<std::uint32_t> rf1, const Cell* y,
-                     std::optional<std::uint32_t> rf2, std::uint32_t row, std::uint32_t col) {
+                     std::optional<std::uint32_t> rf2, std::uint32_t col) {
         bool differs = false;
         if (criteria_.text) {
             const excel::Value vx = x ? a_.book.value(*x) : excel::Value{};
@@ -290,8 +292,8 @@ private:
             const std::uint32_t fx = x ? x->format : rf1 ? *rf1 : a_.sheet.colFormat(col).value_or(0);
             const std::uint32_t fy = y ? y->format : rf2 ? *rf2 : b_.sheet.colFormat(col).value_or(0);
             if (richX || richY) {
-                const FontTexts tx = richX ? a_.richTexts(row, col) : a_.formatTexts(fx);
-                const FontTexts ty = richY ? b_.richTexts(row, col) : b_.formatTexts(fy);
+                const FontTexts tx = richX ? a_.richTexts(*x) : a_.formatTexts(fx);
+                const FontTexts ty = richY ? b_.richTexts(*y) : b_.formatTexts(fy);
                 differs = criteria_.fontsDiffer(tx, ty) || differs;
             } else {
                 // Neighbouring cells mostly share their formats.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -176,6 +177,10 @@ private:
 }  // namespace
 
 std::unique_ptr<WorkbookData> readCsv(const Source& source) {
+    // Decoding copies the text and every field may become a cell: bound the file first.
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "text file of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Csv;
@@ -183,12 +188,15 @@ std::unique_ptr<WorkbookData> readCsv(const Source& source) {
     wb->styles.fonts[0] = Font{};
     wb->styles.fonts[0].name = "ＭＳ Ｐゴシック";
     wb->styles.fonts[0].size = 11;
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "text file larger than a sheet can hold");
     std::string storage;
     const std::string_view text = decodeCsvText(source.bytes, storage);
     Sheet& sheet = wb->addSheet(sheetNameOf(source.path));
     // room for a field every eight bytes; capacity that is never touched costs no memory
-    sheet.reserve(text.size() / 8);
-    wb->strings.reserve(text.size() / 8, text.size());
+    const std::size_t fields = std::min<std::size_t>(text.size() / 8, 4'000'000);
+    sheet.reserve(fields);
+    wb->strings.reserve(fields, text.size());
     CsvParser(source, text, *wb, sheet).run();
     sheet.finish();
     return wb;

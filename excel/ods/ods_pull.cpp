@@ -9,7 +9,19 @@
 namespace soronea::excel::ods {
 namespace {
 
+constexpr std::size_t kMaxAttributes = 4096;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Characters that end a name in a tag: white space, '/', '>' and '='.
+struct NameEnds {
+    bool at[256] = {};
+    constexpr NameEnds() {
+        for (const char c : {' ', '\t', '\n', '\r', '/', '>', '='}) at[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr NameEnds kNameEnds;
+bool endsName(char c) { return kNameEnds.at[static_cast<unsigned char>(c)]; }
 
 void appendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -109,7 +121,7 @@ void PullParser::skipPast(std::string_view end) {
 
 std::string_view PullParser::qname() {
     const std::size_t start = pos_;
-    while (pos_ < s_.size() && !isSpace(s_[pos_]) && s_[pos_] != '/' && s_[pos_] != '>') ++pos_;
+    while (pos_ < s_.size() && !endsName(s_[pos_])) ++pos_;
     if (pos_ == start) fail("tag without a name");
     return s_.substr(start, pos_ - start);
 }
@@ -192,7 +204,7 @@ void PullParser::parseStart(bool keep) {
     const bool isRoot = !sawRoot_;
     if (keep) {
         attrs_.clear();
-        scratch_.clear();
+        if (!scratch_.empty()) scratch_.clear();
     }
     bool selfClosing = false;
     for (;;) {
@@ -209,8 +221,7 @@ void PullParser::parseStart(bool keep) {
             break;
         }
         const std::size_t ns = pos_;
-        while (pos_ < s_.size() && !isSpace(s_[pos_]) && s_[pos_] != '=' && s_[pos_] != '>' && s_[pos_] != '/')
-            ++pos_;
+        while (pos_ < s_.size() && !endsName(s_[pos_])) ++pos_;
         const std::string_view an = s_.substr(ns, pos_ - ns);
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
         if (an.empty() || pos_ >= s_.size() || s_[pos_] != '=') fail("malformed attribute");
@@ -223,7 +234,12 @@ void PullParser::parseStart(bool keep) {
         const std::string_view value = s_.substr(pos_, close - pos_);
         if (value.find('<') != std::string_view::npos) fail("'<' in an attribute value");
         pos_ = close + 1;
-        if (keep || isRoot) attrs_.push_back(Attr{an, value});
+        if (keep || isRoot) {
+            // No OpenDocument element has more than a few dozen; thousands are an attack
+            // on the memory the list takes.
+            if (attrs_.size() >= kMaxAttributes) fail("too many attributes");
+            attrs_.push_back(Attr{an, value});
+        }
     }
 
     if (isRoot) {

@@ -40,7 +40,8 @@ struct SheetEntry {
 
 class BiffBook {
 public:
-    BiffBook(WorkbookStream stream, const std::string& path) : stream_(std::move(stream)), path_(path) {}
+    BiffBook(WorkbookStream stream, const std::string& path, std::u16string password = kDefaultPassword)
+        : stream_(std::move(stream)), path_(path), password_(std::move(password)) {}
 
     void readGlobals(bool namesOnly);
     std::vector<std::string> sheetNames() const {
@@ -88,6 +89,7 @@ private:
 
     WorkbookStream stream_;
     const std::string& path_;
+    std::u16string password_;
     std::unique_ptr<WorkbookData> wb_ = std::make_unique<WorkbookData>();
     int biff_ = 8;
     std::uint16_t codepage_ = 1252;
@@ -282,7 +284,7 @@ void BiffBook::readGlobals(bool namesOnly) {
         switch (r.id) {
         case rec::Eof: sawEof = true; break;
         case rec::FilePass: {
-            decryptAfterFilePass(stream_.bytes, r, biff_, path_);
+            decryptAfterFilePass(stream_.bytes, r, biff_, path_, password_);
             break;
         }
         case rec::CodePage:
@@ -312,10 +314,14 @@ void BiffBook::readGlobals(bool namesOnly) {
         }
         if (sawEof) break;
     }
+    if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the workbook globals end without their EOF record");
     finishStyles();
 }
 
 void BiffBook::addCell(Sheet& sheet, const Cell& c) {
+    if (c.col > kMaxCols || c.row > kMaxRows)
+        throw OpenError(OpenFailure::Corrupt, path_,
+                        "sheet \"" + sheet.name + "\": a cell outside the grid, column " + std::to_string(c.col));
     if (++workbookCells_ > limits::kMaxCellsPerWorkbook)
         throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
     sheet.addCell(c);
@@ -361,6 +367,12 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     Record r;
     if (!rr.next(r) || r.id != rec::Bof)
         throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" does not start with BOF");
+    if (kind == SheetKind::Chartsheet || r.u16at(2) == 0x0020) {
+        // a chart sheet has no cells; the values in its substream are its series' cache
+        sheet.kind = SheetKind::Chartsheet;
+        sheet.finish();
+        return;
+    }
 
     std::optional<Cell> pendingString;  // a formula whose text result follows in STRING
     std::uint64_t cells = 0;
@@ -377,13 +389,17 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             throw OpenError(OpenFailure::TooLarge, path_, "sheet \"" + entry.name + "\": too many cells");
     };
     int depth = 0;
+    bool sawEof = false;
     while (rr.next(r)) {
         if (r.id == rec::Bof) {
             ++depth;  // an embedded chart's substream
             continue;
         }
         if (r.id == rec::Eof) {
-            if (depth == 0) break;
+            if (depth == 0) {
+                sawEof = true;
+                break;
+            }
             --depth;
             continue;
         }
@@ -586,14 +602,17 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         default: break;
         }
     }
+    // a stream cut short shows as a sheet without its end
+    if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" ends without its EOF record");
     flush();
     sheet.finish();
 }
 
 }  // namespace
 
-std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path) {
-    BiffBook book(std::move(stream), path);
+std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path,
+                                               const std::u16string& password) {
+    BiffBook book(std::move(stream), path, password);
     book.readGlobals(false);
     return book.takeWorkbook();
 }

@@ -78,8 +78,12 @@ public:
         Sheet& sheet = wb_->addSheet(sheetNameOfFile(path_), kind);
         std::optional<Cell> pendingString;
         int nextXf = -1;  // BIFF2: an IXFE record names the next cell's XF
+        bool sawEof = false;
         while (rr.next(r)) {
-            if (r.id == rec::Eof) break;
+            if (r.id == rec::Eof) {
+                sawEof = true;
+                break;
+            }
             if (pendingString && r.id != rec::String && r.id != legacy::String2) {
                 pendingString->string = wb_->strings.add("");
                 add(sheet, *pendingString);
@@ -123,6 +127,8 @@ public:
             }
             }
         }
+        // a bare stream has no container to say it was cut short: its EOF record does
+        if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the worksheet ends without its EOF record");
         if (pendingString) {
             pendingString->string = wb_->strings.add("");
             add(sheet, *pendingString);
@@ -143,6 +149,8 @@ private:
         if (r.size() < n) corrupt(path_, r, "record too short");
     }
     void add(Sheet& sheet, const Cell& c) {
+        if (c.col > kMaxCols || c.row > kMaxRows)
+            throw OpenError(OpenFailure::Corrupt, path_, "a cell outside the grid, column " + std::to_string(c.col));
         if (++cells_ > limits::kMaxCellsPerSheet) throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
         sheet.addCell(c);
     }

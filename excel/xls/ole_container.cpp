@@ -40,7 +40,7 @@ bool nameIs(const char* name, const char* wanted) { return name && strcasecmp(na
 
 }  // namespace
 
-WorkbookStream readWorkbookStream(const Source& source) {
+WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
     initGsf();
     // libgsf does not look at the byte-order mark of the header; a file whose mark is
     // wrong is not a compound file the office suite writes
@@ -84,9 +84,33 @@ WorkbookStream readWorkbookStream(const Source& source) {
     // a stream can never be longer than the file that holds it
     if (static_cast<std::uint64_t>(size) > source.bytes.size())
         throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " longer than the file");
-    out.bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !gsf_input_read(stream.get(), static_cast<std::size_t>(size), out.bytes.data()))
-        throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " truncated");
+    const auto total = static_cast<std::size_t>(size);
+    if (!globalsOnly) {
+        out.bytes.resize(total);
+        if (total > 0 && !gsf_input_read(stream.get(), total, out.bytes.data()))
+            throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " truncated");
+        return out;
+    }
+    // Only up to the end of the globals substream: the first EOF record.
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::size_t scan = 0;  // the next record header to look at
+    while (out.bytes.size() < total) {
+        const std::size_t have = out.bytes.size();
+        const std::size_t n = std::min(kChunk, total - have);
+        out.bytes.resize(have + n);
+        if (!gsf_input_read(stream.get(), n, out.bytes.data() + have))
+            throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " truncated");
+        while (scan + 4 <= out.bytes.size()) {
+            const unsigned char* h = out.bytes.data() + scan;
+            const std::size_t end = scan + 4 + std::size_t(h[2] | (h[3] << 8));
+            if (end > out.bytes.size()) break;
+            if (h[0] == 0x0A && h[1] == 0x00) {
+                out.bytes.resize(end);
+                return out;
+            }
+            scan = end;
+        }
+    }
     return out;
 }
 

@@ -15,6 +15,8 @@ struct WorkbookStream {
 // Corrupt for a container libgsf cannot walk (truncated, looping sector chains),
 // Encrypted for an encrypted OOXML package, Unsupported when there is no workbook
 // stream, TooLarge past the part bound.
-WorkbookStream readWorkbookStream(const Source& source);
+// With globalsOnly, the stream is read only as far as the end of the workbook
+// globals (the first EOF record), which is all that names the sheets.
+WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly = false);
 
 }  // namespace soronea::excel::xls

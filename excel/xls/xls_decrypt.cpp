@@ -13,14 +13,13 @@
 namespace soronea::excel::xls {
 namespace {
 
-constexpr char16_t kDefaultPassword[] = u"VelvetSweatshop";
 constexpr std::size_t kBlock = 1024;
 
-std::vector<unsigned char> passwordUtf16le() {
+std::vector<unsigned char> utf16le(const std::u16string& password) {
     std::vector<unsigned char> out;
-    for (const char16_t* p = kDefaultPassword; *p; ++p) {
-        out.push_back(static_cast<unsigned char>(*p & 0xFF));
-        out.push_back(static_cast<unsigned char>(*p >> 8));
+    for (char16_t c : password) {
+        out.push_back(static_cast<unsigned char>(c & 0xFF));
+        out.push_back(static_cast<unsigned char>(c >> 8));
     }
     return out;
 }
@@ -79,8 +78,8 @@ private:
 };
 
 // RC4 as Excel 97-2000 writes it: MD5 of the password, mixed 16 times with the salt.
-KeyOfBlock rc4Key(const unsigned char* salt) {
-    const auto pw = passwordUtf16le();
+KeyOfBlock rc4Key(const unsigned char* salt, const std::u16string& password) {
+    const auto pw = utf16le(password);
     unsigned char h0[MD5_DIGEST_SIZE];
     md5_ctx md5;
     md5_init(&md5);
@@ -109,8 +108,8 @@ KeyOfBlock rc4Key(const unsigned char* salt) {
 }
 
 // RC4 CryptoAPI (Excel 2002 and later): SHA-1 of salt and password, then of the block.
-KeyOfBlock cryptoApiKey(const unsigned char* salt, std::uint32_t keyBits) {
-    const auto pw = passwordUtf16le();
+KeyOfBlock cryptoApiKey(const unsigned char* salt, std::uint32_t keyBits, const std::u16string& password) {
+    const auto pw = utf16le(password);
     unsigned char h0[SHA1_DIGEST_SIZE];
     sha1_ctx sha;
     sha1_init(&sha);
@@ -178,7 +177,8 @@ bool recordIsPlain(std::uint16_t id) {
 
 }  // namespace
 
-void decryptAfterFilePass(std::vector<unsigned char>& stream, const Record& fp, int biff, const std::string& path) {
+void decryptAfterFilePass(std::vector<unsigned char>& stream, const Record& fp, int biff, const std::string& path,
+                          const std::u16string& password) {
     auto refuse = [&](const std::string& why) {
         throw OpenError(OpenFailure::Encrypted, path, where(fp, why));
     };
@@ -194,7 +194,7 @@ void decryptAfterFilePass(std::vector<unsigned char>& stream, const Record& fp, 
     if (major == 1) {
         if (fp.size() < 6 + 48) corrupt(path, fp, "FILEPASS too short");
         const unsigned char* salt = d.data() + 6;
-        key = rc4Key(salt);
+        key = rc4Key(salt, password);
         if (!verifierMatches(key, d.data() + 22, d.data() + 38, 16, false)) refuse("RC4, not the default password");
     } else if ((major == 2 || major == 3 || major == 4) && minor == 2) {
         if (fp.size() < 14) corrupt(path, fp, "FILEPASS too short");
@@ -214,7 +214,7 @@ void decryptAfterFilePass(std::vector<unsigned char>& stream, const Record& fp, 
         const unsigned char* encVerifier = salt + 16;
         const std::uint32_t hashSize = u32(encVerifier + 16);
         if (hashSize != 20) corrupt(path, fp, "FILEPASS verifier hash size");
-        key = cryptoApiKey(salt, keyBits);
+        key = cryptoApiKey(salt, keyBits, password);
         if (!verifierMatches(key, encVerifier, encVerifier + 20, 20, true))
             refuse("RC4 CryptoAPI, not the default password");
     } else {

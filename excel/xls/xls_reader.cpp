@@ -32,7 +32,7 @@ std::vector<std::string> readXlsSheetNames(const Source& source) {
         if (xls::isLegacyBiff(source.bytes)) return xls::legacyBiffSheetNames(source.bytes, source.path);
         throw OpenError(OpenFailure::Unsupported, source.path, "neither an OLE2 file nor a BIFF stream");
     }
-    auto stream = xls::readWorkbookStream(source);
+    auto stream = xls::readWorkbookStream(source, true);
     if (xls::isLegacyBiff(stream.bytes)) return xls::legacyBiffSheetNames(stream.bytes, source.path);
     return xls::readBiffSheetNames(std::move(stream), source.path);
 }

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -436,4 +437,38 @@ TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     EXPECT_EQ(w.widths.back(), 0);
     EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
     EXPECT_TRUE(observer.events.empty());
+}
+
+TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
+    const auto dir = scratchDir();
+    const std::string path = (dir / "many.xlsx").string();
+    constexpr int kSheets = 1200;
+    std::vector<std::string> names;
+    {
+        lxw_workbook* wb = workbook_new(path.c_str());
+        for (int i = 1; i <= kSheets; ++i) {
+            names.push_back("S" + std::to_string(i));
+            lxw_worksheet* ws = workbook_add_worksheet(wb, names.back().c_str());
+            worksheet_write_number(ws, 0, 0, i, nullptr);
+        }
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    FakeMainWindow w;
+    w.setPath(Side::One, path);
+    w.setPath(Side::Two, path);
+    std::vector<int> all(kSheets);
+    for (int i = 0; i < kSheets; ++i) all[std::size_t(i)] = i;
+    w.setList(Side::One, names, all);
+    w.setList(Side::Two, names, all);
+    const auto tmp = scratchDir();
+    ScopedEnv env("TMPDIR", tmp.c_str());
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    engine::RunComparison(w, s);
+    ASSERT_EQ(w.statuses.size(), std::size_t(kSheets + 2));
+    EXPECT_EQ(w.statuses[1], "[S1]と[S1]を比較中");
+    EXPECT_EQ(w.statuses[kSheets], "[S1200]と[S1200]を比較中");
+    EXPECT_EQ(w.statuses.back(), "待機中");
+    ASSERT_EQ(observer.shown.size(), 1u);
 }

@@ -468,6 +468,9 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
     std::string deep = "<table:table-row>";
     for (int i = 0; i < 300; ++i) deep += "<text:span>";
     deep += "</table:table-row>";
+    std::string crowded = "<table:table-row><table:table-cell";
+    for (int i = 0; i < 5000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+    crowded += "/></table:table-row>";
     struct Case {
         const char* what;
         std::string path;
@@ -486,6 +489,7 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
                   "><office:body><office:text><text:p>letter</text:p></office:text></office:body></office:document-content>"),
          OpenFailure::Unsupported},
         {"nested too deep", writeOds(contentXml(table("S", deep))), OpenFailure::Corrupt},
+        {"thousands of attributes", writeOds(contentXml(table("S", crowded))), OpenFailure::Corrupt},
         {"truncated zip", writeFile("cut.ods", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.spreadsheet"),
          OpenFailure::Corrupt},
         {"malformed flat", writeFile("bad.fods", "<office:document><office:body>"), OpenFailure::Corrupt},
@@ -502,4 +506,61 @@ TEST(OdsBroken, APackageWithoutItsMimetypeEntryIsStillOpenDocument) {
     const auto wb = readWorkbook(path);
     EXPECT_EQ(wb->format, FileFormat::Ods);
     EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"NoType"});
+}
+
+TEST(OdsFlat, Utf16PartsCdataAndReferencesDecodeAsXmlSays) {
+    const std::string cells =
+        "<table:table-row>" + cellXml(R"(office:value-type="string")", "<text:p><![CDATA[a<b>&c]]></text:p>") +
+        cellXml(R"(office:value-type="string")", "<text:p>&#x65E5;&#26412;&amp;&lt;&unknown;</text:p>") +
+        cellXml("office:value-type=\"string\" office:string-value=\"x\r\ny&#10;z\"") + "</table:table-row>";
+    const std::string utf8 = contentXml(table("Täble", cells));
+    // The same part as UTF-16LE with its byte-order mark.
+    std::string utf16 = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp = b;
+        int extra = 0;
+        if (b >= 0xF0) cp = b & 0x07, extra = 3;
+        else if (b >= 0xE0) cp = b & 0x0F, extra = 2;
+        else if (b >= 0xC0) cp = b & 0x1F, extra = 1;
+        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        utf16 += static_cast<char>(cp & 0xFF);
+        utf16 += static_cast<char>(cp >> 8);
+    }
+    for (const std::string& part : {utf8, utf16}) {
+        const std::string path = writeOds(part);
+        const auto wb = readWorkbook(path);
+        ASSERT_EQ(wb->sheets.size(), 1u);
+        const Sheet& s = *wb->sheets[0];
+        EXPECT_EQ(s.name, "Täble");
+        EXPECT_EQ(wb->value(s, 1, 1).text, "a<b>&c");
+        EXPECT_EQ(wb->value(s, 1, 2).text, "日本&<&unknown;");
+        EXPECT_EQ(wb->value(s, 1, 3).text, "x y\nz");  // a line end in an attribute is a space
+        EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"Täble"});
+    }
+}
+
+TEST(OdsStyles, ColumnWidthsAndRowHeightsBecomeTheSheetsDefaultsAndExceptions) {
+    const std::string automatic =
+        R"(<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="1in"/></style:style>)"
+        R"(<style:style style:name="co2" style:family="table-column"><style:table-column-properties style:column-width="48pt"/></style:style>)"
+        R"(<style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="0.45cm"/></style:style>)"
+        R"(<style:style style:name="ro2" style:family="table-row"><style:table-row-properties style:row-height="30pt"/></style:style>)";
+    const std::string body =
+        R"(<table:table-column table:style-name="co1"/><table:table-column table:style-name="co2" table:number-columns-repeated="1023"/>)"
+        R"(<table:table-row table:style-name="ro1"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+        R"(<table:table-row table:style-name="ro2"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+        R"(<table:table-row table:style-name="ro1" table:number-rows-repeated="1048574"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
+    const auto wb = readWorkbook(writeOds(contentXml(table("W", body), automatic)));
+    const Sheet& s = *wb->sheets[0];
+    ASSERT_TRUE(s.defaultColWidth && s.defaultRowHeight);
+    EXPECT_NEAR(*s.defaultColWidth, 48 * 96.0 / 72 / 7, 1e-9);  // in 7-pixel digits at 96 DPI
+    EXPECT_NEAR(*s.defaultRowHeight, 0.45 * 72 / 2.54, 1e-9);
+    ASSERT_EQ(s.cols().size(), 1u);
+    EXPECT_EQ(s.cols()[0].first, 1u);
+    EXPECT_NEAR(s.cols()[0].width.value_or(0), 72 * 96.0 / 72 / 7, 1e-9);
+    ASSERT_EQ(s.rows().size(), 1u);  // a million rows of the default height cost nothing
+    EXPECT_EQ(s.rows()[0].row, 2u);
+    EXPECT_EQ(s.rows()[0].height, std::optional<double>(30));
 }

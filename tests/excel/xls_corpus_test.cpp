@@ -226,3 +226,39 @@ TEST(XlsCorpus, BadFilesFailWithTheRightReason) {
         }
     }
 }
+
+TEST(XlsCorpus, XlsAndXlsxTwinsGiveTheSameValuesAndFonts) {
+    SORONEA_REQUIRE_CORPUS();
+    // the same workbook saved as .xls and as .xlsx by the office suite
+    const std::vector<std::pair<const char*, const char*>> twins = {
+        {"xls/edr__TestChess.xls", "xlsx/edr__TestChess.xlsx"},
+        {"xls/poi__SampleSS.xls", "xlsx/poi__SampleSS.xlsx"},
+        {"xls/readxl__datasets.xls", "xlsx/readxl__datasets.xlsx"},
+        {"xls/poi__shared_formulas.xls", "xlsx/poi__shared_formulas.xlsx"},
+        {"xls/calamine__any_sheets.xls", "xlsx/calamine__any_sheets.xlsx"},
+        {"xls/sheetjs__rich_text_stress.xls", "xlsx/sheetjs__rich_text_stress.xlsx"},
+        {"xls/poi__SimpleMacro.xls", "xlsx/poi__SimpleMacro.xlsm"},
+    };
+    auto describe = [](const WorkbookData& wb) {
+        std::map<std::string, std::string> out;
+        for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
+            const Sheet& sheet = *wb.sheets[s];
+            out["sheet " + std::to_string(s)] = sheet.name;
+            for (const Cell& c : sheet.cells()) {
+                const auto f = wb.font(sheet, c.row, c.col);
+                char size[32];
+                std::snprintf(size, sizeof size, "%g", f.size.value_or(-1));
+                out[std::to_string(s) + "!" + std::to_string(c.row) + "," + std::to_string(c.col)] =
+                    valueKey(wb, c) + " | " + f.name.value_or("(mixed)") + " | " + size + " | " +
+                    (f.bold ? (*f.bold ? "bold" : "regular") : "(mixed)");
+            }
+        }
+        return out;
+    };
+    for (const auto& [a, b] : twins) {
+        SCOPED_TRACE(std::string(a) + " vs " + b);
+        const auto da = describe(*readWorkbook(corpusPath(a)));
+        const auto db = describe(*readWorkbook(corpusPath(b)));
+        EXPECT_EQ(da, db);
+    }
+}

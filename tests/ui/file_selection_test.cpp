@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -361,6 +362,19 @@ private slots:
         box(Side::Two)->setText(QStringLiteral("typed.xls"));
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
         QTRY_COMPARE(list(Side::Two)->count(), 0);
+    }
+
+    // Opening the options dialog moves the focus out of the main window.
+    void opening_the_options_takes_up_the_typed_path() {
+        markList(Side::One);
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(QStringLiteral("typed.xls"));
+        window->findChild<QAction*>("menuop")->trigger();
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+        QCOMPARE(list(Side::One)->count(), 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != window.get() && w->isVisible()) w->close();
+        QTRY_VERIFY(window->isEnabled());
     }
 
     void text_drops_into_a_box() {

@@ -157,7 +157,7 @@ private slots:
         for (int book = 1; book <= 2; ++book) {
             auto& sheet = app.Workbooks().Item(book).Sheets().Item(1);
             QCOMPARE(sheet.data().paintedCells().size(), std::size_t(1));
-            QCOMPARE(sheet.Cells(3, 2).Interior().Color(), settings->gHighlightColor);
+            QCOMPARE(sheet.Cells(3, 2).Interior().Color(), 255);  // red, before any options
         }
     }
 
