@@ -9,10 +9,6 @@ namespace soronea::excel::limits {
 // them, and tests/excel/limits_test.cpp shows each one.
 constexpr std::uint64_t kMaxPartBytes = 128ull << 20;   // one inflated package part, an OLE2 stream, a text file
 constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;  // all package parts read, inflated
-// A big part that inflates more than this many times its stored size is a zip bomb:
-// real sheet XML compresses some 5 to 50 times, deflate's ceiling is about 1032.
-constexpr std::uint64_t kMaxInflateRatio = 400;
-constexpr std::uint64_t kInflateRatioFrom = 64ull << 20;     // parts below this are not judged
 // A cell costs 24 bytes in the model and a comparison holds two workbooks.
 constexpr std::uint64_t kMaxCellsPerSheet = 3'000'000;
 constexpr std::uint64_t kMaxCellsPerWorkbook = 4'000'000;

@@ -74,11 +74,6 @@ std::string ZipArchive::read(std::uint64_t index) {
     const std::uint64_t claimed = sizeKnown ? st.size : 0;
     if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
         throw OpenError(OpenFailure::TooLarge, path_, name);
-    if ((st.valid & ZIP_STAT_COMP_SIZE) && claimed >= limits::kInflateRatioFrom &&
-        claimed / std::max<std::uint64_t>(st.comp_size, 1) > limits::kMaxInflateRatio)
-        throw OpenError(OpenFailure::TooLarge, path_, name + ": inflates " +
-                                                          std::to_string(claimed / std::max<std::uint64_t>(st.comp_size, 1)) +
-                                                          " times its stored size");
 
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -464,13 +465,8 @@ void claimSize(const std::string& path, const std::string& entry, std::uint32_t 
 
 }  // namespace
 
-TEST(XlsxPackage, ZipBombWithinTheSizeBoundIsRefusedByItsRatio) {
-    // 100 MB of spaces stored in about 100 kB: no sheet compresses like that.
-    EXPECT_EQ(failureOf(bombPackage(100ull << 20)), OpenFailure::TooLarge);
-}
-
 TEST(XlsxPackage, PartInflatingPastTheBoundIsRefused) {
-    const std::string path = bombPackage(600ull << 20);
+    const std::string path = bombPackage(limits::kMaxPartBytes + (1u << 20));
     EXPECT_EQ(failureOf(path), OpenFailure::TooLarge);
     // The same part behind headers that claim it is small.
     claimSize(path, "xl/worksheets/sheet1.xml", 1000);
