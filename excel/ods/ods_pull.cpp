@@ -9,6 +9,8 @@
 namespace soronea::excel::ods {
 namespace {
 
+constexpr std::size_t kMaxAttributes = 4096;
+
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Characters that end a name in a tag: white space, '/', '>' and '='.
@@ -232,7 +234,12 @@ void PullParser::parseStart(bool keep) {
         const std::string_view value = s_.substr(pos_, close - pos_);
         if (value.find('<') != std::string_view::npos) fail("'<' in an attribute value");
         pos_ = close + 1;
-        if (keep || isRoot) attrs_.push_back(Attr{an, value});
+        if (keep || isRoot) {
+            // No OpenDocument element has more than a few dozen; thousands are an attack
+            // on the memory the list takes.
+            if (attrs_.size() >= kMaxAttributes) fail("too many attributes");
+            attrs_.push_back(Attr{an, value});
+        }
     }
 
     if (isRoot) {

@@ -1,4 +1,5 @@
 #include <memory>
+#include <string>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_pull.h"
@@ -15,6 +16,21 @@ namespace {
 using ods::PullParser;
 using ods::XmlPart;
 using Event = PullParser::Event;
+
+// A flat document is the one part of its package: bound it as a part.
+void refuseOversizeFlat(const Source& source) {
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "flat document of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
+}
+
+// Styles are read into a DOM, which takes several times the XML's size; real style
+// parts stay far below this.
+constexpr std::size_t kMaxStyleBytes = 64u << 20;
+
+void boundStyles(std::size_t bytes, const std::string& path, const std::string& part) {
+    if (bytes > kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
+}
 
 // The file names an OpenDocument type at its start, so a zip reader that finds no
 // package directory is looking at a cut-off file.
@@ -52,9 +68,9 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
 // The style sections before the body are small: each is handed to the DOM-based style
 // reader inside a copy of the root's start tag, which declares its prefixes.
 void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
-    const std::string section(p.name());
     const std::size_t from = p.startOffset();
     p.skip();
+    boundStyles(p.offset() - from, path, part);
     const std::string_view rootTag = p.rootTag();
     const std::string_view rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
     std::string wrapped(rootTag);
@@ -175,7 +191,9 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 
     ods::OdsStyles styles(wb->styles);
     if (const auto index = zip.find("styles.xml")) {
-        const XmlPart part(zip.read(*index), source.path, "styles.xml");
+        std::string text = zip.read(*index);
+        boundStyles(text.size(), source.path, "styles.xml");
+        const XmlPart part(std::move(text), source.path, "styles.xml");
         if (std::string_view(part.root().name()) != "office:document-styles")
             throw OpenError(OpenFailure::Unsupported, source.path,
                             "styles.xml: root is " + std::string(part.root().name()));
@@ -196,6 +214,7 @@ std::vector<std::string> readOdsSheetNames(const Source& source) {
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
+    refuseOversizeFlat(source);
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
@@ -209,6 +228,7 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
+    refuseOversizeFlat(source);
     return namesOf(std::string(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()), source.path,
                    "flat document", "office:document");
 }

@@ -108,6 +108,10 @@ OdsStyles::Entry OdsStyles::parseEntry(pugi::xml_node s) const {
     if (const pugi::xml_node tp = s.child("style:table-properties")) {
         if (const pugi::xml_attribute d = tp.attribute("table:display")) e.display = isTrue(d.value());
     }
+    if (const pugi::xml_node cp = s.child("style:table-column-properties"))
+        e.extent = lengthInPoints(attr(cp, "style:column-width"));
+    if (const pugi::xml_node rp = s.child("style:table-row-properties"))
+        e.extent = lengthInPoints(attr(rp, "style:row-height"));
     return e;
 }
 
@@ -250,6 +254,20 @@ RunFont OdsStyles::textRun(std::string_view name, const Font& cellFont) const {
         if (t.bold) run.bold = font.bold;
     }
     return run;
+}
+
+std::optional<double> OdsStyles::columnWidth(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
+    for (const Entry* e : chain("table-column", name))
+        if (e->extent) return e->extent;
+    return std::nullopt;
+}
+
+std::optional<double> OdsStyles::rowHeight(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
+    for (const Entry* e : chain("table-row", name))
+        if (e->extent) return e->extent;
+    return std::nullopt;
 }
 
 bool OdsStyles::tableHidden(std::string_view name) const {

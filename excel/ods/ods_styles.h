@@ -37,6 +37,9 @@ public:
     std::uint32_t cellFormat(std::string_view name);
     // The font a text span's style sets, attribute by attribute, over the cell's font.
     RunFont textRun(std::string_view name, const Font& cellFont) const;
+    // style:column-width of a column style and style:row-height of a row style, in points.
+    std::optional<double> columnWidth(std::string_view name) const;
+    std::optional<double> rowHeight(std::string_view name) const;
     // A table style that says table:display="false".
     bool tableHidden(std::string_view name) const;
     const StyleTable& table() const { return table_; }
@@ -54,6 +57,7 @@ private:
         TextProps text;
         std::optional<std::optional<Rgb>> fill;  // outer: the style says; inner empty: transparent
         std::optional<bool> display;
+        std::optional<double> extent;  // column width or row height, points
     };
     using Key = std::string;  // family + '\n' + name
     static Key key(std::string_view family, std::string_view name);

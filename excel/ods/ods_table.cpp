@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_text.h"
@@ -42,6 +43,8 @@ void TableReader::read(PullParser& p, Sheet& sheet) {
     nextCol_ = 1;
     sheetCells_ = 0;
     colRuns_.clear();
+    colSpans_.clear();
+    rowSpans_.clear();
     const std::size_t depth = p.depth();
     for (;;) {
         const Event e = p.next();
@@ -64,7 +67,8 @@ void TableReader::read(PullParser& p, Sheet& sheet) {
             p.fail("unexpected end of document");
         }
     }
-    for (const ColRun& r : colRuns_) sheet.addCols(ColInfo{r.first, r.last, r.format, std::nullopt});
+    finishColumns(sheet);
+    finishRows(sheet);
     sheet.finish();
 }
 
@@ -74,9 +78,14 @@ void TableReader::column(PullParser& p) {
     nextCol_ = advance(nextCol_, n);
     const bool styled = p.has("table:default-cell-style-name");
     const std::uint32_t f = styled ? styles_.cellFormat(p.attr("table:default-cell-style-name")) : 0;
+    const std::optional<double> width = styles_.columnWidth(p.attr("table:style-name"));
     p.skip();
-    if (f == 0 || first > kMaxCols) return;
+    if (first > kMaxCols) return;
     const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + n - 1, kMaxCols));
+    // Widths are kept as the model keeps them: in characters of a 7-pixel digit at 96 DPI.
+    colSpans_.push_back(Span{static_cast<std::uint32_t>(first), last, f ? std::optional<std::uint32_t>(f) : std::nullopt,
+                             width ? std::optional<double>(*width * 96.0 / 72.0 / 7.0) : std::nullopt});
+    if (f == 0) return;
     if (!colRuns_.empty() && colRuns_.back().format == f && colRuns_.back().last + 1 == first)
         colRuns_.back().last = last;
     else
@@ -179,7 +188,11 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     // A string, a type we do not know, or a value that did not parse: the cell's text.
     if (vt == "string" && hasStringValue) {
         std::string s = stringValue;
-        if (s.size() > limits::kMaxStringBytes) s.resize(limits::kMaxStringBytes);
+        if (s.size() > limits::kMaxStringBytes) {
+            std::size_t keep = limits::kMaxStringBytes;  // cut at a character boundary
+            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+            s.resize(keep);
+        }
         c.kind = ValueKind::Text;
         c.string = addText(s, nullptr);
         out.present = true;
@@ -198,6 +211,7 @@ void TableReader::row(PullParser& p) {
     nextRow_ = advance(nextRow_, rows);
     std::optional<std::uint32_t> rowDefault;
     if (p.has("table:default-cell-style-name")) rowDefault = styles_.cellFormat(p.attr("table:default-cell-style-name"));
+    const std::optional<double> height = styles_.rowHeight(p.attr("table:style-name"));
 
     runs_.clear();
     std::uint64_t col = 1;
@@ -243,13 +257,15 @@ void TableReader::row(PullParser& p) {
         const std::uint64_t count = first <= lastRow ? lastRow - first + 1 : 0;
         if (count > 0 && budget_.styleOnly + count <= kMaxStyleOnly) {
             budget_.styleOnly += count;
-            for (std::uint64_t r = first; r <= lastRow; ++r)
-                sheet_->addRow(RowInfo{static_cast<std::uint32_t>(r), *rowFormat, std::nullopt});
         } else {
             rowFormat.reset();
             trailingIsRowFormat = false;
         }
     }
+    if (first <= kMaxRows)
+        rowSpans_.push_back(Span{static_cast<std::uint32_t>(first),
+                                 static_cast<std::uint32_t>(std::min<std::uint64_t>(first + rows - 1, kMaxRows)),
+                                 rowFormat, height});
 
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (trailingIsRowFormat && i + 1 == runs_.size()) break;
@@ -258,6 +274,53 @@ void TableReader::row(PullParser& p) {
             addCells(run, first, rows);
         else if (run.own || rowFormat)
             addEmptyStyled(first, rows, run, rowFormat);
+    }
+}
+
+void TableReader::finishColumns(Sheet& sheet) {
+    std::map<double, std::uint64_t> counts;
+    for (const Span& c : colSpans_)
+        if (c.extent) counts[*c.extent] += std::uint64_t(c.last) - c.first + 1;
+    std::optional<double> common;
+    std::uint64_t most = 0;
+    for (const auto& [w, n] : counts)
+        if (n > most) common = w, most = n;
+    sheet.defaultColWidth = common;
+    std::optional<ColInfo> pending;
+    for (const Span& c : colSpans_) {
+        const std::optional<double> width = c.extent != common ? c.extent : std::nullopt;
+        if (!c.format && !width) continue;
+        if (pending && pending->last + 1 == c.first && pending->format == c.format && pending->width == width) {
+            pending->last = c.last;
+            continue;
+        }
+        if (pending) sheet.addCols(*pending);
+        pending = ColInfo{c.first, c.last, c.format, width};
+    }
+    if (pending) sheet.addCols(*pending);
+}
+
+void TableReader::finishRows(Sheet& sheet) {
+    std::map<double, std::uint64_t> counts;
+    for (const Span& r : rowSpans_)
+        if (r.extent) counts[*r.extent] += std::uint64_t(r.last) - r.first + 1;
+    std::optional<double> common;
+    std::uint64_t most = 0;
+    for (const auto& [h, n] : counts)
+        if (n > most) common = h, most = n;
+    sheet.defaultRowHeight = common;
+    for (const Span& r : rowSpans_) {
+        std::optional<double> height = r.extent != common ? r.extent : std::nullopt;
+        const std::uint64_t count = std::uint64_t(r.last) - r.first + 1;
+        // Row formats took their share of the budget as they were read; heights alone
+        // are left out once it is spent.
+        if (height && !r.format) {
+            if (budget_.styleOnly + count > kMaxStyleOnly) continue;
+            budget_.styleOnly += count;
+        }
+        if (!r.format && !height) continue;
+        for (std::uint64_t row = r.first; row <= r.last; ++row)
+            sheet.addRow(RowInfo{static_cast<std::uint32_t>(row), r.format, height});
     }
 }
 

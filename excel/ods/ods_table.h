@@ -62,6 +62,17 @@ private:
         std::uint32_t first, last, format;
     };
     std::vector<ColRun> colRuns_;  // column default styles, in order
+    // What the sheet's column and row records are made of once the table is read, when
+    // the most common width and height are known and become the sheet's defaults.
+    struct Span {
+        std::uint32_t first, last;
+        std::optional<std::uint32_t> format;
+        std::optional<double> extent;  // width in characters, height in points
+    };
+    std::vector<Span> colSpans_;
+    std::vector<Span> rowSpans_;
+    void finishColumns(Sheet& sheet);
+    void finishRows(Sheet& sheet);
     std::vector<Run> runs_;
 };
 

@@ -109,7 +109,9 @@ private:
 
     void characters(std::string_view s, const RunFont& font) {
         chunk_.clear();
+        const std::size_t room = limits::kMaxStringBytes - std::min<std::size_t>(out_.text.size(), limits::kMaxStringBytes);
         for (const char c : s) {
+            if (chunk_.size() > room) break;  // the rest would be cut off anyway
             if (collapsible(c)) {
                 if (!atStart_) pendingSpace_ = true;
                 continue;

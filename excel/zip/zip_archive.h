@@ -29,6 +29,8 @@ public:
     std::string read(std::uint64_t index);
     std::string read(const std::string& name);  // Corrupt when missing
     const std::string& path() const { return path_; }
+    // The inflated bytes of every entry read so far.
+    std::uint64_t bytesRead() const { return totalRead_; }
 
 private:
     std::string path_;

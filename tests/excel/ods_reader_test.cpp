@@ -468,6 +468,9 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
     std::string deep = "<table:table-row>";
     for (int i = 0; i < 300; ++i) deep += "<text:span>";
     deep += "</table:table-row>";
+    std::string crowded = "<table:table-row><table:table-cell";
+    for (int i = 0; i < 5000; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+    crowded += "/></table:table-row>";
     struct Case {
         const char* what;
         std::string path;
@@ -486,6 +489,7 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
                   "><office:body><office:text><text:p>letter</text:p></office:text></office:body></office:document-content>"),
          OpenFailure::Unsupported},
         {"nested too deep", writeOds(contentXml(table("S", deep))), OpenFailure::Corrupt},
+        {"thousands of attributes", writeOds(contentXml(table("S", crowded))), OpenFailure::Corrupt},
         {"truncated zip", writeFile("cut.ods", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.spreadsheet"),
          OpenFailure::Corrupt},
         {"malformed flat", writeFile("bad.fods", "<office:document><office:body>"), OpenFailure::Corrupt},
@@ -535,4 +539,28 @@ TEST(OdsFlat, Utf16PartsCdataAndReferencesDecodeAsXmlSays) {
         EXPECT_EQ(wb->value(s, 1, 3).text, "x y\nz");  // a line end in an attribute is a space
         EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"Täble"});
     }
+}
+
+TEST(OdsStyles, ColumnWidthsAndRowHeightsBecomeTheSheetsDefaultsAndExceptions) {
+    const std::string automatic =
+        R"(<style:style style:name="co1" style:family="table-column"><style:table-column-properties style:column-width="1in"/></style:style>)"
+        R"(<style:style style:name="co2" style:family="table-column"><style:table-column-properties style:column-width="48pt"/></style:style>)"
+        R"(<style:style style:name="ro1" style:family="table-row"><style:table-row-properties style:row-height="0.45cm"/></style:style>)"
+        R"(<style:style style:name="ro2" style:family="table-row"><style:table-row-properties style:row-height="30pt"/></style:style>)";
+    const std::string body =
+        R"(<table:table-column table:style-name="co1"/><table:table-column table:style-name="co2" table:number-columns-repeated="1023"/>)"
+        R"(<table:table-row table:style-name="ro1"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+        R"(<table:table-row table:style-name="ro2"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
+        R"(<table:table-row table:style-name="ro1" table:number-rows-repeated="1048574"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
+    const auto wb = readWorkbook(writeOds(contentXml(table("W", body), automatic)));
+    const Sheet& s = *wb->sheets[0];
+    ASSERT_TRUE(s.defaultColWidth && s.defaultRowHeight);
+    EXPECT_NEAR(*s.defaultColWidth, 48 * 96.0 / 72 / 7, 1e-9);  // in 7-pixel digits at 96 DPI
+    EXPECT_NEAR(*s.defaultRowHeight, 0.45 * 72 / 2.54, 1e-9);
+    ASSERT_EQ(s.cols().size(), 1u);
+    EXPECT_EQ(s.cols()[0].first, 1u);
+    EXPECT_NEAR(s.cols()[0].width.value_or(0), 72 * 96.0 / 72 / 7, 1e-9);
+    ASSERT_EQ(s.rows().size(), 1u);  // a million rows of the default height cost nothing
+    EXPECT_EQ(s.rows()[0].row, 2u);
+    EXPECT_EQ(s.rows()[0].height, std::optional<double>(30));
 }
