@@ -3,14 +3,17 @@
 
 namespace soronea::excel::limits {
 
-// Bounds past which a file is refused as too large; each keeps a hostile file's cost
-// in time and memory small while leaving room for every real workbook.
-constexpr std::uint64_t kMaxPartBytes = 512ull << 20;        // one inflated package part
-constexpr std::uint64_t kMaxTotalBytes = 2048ull << 20;      // all inflated parts together
-constexpr std::uint64_t kMaxCellsPerSheet = 50'000'000;
-constexpr std::uint64_t kMaxCellsPerWorkbook = 100'000'000;
+// Bounds past which a file is refused as too large. Each keeps what a hostile file can
+// cost small (a refusal stays under a few hundred MB and a couple of seconds) while
+// leaving room for every real workbook; README.md lists them with the readers that apply
+// them, and tests/excel/limits_test.cpp shows each one.
+constexpr std::uint64_t kMaxPartBytes = 128ull << 20;   // one inflated package part, an OLE2 stream, a text file
+constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;  // all package parts read, inflated
+// A cell costs 24 bytes in the model and a comparison holds two workbooks.
+constexpr std::uint64_t kMaxCellsPerSheet = 3'000'000;
+constexpr std::uint64_t kMaxCellsPerWorkbook = 4'000'000;
 constexpr std::uint32_t kMaxSheets = 10'000;
-constexpr std::uint64_t kMaxStringBytes = 32767 * 4;          // one text, UTF-8
+constexpr std::uint64_t kMaxStringBytes = 32767 * 4;  // one text, UTF-8
 constexpr std::uint32_t kMaxXmlDepth = 256;
 
 }  // namespace soronea::excel::limits

@@ -177,6 +177,10 @@ private:
 }  // namespace
 
 std::unique_ptr<WorkbookData> readCsv(const Source& source) {
+    // Decoding copies the text and every field may become a cell: bound the file first.
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "text file of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Csv;

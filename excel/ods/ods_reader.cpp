@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "excel/limits.h"
 #include "excel/ods/ods_pull.h"
@@ -17,6 +18,13 @@ namespace {
 using ods::PullParser;
 using ods::XmlPart;
 using Event = PullParser::Event;
+
+// A flat document is the one part of its package: bound it as a part.
+void refuseOversizeFlat(const Source& source) {
+    if (source.bytes.size() > limits::kMaxPartBytes)
+        throw OpenError(OpenFailure::TooLarge, source.path, "flat document of " + std::to_string(source.bytes.size()) +
+                                                                " bytes");
+}
 
 // Styles are read into a DOM, which takes several times the XML's size; real style
 // parts stay far below this.
@@ -269,6 +277,7 @@ std::vector<std::string> readOdsSheetNames(const Source& source) {
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
+    refuseOversizeFlat(source);
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
@@ -281,6 +290,7 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
+    refuseOversizeFlat(source);
     FlatPart flat(source);
     return namesOf(flat.parser(), source.path, "flat document", "office:document");
 }

@@ -33,6 +33,7 @@ public:
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);
     const std::string& path() const { return zip_.path(); }
+    std::uint64_t bytesRead() const { return zip_.bytesRead(); }
     // The workbook part: the package's officeDocument relationship. Unsupported when absent.
     std::string workbookPart();
 

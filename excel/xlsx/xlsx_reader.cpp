@@ -128,7 +128,8 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         const std::string xml = prefetch.take();
         next(i + 1);
         inflated += xml.size();
-        if (inflated > limits::kMaxTotalBytes)
+        // The sheets come through a zip handle of their own: count the other parts too.
+        if (package.bytesRead() + inflated > limits::kMaxTotalBytes)
             throw OpenError(OpenFailure::TooLarge, source.path, "sheet parts inflate past the bound");
         xlsx::readWorksheet(xml, parts[i], context, sheet);
     }

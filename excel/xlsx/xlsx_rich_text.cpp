@@ -101,6 +101,9 @@ std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::
             continue;
         }
         readRichText(r, text, runs);
+        if (text.size() > limits::kMaxStringBytes)
+            throw OpenError(OpenFailure::TooLarge, path,
+                            part + ": shared string " + std::to_string(table.size()) + " longer than a cell can hold");
         table.push_back(runs.empty() ? pool.add(text) : pool.addRich(text, runs));
     }
     return table;

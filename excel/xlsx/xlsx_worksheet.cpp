@@ -179,6 +179,7 @@ private:
         } else if (type == "inlineStr") {
             if (hasInline) {
                 cell.kind = ValueKind::Text;
+                checkLength(cell, text_);
                 cell.string = kOwnText | (runs_.empty() ? ctx_.texts.add(text_) : ctx_.texts.addRich(text_, runs_));
             } else if (hasValue) {
                 setText(cell);
@@ -236,7 +237,15 @@ private:
 
     void setText(Cell& cell) {
         cell.kind = ValueKind::Text;
-        cell.string = kOwnText | ctx_.texts.add(decodeEscapes(value_, escapeBuf_));
+        const std::string_view text = decodeEscapes(value_, escapeBuf_);
+        checkLength(cell, text);
+        cell.string = kOwnText | ctx_.texts.add(text);
+    }
+
+    void checkLength(const Cell& cell, std::string_view text) const {
+        if (text.size() > limits::kMaxStringBytes)
+            throw OpenError(OpenFailure::TooLarge, ctx_.path,
+                            part_ + ": cell " + refText(cell) + " holds a text longer than a cell can hold");
     }
 
     void add(const Cell& cell) {

@@ -52,6 +52,8 @@ public:
     };
     std::unique_ptr<EntryReader> open(const std::string& name);  // Corrupt when missing
     const std::string& path() const { return path_; }
+    // The inflated bytes of every entry read so far.
+    std::uint64_t bytesRead() const { return totalRead_; }
 
 private:
     std::string path_;
