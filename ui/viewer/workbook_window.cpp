@@ -93,6 +93,8 @@ QTableView* WorkbookWindow::makeView(int index) {
     auto* view = new QTableView;
     view->setModel(model);
     view->setWordWrap(false);
+    // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
+    view->setTextElideMode(Qt::ElideNone);
     view->setCornerButtonEnabled(true);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
