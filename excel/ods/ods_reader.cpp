@@ -24,12 +24,8 @@ void refuseOversizeFlat(const Source& source) {
                                                                 " bytes");
 }
 
-// Styles are read into a DOM, which takes several times the XML's size; real style
-// parts stay far below this.
-constexpr std::size_t kMaxStyleBytes = 64u << 20;
-
 void boundStyles(std::size_t bytes, const std::string& path, const std::string& part) {
-    if (bytes > kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
+    if (bytes > limits::kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
 }
 
 // The file names an OpenDocument type at its start, so a zip reader that finds no
