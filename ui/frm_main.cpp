@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -14,6 +13,7 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 

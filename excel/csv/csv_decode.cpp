@@ -1,5 +1,6 @@
 #include "excel/csv/csv_decode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,23 @@ std::string fromUtf16(std::span<const unsigned char> b, bool bigEndian) {
     }
     if (b.size() % 2) appendCodePointUtf8(0xFFFD, out);  // a stray last byte
     return out;
+}
+
+// Without a byte-order mark, UTF-16 shows as a zero byte in every other place of its
+// ASCII characters, which no text in a byte encoding has. Returns 1 for little-endian,
+// 2 for big-endian, 0 for neither.
+int unmarkedUtf16(std::span<const unsigned char> b) {
+    const std::size_t n = std::min<std::size_t>(b.size(), 4096) & ~std::size_t(1);
+    if (n < 4) return 0;
+    std::size_t zeroOdd = 0, zeroEven = 0;
+    for (std::size_t i = 0; i < n; i += 2) {
+        zeroEven += b[i] == 0;
+        zeroOdd += b[i + 1] == 0;
+    }
+    const std::size_t pairs = n / 2;
+    if (zeroOdd * 10 >= pairs * 4 && zeroEven * 50 <= pairs) return 1;
+    if (zeroEven * 10 >= pairs * 4 && zeroOdd * 50 <= pairs) return 2;
+    return 0;
 }
 
 }  // namespace
@@ -60,6 +78,10 @@ std::string decodeCsvText(std::span<const unsigned char> b, CsvEncoding* detecte
         set(CsvEncoding::Utf16BeBom);
         return fromUtf16(b.subspan(2), true);
     }
+    if (const int u16 = unmarkedUtf16(b)) {
+        set(u16 == 1 ? CsvEncoding::Utf16Le : CsvEncoding::Utf16Be);
+        return fromUtf16(b, u16 == 2);
+    }
     const std::string_view all(reinterpret_cast<const char*>(b.data()), b.size());
     if (isValidUtf8(all)) {
         set(CsvEncoding::Utf8);
@@ -74,7 +96,7 @@ std::string_view decodeCsvText(std::span<const unsigned char> b, std::string& st
     const std::string_view all(reinterpret_cast<const char*>(b.data()), b.size());
     const bool bom = (b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) ||
                      (b.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF);
-    if (!bom && isValidUtf8(all)) {
+    if (!bom && !unmarkedUtf16(b) && isValidUtf8(all)) {
         if (detected) *detected = CsvEncoding::Utf8;
         return all;
     }

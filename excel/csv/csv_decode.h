@@ -5,11 +5,12 @@
 
 namespace soronea::excel {
 
-enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf8, Cp932 };
+enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf16Le, Utf16Be, Utf8, Cp932 };
 
 // The file's text as UTF-8, its encoding chosen as the office suite does on a
 // Japanese system: a byte-order mark first, else UTF-8 when the bytes are valid
-// UTF-8, else CP932. The mark itself is not part of the text.
+// UTF-8, else CP932. The mark itself is not part of the text. UTF-16 without a mark
+// is told by its zero bytes, as the system's own text detection does.
 std::string decodeCsvText(std::span<const unsigned char> bytes, CsvEncoding* detected = nullptr);
 // The same without a copy when the bytes are UTF-8 already: the view points into
 // `bytes` or into `storage`.

@@ -295,10 +295,12 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
         }
     };
 
-    // Cell formats refer to font 0 and border 0 at least: a part without them gets defaults.
+    // Cell formats refer to font 0 and border 0 at least: a part without them gets the
+    // office suite's defaults.
     if (sections[Fonts].children.empty())
-        extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "name") +
-                          " val=\"Calibri\"/></" + q(Fonts, "font") + ">",
+        extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "color") +
+                          " theme=\"1\"/><" + q(Fonts, "name") + " val=\"Calibri\"/><" + q(Fonts, "family") +
+                          " val=\"2\"/><" + q(Fonts, "scheme") + " val=\"minor\"/></" + q(Fonts, "font") + ">",
                "", 1);
     std::size_t fillBase = sections[Fills].children.size();
     std::string fillDefaults;

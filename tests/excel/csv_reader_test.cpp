@@ -36,6 +36,8 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         {"UTF-16 BE with BOM", std::string("\xFE\xFF\x65\xE5\x67\x2C\0,\0x", 10), CsvEncoding::Utf16BeBom},
         {"UTF-8 without BOM", "\xE6\x97\xA5\xE6\x9C\xAC,x", CsvEncoding::Utf8},
         {"CP932 (Shift_JIS)", "\x93\xFA\x96\x7B,x", CsvEncoding::Cp932},
+        {"UTF-16 LE without BOM", std::string("\xE5\x65\x2C\x67,\0x\0", 8), CsvEncoding::Utf16Le},
+        {"UTF-16 BE without BOM", std::string("\x65\xE5\x67\x2C\0,\0x", 8), CsvEncoding::Utf16Be},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,6 +193,8 @@ TEST(CsvCorpus, EveryFileOpens) {
 TEST(CsvCorpus, KnownContents) {
     SORONEA_REQUIRE_CORPUS();
     const auto dir = soronea::test::corpusDir() / "csv";
+    const auto unmarked = readWorkbook((dir / "phpss__encoding.utf16le.csv").string());
+    EXPECT_EQ(textAt(*unmarked, 1, 1), "\u00c5");
     const auto utf16 = readWorkbook((dir / "phpss__premiere.utf16bebom.csv").string());
     EXPECT_EQ(textAt(*utf16, 1, 1), "premi\u00e8re");
     EXPECT_EQ(textAt(*utf16, 2, 3), "sixi\u00e8me");

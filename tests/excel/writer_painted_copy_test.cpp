@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "excel/open_error.h"
 #include "excel/workbook_data.h"
+#include "excel/workbook_reader.h"
 #include "excel/writer/painted_copy.h"
 #include "tests/support/corpus.h"
 
@@ -24,94 +26,170 @@ namespace {
 const char* const kCheckPaintedCopy = R"PY(
 import json, sys, zipfile
 import openpyxl
+import openpyxl.cell.cell
+import openpyxl.utils.cell
 
-original, copy, painted, changed = sys.argv[1], sys.argv[2], json.loads(sys.argv[3]), json.loads(sys.argv[4])
-errors = []
-a = openpyxl.load_workbook(original)
-b = openpyxl.load_workbook(copy)
-if a.sheetnames != b.sheetnames:
-    errors.append("sheet names %r vs %r" % (a.sheetnames, b.sheetnames))
-paint = {(s, c): rgb for s, c, rgb in painted}
+class Unreadable(Exception):
+    pass
 
-def color(c):
-    if c is None:
-        return None
-    return (c.type, c.rgb if c.type == "rgb" else c.theme if c.type == "theme" else c.indexed, c.tint)
+def check(original, copy, painted, changed):
+    errors = []
+    a = openpyxl.load_workbook(original)
+    b = openpyxl.load_workbook(copy)
+    if a.sheetnames != b.sheetnames:
+        errors.append("sheet names %r vs %r" % (a.sheetnames, b.sheetnames))
+    paint = {(s, c): rgb for s, c, rgb in painted}
+    if any(s not in a.sheetnames for s, c in paint):
+        raise Unreadable("openpyxl does not see the sheets the reader sees: %r" % a.sheetnames)
+    # the cells each original holds, before looking cells up creates them
+    before = {n: set(a[n]._cells.keys()) if hasattr(a[n], "_cells") else set() for n in a.sheetnames}
 
-def font(f):
-    return (f.name, f.sz, bool(f.b), bool(f.i), color(f.color))
+    def color(c):
+        if c is None:
+            return None
+        return (c.type, c.rgb if c.type == "rgb" else c.theme if c.type == "theme" else c.indexed, c.tint)
 
-def border(b):
-    sides = [getattr(b, side) for side in ("left", "right", "top", "bottom")]
-    return tuple((s.style, color(s.color)) if s is not None else None for s in sides)
+    def font(f):
+        return (f.name, f.sz, bool(f.b), bool(f.i), color(f.color))
 
-def alignment(a):
-    return (a.horizontal, a.vertical, a.wrap_text, a.indent, a.text_rotation, a.shrink_to_fit)
+    def border(b):
+        sides = [getattr(b, side) for side in ("left", "right", "top", "bottom")]
+        return tuple((s.style, color(s.color)) if s is not None else None for s in sides)
 
-def fill(f):
-    return (f.fill_type, color(f.fgColor), color(f.bgColor))
+    def alignment(a):
+        return (a.horizontal, a.vertical, a.wrap_text, a.indent, a.text_rotation, a.shrink_to_fit)
 
-for name in a.sheetnames:
-    if name not in b.sheetnames:
-        continue
-    wa, wb = a[name], b[name]
-    if not hasattr(wa, "iter_rows"):
-        continue
-    present = set(wa._cells.keys())
-    for row in wa.iter_rows():
-        for ca in row:
-            cb = wb[ca.coordinate]
-            where = "%s!%s" % (name, ca.coordinate)
-            if ca.value != cb.value:
-                errors.append("%s value %r vs %r" % (where, ca.value, cb.value))
-            if (ca.row, ca.column) not in present and (name, ca.coordinate) in paint:
-                # a cell the original lacks takes its row's format, as the office suite gives it
-                rd = wa.row_dimensions[ca.row]
-                if rd.customFormat and font(rd.font) != font(cb.font):
-                    errors.append("%s font %r, its row's is %r" % (where, font(cb.font), font(rd.font)))
+    def fill(f):
+        return (f.fill_type, color(f.fgColor), color(f.bgColor))
+
+    for name in a.sheetnames:
+        if name not in b.sheetnames:
+            continue
+        wa, wb = a[name], b[name]
+        if not hasattr(wa, "iter_rows"):
+            continue
+        present = before[name]
+        # the cells the original holds and the painted ones, not the whole dimension
+        coords = sorted(present | {openpyxl.utils.cell.coordinate_to_tuple(c) for (s, c) in paint if s == name})
+        for row in [[wa.cell(r, c) for (r, c) in coords]]:
+            for ca in row:
+                cb = wb[ca.coordinate]
+                where = "%s!%s" % (name, ca.coordinate)
+                if ca.value != cb.value:
+                    errors.append("%s value %r vs %r" % (where, ca.value, cb.value))
+                if (ca.row, ca.column) not in present and (name, ca.coordinate) in paint:
+                    # a cell the original lacks takes its row's format, as the office suite gives it
+                    rd = wa.row_dimensions[ca.row]
+                    if rd.customFormat and font(rd.font) != font(cb.font):
+                        errors.append("%s font %r, its row's is %r" % (where, font(cb.font), font(rd.font)))
+                    continue
+                if ca.number_format != cb.number_format:
+                    errors.append("%s number format %r vs %r" % (where, ca.number_format, cb.number_format))
+                if font(ca.font) != font(cb.font):
+                    errors.append("%s font %r vs %r" % (where, font(ca.font), font(cb.font)))
+                if border(ca.border) != border(cb.border):
+                    errors.append("%s border differs" % where)
+                if alignment(ca.alignment) != alignment(cb.alignment):
+                    errors.append("%s alignment differs" % where)
+                if (name, ca.coordinate) not in paint and fill(ca.fill) != fill(cb.fill):
+                    errors.append("%s fill %r vs %r" % (where, fill(ca.fill), fill(cb.fill)))
+        for key, d in wa.column_dimensions.items():
+            if d.width != wb.column_dimensions[key].width:
+                errors.append("%s column %s width %r vs %r" % (name, key, d.width, wb.column_dimensions[key].width))
+        for key, d in wa.row_dimensions.items():
+            if d.height != wb.row_dimensions[key].height:
+                errors.append("%s row %s height %r vs %r" % (name, key, d.height, wb.row_dimensions[key].height))
+        if sorted(map(str, wa.merged_cells.ranges)) != sorted(map(str, wb.merged_cells.ranges)):
+            errors.append("%s merged ranges differ" % name)
+
+    for (s, c), rgb in paint.items():
+        cell = b[s][c]
+        if isinstance(cell, openpyxl.cell.cell.MergedCell):
+            continue  # openpyxl gives the covered cells of a merged range no style
+        if cell.fill.fill_type != "solid" or cell.fill.fgColor.rgb != rgb:
+            errors.append("%s!%s not painted %s: %r %r" % (s, c, rgb, cell.fill.fill_type, cell.fill.fgColor.rgb))
+        was = a[s][c]
+        for attr in ("value", "number_format") if (was.row, was.column) in before[s] else ("value",):
+            if getattr(was, attr) != getattr(cell, attr):
+                errors.append("%s!%s painted cell %s changed" % (s, c, attr))
+
+    if changed is not None:
+        za, zb = zipfile.ZipFile(original), zipfile.ZipFile(copy)
+        auto = changed == "auto"
+        added = set()
+        if auto:
+            changed = changeable(za, original)
+            if not any("styles" in n for n in changed):
+                # a package without a styles part gains one, with its relationship and content type
+                changed += ["[Content_Types].xml"] + [n for n in za.namelist() if n.endswith(".rels")]
+                added = {n for n in zb.namelist() if "styles" in n}
+        if zb.testzip() is not None:
+            errors.append("copy has a bad entry")
+        if sorted(za.namelist()) != sorted(set(zb.namelist()) - added):
+            errors.append("parts %r vs %r" % (sorted(za.namelist()), sorted(zb.namelist())))
+        for n in za.namelist():
+            if n in zb.namelist():
+                same = za.read(n) == zb.read(n)
+                if n in changed and same and not auto:
+                    errors.append("part %s should have changed" % n)
+                if n not in changed and not same:
+                    errors.append("part %s changed" % n)
+    return errors
+
+def changeable(z, original):
+    # "auto": the styles part and the worksheets may change, nothing else; found by the
+    # package's relationships, as the office suite finds them
+    import posixpath
+    import xml.etree.ElementTree as ET
+    names = {n.lower(): n for n in z.namelist()}
+    def part(n):
+        return names.get(n.lstrip("/").lower())
+    def rels(source):
+        d, f = posixpath.split(source)
+        r = part(posixpath.join(d, "_rels", f + ".rels"))
+        if r is None:
+            return []
+        out = []
+        for e in ET.fromstring(z.read(r)):
+            if e.get("TargetMode") == "External":
                 continue
-            if ca.number_format != cb.number_format:
-                errors.append("%s number format %r vs %r" % (where, ca.number_format, cb.number_format))
-            if font(ca.font) != font(cb.font):
-                errors.append("%s font %r vs %r" % (where, font(ca.font), font(cb.font)))
-            if border(ca.border) != border(cb.border):
-                errors.append("%s border differs" % where)
-            if alignment(ca.alignment) != alignment(cb.alignment):
-                errors.append("%s alignment differs" % where)
-            if (name, ca.coordinate) not in paint and fill(ca.fill) != fill(cb.fill):
-                errors.append("%s fill %r vs %r" % (where, fill(ca.fill), fill(cb.fill)))
-    for key, d in wa.column_dimensions.items():
-        if d.width != wb.column_dimensions[key].width:
-            errors.append("%s column %s width %r vs %r" % (name, key, d.width, wb.column_dimensions[key].width))
-    for key, d in wa.row_dimensions.items():
-        if d.height != wb.row_dimensions[key].height:
-            errors.append("%s row %s height %r vs %r" % (name, key, d.height, wb.row_dimensions[key].height))
-    if sorted(map(str, wa.merged_cells.ranges)) != sorted(map(str, wb.merged_cells.ranges)):
-        errors.append("%s merged ranges differ" % name)
+            t = e.get("Target", "")
+            t = t.lstrip("/") if t.startswith("/") else posixpath.normpath(posixpath.join(d, t))
+            out.append((e.get("Type", ""), t))
+        return out
+    out = []
+    for kind, target in rels(""):
+        if kind.endswith("/officeDocument"):
+            for k, t in rels(target):
+                if (k.endswith("/worksheet") or k.endswith("/styles")) and part(t):
+                    out.append(part(t))
+    if original.lower().endswith((".xltx", ".xltm")):
+        out.append("[Content_Types].xml")  # a template's copy is a workbook
+    return out
 
-for (s, c), rgb in paint.items():
-    cell = b[s][c]
-    if cell.fill.fill_type != "solid" or cell.fill.fgColor.rgb != rgb:
-        errors.append("%s!%s not painted %s: %r %r" % (s, c, rgb, cell.fill.fill_type, cell.fill.fgColor.rgb))
-    was = a[s][c]
-    for attr in ("value", "number_format"):
-        if getattr(was, attr) != getattr(cell, attr):
-            errors.append("%s!%s painted cell %s changed" % (s, c, attr))
+if sys.argv[1] == "--manifest":
+    failed = 0
+    for job in json.load(open(sys.argv[2])):
+        try:
+            openpyxl.load_workbook(job["original"])
+        except Exception as e:
+            print("skipped (openpyxl cannot read it): %s: %s" % (job["original"], e))
+            continue
+        try:
+            errors = check(job["original"], job["copy"], job["painted"], "auto")
+        except Unreadable as e:
+            print("skipped: %s: %s" % (job["original"], e))
+            continue
+        except Exception as e:
+            errors = ["check failed: %r" % e]
+        if errors:
+            failed += 1
+            print("%s:" % job["original"])
+            for e in errors[:10]:
+                print("   ", e)
+    sys.exit(1 if failed else 0)
 
-if changed is not None:
-    za, zb = zipfile.ZipFile(original), zipfile.ZipFile(copy)
-    if zb.testzip() is not None:
-        errors.append("copy has a bad entry")
-    if sorted(za.namelist()) != sorted(zb.namelist()):
-        errors.append("parts %r vs %r" % (sorted(za.namelist()), sorted(zb.namelist())))
-    for n in za.namelist():
-        if n in zb.namelist():
-            same = za.read(n) == zb.read(n)
-            if n in changed and same:
-                errors.append("part %s should have changed" % n)
-            if n not in changed and not same:
-                errors.append("part %s changed" % n)
-
+errors = check(sys.argv[1], sys.argv[2], json.loads(sys.argv[3]), json.loads(sys.argv[4]))
 for e in errors[:40]:
     print(e)
 sys.exit(1 if errors else 0)
@@ -366,6 +444,47 @@ sys.exit(1 if errors else 0)
 )PY";
     EXPECT_EQ(runPython(check, {copy.string()}), 0);
     EXPECT_EQ(paintedCopyExtension(wb), ".xlsx");
+}
+
+// Every workbook of the corpus that the reader opens: painted at A1, at its first and
+// last cells and one row and column beyond them, saved, and checked by openpyxl.
+TEST(WriterPaintedCopy, CorpusPackagesSurviveAPaintedCopy) {
+    SORONEA_REQUIRE_CORPUS();
+    const auto dir = scratchDir();
+    std::string manifest = "[";
+    int copies = 0;
+    for (const auto& file : soronea::test::corpusFiles("xlsx")) {
+        std::unique_ptr<WorkbookData> wb;
+        try {
+            wb = readWorkbook(file.string());
+        } catch (const OpenError&) {
+            continue;  // the reader's own tests cover what it refuses
+        }
+        std::vector<Paint> paints;
+        for (std::size_t i = 0; i < wb->sheets.size(); ++i) {
+            Sheet& s = *wb->sheets[i];
+            if (s.kind != SheetKind::Worksheet) continue;
+            const int k = static_cast<int>(i);
+            paints.push_back({k, 1, 1, kYellow});
+            if (!s.extent().empty) {
+                const auto& c = s.cells();
+                paints.push_back({k, c.front().row, c.front().col, kPink});
+                paints.push_back({k, c.back().row, c.back().col, kYellow});
+                paints.push_back({k, std::min(kMaxRows, s.extent().lastRow + 1), std::min(kMaxCols, s.extent().lastCol + 1), kYellow});
+            }
+        }
+        for (const auto& p : paints) wb->sheets[static_cast<std::size_t>(p.sheet)]->paint(p.row, p.col, p.color);
+        const auto copy = dir / (std::to_string(++copies) + ".xlsx");
+        ASSERT_NO_THROW(savePaintedCopy(*wb, copy.string())) << file;
+        if (manifest.size() > 1) manifest += ",";
+        manifest += "{\"original\":\"" + file.string() + "\",\"copy\":\"" + copy.string() + "\",\"painted\":" +
+                    paintJson(*wb, paints) + "}";
+    }
+    manifest += "]";
+    ASSERT_GT(copies, 50);
+    const auto list = dir / "manifest.json";
+    std::ofstream(list) << manifest;
+    EXPECT_EQ(runPython(kCheckPaintedCopy, {"--manifest", list.string()}), 0);
 }
 
 TEST(WriterPaintedCopy, ExtensionFollowsMacros) {

@@ -1,0 +1,132 @@
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "excel/application.h"
+#include "tests/support/corpus.h"
+#include "tests/ui/registry.h"
+#include "ui/frm_main.h"
+#include "ui/viewer/viewer_manager.h"
+#include "ui/viewer/workbook_window.h"
+
+using soronea::engine::Side;
+using soronea::ui::FrmMain;
+using soronea::ui::ViewerManager;
+using soronea::ui::WorkbookWindow;
+
+namespace {
+
+QString corpusFile(const char* relative) {
+    const auto dir = soronea::test::corpusDir();
+    if (dir.empty()) return {};
+    return QString::fromStdString((dir / relative).string());
+}
+
+void choose(FrmMain& window, Side side, const QString& path, std::initializer_list<int> rows) {
+    auto* box = window.findChild<QLineEdit*>(side == Side::One ? "txtfilename1" : "txtfilename2");
+    box->setText(path);
+    window.LoadSheetList(side);
+    auto* list = window.findChild<QListWidget*>(side == Side::One ? "lst1" : "lst2");
+    for (int r : rows) list->item(r)->setSelected(true);
+}
+
+int countOf(WorkbookWindow* w) {
+    const QString text = w->findChild<QLabel*>("differenceCount")->text();  // "相違 {n} 件"
+    return text.mid(3, text.size() - 5).toInt();
+}
+
+// Windows on screen: the program ends when none is left.
+int visibleWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) n += w->isVisible() && w->isWindow() && !w->isHidden();
+    return n;
+}
+
+}  // namespace
+
+// The whole road: a run on two corpus workbooks through the main window, the viewer
+// taking the visible instance.
+class ViewerFlowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aRunOpensBothWorkbooksInOrderAndTheyOutliveTheMainWindow() {
+        const QString left = corpusFile("xlsx/sheetjs__write.xlsx");
+        const QString right = corpusFile("xlsx/sheetjs__artifacts_wps_write.xlsx");
+        if (left.isEmpty()) QSKIP("../shared/corpus absent");
+        ViewerManager viewers;
+        auto main = std::make_unique<FrmMain>();
+        main->setInstanceObserver(&viewers);
+        main->show();
+        choose(*main, Side::One, left, {0});
+        choose(*main, Side::Two, right, {0});
+        QTest::mouseClick(main->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
+        auto windows = viewers.windows();
+        // workbook 2 was activated last: its window is in front
+        QCOMPARE(windows[0]->windowTitle(), QString("sheetjs__write.xlsx"));
+        QCOMPARE(windows[1]->windowTitle(), QString("sheetjs__artifacts_wps_write.xlsx"));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(windows[1]));
+        for (WorkbookWindow* w : windows) {
+            QVERIFY(w->isVisible());
+            QVERIFY(countOf(w) > 0);  // the corpus notes two real differences
+            QCOMPARE(std::size_t(countOf(w)), w->differences().count());
+        }
+        QCOMPARE(countOf(windows[0]), countOf(windows[1]));
+
+        // F8 selects the first painted cell, which shows the highlight
+        QVERIFY(QTest::qWaitForWindowActive(windows[1]));
+        QTest::keyClick(windows[1], Qt::Key_F8);
+        QTRY_VERIFY(windows[1]->currentCell().has_value());
+        const auto at = *windows[1]->currentCell();
+        const auto& sheet = *windows[1]->workbook()->data().sheets[static_cast<std::size_t>(at.sheet)];
+        QVERIFY(sheet.painted(at.row, at.col).has_value());
+
+        // the main window goes; the results stay
+        main->close();
+        main.reset();
+        QCoreApplication::processEvents();
+        QCOMPARE(viewers.windows().size(), std::size_t(2));
+        for (WorkbookWindow* w : viewers.windows()) QVERIFY(w->isVisible());
+        QCOMPARE(visibleWindows(), 2);
+        for (WorkbookWindow* w : viewers.windows()) w->close();
+        QTRY_VERIFY(viewers.windows().empty());
+        QTRY_COMPARE(visibleWindows(), 0);  // what ends the program
+        QCOMPARE(viewers.instanceCount(), std::size_t(0));
+    }
+
+    void theSameFileCopyNeverStaysAndASecondRunAddsWindows() {
+        const QString file = corpusFile("xlsx/calamine__errors.xlsx");  // three sheets
+        if (file.isEmpty()) QSKIP("../shared/corpus absent");
+        ViewerManager viewers;
+        FrmMain main;
+        main.setInstanceObserver(&viewers);
+        main.show();
+        choose(main, Side::One, file, {0});
+        choose(main, Side::Two, file, {1});
+        QSignalSpy opened(&viewers, &ViewerManager::windowOpened);
+        QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(opened.count(), 2);  // both were shown when the instance became visible
+        QTRY_COMPARE(viewers.windows().size(), std::size_t(1));  // the copy's is gone
+        QCOMPARE(viewers.windows()[0]->windowTitle(), QString("calamine__errors.xlsx"));
+        QCOMPARE(QString::fromStdString(viewers.windows()[0]->workbook()->FullName()), file);
+
+        // a second run: new windows beside the old one
+        QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(opened.count(), 4);
+        QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
+        QCOMPARE(viewers.instanceCount(), std::size_t(2));
+        QVERIFY(viewers.windows()[0]->pos() != viewers.windows()[1]->pos());
+        for (WorkbookWindow* w : viewers.windows()) w->close();
+        QTRY_VERIFY(viewers.windows().empty());
+    }
+};
+
+SORONEA_UI_TEST(ViewerFlowTest);
+#include "viewer_flow_test.moc"
