@@ -72,6 +72,18 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
         negative = s.front() == '-';
         s.remove_prefix(1);
     }
+    // the yen sign of a Japanese system, in its three spellings, before the digits
+    bool currency = false;
+    for (std::string_view yen : {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("\\")})
+        if (s.substr(0, yen.size()) == yen) {
+            s.remove_prefix(yen.size());
+            currency = true;
+            break;
+        }
+    if (currency && !s.empty() && s.front() == '-' && !negative && !parens) {
+        negative = true;
+        s.remove_prefix(1);
+    }
     if (parens && negative) return false;
     if (s.empty()) return false;
 
@@ -127,7 +139,9 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     if (negative || parens) v = -v;
     if (percent) v /= 100;
     value = v;
-    style = percent ? CsvFieldStyle::Percent
+    if (currency && (percent || exponent)) return false;
+    style = currency ? CsvFieldStyle::Currency
+            : percent ? CsvFieldStyle::Percent
             : exponent ? CsvFieldStyle::Scientific
             : grouped  ? CsvFieldStyle::Thousands
                        : CsvFieldStyle::General;
@@ -163,7 +177,25 @@ bool parseTime(std::string_view s, std::size_t i, double& fraction) {
     return true;
 }
 
+// "2026年12月22日", as a Japanese system writes a long date
+bool parseKanjiDate(std::string_view s, double& serial, CsvFieldStyle& style) {
+    constexpr std::string_view kYear = "\xE5\xB9\xB4", kMonth = "\xE6\x9C\x88", kDay = "\xE6\x97\xA5";
+    std::size_t i = 0, digits;
+    int y, mo, d;
+    if (!readInt(s, i, 4, y, digits) || digits != 4 || s.substr(i, 3) != kYear) return false;
+    i += 3;
+    if (!readInt(s, i, 2, mo, digits) || s.substr(i, 3) != kMonth) return false;
+    i += 3;
+    if (!readInt(s, i, 2, d, digits) || s.substr(i, 3) != kDay || i + 3 != s.size()) return false;
+    const double day = serialOfDate(y, mo, d);
+    if (day < 0) return false;
+    serial = day;
+    style = CsvFieldStyle::Date;
+    return true;
+}
+
 bool parseDate(std::string_view s, double& serial, CsvFieldStyle& style) {
+    if (parseKanjiDate(s, serial, style)) return true;
     std::size_t i = 0;
     int y, mo, d;
     std::size_t yd, md, dd;

@@ -7,7 +7,7 @@
 namespace soronea::excel {
 
 // How a recognised field is shown; decides the cell's number format.
-enum class CsvFieldStyle { General, Thousands, Percent, Date, DateTime, Time, Scientific };
+enum class CsvFieldStyle { General, Thousands, Percent, Date, DateTime, Time, Scientific, Currency };
 
 struct CsvFieldValue {
     ValueKind kind = ValueKind::Text;  // Number, Date, Boolean, Error or Text
@@ -17,8 +17,9 @@ struct CsvFieldValue {
 };
 
 // What the office suite makes of one field's text under its General format:
-// numbers (sign, decimals, exponent, thousands separators, percent, parentheses),
-// dates and times ("2026/12/22", "2026-12-22 13:45", "13:45:10"), TRUE/FALSE in any
+// numbers (sign, decimals, exponent, thousands separators, percent, parentheses, a
+// leading yen sign), dates and times ("2026/12/22", "2026-12-22 13:45", "13:45:10",
+// "2026年12月22日"), TRUE/FALSE in any
 // case, the error literals; anything else stays text.
 CsvFieldValue classifyCsvField(std::string_view text);
 

@@ -34,7 +34,7 @@ std::string sheetNameOf(const std::string& path) {
 
 // The formats a recognised field gets, added once to the style table.
 struct CsvFormats {
-    std::uint32_t of[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::uint32_t of[8] = {0, 0, 0, 0, 0, 0, 0, 0};
 
     explicit CsvFormats(StyleTable& styles) {
         auto add = [&](std::uint32_t numFmt) {
@@ -51,6 +51,7 @@ struct CsvFormats {
         of[int(CsvFieldStyle::DateTime)] = add(22);
         of[int(CsvFieldStyle::Time)] = add(21);
         of[int(CsvFieldStyle::Scientific)] = add(11);
+        of[int(CsvFieldStyle::Currency)] = add(5);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/xls/biff_cells.h"
+#include "excel/xls/biff_layout.h"
 #include "excel/xls/biff_records.h"
 #include "excel/xls/biff_strings.h"
 #include "excel/xls/codepage.h"
@@ -574,31 +575,9 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             pendingString.reset();
             break;
         }
-        case rec::Row: {
-            need(r, 16);
-            const std::uint16_t flags = r.u16at(12);
-            if (flags & 0x80) {
-                RowInfo info;
-                info.row = r.u16at(0) + 1u;
-                info.format = formatOf(r.u16at(14) & 0x0FFF);
-                const std::uint16_t height = r.u16at(6);
-                if (!(height & 0x8000)) info.height = (height & 0x7FFF) / 20.0;
-                sheet.addRow(info);
-            }
-            break;
-        }
-        case rec::ColInfo: {
-            need(r, 10);
-            const std::uint32_t first = r.u16at(0), last = std::min<std::uint32_t>(r.u16at(2), 255);
-            if (first > last) break;
-            ColInfo info;
-            info.first = first + 1;
-            info.last = last + 1;
-            info.format = formatOf(r.u16at(6));
-            info.width = r.u16at(4) / 256.0;
-            sheet.addCols(info);
-            break;
-        }
+        case rec::Row: readRowRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); break;
+        case rec::ColInfo: readColInfoRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); break;
+        case rec::DefaultRowHeight: readDefaultRowHeight(r, sheet); break;
         default: break;
         }
     }

@@ -6,6 +6,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/xls/biff_cells.h"
+#include "excel/xls/biff_layout.h"
 #include "excel/xls/biff_records.h"
 #include "excel/xls/biff_strings.h"
 #include "excel/xls/codepage.h"
@@ -108,6 +109,15 @@ public:
             case legacy::Xf4: readXf(r); break;
             case rec::Palette: palette_.load(r.data); break;
             case legacy::Ixfe2: nextXf = r.u16at(0); break;
+            case rec::Row:
+                finishStyles();
+                readRowRecord(r, sheet, [this](std::uint16_t xf) { return xf < xfCount_ ? std::uint32_t(xf) : 0u; });
+                break;
+            case rec::ColInfo:
+                finishStyles();
+                readColInfoRecord(r, sheet, [this](std::uint16_t xf) { return xf < xfCount_ ? std::uint32_t(xf) : 0u; });
+                break;
+            case rec::DefaultRowHeight: readDefaultRowHeight(r, sheet); break;
             case rec::String:
             case legacy::String2:
                 if (pendingString) {

@@ -147,7 +147,39 @@ bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) 
     return true;
 }
 
+namespace {
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// "-123.45": at most 15 digits, no exponent. The digits make an integer below 2^53 and
+// the power of ten is exact, so one division rounds correctly, as from_chars would.
+std::optional<double> simpleDecimal(std::string_view t) {
+    std::size_t i = 0;
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) ++i;
+    std::uint64_t m = 0;
+    int digits = 0, fraction = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            if (++digits > 15) return std::nullopt;
+            if (fraction >= 0) ++fraction;
+        } else if (c == '.' && fraction < 0) {
+            fraction = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    double v = static_cast<double>(m);
+    if (fraction > 0) v /= kPow10[fraction];
+    return negative ? -v : v;
+}
+}  // namespace
+
 std::optional<double> parseNumber(std::string_view text) {
+    if (const auto v = simpleDecimal(text)) return v;
     text = trim(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;

@@ -1,6 +1,8 @@
 #include "excel/xlsx/xlsx_worksheet.h"
 
 #include <algorithm>
+#include <future>
+#include <optional>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -33,17 +35,24 @@ std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_st
 
 class SheetParser {
 public:
-    SheetParser(const std::string& xml, const std::string& part, SheetContext& ctx, Sheet& sheet)
-        : r_(xml, ctx.path, part), part_(part), ctx_(ctx), sheet_(sheet), xmlSize_(xml.size()) {}
+    SheetParser(XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, Sheet& sheet)
+        : r_(std::move(reader)), part_(part), ctx_(ctx), sheet_(sheet), xmlSize_(xmlSize) {}
 
-    void run() {
+    // Reads to the end of the part (or of its first half) and, unless told not to,
+    // finishes the sheet.
+    void run(bool finish = true) {
         for (auto e = r_.next(); e != Event::Eof; e = r_.next()) {
+            if (e == Event::End && r_.depth() == 1) inSheetData_ = false;
             if (e != Event::Start) continue;
             const auto depth = r_.depth();
             const auto n = r_.name();
             if (depth == 1) continue;
             if (depth == 2) {
-                if (n == "sheetData" || n == "cols") continue;
+                if (n == "sheetData") {
+                    inSheetData_ = !r_.selfClosing();
+                    continue;
+                }
+                if (n == "cols") continue;
                 if (n == "sheetFormatPr") readFormatPr();
                 else if (n == "dimension") reserveFor(r_.raw("ref"));
                 if (!r_.selfClosing()) r_.skipElement();
@@ -60,8 +69,12 @@ public:
                 r_.skipElement();
             }
         }
-        sheet_.finish();
+        if (finish) sheet_.finish();
     }
+
+    // After run() over a first half: it ended inside <sheetData>, at the depth of rows.
+    bool endedInSheetData() const { return inSheetData_ && r_.depth() == 2; }
+    std::uint64_t cellCount() const { return cells_; }
 
 private:
     [[noreturn]] void corrupt(const std::string& what) const {
@@ -143,9 +156,10 @@ private:
 
         bool hasValue = false;
         bool hasInline = false;
+        value_ = {};
         std::string_view leaf;
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
-            value_.assign(leaf);
+            value_ = leaf;  // a view into the part, which outlives the cell
             hasValue = true;
         }
         if (!r_.selfClosing()) {
@@ -154,7 +168,8 @@ private:
                 if (e != Event::Start) continue;
                 const auto n = r_.name();
                 if (n == "v") {
-                    value_.assign(r_.elementText());
+                    valueBuf_.assign(r_.elementText());
+                    value_ = valueBuf_;
                     hasValue = true;
                 } else if (n == "is") {
                     readRichText(r_, text_, runs_);
@@ -172,7 +187,7 @@ private:
         } else if (type == "s") {
             if (hasValue && !value_.empty()) {
                 const auto index = parseIndex(value_);
-                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + value_);
+                if (!index || *index >= kOwnText) corrupt("cell " + refText(cell) + ": no shared string " + std::string(value_));
                 cell.kind = ValueKind::Text;
                 cell.string = *index;
             }
@@ -209,7 +224,7 @@ private:
                     cell.kind = ValueKind::Date;
                     cell.number = *serial;
                 } else {
-                    corrupt("cell " + refText(cell) + ": bad date \"" + value_ + "\"");
+                    corrupt("cell " + refText(cell) + ": bad date \"" + std::string(value_) + "\"");
                 }
             }
         } else {
@@ -220,7 +235,7 @@ private:
 
     void setNumber(Cell& cell) {
         const auto v = parseNumber(value_);
-        if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + value_ + "\"");
+        if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
         double number = *v;
         if (ctx_.styles.format(cell.format).isDate) {
             if (ctx_.date1904) number += k1904Offset;
@@ -263,8 +278,10 @@ private:
     Sheet& sheet_;
     std::size_t xmlSize_;
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
+    bool inSheetData_ = false;
     std::uint64_t cells_ = 0;
-    std::string value_, text_, escapeBuf_;
+    std::string_view value_;
+    std::string valueBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
 };
 
@@ -285,8 +302,131 @@ void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings,
     }
 }
 
+namespace {
+
+bool nameChar(char c) { return c != ' ' && c != '>' && c != '/' && c != '\t' && c != '\n' && c != '\r'; }
+
+// Where a sheet part can be cut in two: the qualified names of the root and of
+// <sheetData>, and the start of a <row> near the middle that carries its own number (so
+// the second half needs nothing from the first). Nothing when the part has another shape.
+struct Split {
+    std::string_view root, sheetData;
+    std::size_t at = 0;
+};
+
+std::optional<Split> findSplit(std::string_view xml) {
+    Split s;
+    std::size_t p = 0;
+    for (;;) {  // the root: the first start tag after the prolog
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p + 1 >= xml.size()) return std::nullopt;
+        if (xml[p + 1] == '?') {
+            p = xml.find("?>", p);
+        } else if (xml.compare(p, 4, "<!--") == 0) {
+            p = xml.find("-->", p);
+        } else if (xml[p + 1] == '!') {
+            return std::nullopt;
+        } else {
+            break;
+        }
+        if (p == std::string_view::npos) return std::nullopt;
+    }
+    std::size_t e = p + 1;
+    while (e < xml.size() && nameChar(xml[e])) ++e;
+    s.root = xml.substr(p + 1, e - p - 1);
+    const auto rootColon = s.root.rfind(':');
+    const std::string prefix(rootColon == std::string_view::npos ? std::string_view() : s.root.substr(0, rootColon + 1));
+    const std::string dataTag = "<" + prefix + "sheetData";
+    const auto data = xml.find(dataTag, e);
+    if (data == std::string_view::npos || data + dataTag.size() >= xml.size() || xml[data + dataTag.size()] != '>')
+        return std::nullopt;
+    s.sheetData = xml.substr(data + 1, dataTag.size() - 1);
+    const std::string rowTag = "<" + prefix + "row ";
+    const std::size_t from = data + (xml.size() - data) / 2;
+    const auto row = xml.find(rowTag, from);
+    if (row == std::string_view::npos) return std::nullopt;
+    const auto close = xml.find('>', row);
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view tag = xml.substr(row, close - row);
+    if (tag.find(" r=\"") == std::string_view::npos && tag.find(" r='") == std::string_view::npos) return std::nullopt;
+    s.at = row;
+    return s;
+}
+
+// Both halves at once; false when the halves do not fit together (the caller then reads
+// the part whole, which also gives the authoritative error for a broken part).
+bool readHalves(const std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
+    Sheet tail;
+    StringPool tailTexts;
+    std::uint64_t tailCells = 0;
+    SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
+    auto second = std::async(std::launch::async, [&] {
+        SheetParser p(XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
+                      tailCtx, tail);
+        p.run(false);
+        return p.cellCount();
+    });
+    const std::uint64_t before = ctx.workbookCells ? *ctx.workbookCells : 0;
+    bool fits = true;
+    std::uint64_t headCells = 0;
+    try {
+        XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
+        reader.allowOpenEnd(2);  // inside the root and <sheetData>
+        SheetParser p(std::move(reader), xml.size(), part, ctx, sheet);
+        p.run(false);
+        fits = p.endedInSheetData();
+        headCells = p.cellCount();
+    } catch (const OpenError&) {
+        fits = false;
+    }
+    std::uint64_t secondCells = 0;
+    try {
+        secondCells = second.get();
+    } catch (const OpenError&) {
+        fits = false;
+    }
+    if (!fits) {
+        if (ctx.workbookCells) *ctx.workbookCells = before;
+        return false;
+    }
+    if (headCells + secondCells > limits::kMaxCellsPerSheet)
+        throw OpenError(OpenFailure::TooLarge, ctx.path, part + ": too many cells");
+    if (ctx.workbookCells && (*ctx.workbookCells += secondCells) > limits::kMaxCellsPerWorkbook)
+        throw OpenError(OpenFailure::TooLarge, ctx.path, "too many cells in the workbook");
+
+    const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
+    for (std::uint32_t k = 0; k < tailTexts.size(); ++k) {
+        if (const auto* runs = tailTexts.runs(k)) ctx.texts.addRich(tailTexts.get(k), *runs);
+        else ctx.texts.add(tailTexts.get(k));
+    }
+    for (Cell cell : tail.cellsForUpdate()) {
+        if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
+            cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
+        sheet.addCell(cell);
+    }
+    for (const auto& r : tail.rows()) sheet.addRow(r);
+    for (const auto& c : tail.cols()) sheet.addCols(c);
+    if (tail.defaultColWidth) sheet.defaultColWidth = tail.defaultColWidth;
+    if (tail.defaultRowHeight) sheet.defaultRowHeight = tail.defaultRowHeight;
+    sheet.finish();
+    return true;
+}
+
+}  // namespace
+
 void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
-    SheetParser(xml, part, context, sheet).run();
+    if (xml.size() >= context.splitFrom) {
+        if (const auto split = findSplit(xml)) {
+            if (readHalves(xml, *split, part, context, sheet)) return;
+            // Start again from nothing: what the first half added is dropped.
+            Sheet fresh;
+            fresh.name = std::move(sheet.name);
+            fresh.kind = sheet.kind;
+            fresh.hidden = sheet.hidden;
+            sheet = std::move(fresh);
+        }
+    }
+    SheetParser(XmlReader(xml, context.path, part), xml.size(), part, context, sheet).run();
 }
 
 }  // namespace soronea::excel::xlsx

@@ -22,6 +22,8 @@ struct SheetContext {
     const StyleTable& styles;
     bool date1904 = false;
     std::uint64_t* workbookCells = nullptr;  // running total, bounded across sheets
+    // Parts from this size on are read as two halves on two threads.
+    std::size_t splitFrom = 2u << 20;
 };
 
 // Reads the cells, row formats and column formats of a worksheet, macro sheet or

@@ -105,7 +105,20 @@ void prepareXml(std::string& part, const std::string& path, const std::string& p
 XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName)
     : doc_(doc), path_(path), part_(partName) {
     stack_.reserve(16);
+    prefix_.reserve(16);
     attrs_.reserve(16);
+}
+
+XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
+                     const std::vector<std::string_view>& open)
+    : XmlReader(doc, path, partName) {
+    pos_ = std::min(start, doc.size());
+    for (const auto q : open) {
+        stack_.push_back(q);
+        const auto colon = q.rfind(':');
+        prefix_.push_back(colon == std::string_view::npos ? std::string_view() : q.substr(0, colon + 1));
+    }
+    seenRoot_ = true;
 }
 
 void XmlReader::fail(const std::string& what) const {
@@ -116,11 +129,12 @@ XmlReader::Event XmlReader::next() {
     if (pendingEnd_) {
         pendingEnd_ = false;
         stack_.pop_back();
+        prefix_.pop_back();
         return Event::End;
     }
     for (;;) {
         if (pos_ >= doc_.size()) {
-            if (!stack_.empty()) fail("unexpected end of XML");
+            if (stack_.size() != openEndDepth_) fail("unexpected end of XML");
             if (!seenRoot_) fail("no root element");
             return Event::Eof;
         }
@@ -177,7 +191,12 @@ void XmlReader::parseStart() {
     std::size_t p = pos_ + 1;
     const std::size_t n = doc_.size();
     const std::size_t nameStart = p;
-    while (p < n && !isSpace(doc_[p]) && doc_[p] != '/' && doc_[p] != '>') ++p;
+    std::size_t nameColon = std::string_view::npos;
+    for (; p < n; ++p) {
+        const char c = doc_[p];
+        if (c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
+        if (c == ':') nameColon = p - nameStart;
+    }
     if (p == nameStart || p >= n) fail("bad element name");
     const std::string_view qname = doc_.substr(nameStart, p - nameStart);
     attrs_.clear();
@@ -196,7 +215,12 @@ void XmlReader::parseStart() {
             break;
         }
         const std::size_t aStart = p;
-        while (p < n && doc_[p] != '=' && !isSpace(doc_[p]) && doc_[p] != '>' && doc_[p] != '/') ++p;
+        std::size_t aColon = std::string_view::npos;
+        for (; p < n; ++p) {
+            const char c = doc_[p];
+            if (c == '=' || c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
+            if (c == ':') aColon = p - aStart;
+        }
         if (p == aStart) fail("bad attribute");
         const std::string_view aname = doc_.substr(aStart, p - aStart);
         while (p < n && isSpace(doc_[p])) ++p;
@@ -213,16 +237,15 @@ void XmlReader::parseStart() {
         }
         if (vEnd >= n) fail("unterminated attribute");
         const std::string_view value = doc_.substr(p, vEnd - p);
-        const auto colon = aname.rfind(':');
-        attrs_.push_back({aname, colon == std::string_view::npos ? aname : aname.substr(colon + 1), value});
+        attrs_.push_back({aname, aColon == std::string_view::npos ? aname : aname.substr(aColon + 1), value});
         p = vEnd + 1;
     }
     pos_ = p;
     if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
     stack_.push_back(qname);
+    prefix_.push_back(nameColon == std::string_view::npos ? std::string_view() : qname.substr(0, nameColon + 1));
     seenRoot_ = true;
-    const auto colon = qname.rfind(':');
-    local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+    local_ = nameColon == std::string_view::npos ? qname : qname.substr(nameColon + 1);
     pendingEnd_ = selfClosing_;
 }
 
@@ -234,6 +257,7 @@ void XmlReader::parseEnd() {
     while (!qname.empty() && isSpace(qname.back())) qname.remove_suffix(1);
     if (stack_.empty() || stack_.back() != qname) fail("mismatched end tag");
     stack_.pop_back();
+    prefix_.pop_back();
     const auto colon = qname.rfind(':');
     local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
     pos_ = close + 1;
@@ -351,19 +375,29 @@ std::string_view XmlReader::elementText() {
     return first;
 }
 
+namespace {
+// doc[at..] starts with prefix followed by local; written out because it runs for every
+// cell and string_view::compare does not inline.
+bool namedAt(std::string_view doc, std::size_t at, std::string_view prefix, std::string_view local) {
+    if (at + prefix.size() + local.size() > doc.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (doc[at + i] != prefix[i]) return false;
+    at += prefix.size();
+    for (std::size_t i = 0; i < local.size(); ++i)
+        if (doc[at + i] != local[i]) return false;
+    return true;
+}
+}  // namespace
+
 bool XmlReader::leafText(std::string_view local, std::string_view& text) {
     if (pendingEnd_ || stack_.empty()) return false;
-    // The child's prefix is the parent's in every writer that uses prefixes at all.
-    const std::string_view parent = stack_.back();
-    const auto colon = parent.rfind(':');
-    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : parent.substr(0, colon + 1);
     const std::size_t n = doc_.size();
     std::size_t p = pos_;
+    if (p + 1 >= n || doc_[p] != '<') return false;
+    // The child's prefix is the parent's in every writer that uses prefixes at all.
+    const std::string_view prefix = prefix_.back();
     const std::size_t nameLen = prefix.size() + local.size();
-    if (p + 2 * nameLen + 5 > n || doc_[p] != '<') return false;
-    if (doc_.compare(p + 1, prefix.size(), prefix) != 0 || doc_.compare(p + 1 + prefix.size(), local.size(), local) != 0 ||
-        doc_[p + 1 + nameLen] != '>')
-        return false;
+    if (!namedAt(doc_, p + 1, prefix, local) || p + 1 + nameLen >= n || doc_[p + 1 + nameLen] != '>') return false;
     const std::size_t textStart = p + nameLen + 2;
     std::size_t textEnd = textStart;
     for (; textEnd < n; ++textEnd) {
@@ -371,14 +405,11 @@ bool XmlReader::leafText(std::string_view local, std::string_view& text) {
         if (c == '<') break;
         if (c == '&' || c == '\r') return false;  // needs decoding: the general road
     }
-    if (textEnd >= n) return false;
-    const std::string_view raw = doc_.substr(textStart, textEnd - textStart);
     p = textEnd;
-    if (p + nameLen + 3 > n || doc_[p + 1] != '/' || doc_.compare(p + 2, prefix.size(), prefix) != 0 ||
-        doc_.compare(p + 2 + prefix.size(), local.size(), local) != 0 || doc_[p + 2 + nameLen] != '>')
+    if (p + nameLen + 3 > n || doc_[p + 1] != '/' || !namedAt(doc_, p + 2, prefix, local) || doc_[p + 2 + nameLen] != '>')
         return false;
     pos_ = p + nameLen + 3;
-    text = raw;
+    text = doc_.substr(textStart, textEnd - textStart);
     return true;
 }
 

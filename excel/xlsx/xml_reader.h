@@ -20,6 +20,14 @@ public:
     enum class Event { Start, End, Text, Eof };
 
     XmlReader(std::string_view doc, const std::string& path, const std::string& partName);
+    // Resumes inside a part at byte `start`, as if the elements `open` (qualified names,
+    // outermost first) had just been started: for reading the two halves of one part at
+    // once. The caller makes sure `start` is where a start tag begins.
+    XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
+              const std::vector<std::string_view>& open);
+    // The end of `doc` may leave exactly `depth` elements open (`doc` is the first half
+    // of a part); any other depth there is still malformed.
+    void allowOpenEnd(std::size_t depth) { openEndDepth_ = depth; }
 
     Event next();
     // The local name (no prefix) of the element of the last Start or End.
@@ -74,7 +82,8 @@ private:
     const std::string& path_;
     const std::string& part_;
     std::size_t pos_ = 0;
-    std::vector<std::string_view> stack_;  // qualified names of open elements
+    std::vector<std::string_view> stack_;   // qualified names of open elements
+    std::vector<std::string_view> prefix_;  // their prefixes with the colon, or empty
     std::vector<Attribute> attrs_;
     std::string_view local_;
     std::string_view text_;
@@ -83,6 +92,7 @@ private:
     bool selfClosing_ = false;
     bool pendingEnd_ = false;
     bool seenRoot_ = false;
+    std::size_t openEndDepth_ = 0;
 };
 
 // "1", "true" (and "on" as some writers put it) are true.

@@ -167,21 +167,29 @@ def changeable(z, original):
         out.append("[Content_Types].xml")  # a template's copy is a workbook
     return out
 
+def run_job(job):
+    # one corpus file: (skipped note, errors)
+    try:
+        openpyxl.load_workbook(job["original"])
+    except Exception as e:
+        return ("openpyxl cannot read it: %s" % e, [])
+    try:
+        return (None, check(job["original"], job["copy"], job["painted"], "auto"))
+    except Unreadable as e:
+        return (str(e), [])
+    except Exception as e:
+        return (None, ["check failed: %r" % e])
+
 if sys.argv[1] == "--manifest":
+    import multiprocessing, warnings
+    warnings.simplefilter("ignore")
+    jobs = json.load(open(sys.argv[2]))
+    with multiprocessing.Pool(4) as pool:
+        results = pool.map(run_job, jobs, chunksize=1)
     failed = 0
-    for job in json.load(open(sys.argv[2])):
-        try:
-            openpyxl.load_workbook(job["original"])
-        except Exception as e:
-            print("skipped (openpyxl cannot read it): %s: %s" % (job["original"], e))
-            continue
-        try:
-            errors = check(job["original"], job["copy"], job["painted"], "auto")
-        except Unreadable as e:
-            print("skipped: %s: %s" % (job["original"], e))
-            continue
-        except Exception as e:
-            errors = ["check failed: %r" % e]
+    for job, (skipped, errors) in zip(jobs, results):
+        if skipped:
+            print("skipped: %s: %s" % (job["original"], skipped))
         if errors:
             failed += 1
             print("%s:" % job["original"])

@@ -68,6 +68,10 @@ ws.write_rich_text(7, 2, [('x', bold), ('y', bold)], style(bold=True))
 ws.row(10).set_style(style(bold=True))
 ws.write(10, 0, 'row styled')
 ws.col(8).set_style(style(height=400))
+ws.col(2).width = 256 * 30
+ws.row(15).height_mismatch = True
+ws.row(15).height = 600
+ws.write(15, 0, 'tall')
 ws.write(12, 0, 'あ' * 10000)
 ws.write(13, 0, 'x' * 20000)
 for i in range(1500):
@@ -227,4 +231,24 @@ TEST_F(XlsFixture, The1904DateSystemGivesTheSameDates) {
     EXPECT_EQ(date.kind, ValueKind::Date);
     EXPECT_DOUBLE_EQ(date.number, 46378);
     EXPECT_DOUBLE_EQ(wb->value(*wb->sheets[0], 1, 2).number, 100.5);  // plain numbers are not shifted
+}
+
+TEST_F(XlsFixture, ColumnWidthsAndRowHeights) {
+    const Sheet& s = sheet();
+    bool sawWidth = false;
+    for (const ColInfo& c : s.cols())
+        if (c.first <= 3 && 3 <= c.last) {
+            ASSERT_TRUE(c.width.has_value());
+            EXPECT_DOUBLE_EQ(*c.width, 30);
+            sawWidth = true;
+        }
+    EXPECT_TRUE(sawWidth);
+    bool sawHeight = false;
+    for (const RowInfo& r : s.rows())
+        if (r.row == 16) {
+            ASSERT_TRUE(r.height.has_value());
+            EXPECT_DOUBLE_EQ(*r.height, 30);
+            sawHeight = true;
+        }
+    EXPECT_TRUE(sawHeight);
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -465,7 +466,7 @@ void claimSize(const std::string& path, const std::string& entry, std::uint32_t 
 }  // namespace
 
 TEST(XlsxPackage, PartInflatingPastTheBoundIsRefused) {
-    const std::string path = bombPackage(600ull << 20);
+    const std::string path = bombPackage(limits::kMaxPartBytes + (1u << 20));
     EXPECT_EQ(failureOf(path), OpenFailure::TooLarge);
     // The same part behind headers that claim it is small.
     claimSize(path, "xl/worksheets/sheet1.xml", 1000);

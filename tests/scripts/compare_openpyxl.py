@@ -55,7 +55,7 @@ def time_text(seconds):
     return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
-def value_text(v):
+def value_text(v, epoch1904=False):
     """(kind, text form) of an openpyxl value, as soronea-dump writes them."""
     if v is None:
         return "empty", ""
@@ -77,7 +77,11 @@ def value_text(v):
         seconds = v.hour * 3600 + v.minute * 60 + v.second + round(v.microsecond / 1e6)
         return "date", time_text(seconds)
     if isinstance(v, datetime.timedelta):
-        serial = v.total_seconds() / 86400
+        # openpyxl gives elapsed-time formats ([h]:mm:ss) as durations: back to a serial
+        # of the 1900 system, whose serials before March 1900 count a day that never was.
+        serial = v.total_seconds() / 86400 + (1462 if epoch1904 else 0)
+        if 1 <= serial < 61:
+            serial += 1
         seconds = round(serial * 86400)
         days, rest = divmod(seconds, 86400)
         if days == 0:
@@ -165,6 +169,7 @@ def compare(exe, path):
 
     # A custom palette (<indexedColors>) replaces the built-in one.
     palette = list(getattr(wb, "_colors", None) or [])
+    epoch1904 = getattr(wb, "epoch", None) == datetime.datetime(1904, 1, 1)
     for name in names:
         if name not in sheets:
             continue
@@ -173,7 +178,7 @@ def compare(exe, path):
         ref = getattr(ws, "_cells", {})
         mine = {(r, c): v for (s, r, c), v in cells.items() if s == index}
         for (r, c), cell in sorted(ref.items()):
-            kind, text = value_text(cell.value)
+            kind, text = value_text(cell.value, epoch1904)
             got = mine.pop((r, c), None)
             where = "%s!%s" % (name, cell.coordinate)
             if got is None:

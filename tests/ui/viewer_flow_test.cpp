@@ -87,6 +87,13 @@ private slots:
         const auto at = *windows[1]->currentCell();
         const auto& sheet = *windows[1]->workbook()->data().sheets[static_cast<std::size_t>(at.sheet)];
         QVERIFY(sheet.painted(at.row, at.col).has_value());
+        // under a real display, SORONEA_SCREENSHOT_DIR keeps pictures of the windows to look at
+        if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(300);
+            main->grab().save(dir + "/main.png");
+            for (std::size_t i = 0; i < windows.size(); ++i)
+                windows[i]->grab().save(dir + QStringLiteral("/viewer%1.png").arg(i + 1));
+        }
 
         // the main window goes; the results stay
         main->close();

@@ -4,6 +4,7 @@
 
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
+#include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/difference_index.h"
 #include "ui/viewer/sheet_model.h"
 
@@ -67,6 +68,11 @@ void ViewerModelTest::cellsShowFormattedTextFontsAndFills() {
     // numbers right, text left, as a spreadsheet aligns them by default
     QVERIFY(m.data(at(1, 1), Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
     QVERIFY(m.data(at(2, 2), Qt::TextAlignmentRole).toInt() & Qt::AlignLeft);
+    // numbers and dates show "####" when too wide; only texts run over their neighbours
+    QVERIFY(m.data(at(1, 1), ui::CellDelegate::IsNumberRole).toBool());
+    QVERIFY(m.data(at(4, 1), ui::CellDelegate::IsNumberRole).toBool());
+    QVERIFY(!m.data(at(2, 2), ui::CellDelegate::IsNumberRole).toBool());
+    QVERIFY(!m.data(at(9, 9), ui::CellDelegate::IsNumberRole).toBool());
 }
 
 void ViewerModelTest::gridReachesPaintedCellsBeyondTheUsedRange() {

@@ -33,6 +33,15 @@ std::unique_ptr<excel::WorkbookData> paintedBook(const std::string& path) {
     return wb;
 }
 
+// Counts the times a widget was shown.
+struct ShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Show) ++shows;
+        return false;
+    }
+};
+
 QString statusCount(ui::WorkbookWindow* w) {
     return w->findChild<QLabel*>(QStringLiteral("differenceCount"))->text();
 }
@@ -43,6 +52,7 @@ class ViewerWindowTest : public QObject {
     Q_OBJECT
 private slots:
     void windowsOpenWhenShownAndFollowActivation();
+    void aWorkbookClosedRightAfterShowingNeverReachesTheScreen();
     void closingAWindowClosesItsWorkbook();
     void windowsOutliveTheRunAndASecondRunAddsWindows();
     void f8AndShiftF8WalkTheDifferences();
@@ -61,7 +71,8 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     QCOMPARE(manager.windows().size(), std::size_t(2));
     auto* w1 = manager.windowOf(wb1);
     auto* w2 = manager.windowOf(wb2);
-    QVERIFY(w1 && w2 && w1->isVisible() && w2->isVisible());
+    QVERIFY(w1 && w2);
+    QTRY_VERIFY(w1->isVisible() && w2->isVisible());
     QCOMPARE(w1->windowTitle(), QString("left.xlsx"));
     QCOMPARE(w2->windowTitle(), QString("right.xlsx"));
     QCOMPARE(w1->sheetCount(), 3);
@@ -84,6 +95,27 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     QTRY_VERIFY(gone.isNull());
     QCOMPARE(manager.windows().size(), std::size_t(1));
     QCOMPARE(app->Workbooks().Count(), 1);
+}
+
+void ViewerWindowTest::aWorkbookClosedRightAfterShowingNeverReachesTheScreen() {
+    // the run's last steps: show, activate 1 then 2, close the same-file copy (2)
+    ui::ViewerManager manager;
+    ShowCounter copyShows;
+    auto app = excel::Application::Create(&manager);
+    auto& wb1 = app->Workbooks().Add(paintedBook("/data/book.xlsx"));
+    auto& copy = app->Workbooks().Add(paintedBook("/tmp/Temp_book.xlsx"));
+    connect(&manager, &ui::ViewerManager::windowOpened, this, [&](ui::WorkbookWindow* w) {
+        if (w->workbook() == &copy) w->installEventFilter(&copyShows);
+    });
+    app->SetVisible(true);
+    wb1.Activate();
+    copy.Activate();
+    copy.Close(false);
+    auto* w1 = manager.windowOf(wb1);
+    QTRY_VERIFY(w1->isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w1));
+    QCOMPARE(manager.windows().size(), std::size_t(1));
+    QCOMPARE(copyShows.shows, 0);
 }
 
 void ViewerWindowTest::closingAWindowClosesItsWorkbook() {
@@ -132,6 +164,7 @@ void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
     app->SetVisible(true);
     wb.Activate();
     auto* w = manager.windowOf(wb);
+    QTRY_VERIFY(w->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(w));
 
     using P = ui::CellPosition;
@@ -185,6 +218,7 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
     auto& wb = app->Workbooks().Add(paintedBook("/nonexistent-folder/in.xlsx"));
     app->SetVisible(true);
     auto* w = manager.windowOf(wb);
+    QTRY_VERIFY(w->isVisible());
     QVERIFY(!w->saveAs());
     QCOMPARE(proposed, QString("/nonexistent-folder/in_相違.xlsx"));
     QCOMPARE(warnings.size(), 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "excel/display_text.h"
+#include "ui/viewer/cell_delegate.h"
 
 namespace soronea::ui {
 namespace {
@@ -116,6 +117,10 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         const excel::Font& f = workbook_.styles.fontOf(sheet_.effectiveFormat(row, col));
         if (f.color) return QBrush(toQColor(*f.color));
         return {};
+    }
+    case CellDelegate::IsNumberRole: {
+        const excel::Cell* cell = sheet_.find(row, col);
+        return cell && (cell->kind == excel::ValueKind::Number || cell->kind == excel::ValueKind::Date);
     }
     case Qt::TextAlignmentRole: {
         const excel::Cell* cell = sheet_.find(row, col);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -40,7 +41,9 @@ WorkbookWindow* ViewerManager::open(excel::Workbook& workbook) {
         window->move(area.left() + 40 + step, area.top() + 40 + step);
     }
     entries_.push_back(Entry{window, &workbook, &workbook.Parent()});
-    window->show();
+    // Shown once the run has done its steps: a workbook closed in the same breath (the
+    // same-file copy) never reaches the screen.
+    QTimer::singleShot(0, this, &ViewerManager::showPending);
     emit windowOpened(window);
     return window;
 }
@@ -54,9 +57,24 @@ void ViewerManager::workbookActivated(excel::Workbook& workbook) {
     }
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.window == window; });
     std::rotate(it, it + 1, entries_.end());
-    window->show();
-    window->raise();
-    window->activateWindow();
+    if (window->isVisible()) {
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void ViewerManager::showPending() {
+    bool shown = false;
+    for (const Entry& e : entries_) {
+        if (e.window->isVisible()) continue;
+        e.window->show();
+        shown = true;
+    }
+    if (!shown || entries_.empty()) return;
+    // the workbook activated last comes to the front
+    WorkbookWindow* front = entries_.back().window;
+    front->raise();
+    front->activateWindow();
 }
 
 void ViewerManager::workbookClosing(excel::Workbook& workbook) {

@@ -42,6 +42,7 @@ private:
         excel::Application* app;
     };
     WorkbookWindow* open(excel::Workbook& workbook);
+    void showPending();
     void userClosed(WorkbookWindow* window);
     void forget(WorkbookWindow* window);
     void releaseUnusedInstances();

@@ -18,6 +18,7 @@
 
 #include "excel/application.h"
 #include "excel/writer/painted_copy.h"
+#include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/sheet_model.h"
 
@@ -92,7 +93,10 @@ QTableView* WorkbookWindow::makeView(int index) {
 
     auto* view = new QTableView;
     view->setModel(model);
+    view->setItemDelegate(new CellDelegate(view));
     view->setWordWrap(false);
+    // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
+    view->setTextElideMode(Qt::ElideNone);
     view->setCornerButtonEnabled(true);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

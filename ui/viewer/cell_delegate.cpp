@@ -1,0 +1,68 @@
+#include "ui/viewer/cell_delegate.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QPainter>
+#include <QTableView>
+
+namespace soronea::ui {
+namespace {
+
+constexpr int kMaxRunOver = 30;  // columns a text may run over, as far as anyone reads
+constexpr int kPadding = 3;
+
+}  // namespace
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        paintOverflowFromLeft(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QFontMetrics metrics(opt.font);
+    const int available = option.rect.width() - 2 * kPadding;
+    if (index.data(IsNumberRole).toBool() && metrics.horizontalAdvance(text) > available) {
+        const int hashes = std::max(0, available / std::max(1, metrics.horizontalAdvance(QLatin1Char('#'))));
+        opt.text = QString(hashes, QLatin1Char('#'));
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        return;
+    }
+    QStyledItemDelegate::paint(painter, option, index);
+}
+
+// An empty cell shows the part of a text from the left that runs over it.
+void CellDelegate::paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const {
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!view) return;
+    const QAbstractItemModel* model = index.model();
+    for (int col = index.column() - 1, steps = 0; col >= 0 && steps < kMaxRunOver; --col, ++steps) {
+        const QModelIndex left = model->index(index.row(), col);
+        const QString text = left.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        if (left.data(IsNumberRole).toBool()) return;
+        const int align = left.data(Qt::TextAlignmentRole).toInt();
+        if (align & (Qt::AlignRight | Qt::AlignHCenter)) return;
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, left);
+        const int x = view->columnViewportPosition(col) + kPadding;
+        const QFontMetrics metrics(opt.font);
+        if (x + metrics.horizontalAdvance(text) <= option.rect.left()) return;
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(opt.font);
+        const QVariant fg = left.data(Qt::ForegroundRole);
+        painter->setPen(fg.isValid() ? fg.value<QBrush>().color() : option.palette.color(QPalette::Text));
+        QRect line(x, option.rect.top(), metrics.horizontalAdvance(text) + 1, option.rect.height());
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
+        painter->restore();
+        return;
+    }
+}
+
+}  // namespace soronea::ui
