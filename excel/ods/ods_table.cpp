@@ -13,9 +13,6 @@ namespace {
 
 using Event = PullParser::Event;
 
-// Copies made by repeat counts, past which a small file asking for a huge sheet is
-// refused (a real workbook repeats little: identical neighbouring rows, mostly).
-constexpr std::uint64_t kMaxRepeatedCopies = 5'000'000;
 // Empty cells and row formats kept only for their style; past this the styles of
 // further empty areas are left out, which changes no value.
 constexpr std::uint64_t kMaxStyleOnly = 2'000'000;
@@ -333,8 +330,6 @@ void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows
     const std::uint64_t n = rows * run.count;
     if (sheetCells_ + n > limits::kMaxCellsPerSheet || budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
         fail(OpenFailure::TooLarge, "too many cells");
-    budget_.repeatedCopies += n - 1;
-    if (budget_.repeatedCopies > kMaxRepeatedCopies) fail(OpenFailure::TooLarge, "repeats make too many cells");
     sheetCells_ += n;
     budget_.workbookCells += n;
     Cell c = run.parsed.cell;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -563,4 +564,54 @@ TEST(OdsStyles, ColumnWidthsAndRowHeightsBecomeTheSheetsDefaultsAndExceptions) {
     ASSERT_EQ(s.rows().size(), 1u);  // a million rows of the default height cost nothing
     EXPECT_EQ(s.rows()[0].row, 2u);
     EXPECT_EQ(s.rows()[0].height, std::optional<double>(30));
+}
+
+TEST(OdsFlat, AContentPartReadInPiecesGivesWhatTheWholeDocumentGives) {
+    // Several megabytes, so that tags, texts and long attribute values straddle the pieces
+    // a packaged content.xml is inflated in; the flat document is parsed whole.
+    std::string rows;
+    for (int r = 0; r < 20000; ++r) {
+        rows += "<table:table-row>" +
+                cellXml(R"(office:value-type="float" office:value=")" + std::to_string(r) + "\"",
+                        "<text:p>" + std::to_string(r) + "</text:p>") +
+                cellXml(R"(office:value-type="string")", "<text:p>row &amp; " + std::to_string(r) +
+                                                             " <text:span>with a span</text:span> and more text</text:p>") +
+                "<!-- a comment --></table:table-row>";
+        if (r == 9000) {
+            rows += "<table:table-row>" +
+                    cellXml(R"(office:value-type="string" office:string-value=")" + std::string(3 << 20, 'x') + "\"") +
+                    cellXml(R"(office:value-type="string")", "<text:p>" + std::string(2 << 20, 'y') + "</text:p>") +
+                    "</table:table-row>";
+        }
+    }
+    const std::string body = "<office:body><office:spreadsheet>" + table("Big", rows) +
+                             table("After", "<table:table-row>" + cellXml(R"(office:value-type="float" office:value="1")") +
+                                                "</table:table-row>") +
+                             "</office:spreadsheet></office:body>";
+    const std::string content =
+        std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content)") + kNs + ">" + body +
+        "</office:document-content>";
+    const std::string flat = std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document)") + kNs + ">" +
+                             body + "</office:document>";
+    const auto packaged = readWorkbook(writeOds(content));
+    const auto whole = readWorkbook(writeFile("big.fods", flat));
+    ASSERT_EQ(packaged->sheets.size(), 2u);
+    ASSERT_EQ(whole->sheets.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Sheet& a = *packaged->sheets[i];
+        const Sheet& b = *whole->sheets[i];
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.cells().size(), b.cells().size());
+        for (std::size_t k = 0; k < a.cells().size(); ++k) {
+            const Value va = packaged->value(a.cells()[k]), vb = whole->value(b.cells()[k]);
+            ASSERT_EQ(va.kind, vb.kind) << k;
+            ASSERT_EQ(va.number, vb.number) << k;
+            ASSERT_EQ(va.text, vb.text) << k;
+        }
+    }
+    const Sheet& big = *packaged->sheets[0];
+    EXPECT_EQ(big.cells().size(), 2u * 20001);
+    EXPECT_EQ(packaged->value(big, 20001, 2).text, "row & 19999 with a span and more text");
+    EXPECT_EQ(packaged->value(big, 9002, 1).text.size(), limits::kMaxStringBytes);
+    EXPECT_EQ(readSheetNames(writeOds(content)), (std::vector<std::string>{"Big", "After"}));
 }
