@@ -68,7 +68,7 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
 void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
     const std::string& rootTag = p.rootTag();
     const std::string rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
-    std::string wrapped = rootTag + p.capture(kMaxStyleBytes) + "</" + rootName + ">";
+    std::string wrapped = rootTag + p.capture(limits::kMaxStyleBytes) + "</" + rootName + ">";
     const XmlPart fragment(std::move(wrapped), path, part);
     addStylesOf(styles, fragment.root());
 }
