@@ -117,9 +117,10 @@ PullParser::PullParser(Feed feed, const std::string& path, const std::string& pa
     if (startsWith("\xEF\xBB\xBF")) pos_ = 3;
 }
 
-void PullParser::fail(const std::string& what) const {
-    throw OpenError(OpenFailure::Corrupt, path_,
-                    part_ + ": " + what + " at offset " + std::to_string(dropped_ + pos_));
+void PullParser::fail(const std::string& what) const { fail(OpenFailure::Corrupt, what); }
+
+void PullParser::fail(OpenFailure failure, const std::string& what) const {
+    throw OpenError(failure, path_, part_ + ": " + what + " at offset " + std::to_string(dropped_ + pos_));
 }
 
 bool PullParser::refill() {

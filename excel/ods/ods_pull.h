@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "excel/open_error.h"
+
 namespace soronea::excel::ods {
 
 // A pull parser for content.xml and flat documents, whose tables are read as they
@@ -47,6 +49,8 @@ public:
     const std::string& rootTag() const { return rootTag_; }
 
     [[noreturn]] void fail(const std::string& what) const;
+    // The same, for another reason than a broken file.
+    [[noreturn]] void fail(OpenFailure failure, const std::string& what) const;
 
 private:
     struct Slice {

@@ -184,14 +184,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
     if (vt == "string" && hasStringValue) {
-        std::string s = stringValue;
-        if (s.size() > limits::kMaxStringBytes) {
-            std::size_t keep = limits::kMaxStringBytes;  // cut at a character boundary
-            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
-            s.resize(keep);
-        }
+        if (stringValue.size() > limits::kMaxStringBytes) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
         c.kind = ValueKind::Text;
-        c.string = addText(s, nullptr);
+        c.string = addText(stringValue, nullptr);
         out.present = true;
         return out;
     }

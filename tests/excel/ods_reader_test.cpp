@@ -491,6 +491,25 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
          OpenFailure::Unsupported},
         {"nested too deep", writeOds(contentXml(table("S", deep))), OpenFailure::Corrupt},
         {"thousands of attributes", writeOds(contentXml(table("S", crowded))), OpenFailure::Corrupt},
+        {"a text past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string")",
+                                                    "<text:p>" + std::string(limits::kMaxStringBytes, 'a') +
+                                                        "</text:p><text:p/>") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
+        {"spaces past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string")",
+                                                    R"(<text:p>a<text:s text:c="999999999"/></text:p>)") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
+        {"a string value past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string" office:string-value=")" +
+                                                    std::string(limits::kMaxStringBytes + 1, 'a') + "\"") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
         {"truncated zip", writeFile("cut.ods", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.spreadsheet"),
          OpenFailure::Corrupt},
         {"malformed flat", writeFile("bad.fods", "<office:document><office:body>"), OpenFailure::Corrupt},
@@ -579,8 +598,8 @@ TEST(OdsFlat, AContentPartReadInPiecesGivesWhatTheWholeDocumentGives) {
                 "<!-- a comment --></table:table-row>";
         if (r == 9000) {
             rows += "<table:table-row>" +
-                    cellXml(R"(office:value-type="string" office:string-value=")" + std::string(3 << 20, 'x') + "\"") +
-                    cellXml(R"(office:value-type="string")", "<text:p>" + std::string(2 << 20, 'y') + "</text:p>") +
+                    cellXml(R"(office:value-type="string" office:string-value=")" + std::string(130000, 'x') + "\"") +
+                    cellXml(R"(office:value-type="string")", "<text:p>" + std::string(limits::kMaxStringBytes, 'y') + "</text:p>") +
                     "</table:table-row>";
         }
     }
@@ -612,6 +631,7 @@ TEST(OdsFlat, AContentPartReadInPiecesGivesWhatTheWholeDocumentGives) {
     const Sheet& big = *packaged->sheets[0];
     EXPECT_EQ(big.cells().size(), 2u * 20001);
     EXPECT_EQ(packaged->value(big, 20001, 2).text, "row & 19999 with a span and more text");
-    EXPECT_EQ(packaged->value(big, 9002, 1).text.size(), limits::kMaxStringBytes);
+    EXPECT_EQ(packaged->value(big, 9002, 1).text.size(), 130000u);
+    EXPECT_EQ(packaged->value(big, 9002, 2).text.size(), limits::kMaxStringBytes);  // at the bound
     EXPECT_EQ(readSheetNames(writeOds(content)), (std::vector<std::string>{"Big", "After"}));
 }
