@@ -111,8 +111,10 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     if (const Relationship* sst = firstOfType(rels, "sharedStrings"); sst && package.has(sst->target)) {
         sharedPart = sst->target;
         sharedJob = std::async(std::launch::async, [xml = package.readXml(sharedPart), &source, &sharedPart,
-                                                    &pool = data->strings] {
-            return xlsx::readSharedStrings(xml, source.path, sharedPart, pool);
+                                                    &pool = data->strings]() mutable {
+            // The job keeps its lambda until joined: let the part go as soon as it is read.
+            const std::string part = std::move(xml);
+            return xlsx::readSharedStrings(part, source.path, sharedPart, pool);
         });
     }
 
