@@ -70,7 +70,9 @@ void writeDense(const std::string& path, bool second) {
             }
             switch (i % 4) {
             case 0:
-            case 1: worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), double(i) * 0.25 + (changed ? 1 : 0), format); break;
+            case 1:
+                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), double(i) * 0.25 + (changed ? 1 : 0), format);
+                break;
             case 2:
                 std::snprintf(text, sizeof text, "item %ld%s", i % 500, changed ? "x" : "");
                 worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text, format);

@@ -26,10 +26,8 @@ struct OpenedPair {
     excel::Workbook& workbook2;
 };
 
-// Opens workbook 1 from path1 and workbook 2 from path2 in `app`, in that order. The two
-// files are read at the same time, each on its own thread: reading is most of a run's
-// time. An empty path names no file. When both fail, side 1 is reported.
-// Throws SideOpenError.
+// Opens workbook 1 from path1, then workbook 2 from path2, in `app`. An empty path names
+// no file. Throws SideOpenError for the first side that cannot be opened.
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2);
 
 }  // namespace soronea::engine

@@ -95,7 +95,8 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
     // An empty box names no file; the readers are not asked to make sense of it.
     const auto opened = [&] {
         try {
-            return openPair(*app, path1.empty() ? path1 : ResolvePath(path1), path2.empty() ? path2 : ResolvePath(path2));
+            return openPair(*app, path1.empty() ? path1 : ResolvePath(path1),
+                            path2.empty() ? path2 : ResolvePath(path2));
         } catch (const SideOpenError& e) {
             throw RunFailure{openFailedText(e.side(), e.failure())};
         }

@@ -10,6 +10,8 @@ namespace soronea::excel::ods {
 namespace {
 
 constexpr std::size_t kMaxAttributes = 4096;
+constexpr std::size_t kChunk = 1u << 20;     // read from the feed at a time
+constexpr std::size_t kCompactAt = 1u << 20;  // bytes read before the window moves on
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -105,25 +107,88 @@ void toUtf8(std::string& part) {
 }
 
 PullParser::PullParser(std::string_view doc, const std::string& path, const std::string& part)
-    : s_(doc), path_(path), part_(part) {
-    if (s_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+    : data_(doc.data()), size_(doc.size()), path_(path), part_(part) {
+    if (doc.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
-void PullParser::fail(const std::string& what) const {
-    throw OpenError(OpenFailure::Corrupt, path_, part_ + ": " + what + " at offset " + std::to_string(pos_));
+PullParser::PullParser(Feed feed, const std::string& path, const std::string& part)
+    : feed_(std::move(feed)), ended_(false), path_(path), part_(part) {
+    data_ = buffer_.data();
+    if (startsWith("\xEF\xBB\xBF")) pos_ = 3;
+}
+
+void PullParser::fail(const std::string& what) const { fail(OpenFailure::Corrupt, what); }
+
+void PullParser::fail(OpenFailure failure, const std::string& what) const {
+    throw OpenError(failure, path_, part_ + ": " + what + " at offset " + std::to_string(dropped_ + pos_));
+}
+
+bool PullParser::refill() {
+    if (ended_) return false;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    const std::size_t n = feed_(buffer_.data() + old, kChunk);
+    buffer_.resize(old + n);
+    data_ = buffer_.data();
+    size_ = buffer_.size();
+    if (n == 0) ended_ = true;
+    return n > 0;
+}
+
+bool PullParser::available(std::size_t i) {
+    while (i >= size_)
+        if (!refill()) return false;
+    return true;
+}
+
+void PullParser::compact() {
+    if (!feed_ || holding_ || pos_ < kCompactAt) return;
+    buffer_.erase(0, pos_);
+    dropped_ += pos_;
+    tagStart_ = tagStart_ >= pos_ ? tagStart_ - pos_ : 0;
+    pos_ = 0;
+    data_ = buffer_.data();
+    size_ = buffer_.size();
+}
+
+std::size_t PullParser::find(char c, std::size_t from) {
+    for (;;) {
+        if (from < size_) {
+            if (const void* p = std::memchr(data_ + from, c, size_ - from))
+                return static_cast<std::size_t>(static_cast<const char*>(p) - data_);
+            from = size_;
+        }
+        if (!refill()) return std::string_view::npos;
+    }
+}
+
+std::size_t PullParser::find(std::string_view needle, std::size_t from) {
+    for (;;) {
+        const auto at = std::string_view(data_, size_).find(needle, from);
+        if (at != std::string_view::npos) return at;
+        if (size_ >= needle.size()) from = std::max(from, size_ - needle.size() + 1);
+        if (!refill()) return std::string_view::npos;
+    }
+}
+
+bool PullParser::startsWith(std::string_view s) {
+    return available(pos_ + s.size() - 1) && std::memcmp(data_ + pos_, s.data(), s.size()) == 0;
 }
 
 void PullParser::skipPast(std::string_view end) {
-    const auto at = s_.find(end, pos_);
-    if (at == std::string_view::npos) fail("unterminated markup");
+    const auto at = find(end, pos_);
+    if (at == std::string_view::npos) {
+        pos_ = size_;
+        fail("unterminated markup");
+    }
     pos_ = at + end.size();
 }
 
-std::string_view PullParser::qname() {
+PullParser::Slice PullParser::qname() {
     const std::size_t start = pos_;
-    while (pos_ < s_.size() && !endsName(s_[pos_])) ++pos_;
+    while (available(pos_) && !endsName(data_[pos_])) ++pos_;
     if (pos_ == start) fail("tag without a name");
-    return s_.substr(start, pos_ - start);
+    return Slice{start, pos_ - start};
 }
 
 std::string_view PullParser::canonical(std::string_view raw, std::string& storage) const {
@@ -141,27 +206,51 @@ std::string_view PullParser::canonical(std::string_view raw, std::string& storag
     return raw;
 }
 
+void PullParser::setName(Slice raw) {
+    nameRaw_ = raw;
+    nameFromBuf_ = false;
+    if (prefixMap_.empty()) return;
+    const std::string_view v = view(raw);
+    nameFromBuf_ = canonical(v, nameBuf_).data() != v.data();
+}
+
+std::string_view PullParser::name() const { return nameFromBuf_ ? std::string_view(nameBuf_) : view(nameRaw_); }
+
+void PullParser::pushName(std::string_view raw) {
+    if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
+    stack_.push_back(stackNames_.size());
+    stackNames_.append(raw);
+}
+
+std::string_view PullParser::topName() const { return std::string_view(stackNames_).substr(stack_.back()); }
+
+void PullParser::popName() {
+    stackNames_.resize(stack_.back());
+    stack_.pop_back();
+}
+
 bool PullParser::has(std::string_view qname) const {
     for (const Attr& a : attrs_)
-        if (a.name == qname) return true;
+        if ((a.renamed >= 0 ? std::string_view(scratch_[std::size_t(a.renamed)]) : view(a.name)) == qname) return true;
     return false;
 }
 
 std::string_view PullParser::attr(std::string_view qname) {
     for (const Attr& a : attrs_) {
-        if (a.name != qname) continue;
-        if (a.raw.find_first_of("&\t\n\r") == std::string_view::npos) return a.raw;
+        if ((a.renamed >= 0 ? std::string_view(scratch_[std::size_t(a.renamed)]) : view(a.name)) != qname) continue;
+        const std::string_view raw = view(a.raw);
+        if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
         std::string& out = scratch_.emplace_back();
-        out.reserve(a.raw.size());
-        for (std::size_t i = 0; i < a.raw.size(); ++i) {
-            const char c = a.raw[i];
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const char c = raw[i];
             if (c == '&') {
-                if (const std::size_t used = reference(a.raw, i, out)) {
+                if (const std::size_t used = reference(raw, i, out)) {
                     i += used - 1;
                     continue;
                 }
                 out += c;
-            } else if (c == '\r' && i + 1 < a.raw.size() && a.raw[i + 1] == '\n') {
+            } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
                 // one line end, one space
             } else {
                 out += isSpace(c) ? ' ' : c;
@@ -172,11 +261,14 @@ std::string_view PullParser::attr(std::string_view qname) {
     return {};
 }
 
-void PullParser::decodeText(std::string_view raw) {
-    if (raw.find_first_of("&\r") == std::string_view::npos) {
-        text_ = raw;
-        return;
-    }
+std::string_view PullParser::text() const { return textFromBuf_ ? std::string_view(textBuf_) : view(textRaw_); }
+
+void PullParser::decodeText(Slice slice) {
+    const std::string_view raw = view(slice);
+    textRaw_ = slice;
+    textFromBuf_ = false;
+    if (raw.find_first_of("&\r") == std::string_view::npos) return;
+    textFromBuf_ = true;
     textBuf_.clear();
     for (std::size_t i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
@@ -193,13 +285,12 @@ void PullParser::decodeText(std::string_view raw) {
             textBuf_ += c;
         }
     }
-    text_ = textBuf_;
 }
 
 void PullParser::parseStart(bool keep) {
     tagStart_ = pos_;
     ++pos_;
-    const std::string_view raw = qname();
+    const Slice raw = qname();
     if (sawRoot_ && stack_.empty()) fail("content after the root element");
     const bool isRoot = !sawRoot_;
     if (keep) {
@@ -208,114 +299,121 @@ void PullParser::parseStart(bool keep) {
     }
     bool selfClosing = false;
     for (;;) {
-        while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
-        if (pos_ >= s_.size()) fail("unterminated tag");
-        if (s_[pos_] == '>') {
+        while (available(pos_) && isSpace(data_[pos_])) ++pos_;
+        if (!available(pos_)) fail("unterminated tag");
+        if (data_[pos_] == '>') {
             ++pos_;
             break;
         }
-        if (s_[pos_] == '/') {
-            if (pos_ + 1 >= s_.size() || s_[pos_ + 1] != '>') fail("malformed tag");
+        if (data_[pos_] == '/') {
+            if (!available(pos_ + 1) || data_[pos_ + 1] != '>') fail("malformed tag");
             pos_ += 2;
             selfClosing = true;
             break;
         }
         const std::size_t ns = pos_;
-        while (pos_ < s_.size() && !endsName(s_[pos_])) ++pos_;
-        const std::string_view an = s_.substr(ns, pos_ - ns);
-        while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
-        if (an.empty() || pos_ >= s_.size() || s_[pos_] != '=') fail("malformed attribute");
+        while (available(pos_) && !endsName(data_[pos_])) ++pos_;
+        const Slice an{ns, pos_ - ns};
+        while (available(pos_) && isSpace(data_[pos_])) ++pos_;
+        if (an.len == 0 || !available(pos_) || data_[pos_] != '=') fail("malformed attribute");
         ++pos_;
-        while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
-        if (pos_ >= s_.size() || (s_[pos_] != '"' && s_[pos_] != '\'')) fail("malformed attribute");
-        const char quote = s_[pos_++];
-        const auto close = s_.find(quote, pos_);
-        if (close == std::string_view::npos) fail("unterminated attribute");
-        const std::string_view value = s_.substr(pos_, close - pos_);
-        if (value.find('<') != std::string_view::npos) fail("'<' in an attribute value");
+        while (available(pos_) && isSpace(data_[pos_])) ++pos_;
+        if (!available(pos_) || (data_[pos_] != '"' && data_[pos_] != '\'')) fail("malformed attribute");
+        const char quote = data_[pos_++];
+        const auto close = find(quote, pos_);
+        if (close == std::string_view::npos) {
+            pos_ = size_;
+            fail("unterminated attribute");
+        }
+        if (std::memchr(data_ + pos_, '<', close - pos_)) fail("'<' in an attribute value");
+        const Slice value{pos_, close - pos_};
         pos_ = close + 1;
         if (keep || isRoot) {
             // No OpenDocument element has more than a few dozen; thousands are an attack
             // on the memory the list takes.
             if (attrs_.size() >= kMaxAttributes) fail("too many attributes");
-            attrs_.push_back(Attr{an, value});
+            attrs_.push_back(Attr{an, value, -1});
         }
     }
 
     if (isRoot) {
         sawRoot_ = true;
-        rootTag_ = s_.substr(tagStart_, pos_ - tagStart_);
+        rootTag_.assign(data_ + tagStart_, pos_ - tagStart_);
         for (const Attr& a : attrs_) {
+            const std::string_view n = view(a.name);
             std::string written;
-            if (a.name == "xmlns") written.clear();
-            else if (a.name.starts_with("xmlns:")) written = std::string(a.name.substr(6));
+            if (n == "xmlns") written.clear();
+            else if (n.starts_with("xmlns:")) written = std::string(n.substr(6));
             else continue;
-            const std::string_view conv = conventionalPrefix(attr(a.name));
+            const std::string_view conv = conventionalPrefix(attr(n));
             if (!conv.empty() && conv != written) prefixMap_.emplace_back(written, std::string(conv));
         }
     }
     if (keep && !prefixMap_.empty()) {
         for (Attr& a : attrs_) {
-            if (a.name.starts_with("xmlns") || a.name.find(':') == std::string_view::npos) continue;
-            std::string& buf = scratch_.emplace_back();
-            a.name = canonical(a.name, buf);
+            const std::string_view n = view(a.name);
+            if (n.starts_with("xmlns") || n.find(':') == std::string_view::npos) continue;
+            std::string renamed;
+            if (canonical(n, renamed).data() == n.data()) continue;
+            a.renamed = static_cast<int>(scratch_.size());
+            scratch_.push_back(std::move(renamed));
         }
     }
-    if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
-    stack_.push_back(raw);
-    name_ = canonical(raw, nameBuf_);
+    pushName(view(raw));
+    setName(raw);
     pendingEnd_ = selfClosing;
 }
 
 void PullParser::parseEnd() {
     pos_ += 2;
-    const std::string_view raw = qname();
-    while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
-    if (pos_ >= s_.size() || s_[pos_] != '>') fail("malformed end tag");
+    const Slice raw = qname();
+    while (available(pos_) && isSpace(data_[pos_])) ++pos_;
+    if (!available(pos_) || data_[pos_] != '>') fail("malformed end tag");
     ++pos_;
-    if (stack_.empty() || stack_.back() != raw) fail("mismatched end tag");
-    stack_.pop_back();
-    name_ = canonical(raw, nameBuf_);
+    if (stack_.empty() || topName() != view(raw)) fail("mismatched end tag");
+    popName();
+    setName(raw);
 }
 
 PullParser::Event PullParser::next() {
     if (pendingEnd_) {
         pendingEnd_ = false;
-        stack_.pop_back();
+        popName();
         return Event::End;
     }
+    compact();
     for (;;) {
-        if (pos_ >= s_.size()) {
+        if (!available(pos_)) {
             if (!stack_.empty() || !sawRoot_) fail("unexpected end of document");
             return Event::Eof;
         }
-        if (s_[pos_] != '<') {
-            const auto lt = s_.find('<', pos_);
-            const std::size_t end = lt == std::string_view::npos ? s_.size() : lt;
-            const std::string_view raw = s_.substr(pos_, end - pos_);
+        if (data_[pos_] != '<') {
+            const auto lt = find('<', pos_);
+            const std::size_t end = lt == std::string_view::npos ? size_ : lt;
+            const Slice raw{pos_, end - pos_};
             pos_ = end;
             if (stack_.empty()) {
-                for (char c : raw)
+                for (char c : view(raw))
                     if (!isSpace(c)) fail("text outside the root element");
                 continue;
             }
             decodeText(raw);
             return Event::Text;
         }
-        const std::string_view rest = s_.substr(pos_, 9);
-        if (rest.starts_with("<?")) {
+        if (startsWith("<?")) {
             skipPast("?>");
-        } else if (rest.starts_with("<!--")) {
+        } else if (startsWith("<!--")) {
             skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
+        } else if (startsWith("<![CDATA[")) {
             const std::size_t from = pos_ + 9;
             skipPast("]]>");
             if (stack_.empty()) fail("CDATA outside the root element");
-            text_ = s_.substr(from, pos_ - 3 - from);
+            textRaw_ = Slice{from, pos_ - 3 - from};
+            textFromBuf_ = false;
             return Event::Text;
-        } else if (rest.starts_with("<!")) {
+        } else if (startsWith("<!")) {
             fail("DOCTYPE");
-        } else if (rest.starts_with("</")) {
+        } else if (startsWith("</")) {
             parseEnd();
             return Event::End;
         } else {
@@ -328,36 +426,48 @@ PullParser::Event PullParser::next() {
 void PullParser::skip() {
     if (pendingEnd_) {
         pendingEnd_ = false;
-        stack_.pop_back();
+        popName();
         return;
     }
     const std::size_t target = stack_.size() - 1;
     while (stack_.size() > target) {
-        const auto lt = s_.find('<', pos_);
+        compact();
+        if (holding_ && pos_ - holdFrom_ > holdLimit_)
+            throw OpenError(OpenFailure::TooLarge, path_, part_ + ": section too large");
+        const auto lt = find('<', pos_);
         if (lt == std::string_view::npos) {
-            pos_ = s_.size();
+            pos_ = size_;
             fail("unexpected end of document");
         }
         pos_ = lt;
-        const std::string_view rest = s_.substr(pos_, 9);
-        if (rest.starts_with("<?")) {
+        if (startsWith("<?")) {
             skipPast("?>");
-        } else if (rest.starts_with("<!--")) {
+        } else if (startsWith("<!--")) {
             skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
+        } else if (startsWith("<![CDATA[")) {
             skipPast("]]>");
-        } else if (rest.starts_with("<!")) {
+        } else if (startsWith("<!")) {
             fail("DOCTYPE");
-        } else if (rest.starts_with("</")) {
+        } else if (startsWith("</")) {
             parseEnd();
         } else {
             parseStart(false);
             if (pendingEnd_) {
                 pendingEnd_ = false;
-                stack_.pop_back();
+                popName();
             }
         }
     }
+}
+
+std::string PullParser::capture(std::size_t limit) {
+    holding_ = true;
+    holdFrom_ = tagStart_;
+    holdLimit_ = limit;
+    skip();
+    holding_ = false;
+    if (pos_ - holdFrom_ > limit) throw OpenError(OpenFailure::TooLarge, path_, part_ + ": section too large");
+    return std::string(data_ + holdFrom_, pos_ - holdFrom_);
 }
 
 }  // namespace soronea::excel::ods

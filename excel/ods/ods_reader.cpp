@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -68,14 +70,9 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
 // The style sections before the body are small: each is handed to the DOM-based style
 // reader inside a copy of the root's start tag, which declares its prefixes.
 void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
-    const std::size_t from = p.startOffset();
-    p.skip();
-    boundStyles(p.offset() - from, path, part);
-    const std::string_view rootTag = p.rootTag();
-    const std::string_view rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
-    std::string wrapped(rootTag);
-    wrapped.append(p.document().substr(from, p.offset() - from));
-    wrapped.append("</").append(rootName).append(">");
+    const std::string& rootTag = p.rootTag();
+    const std::string rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
+    std::string wrapped = rootTag + p.capture(kMaxStyleBytes) + "</" + rootName + ">";
     const XmlPart fragment(std::move(wrapped), path, part);
     addStylesOf(styles, fragment.root());
 }
@@ -164,10 +161,76 @@ void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std
     });
 }
 
-std::vector<std::string> namesOf(std::string text, const std::string& path, const std::string& part,
+bool isUtf16(std::string_view head) {
+    return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+}
+
+// content.xml as the parser takes it: inflated as it is read, so that only a window of
+// a large part is ever held; a part in UTF-16 is converted whole first.
+class ContentPart {
+public:
+    ContentPart(ZipArchive& zip, const std::string& path) {
+        entry_ = zip.open("content.xml");
+        head_.resize(2);
+        std::size_t got = 0;
+        while (got < head_.size()) {
+            const std::size_t n = entry_->read(head_.data() + got, head_.size() - got);
+            if (n == 0) break;
+            got += n;
+        }
+        head_.resize(got);
+        if (isUtf16(head_)) {
+            whole_ = head_;
+            char buf[65536];
+            for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) whole_.append(buf, n);
+            ods::toUtf8(whole_);
+            parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
+            return;
+        }
+        parser_ = std::make_unique<PullParser>(
+            [this](char* out, std::size_t n) -> std::size_t {
+                if (headUsed_ < head_.size()) {
+                    const std::size_t k = std::min(n, head_.size() - headUsed_);
+                    std::memcpy(out, head_.data() + headUsed_, k);
+                    headUsed_ += k;
+                    return k;
+                }
+                return entry_->read(out, n);
+            },
+            path, "content.xml");
+    }
+    PullParser& parser() { return *parser_; }
+
+private:
+    std::unique_ptr<ZipArchive::EntryReader> entry_;
+    std::string head_;
+    std::size_t headUsed_ = 0;
+    std::string whole_;
+    std::unique_ptr<PullParser> parser_;
+};
+
+// A flat document straight from the file's bytes; in UTF-16, converted first.
+class FlatPart {
+public:
+    explicit FlatPart(const Source& source) {
+        const std::string_view bytes(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
+        std::string_view doc = bytes;
+        if (isUtf16(bytes)) {
+            whole_ = bytes;
+            ods::toUtf8(whole_);
+            doc = whole_;
+        }
+        parser_ = std::make_unique<PullParser>(doc, source.path, "flat document");
+    }
+    PullParser& parser() { return *parser_; }
+
+private:
+    std::string whole_;
+    std::unique_ptr<PullParser> parser_;
+};
+
+std::vector<std::string> namesOf(PullParser& p, const std::string& path, const std::string& part,
                                  std::string_view rootName) {
-    ods::toUtf8(text);
-    PullParser p(text, path, part);
     expectRoot(p, rootName, path, part);
     std::vector<std::string> names;
     readDocument(p, path, part, nullptr, nullptr, [&](PullParser& t) {
@@ -199,9 +262,8 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
                             "styles.xml: root is " + std::string(part.root().name()));
         addStylesOf(styles, part.root());
     }
-    std::string content = zip.read("content.xml");
-    ods::toUtf8(content);
-    PullParser p(content, source.path, "content.xml");
+    ContentPart content(zip, source.path);
+    PullParser& p = content.parser();
     expectRoot(p, "office:document-content", source.path, "content.xml");
     readBody(p, *wb, styles, "content.xml");
     return wb;
@@ -210,7 +272,8 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 std::vector<std::string> readOdsSheetNames(const Source& source) {
     const auto package = openPackage(source);
     refuseEncrypted(*package);
-    return namesOf(package->read("content.xml"), source.path, "content.xml", "office:document-content");
+    ContentPart content(*package, source.path);
+    return namesOf(content.parser(), source.path, "content.xml", "office:document-content");
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
@@ -218,9 +281,8 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
     auto wb = std::make_unique<WorkbookData>();
     wb->path = source.path;
     wb->format = FileFormat::Fods;
-    std::string text(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
-    ods::toUtf8(text);
-    PullParser p(text, source.path, "flat document");
+    FlatPart flat(source);
+    PullParser& p = flat.parser();
     expectRoot(p, "office:document", source.path, "flat document");
     ods::OdsStyles styles(wb->styles);
     readBody(p, *wb, styles, "flat document");
@@ -229,8 +291,8 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
     refuseOversizeFlat(source);
-    return namesOf(std::string(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size()), source.path,
-                   "flat document", "office:document");
+    FlatPart flat(source);
+    return namesOf(flat.parser(), source.path, "flat document", "office:document");
 }
 
 }  // namespace soronea::excel

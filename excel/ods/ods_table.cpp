@@ -13,9 +13,6 @@ namespace {
 
 using Event = PullParser::Event;
 
-// Copies made by repeat counts, past which a small file asking for a huge sheet is
-// refused (a real workbook repeats little: identical neighbouring rows, mostly).
-constexpr std::uint64_t kMaxRepeatedCopies = 5'000'000;
 // Empty cells and row formats kept only for their style; past this the styles of
 // further empty areas are left out, which changes no value.
 constexpr std::uint64_t kMaxStyleOnly = 2'000'000;
@@ -187,14 +184,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
     if (vt == "string" && hasStringValue) {
-        std::string s = stringValue;
-        if (s.size() > limits::kMaxStringBytes) {
-            std::size_t keep = limits::kMaxStringBytes;  // cut at a character boundary
-            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
-            s.resize(keep);
-        }
+        if (stringValue.size() > limits::kMaxStringBytes) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
         c.kind = ValueKind::Text;
-        c.string = addText(s, nullptr);
+        c.string = addText(stringValue, nullptr);
         out.present = true;
         return out;
     }
@@ -333,8 +325,6 @@ void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows
     const std::uint64_t n = rows * run.count;
     if (sheetCells_ + n > limits::kMaxCellsPerSheet || budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
         fail(OpenFailure::TooLarge, "too many cells");
-    budget_.repeatedCopies += n - 1;
-    if (budget_.repeatedCopies > kMaxRepeatedCopies) fail(OpenFailure::TooLarge, "repeats make too many cells");
     sheetCells_ += n;
     budget_.workbookCells += n;
     Cell c = run.parsed.cell;

@@ -11,12 +11,11 @@
 
 namespace soronea::excel::ods {
 
-// What one workbook may cost, shared by its tables: repeats multiply little XML into
-// many cells, so the copies they make and the style-only entries (empty styled cells,
-// row formats) are bounded apart from the cells the file spells out.
+// What one workbook may cost, shared by its tables: the cells, and apart from them the
+// entries kept only for a style (empty styled cells, row formats), which repeats could
+// otherwise multiply from little XML.
 struct Budget {
     std::uint64_t workbookCells = 0;
-    std::uint64_t repeatedCopies = 0;
     std::uint64_t styleOnly = 0;
 };
 

@@ -82,9 +82,8 @@ private:
         if (name == "text:s") {
             const std::uint64_t n = parseRepeat(p_.attr("text:c"));
             flushSpace(font);
-            const std::uint64_t room =
-                limits::kMaxStringBytes - std::min<std::uint64_t>(out_.text.size(), limits::kMaxStringBytes);
-            emit(std::string(static_cast<std::size_t>(std::min(n, room)), ' '), font);
+            if (n > limits::kMaxStringBytes) tooLong();
+            emit(std::string(static_cast<std::size_t>(n), ' '), font);
             atStart_ = false;
             p_.skip();
         } else if (name == "text:tab" || name == "text:line-break") {
@@ -109,9 +108,8 @@ private:
 
     void characters(std::string_view s, const RunFont& font) {
         chunk_.clear();
-        const std::size_t room = limits::kMaxStringBytes - std::min<std::size_t>(out_.text.size(), limits::kMaxStringBytes);
         for (const char c : s) {
-            if (chunk_.size() > room) break;  // the rest would be cut off anyway
+            if (chunk_.size() > limits::kMaxStringBytes) tooLong();
             if (collapsible(c)) {
                 if (!atStart_) pendingSpace_ = true;
                 continue;
@@ -134,18 +132,15 @@ private:
     void emit(std::string_view s, const RunFont& font) {
         if (s.empty()) return;
         std::string& t = out_.text;
-        if (t.size() >= limits::kMaxStringBytes) return;
-        if (t.size() + s.size() > limits::kMaxStringBytes) {
-            // cut at a character boundary
-            std::size_t keep = limits::kMaxStringBytes - t.size();
-            while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
-            s = s.substr(0, keep);
-            if (s.empty()) return;
-        }
+        if (t.size() + s.size() > limits::kMaxStringBytes) tooLong();
         t.append(s);
         if (out_.runs.empty() || !sameRun(out_.runs.back(), font)) out_.runs.push_back(font);
         current_ = font;
     }
+
+    // Longer than any cell the office suite holds: refused as the other readers refuse
+    // it, rather than cut, which would lose text without a word.
+    [[noreturn]] void tooLong() const { p_.fail(OpenFailure::TooLarge, "text longer than a cell holds"); }
 
     PullParser& p_;
     const OdsStyles& styles_;

@@ -1,6 +1,7 @@
 #include "excel/writer/model_package.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <map>
@@ -294,7 +295,15 @@ private:
     static std::string textEscape(const std::string& s) {
         std::string out;
         out.reserve(s.size());
-        for (char c : s) {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            // a literal "_x0041_" would be read as an escape: its underscore is escaped itself
+            if (c == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+                std::all_of(s.begin() + static_cast<long>(i) + 2, s.begin() + static_cast<long>(i) + 6,
+                            [](char h) { return std::isxdigit(static_cast<unsigned char>(h)); })) {
+                out += "_x005F_";
+                continue;
+            }
             switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;

@@ -124,4 +124,37 @@ std::string ZipArchive::read(std::uint64_t index) {
     return out;
 }
 
+std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& name) {
+    const auto index = find(name);
+    if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip_, *index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+        throw OpenError(OpenFailure::Encrypted, path_, name);
+    const bool sizeKnown = (st.valid & ZIP_STAT_SIZE) != 0;
+    const std::uint64_t claimed = sizeKnown ? st.size : 0;
+    if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
+        throw OpenError(OpenFailure::TooLarge, path_, name);
+    zip_file_t* f = zip_fopen_index(zip_, *index, 0);
+    if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
+    return std::unique_ptr<EntryReader>(
+        new EntryReader(*this, f, name, sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt));
+}
+
+ZipArchive::EntryReader::~EntryReader() { zip_fclose(static_cast<zip_file_t*>(file_)); }
+
+std::size_t ZipArchive::EntryReader::read(char* out, std::size_t n) {
+    const zip_int64_t r = zip_fread(static_cast<zip_file_t*>(file_), out, n);
+    if (r < 0) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
+    // Counted as it comes: a lying size in the header lets no more through than read().
+    got_ += static_cast<std::uint64_t>(r);
+    zip_.totalRead_ += static_cast<std::uint64_t>(r);
+    if (stated_ && got_ > *stated_)
+        throw OpenError(OpenFailure::Corrupt, zip_.path_, name_ + ": inflates past its stated size");
+    if (got_ > limits::kMaxPartBytes || zip_.totalRead_ > limits::kMaxTotalBytes)
+        throw OpenError(OpenFailure::TooLarge, zip_.path_, name_);
+    return static_cast<std::size_t>(r);
+}
+
 }  // namespace soronea::excel

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,28 @@ public:
     // Inflates one entry. Throws OpenError: TooLarge past the bounds, Corrupt on a bad stream.
     std::string read(std::uint64_t index);
     std::string read(const std::string& name);  // Corrupt when missing
+
+    // One entry inflated piece by piece, within the same bounds as read(), for a part
+    // that need not be held whole. Lives no longer than its archive.
+    class EntryReader {
+    public:
+        ~EntryReader();
+        EntryReader(const EntryReader&) = delete;
+        EntryReader& operator=(const EntryReader&) = delete;
+        // Up to n bytes; 0 at the end. Throws OpenError: TooLarge, Corrupt.
+        std::size_t read(char* out, std::size_t n);
+
+    private:
+        friend class ZipArchive;
+        EntryReader(ZipArchive& zip, void* file, std::string name, std::optional<std::uint64_t> stated)
+            : zip_(zip), file_(file), name_(std::move(name)), stated_(stated) {}
+        ZipArchive& zip_;
+        void* file_;
+        std::string name_;
+        std::optional<std::uint64_t> stated_;
+        std::uint64_t got_ = 0;
+    };
+    std::unique_ptr<EntryReader> open(const std::string& name);  // Corrupt when missing
     const std::string& path() const { return path_; }
     // The inflated bytes of every entry read so far.
     std::uint64_t bytesRead() const { return totalRead_; }

@@ -252,3 +252,42 @@ TEST(CompareFixtures, CorpusPairsCompareWithoutFailing) {
     }
     EXPECT_GT(compared, 0);
 }
+
+TEST(CompareFixtures, CorpusTwinsDifferOnlyWhereTheirWritersDid) {
+    SORONEA_REQUIRE_CORPUS();
+    using Cells = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    struct Case {
+        const char* a;
+        const char* b;
+        int sheets;
+        Cells painted;  // in every compared sheet
+    } cases[] = {
+        // The time of C3 was dropped; D3 went from the text 0.3 to the number 0.3, the same text.
+        {"xls/sheetjs__write.xls", "xls/sheetjs__artifacts_wps_write.xls", 1, {{3, 3}}},
+        {"xlsx/sheetjs__write.xlsx", "xlsx/sheetjs__artifacts_wps_write.xlsx", 1, {{3, 3}}},
+        {"xls/sheetjs__write.xls", "xls/calamine__biff5_write.xls", 1, {}},
+        {"xls/sheetjs__artifacts_quattro_write_57.xls", "xls/sheetjs__artifacts_quattro_write_97.xls", 1, {}},
+        // Dates of the 1900 and the 1904 system that show the same day.
+        {"xls/poi__1900DateWindowing.xls", "xls/poi__1904DateWindowing.xls", 3, {}},
+        {"xls/readxl__datasets.xls", "xlsx/readxl__datasets.xlsx", 3, {}},
+        {"xlsx/sheetjs__rich_text_stress.xlsx", "xls/sheetjs__rich_text_stress.xls", 1, {}},
+        {"xls/calamine__any_sheets.xls", "xlsx/calamine__any_sheets.xlsx", 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " against " + c.b);
+        auto app = excel::Application::Create();
+        auto& a = app->Workbooks().Open((corpusDir() / c.a).string());
+        auto& b = app->Workbooks().Open((corpusDir() / c.b).string());
+        ASSERT_EQ(a.Sheets().Count(), c.sheets);
+        ASSERT_EQ(b.Sheets().Count(), c.sheets);
+        for (int i = 1; i <= c.sheets; ++i) {
+            FakeMainWindow window;
+            PaintLog log;
+            engine::CompareSheets(a, b, i, i, ComparisonSettings{}, window, &log);
+            Cells painted;
+            for (const auto& p : log.all)
+                if (p.workbook == 1) painted.emplace_back(p.row, p.col);
+            EXPECT_EQ(painted, c.painted) << "sheet " << i;
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -490,6 +491,25 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
          OpenFailure::Unsupported},
         {"nested too deep", writeOds(contentXml(table("S", deep))), OpenFailure::Corrupt},
         {"thousands of attributes", writeOds(contentXml(table("S", crowded))), OpenFailure::Corrupt},
+        {"a text past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string")",
+                                                    "<text:p>" + std::string(limits::kMaxStringBytes, 'a') +
+                                                        "</text:p><text:p/>") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
+        {"spaces past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string")",
+                                                    R"(<text:p>a<text:s text:c="999999999"/></text:p>)") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
+        {"a string value past the bound",
+         writeOds(contentXml(table("S", "<table:table-row>" +
+                                            cellXml(R"(office:value-type="string" office:string-value=")" +
+                                                    std::string(limits::kMaxStringBytes + 1, 'a') + "\"") +
+                                            "</table:table-row>"))),
+         OpenFailure::TooLarge},
         {"truncated zip", writeFile("cut.ods", "PK\x03\x04 mimetypeapplication/vnd.oasis.opendocument.spreadsheet"),
          OpenFailure::Corrupt},
         {"malformed flat", writeFile("bad.fods", "<office:document><office:body>"), OpenFailure::Corrupt},
@@ -563,4 +583,55 @@ TEST(OdsStyles, ColumnWidthsAndRowHeightsBecomeTheSheetsDefaultsAndExceptions) {
     ASSERT_EQ(s.rows().size(), 1u);  // a million rows of the default height cost nothing
     EXPECT_EQ(s.rows()[0].row, 2u);
     EXPECT_EQ(s.rows()[0].height, std::optional<double>(30));
+}
+
+TEST(OdsFlat, AContentPartReadInPiecesGivesWhatTheWholeDocumentGives) {
+    // Several megabytes, so that tags, texts and long attribute values straddle the pieces
+    // a packaged content.xml is inflated in; the flat document is parsed whole.
+    std::string rows;
+    for (int r = 0; r < 20000; ++r) {
+        rows += "<table:table-row>" +
+                cellXml(R"(office:value-type="float" office:value=")" + std::to_string(r) + "\"",
+                        "<text:p>" + std::to_string(r) + "</text:p>") +
+                cellXml(R"(office:value-type="string")", "<text:p>row &amp; " + std::to_string(r) +
+                                                             " <text:span>with a span</text:span> and more text</text:p>") +
+                "<!-- a comment --></table:table-row>";
+        if (r == 9000) {
+            rows += "<table:table-row>" +
+                    cellXml(R"(office:value-type="string" office:string-value=")" + std::string(130000, 'x') + "\"") +
+                    cellXml(R"(office:value-type="string")", "<text:p>" + std::string(limits::kMaxStringBytes, 'y') + "</text:p>") +
+                    "</table:table-row>";
+        }
+    }
+    const std::string body = "<office:body><office:spreadsheet>" + table("Big", rows) +
+                             table("After", "<table:table-row>" + cellXml(R"(office:value-type="float" office:value="1")") +
+                                                "</table:table-row>") +
+                             "</office:spreadsheet></office:body>";
+    const std::string content =
+        std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content)") + kNs + ">" + body +
+        "</office:document-content>";
+    const std::string flat = std::string(R"(<?xml version="1.0" encoding="UTF-8"?><office:document)") + kNs + ">" +
+                             body + "</office:document>";
+    const auto packaged = readWorkbook(writeOds(content));
+    const auto whole = readWorkbook(writeFile("big.fods", flat));
+    ASSERT_EQ(packaged->sheets.size(), 2u);
+    ASSERT_EQ(whole->sheets.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Sheet& a = *packaged->sheets[i];
+        const Sheet& b = *whole->sheets[i];
+        EXPECT_EQ(a.name, b.name);
+        ASSERT_EQ(a.cells().size(), b.cells().size());
+        for (std::size_t k = 0; k < a.cells().size(); ++k) {
+            const Value va = packaged->value(a.cells()[k]), vb = whole->value(b.cells()[k]);
+            ASSERT_EQ(va.kind, vb.kind) << k;
+            ASSERT_EQ(va.number, vb.number) << k;
+            ASSERT_EQ(va.text, vb.text) << k;
+        }
+    }
+    const Sheet& big = *packaged->sheets[0];
+    EXPECT_EQ(big.cells().size(), 2u * 20001);
+    EXPECT_EQ(packaged->value(big, 20001, 2).text, "row & 19999 with a span and more text");
+    EXPECT_EQ(packaged->value(big, 9002, 1).text.size(), 130000u);
+    EXPECT_EQ(packaged->value(big, 9002, 2).text.size(), limits::kMaxStringBytes);  // at the bound
+    EXPECT_EQ(readSheetNames(writeOds(content)), (std::vector<std::string>{"Big", "After"}));
 }

@@ -495,6 +495,113 @@ TEST(WriterPaintedCopy, CorpusPackagesSurviveAPaintedCopy) {
     EXPECT_EQ(runPython(kCheckPaintedCopy, {"--manifest", list.string()}), 0);
 }
 
+// .xls files of the corpus, saved as new workbooks from the model, read back by openpyxl
+// and held against python3-xlrd's reading of the original: values, fonts, the paint.
+TEST(WriterPaintedCopy, CorpusXlsBecomesAnXlsxWithTheSameCells) {
+    SORONEA_REQUIRE_CORPUS();
+    const char* check = R"PY(
+import datetime, json, re, sys, warnings
+import openpyxl, openpyxl.utils.datetime, xlrd
+warnings.simplefilter("ignore")
+failed = 0
+checked = 0
+for job in json.load(open(sys.argv[1])):
+    try:
+        book = xlrd.open_workbook(job["original"], formatting_info=True)
+    except Exception as e:
+        print("skipped (xlrd cannot read it): %s: %s" % (job["original"], e))
+        continue
+    copy = openpyxl.load_workbook(job["copy"])
+    errors = []
+    paint = {(s, r, c): rgb for s, r, c, rgb in job["painted"]}
+    # xlrd leaves chart sheets out: sheets are matched by name
+    names = [ws.title for ws in copy.worksheets]
+    for sh in book.sheets():
+        if sh.name[:31] in names:
+            i = names.index(sh.name[:31])
+        elif book.nsheets == 1 and len(names) == 1:
+            i = 0  # a BIFF2-4 worksheet has no name of its own; each reader gives it one
+        else:
+            errors.append("sheet %r missing" % sh.name)
+            continue
+        ws = copy.worksheets[i]
+        for r in range(sh.nrows):
+            for c in range(sh.ncols):
+                x = sh.cell(r, c)
+                got = ws.cell(r + 1, c + 1)
+                where = "sheet %d %s" % (i + 1, got.coordinate)
+                v = got.value
+                if x.ctype == xlrd.XL_CELL_TEXT:
+                    if isinstance(v, str):  # openpyxl leaves the _xHHHH_ escapes as they are
+                        v = re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v)
+                    ok = v == x.value or (x.value == "" and v is None)
+                elif x.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
+                    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+                        v = openpyxl.utils.datetime.to_excel(v)
+                    elif isinstance(v, datetime.timedelta):
+                        v = v.total_seconds() / 86400
+                    want = x.value
+                    if book.datemode == 1 and x.ctype == xlrd.XL_CELL_DATE:
+                        want += 1462  # the model keeps 1900-system serials
+                    ok = isinstance(v, (int, float)) and abs(v - want) <= 1e-6 * max(1, abs(want))
+                elif x.ctype == xlrd.XL_CELL_BOOLEAN:
+                    ok = v is bool(x.value)
+                elif x.ctype == xlrd.XL_CELL_ERROR:
+                    ok = v == xlrd.error_text_from_code.get(x.value)
+                else:
+                    ok = True  # empty or blank: a formatted cell without a value
+                if not ok:
+                    errors.append("%s: %r, xlrd reads %r" % (where, got.value, x.value))
+                if x.ctype != xlrd.XL_CELL_EMPTY and x.xf_index is not None and x.xf_index < len(book.xf_list):
+                    f = book.font_list[book.xf_list[x.xf_index].font_index]
+                    mine = (got.font.name, float(got.font.sz or 0), bool(got.font.b))
+                    theirs = (f.name, f.height / 20.0, f.weight >= 700)
+                    if mine != theirs:
+                        errors.append("%s font %r, xlrd reads %r" % (where, mine, theirs))
+                if (i, r + 1, c + 1) in paint:
+                    if got.fill.fill_type != "solid" or got.fill.fgColor.rgb != paint[(i, r + 1, c + 1)]:
+                        errors.append("%s not painted" % where)
+    checked += 1
+    if errors:
+        failed += 1
+        print("%s:" % job["original"])
+        for e in errors[:8]:
+            print("   ", e)
+print("%d checked" % checked)
+sys.exit(1 if failed or checked == 0 else 0)
+)PY";
+    const auto dir = scratchDir();
+    std::string manifest = "[";
+    int copies = 0;
+    for (const auto& file : soronea::test::corpusFiles("xls")) {
+        std::unique_ptr<WorkbookData> wb;
+        try {
+            wb = readWorkbook(file.string());
+        } catch (const OpenError&) {
+            continue;
+        }
+        std::string painted = "[";
+        for (std::size_t i = 0; i < wb->sheets.size(); ++i) {
+            Sheet& s = *wb->sheets[i];
+            if (s.cells().empty()) continue;
+            const Cell& c = s.cells().front();
+            s.paint(c.row, c.col, kYellow);
+            painted += std::string(painted.size() > 1 ? "," : "") + "[" + std::to_string(i) + "," +
+                       std::to_string(c.row) + "," + std::to_string(c.col) + ",\"" + argb(kYellow) + "\"]";
+        }
+        painted += "]";
+        const auto copy = dir / (std::to_string(++copies) + ".xlsx");
+        ASSERT_NO_THROW(savePaintedCopy(*wb, copy.string())) << file;
+        if (manifest.size() > 1) manifest += ",";
+        manifest += "{\"original\":\"" + file.string() + "\",\"copy\":\"" + copy.string() + "\",\"painted\":" + painted + "}";
+    }
+    manifest += "]";
+    ASSERT_GT(copies, 30);
+    const auto list = dir / "manifest.json";
+    std::ofstream(list) << manifest;
+    EXPECT_EQ(runPython(check, {list.string()}), 0);
+}
+
 TEST(WriterPaintedCopy, ExtensionFollowsMacros) {
     struct {
         const char* path;

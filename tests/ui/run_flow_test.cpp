@@ -17,6 +17,8 @@
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "ui/frm_main.h"
+#include "ui/viewer/viewer_manager.h"
+#include "ui/viewer/workbook_window.h"
 
 using soronea::engine::ComparisonSettings;
 using soronea::engine::Side;
@@ -205,6 +207,29 @@ private slots:
         QVERIFY(observer.events.isEmpty());
         QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
         QCOMPARE(list(Side::One)->count(), 2);
+    }
+
+    // As the program wires it: the viewer is told, and each painted workbook gets a window.
+    void theViewerShowsThePaintedWorkbooks() {
+        soronea::ui::ViewerManager viewers;
+        window->setInstanceObserver(&viewers);
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 1);
+        clickRow(Side::Two, 1);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("待機中"));
+        QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
+        const auto shown = viewers.windows();
+        // Workbook 2 was activated last.
+        QCOMPARE(QString::fromStdString(shown.back()->workbook()->Name()), QStringLiteral("b.xlsx"));
+        for (auto* w : shown) {
+            QTRY_VERIFY(w->isVisible());
+            QCOMPARE(w->differences().count(), std::size_t(1));  // B3 of the second sheet
+            QCOMPARE(w->differences().countInSheet(1), std::size_t(1));
+        }
+        window->setInstanceObserver(nullptr);
+        for (auto* w : shown) w->close();
     }
 
     void closingTheWindowStopsTheRun() {
