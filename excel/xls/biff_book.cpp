@@ -316,6 +316,14 @@ void BiffBook::readGlobals(bool namesOnly) {
         if (sawEof) break;
     }
     if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the workbook globals end without their EOF record");
+    // Each sheet has a substream of its own; two sheets naming one would read its
+    // cells twice over, as often as a hostile file likes.
+    std::vector<std::uint32_t> offsets;
+    for (const auto& s : sheets_)
+        if (s.type != 6) offsets.push_back(s.offset);
+    std::sort(offsets.begin(), offsets.end());
+    if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
+        throw OpenError(OpenFailure::Corrupt, path_, "two sheets share one substream");
     finishStyles();
 }
 

@@ -215,3 +215,17 @@ TEST(CsvCorpus, KnownContents) {
     EXPECT_EQ(sep->value(*sep->sheets[0], 2, 2).number, 3);
     EXPECT_EQ(sep->sheets[0]->name, "phpss__sep");
 }
+
+TEST(CsvWorkbook, MoreColumnsThanTheGridHoldsIsRefusedNotCut) {
+    std::string line;
+    for (int i = 0; i < 16385; ++i) line += "x,";
+    try {
+        readCsvBytes(line);
+        ADD_FAILURE() << "opened";
+    } catch (const OpenError& e) {
+        EXPECT_EQ(e.failure(), OpenFailure::TooLarge);
+    }
+    // the last column of the grid is still fine
+    const auto wb = readCsvBytes(line.substr(0, 16384 * 2 - 1));
+    EXPECT_EQ(wb->sheets[0]->extent().lastCol, 16384u);
+}

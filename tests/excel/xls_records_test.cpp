@@ -368,6 +368,38 @@ TEST(XlsRecords, DamageIsReportedAsCorrupt) {
         }
     }
     {
+        SCOPED_TRACE("two sheets naming one substream");
+        Book book;
+        Bytes stream = book.build();
+        // a second BOUNDSHEET, a copy of the first, just before the globals' EOF
+        std::size_t at = 0, boundSheet = 0, eof = 0;
+        while (at + 4 <= stream.size()) {
+            const std::size_t len = std::size_t(stream[at + 2] | stream[at + 3] << 8);
+            if (stream[at] == 0x85 && stream[at + 1] == 0x00) boundSheet = at;
+            if (stream[at] == 0x0A && stream[at + 1] == 0x00) {
+                eof = at;
+                break;
+            }
+            at += 4 + len;
+        }
+        const Bytes copy(stream.begin() + long(boundSheet), stream.begin() + long(eof));
+        stream.insert(stream.begin() + long(eof), copy.begin(), copy.end());
+        // the sheet moved back by the copy's length; both entries still name one offset
+        for (std::size_t entry : {boundSheet, eof}) {
+            std::uint32_t offset;
+            std::memcpy(&offset, stream.data() + entry + 4, 4);
+            offset += std::uint32_t(copy.size());
+            std::memcpy(stream.data() + entry + 4, &offset, 4);
+        }
+        try {
+            xls::readBiffWorkbook(xls::WorkbookStream{stream, "Workbook"}, "test.xls");
+            ADD_FAILURE() << "opened";
+        } catch (const OpenError& e) {
+            EXPECT_EQ(e.failure(), OpenFailure::Corrupt);
+            EXPECT_NE(e.where().find("share"), std::string::npos) << e.where();
+        }
+    }
+    {
         SCOPED_TRACE("a cell outside the grid");
         Book book;
         Bytes number = cellHead(1, 20000);
