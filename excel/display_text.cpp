@@ -289,6 +289,8 @@ std::string formatNumber(const ParsedSection& p, double v, bool withSign) {
     std::string sign = withSign && v < 0 ? "-" : "";
     v = std::fabs(v);
 
+    if (!p.hasDigits && std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Tok::Text; }))
+        return sign + generalText(v);  // a text format shows a number as it is
     if (!p.hasDigits) {
         // literals only, or General with literals around it
         std::string out;
@@ -570,22 +572,22 @@ bool hasTextToken(const ParsedSection& p) {
 
 }  // namespace
 
-std::string generalText(double v) {
+std::string generalText(double v, int width) {
     if (std::isnan(v)) return "#NUM!";
     if (std::isinf(v)) return "#NUM!";
     if (v == 0) return "0";
     const int signWidth = v < 0 ? 1 : 0;
     const double a = std::fabs(v);
-    constexpr int width = 11;
-    if (a >= 1e11 || a < 0.0001 * (1 - 1e-12)) {
+    auto sci = [&] {
         const int expWidth = (a >= 1e100 || a < 1e-99) ? 5 : 4;
         return scientific(v, std::max(0, width - signWidth - expWidth - 2), true, 2, true);
-    }
+    };
+    if (a >= 1e11 || a < 0.0001 * (1 - 1e-12)) return sci();
     const int intLen = a < 1 ? 1 : static_cast<int>(std::floor(std::log10(a))) + 1;
-    if (intLen + signWidth > width) return scientific(v, width - signWidth - 6, true, 2, true);
+    if (intLen + signWidth > width) return sci();
     const int decimals = std::max(0, width - signWidth - intLen - 1);
-    std::string s = trimZeros(fixedText(a, decimals));
-    if (s == "0") return s;
+    const std::string s = trimZeros(fixedText(a, decimals));
+    if (s == "0") return sci();  // too narrow for any of its digits
     return (v < 0 ? "-" : "") + s;
 }
 

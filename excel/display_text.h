@@ -17,7 +17,8 @@ std::string displayText(const Value& value, std::string_view formatCode);
 std::string displayText(const WorkbookData& workbook, const Sheet& sheet, std::uint32_t row, std::uint32_t col);
 
 // General as a grid shows it in a standard-width column: at most 11 characters,
-// scientific form for large and tiny magnitudes ("1.23457E+11", "1E-05").
-std::string generalText(double number);
+// scientific form for large and tiny magnitudes ("1.23457E+11", "1E-05"). A narrower
+// column shows fewer digits ("12345.68" in 8).
+std::string generalText(double number, int width = 11);
 
 }  // namespace soronea::excel

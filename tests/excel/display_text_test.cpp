@@ -44,6 +44,16 @@ TEST(DisplayText, GeneralFitsElevenCharacters) {
               number);
 }
 
+TEST(DisplayText, GeneralInNarrowerColumnsShowsFewerDigits) {
+    struct {
+        double v;
+        int width;
+        const char* expected;
+    } cases[] = {{12345.6789, 8, "12345.68"}, {-12345.6789, 8, "-12345.7"}, {12345.6789, 5, "12346"},
+                 {123456789, 8, "1.23E+08"}, {0.000123, 5, "1E-04"}, {0.00004, 5, "4E-05"}, {1.0 / 3, 4, "0.33"}};
+    for (const auto& c : cases) EXPECT_EQ(generalText(c.v, c.width), c.expected) << c.v << " in " << c.width;
+}
+
 TEST(DisplayText, FixedDecimalsThousandsAndPercent) {
     expectAll({{"0", 2.5, "3"},  // rounds half away from zero like the office suite
                {"0", -2.5, "-3"},
@@ -86,6 +96,7 @@ TEST(DisplayText, SectionsAndConditions) {
               number);
     EXPECT_EQ(displayText(text("abc"), "0;-0;0;\"text: \"@"), "text: abc");
     EXPECT_EQ(displayText(text("abc"), "@"), "abc");
+    EXPECT_EQ(displayText(number(12.5), "[Black]@"), "12.5");  // a text format shows numbers as they are
     EXPECT_EQ(displayText(text("abc"), "0.00"), "abc");
     EXPECT_EQ(displayText(text("01"), "\"[\"@\"]\""), "[01]");
 }

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTableView>
 
+#include "excel/display_text.h"
+
 namespace soronea::ui {
 namespace {
 
@@ -27,6 +29,17 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QFontMetrics metrics(opt.font);
     const int available = option.rect.width() - 2 * kPadding;
     if (index.data(IsNumberRole).toBool() && metrics.horizontalAdvance(text) > available) {
+        const QVariant general = index.data(GeneralNumberRole);
+        if (general.isValid()) {
+            for (int width = static_cast<int>(text.size()) - 1; width > 0; --width) {
+                const QString shorter = QString::fromStdString(excel::generalText(general.toDouble(), width));
+                if (metrics.horizontalAdvance(shorter) <= available) {
+                    opt.text = shorter;
+                    QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+                    return;
+                }
+            }
+        }
         const int hashes = std::max(0, available / std::max(1, metrics.horizontalAdvance(QLatin1Char('#'))));
         opt.text = QString(hashes, QLatin1Char('#'));
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);

@@ -34,7 +34,7 @@ QString cellAddress(std::uint32_t row, std::uint32_t col) { return columnLetters
 QColor toQColor(excel::Rgb rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 SheetModel::SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& sheet, QObject* parent)
-    : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()) {
+    : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()), codes_(workbook.styles.formats.size()) {
     std::uint32_t lastRow = 0, lastCol = 0;
     if (!sheet.extent().empty) {
         lastRow = sheet.extent().lastRow;
@@ -101,7 +101,9 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
         const excel::Cell* cell = sheet_.find(row, col);
         if (!cell) return {};
-        const std::string text = excel::displayText(workbook_, sheet_, row, col);
+        const std::uint32_t f = cell->format < codes_.size() ? cell->format : 0;
+        if (!codes_[f]) codes_[f] = workbook_.styles.numFmtCode(workbook_.styles.format(f).numFmt);
+        const std::string text = excel::displayText(workbook_.value(*cell), *codes_[f]);
         if (role == Qt::ToolTipRole && text.size() < 40) return {};
         return QString::fromStdString(text);
     }
@@ -117,6 +119,14 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         const excel::Font& f = workbook_.styles.fontOf(sheet_.effectiveFormat(row, col));
         if (f.color) return QBrush(toQColor(*f.color));
         return {};
+    }
+    case CellDelegate::GeneralNumberRole: {
+        const excel::Cell* cell = sheet_.find(row, col);
+        if (!cell || cell->kind != excel::ValueKind::Number) return {};
+        const std::uint32_t f = cell->format < codes_.size() ? cell->format : 0;
+        if (!codes_[f]) codes_[f] = workbook_.styles.numFmtCode(workbook_.styles.format(f).numFmt);
+        if (QString::fromStdString(*codes_[f]).compare(QLatin1String("General"), Qt::CaseInsensitive) != 0) return {};
+        return cell->number;
     }
     case CellDelegate::IsNumberRole: {
         const excel::Cell* cell = sheet_.find(row, col);

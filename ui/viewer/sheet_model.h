@@ -37,7 +37,8 @@ private:
     const excel::Sheet& sheet_;
     int rows_ = 0;
     int cols_ = 0;
-    mutable std::vector<std::optional<QFont>> fonts_;  // by cell format
+    mutable std::vector<std::optional<QFont>> fonts_;         // by cell format
+    mutable std::vector<std::optional<std::string>> codes_;   // number format codes, by cell format
 };
 
 // "A", "Z", "AA", ... for a 1-based column.

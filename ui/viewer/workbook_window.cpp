@@ -48,9 +48,11 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
     for (int i = 0; i < static_cast<int>(sheets.size()); ++i) {
         const auto& sheet = *sheets[static_cast<std::size_t>(i)];
         tabs_->addTab(makeView(i), QString::fromStdString(sheet.name));
+        if (const auto n = differences_.countInSheet(i); n > 0) tabs_->setTabToolTip(i, countText(n));
         if (sheet.hidden) {
             tabs_->tabBar()->setTabTextColor(i, palette().color(QPalette::Disabled, QPalette::WindowText));
-            tabs_->setTabToolTip(i, QStringLiteral("非表示のシート"));
+            tabs_->setTabToolTip(i, QStringLiteral("非表示のシート") +
+                                        (differences_.countInSheet(i) ? QStringLiteral("　") + countText(differences_.countInSheet(i)) : QString()));
         }
     }
     setCentralWidget(tabs_);
@@ -192,6 +194,14 @@ void WorkbookWindow::updateCellLabel() {
     const int inSheet = static_cast<int>(differences_.countInSheet(here->sheet));
     QString text = cellAddress(here->row, here->col);
     if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(inSheet);
+    // the cell's text in full, as a formula bar would show it
+    QString value = models_[static_cast<std::size_t>(here->sheet)]
+                        ->index(static_cast<int>(here->row) - 1, static_cast<int>(here->col) - 1)
+                        .data(Qt::DisplayRole)
+                        .toString();
+    value.replace(QLatin1Char('\n'), QChar(0x21B5));
+    if (!value.isEmpty())
+        text += QStringLiteral("　") + fontMetrics().elidedText(value, Qt::ElideRight, 600);
     cellLabel_->setText(text);
 }
 
