@@ -1,6 +1,6 @@
 #pragma once
 #include <memory>
-#include <tuple>
+#include <ostream>
 #include <vector>
 
 #include "engine/compare_sheets.h"
