@@ -189,13 +189,11 @@ std::unique_ptr<WorkbookData> readCsv(const Source& source) {
     wb->styles.fonts[0] = Font{};
     wb->styles.fonts[0].name = "ＭＳ Ｐゴシック";
     wb->styles.fonts[0].size = 11;
-    if (source.bytes.size() > limits::kMaxPartBytes)
-        throw OpenError(OpenFailure::TooLarge, source.path, "text file larger than a sheet can hold");
     std::string storage;
     const std::string_view text = decodeCsvText(source.bytes, storage);
     Sheet& sheet = wb->addSheet(sheetNameOf(source.path));
     // room for a field every eight bytes; capacity that is never touched costs no memory
-    const std::size_t fields = std::min<std::size_t>(text.size() / 8, 4'000'000);
+    const std::size_t fields = std::min<std::size_t>(text.size() / 8, limits::kMaxCellsPerSheet);
     sheet.reserve(fields);
     wb->strings.reserve(fields, text.size());
     CsvParser(source, text, *wb, sheet).run();
