@@ -26,12 +26,8 @@ void refuseOversizeFlat(const Source& source) {
                                                                 " bytes");
 }
 
-// Styles are read into a DOM, which takes several times the XML's size; real style
-// parts stay far below this.
-constexpr std::size_t kMaxStyleBytes = 64u << 20;
-
 void boundStyles(std::size_t bytes, const std::string& path, const std::string& part) {
-    if (bytes > kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
+    if (bytes > limits::kMaxStyleBytes) throw OpenError(OpenFailure::TooLarge, path, part + ": styles too large");
 }
 
 // The file names an OpenDocument type at its start, so a zip reader that finds no
@@ -72,7 +68,7 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
 void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
     const std::string& rootTag = p.rootTag();
     const std::string rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
-    std::string wrapped = rootTag + p.capture(kMaxStyleBytes) + "</" + rootName + ">";
+    std::string wrapped = rootTag + p.capture(limits::kMaxStyleBytes) + "</" + rootName + ">";
     const XmlPart fragment(std::move(wrapped), path, part);
     addStylesOf(styles, fragment.root());
 }

@@ -393,7 +393,7 @@ std::string odsBody(const std::string& tables, const std::string& before = "") {
 }
 
 // A package as an office suite writes it: a stored "mimetype" entry first.
-std::string odsOf(const std::string& body) {
+std::string odsOf(const std::string& body, const std::string& styles = "") {
     const std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdsNs +
                                 " office:version=\"1.2\">" + body + "</office:document-content>";
     zip_error_t error;
@@ -406,6 +406,10 @@ std::string odsOf(const std::string& body) {
     zip_set_file_compression(z, static_cast<zip_uint64_t>(m), ZIP_CM_STORE, 0);
     const zip_int64_t c = zip_file_add(z, "content.xml", zip_source_buffer(z, content.data(), content.size(), 0), 0);
     zip_set_file_compression(z, static_cast<zip_uint64_t>(c), ZIP_CM_DEFAULT, 1);
+    if (!styles.empty()) {
+        const zip_int64_t st = zip_file_add(z, "styles.xml", zip_source_buffer(z, styles.data(), styles.size(), 0), 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(st), ZIP_CM_DEFAULT, 1);
+    }
     zip_source_keep(buffer);
     if (zip_close(z) != 0) throw std::runtime_error("zip close");
     std::string out;
@@ -447,6 +451,15 @@ std::string odsSheets(std::uint32_t n) {
 std::string odsDepth(std::uint32_t depth) {
     const std::uint32_t inner = depth - 1;
     return odsOf(odsBody(odsTable(1, odsRows(1)), repeat("<office:scripts>", inner) + repeat("</office:scripts>", inner)));
+}
+
+// A styles part of exactly `bytes` bytes: no styles, then spaces.
+std::string odsStylesOfSize(std::uint64_t bytes) {
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + kOdsNs +
+                       "><office:styles/>";
+    const std::string tail = "</office:document-styles>";
+    head.append(bytes - head.size() - tail.size(), ' ');
+    return head + tail;
 }
 
 // A flat document of exactly `bytes` bytes: one table, then spaces.
@@ -545,6 +558,10 @@ const Bound kBounds[] = {
      [] { return odsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"OdsXmlDepth", "book.ods", [] { return odsDepth(limits::kMaxXmlDepth); },
      [] { return odsDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
+    {"OdsStylesPart", "book.ods",
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes)); },
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1)); },
+     OpenFailure::TooLarge},
     {"FodsFileSize", "book.fods", [] { return fodsOfSize(kPart); }, [] { return fodsOfSize(kPart + 1); },
      OpenFailure::TooLarge},
 };
