@@ -1,4 +1,4 @@
-// Loads one 1,000,000-cell table (50,000 rows x 20 columns, half numbers, half text,
+// Loads one 800,000-cell table (40,000 rows x 20 columns, half numbers, half text,
 // four fonts) saved as .ods in LibreOffice's shapes (automatic cell styles, text:p,
 // calcext types, rows closed by a run of empty cells to column 1024) and as .xlsx
 // (libxlsxwriter); each is opened with the engine and every cell's value and font
@@ -6,6 +6,8 @@
 //   ods_load_ratio=<ods load / inflating its content.xml>
 //   ods_vs_xlsx=<ods load / xlsx load>
 //   peak_rss_mb=<peak resident memory of the whole run>
+// LibreOffice's XML takes some 140 bytes a cell, so a million cells would pass the
+// 128 MiB bound on one inflated part.
 // Usage: ods_load [ROWS] [REPEATS]
 #include <sys/resource.h>
 #include <unistd.h>
@@ -158,7 +160,7 @@ double best(int repeats, F f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rows = argc > 1 ? std::atoi(argv[1]) : 40000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
     const fs::path dir = fs::temp_directory_path() / ("soronea-bench-ods-" + std::to_string(::getpid()));
     fs::create_directories(dir);

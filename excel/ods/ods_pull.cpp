@@ -185,7 +185,10 @@ void PullParser::skipPast(std::string_view end) {
 
 PullParser::Slice PullParser::qname() {
     const std::size_t start = pos_;
-    while (available(pos_) && !endsName(data_[pos_])) ++pos_;
+    for (;;) {
+        while (pos_ < size_ && !endsName(data_[pos_])) ++pos_;
+        if (pos_ < size_ || !refill()) break;
+    }
     if (pos_ == start) fail("tag without a name");
     return Slice{start, pos_ - start};
 }
@@ -229,35 +232,44 @@ void PullParser::popName() {
 }
 
 bool PullParser::has(std::string_view qname) const {
-    for (const Attr& a : attrs_)
-        if ((a.renamed >= 0 ? std::string_view(scratch_[std::size_t(a.renamed)]) : view(a.name)) == qname) return true;
+    for (std::size_t i = 0; i < attrs_.size(); ++i)
+        if (attrName(i) == qname) return true;
     return false;
 }
 
+std::string_view PullParser::attrName(std::size_t i) const {
+    const Attr& a = attrs_[i];
+    return a.renamed >= 0 ? std::string_view(scratch_[std::size_t(a.renamed)]) : view(a.name);
+}
+
+std::string_view PullParser::attrValue(std::size_t i) { return decoded(attrs_[i]); }
+
 std::string_view PullParser::attr(std::string_view qname) {
-    for (const Attr& a : attrs_) {
-        if ((a.renamed >= 0 ? std::string_view(scratch_[std::size_t(a.renamed)]) : view(a.name)) != qname) continue;
-        const std::string_view raw = view(a.raw);
-        if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
-        std::string& out = scratch_.emplace_back();
-        out.reserve(raw.size());
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            const char c = raw[i];
-            if (c == '&') {
-                if (const std::size_t used = reference(raw, i, out)) {
-                    i += used - 1;
-                    continue;
-                }
-                out += c;
-            } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-                // one line end, one space
-            } else {
-                out += isSpace(c) ? ' ' : c;
-            }
-        }
-        return out;
-    }
+    for (std::size_t i = 0; i < attrs_.size(); ++i)
+        if (attrName(i) == qname) return decoded(attrs_[i]);
     return {};
+}
+
+std::string_view PullParser::decoded(const Attr& a) {
+    const std::string_view raw = view(a.raw);
+    if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
+    std::string& out = scratch_.emplace_back();
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&') {
+            if (const std::size_t used = reference(raw, i, out)) {
+                i += used - 1;
+                continue;
+            }
+            out += c;
+        } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+            // one line end, one space
+        } else {
+            out += isSpace(c) ? ' ' : c;
+        }
+    }
+    return out;
 }
 
 std::string_view PullParser::text() const { return textFromBuf_ ? std::string_view(textBuf_) : view(textRaw_); }
@@ -311,7 +323,10 @@ void PullParser::parseStart(bool keep) {
             break;
         }
         const std::size_t ns = pos_;
-        while (available(pos_) && !endsName(data_[pos_])) ++pos_;
+        for (;;) {
+            while (pos_ < size_ && !endsName(data_[pos_])) ++pos_;
+            if (pos_ < size_ || !refill()) break;
+        }
         const Slice an{ns, pos_ - ns};
         while (available(pos_) && isSpace(data_[pos_])) ++pos_;
         if (an.len == 0 || !available(pos_) || data_[pos_] != '=') fail("malformed attribute");
@@ -399,7 +414,16 @@ PullParser::Event PullParser::next() {
             decodeText(raw);
             return Event::Text;
         }
-        if (startsWith("<?")) {
+        const char second = available(pos_ + 1) ? data_[pos_ + 1] : '\0';
+        if (second != '?' && second != '!' && second != '/') {
+            parseStart(true);
+            return Event::Start;
+        }
+        if (second == '/') {
+            parseEnd();
+            return Event::End;
+        }
+        if (second == '?') {
             skipPast("?>");
         } else if (startsWith("<!--")) {
             skipPast("-->");
@@ -410,14 +434,8 @@ PullParser::Event PullParser::next() {
             textRaw_ = Slice{from, pos_ - 3 - from};
             textFromBuf_ = false;
             return Event::Text;
-        } else if (startsWith("<!")) {
-            fail("DOCTYPE");
-        } else if (startsWith("</")) {
-            parseEnd();
-            return Event::End;
         } else {
-            parseStart(true);
-            return Event::Start;
+            fail("DOCTYPE");
         }
     }
 }
@@ -439,22 +457,23 @@ void PullParser::skip() {
             fail("unexpected end of document");
         }
         pos_ = lt;
-        if (startsWith("<?")) {
-            skipPast("?>");
-        } else if (startsWith("<!--")) {
-            skipPast("-->");
-        } else if (startsWith("<![CDATA[")) {
-            skipPast("]]>");
-        } else if (startsWith("<!")) {
-            fail("DOCTYPE");
-        } else if (startsWith("</")) {
-            parseEnd();
-        } else {
+        const char second = available(pos_ + 1) ? data_[pos_ + 1] : '\0';
+        if (second != '?' && second != '!' && second != '/') {
             parseStart(false);
             if (pendingEnd_) {
                 pendingEnd_ = false;
                 popName();
             }
+        } else if (second == '/') {
+            parseEnd();
+        } else if (second == '?') {
+            skipPast("?>");
+        } else if (startsWith("<!--")) {
+            skipPast("-->");
+        } else if (startsWith("<![CDATA[")) {
+            skipPast("]]>");
+        } else {
+            fail("DOCTYPE");
         }
     }
 }

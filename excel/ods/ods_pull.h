@@ -37,6 +37,10 @@ public:
     // Attributes of the last Start; the view lives until the next call to next() or skip().
     bool has(std::string_view qname) const;
     std::string_view attr(std::string_view qname);
+    // The same by position, for reading every attribute in one pass.
+    std::size_t attrCount() const { return attrs_.size(); }
+    std::string_view attrName(std::size_t i) const;
+    std::string_view attrValue(std::size_t i);
     // The decoded text of the last Text event.
     std::string_view text() const;
     // After a Start: passes the element and all inside it; no End event follows.
@@ -75,6 +79,7 @@ private:
     void setName(Slice raw);
     std::string_view canonical(std::string_view raw, std::string& storage) const;
     void decodeText(Slice raw);
+    std::string_view decoded(const Attr& a);
     void pushName(std::string_view raw);
     std::string_view topName() const;
     void popName();

@@ -120,30 +120,45 @@ std::uint32_t TableReader::addText(const std::string& text, const std::vector<Ru
 TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) {
     Parsed out;
     Cell& c = out.cell;
-    const std::string vt(p.attr("office:value-type"));
-    const std::string calc(p.attr("calcext:value-type"));
-    const bool formula = p.has("table:formula");
-    const bool hasStringValue = p.has("office:string-value");
-    const std::string stringValue(p.attr("office:string-value"));
+    // One pass over the attributes: a cell has a handful, and there are millions of cells.
+    std::string vt, calc, stringValue;
+    std::string_view value, dateValue, timeValue, booleanValue;
+    bool formula = false, hasStringValue = false;
+    for (std::size_t i = 0; i < p.attrCount(); ++i) {
+        const std::string_view n = p.attrName(i);
+        if (n.starts_with("office:")) {
+            const std::string_view local = n.substr(7);
+            if (local == "value-type") vt = p.attrValue(i);
+            else if (local == "value") value = p.attrValue(i);
+            else if (local == "date-value") dateValue = p.attrValue(i);
+            else if (local == "time-value") timeValue = p.attrValue(i);
+            else if (local == "boolean-value") booleanValue = p.attrValue(i);
+            else if (local == "string-value") hasStringValue = true, stringValue = p.attrValue(i);
+        } else if (n == "calcext:value-type") {
+            calc = p.attrValue(i);
+        } else if (n == "table:formula") {
+            formula = true;
+        }
+    }
 
     if (isNumberType(vt)) {
-        if (auto v = parseNumber(p.attr("office:value"))) {
+        if (auto v = parseNumber(value)) {
             c.kind = ValueKind::Number;
             c.number = *v;
         }
     } else if (vt == "date") {
-        if (auto v = parseDateValue(p.attr("office:date-value"))) {
+        if (auto v = parseDateValue(dateValue)) {
             c.kind = ValueKind::Date;
             c.number = *v;
         }
     } else if (vt == "time") {
-        if (auto v = parseDuration(p.attr("office:time-value"))) {
+        if (auto v = parseDuration(timeValue)) {
             c.kind = ValueKind::Date;
             c.number = *v;
         }
     } else if (vt == "boolean") {
         // LibreOffice has written a number here ("1.2345"): any non-zero is true.
-        const std::string_view b = p.attr("office:boolean-value");
+        const std::string_view b = booleanValue;
         std::optional<bool> v;
         if (b == "true") v = true;
         else if (b == "false") v = false;
