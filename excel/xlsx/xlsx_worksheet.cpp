@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <optional>
+#include <utility>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -30,6 +31,19 @@ std::string columnName(std::uint32_t col) {
         col = (col - 1) / 26;
     }
     return s;
+}
+
+// The error values a cell can hold, with the numbers the automation interface gives
+// them: the classic ones, then those that dynamic arrays and data types brought.
+std::int32_t errorCode(std::string_view text) {
+    if (const auto code = errorCodeFromText(text)) return code;
+    static constexpr std::pair<std::string_view, std::int32_t> kLater[] = {
+        {"#SPILL!", 2045}, {"#CONNECT!", 2046}, {"#BLOCKED!", 2047},
+        {"#UNKNOWN!", 2048}, {"#FIELD!", 2049}, {"#CALC!", 2050},
+    };
+    for (const auto& [name, code] : kLater)
+        if (name == text) return code;
+    return 0;
 }
 
 std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
@@ -212,7 +226,7 @@ private:
             if (hasValue && !value_.empty()) {
                 std::string_view t = value_;
                 while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.remove_suffix(1);
-                if (const auto code = errorCodeFromText(t)) {
+                if (const auto code = errorCode(t)) {
                     cell.kind = ValueKind::Error;
                     cell.error = code;
                 } else {
