@@ -370,7 +370,7 @@ std::optional<Split> findSplit(std::string_view xml) {
 
 // Both halves at once; false when the halves do not fit together (the caller then reads
 // the part whole, which also gives the authoritative error for a broken part).
-bool readHalves(const std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
+bool readHalves(std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
     Sheet tail;
     StringPool tailTexts;
     std::uint64_t tailCells = 0;
@@ -409,6 +409,7 @@ bool readHalves(const std::string& xml, const Split& split, const std::string& p
     if (ctx.workbookCells && (*ctx.workbookCells += secondCells) > limits::kMaxCellsPerWorkbook)
         throw OpenError(OpenFailure::TooLarge, ctx.path, "too many cells in the workbook");
 
+    std::string().swap(xml);  // nothing read points into it: its memory serves the merge
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
     for (std::uint32_t k = 0; k < tailTexts.size(); ++k) {
         if (const auto* runs = tailTexts.runs(k)) ctx.texts.addRich(tailTexts.get(k), *runs);
@@ -429,7 +430,7 @@ bool readHalves(const std::string& xml, const Split& split, const std::string& p
 
 }  // namespace
 
-void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
+void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet) {
     if (xml.size() >= context.splitFrom) {
         if (const auto split = findSplit(xml)) {
             if (readHalves(xml, *split, part, context, sheet)) return;
