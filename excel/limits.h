@@ -15,6 +15,7 @@ constexpr std::uint64_t kMaxCellsPerWorkbook = 4'000'000;
 constexpr std::uint32_t kMaxSheets = 10'000;
 constexpr std::uint64_t kMaxStringBytes = 32767 * 4;  // one text, UTF-8
 constexpr std::uint32_t kMaxXmlDepth = 256;
+constexpr std::uint32_t kMaxXmlAttributes = 4096;  // of one element
 // Styles are read into a DOM, which takes several times the XML's size; real style parts
 // stay far below this.
 constexpr std::uint64_t kMaxStyleBytes = 64ull << 20;

@@ -50,6 +50,11 @@ void touchFacade(std::unique_ptr<excel::WorkbookData> data) {
         excel::Worksheet& ws = book.Sheets().Item(i);
         consume(ws.Name());
         const excel::UsedRangeInfo used = ws.UsedRange();
+        // Every reader keeps the cells inside the grid; the compared rectangle reaches one
+        // past the used range, as far as the grid goes.
+        if (used.Row < 1 || used.Column < 1 || used.RowsCount < 1 || used.ColumnsCount < 1 ||
+            used.Row + used.RowsCount - 1 > excel::kMaxRows || used.Column + used.ColumnsCount - 1 > excel::kMaxCols)
+            __builtin_trap();
         const std::int64_t lastRow = std::min<std::int64_t>(used.Row + used.RowsCount, excel::kMaxRows);
         const std::int64_t lastCol = std::min<std::int64_t>(used.Column + used.ColumnsCount, excel::kMaxCols);
         for (const std::int64_t r : {used.Row, lastRow})

@@ -9,7 +9,6 @@
 namespace soronea::excel::ods {
 namespace {
 
-constexpr std::size_t kMaxAttributes = 4096;
 constexpr std::size_t kChunk = 1u << 20;     // read from the feed at a time
 constexpr std::size_t kCompactAt = 1u << 20;  // bytes read before the window moves on
 
@@ -346,7 +345,7 @@ void PullParser::parseStart(bool keep) {
         if (keep || isRoot) {
             // No OpenDocument element has more than a few dozen; thousands are an attack
             // on the memory the list takes.
-            if (attrs_.size() >= kMaxAttributes) fail("too many attributes");
+            if (attrs_.size() >= limits::kMaxXmlAttributes) fail("too many attributes");
             attrs_.push_back(Attr{an, value, -1});
         }
     }

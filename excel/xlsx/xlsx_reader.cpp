@@ -7,6 +7,7 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xlsx/background_task.h"
 #include "excel/xlsx/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_styles.h"
@@ -48,7 +49,7 @@ class SheetPrefetch {
 public:
     explicit SheetPrefetch(const Source& source) : source_(source) {}
     void start(const std::string& part) {
-        pending_ = std::async(std::launch::async, [this, part] {
+        pending_ = xlsx::backgroundTask([this, part] {
             if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
             std::string xml = zip_->read(part);
             xlsx::prepareXml(xml, source_.path, part);
@@ -106,13 +107,15 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     // The shared strings are parsed on a thread of their own while the sheets are read;
     // until it is joined only that thread touches data->strings, and the sheets keep
     // their own texts apart.
-    std::string sharedPart;  // before the job: the job reads it until joined
+    std::string sharedPart, sharedXml;  // before the job: the job reads them until joined
     std::future<std::vector<std::uint32_t>> sharedJob;
     if (const Relationship* sst = firstOfType(rels, "sharedStrings"); sst && package.has(sst->target)) {
         sharedPart = sst->target;
-        sharedJob = std::async(std::launch::async, [xml = package.readXml(sharedPart), &source, &sharedPart,
-                                                    &pool = data->strings] {
-            return xlsx::readSharedStrings(xml, source.path, sharedPart, pool);
+        sharedXml = package.readXml(sharedPart);
+        sharedJob = xlsx::backgroundTask([&source, &sharedPart, &sharedXml, &pool = data->strings] {
+            auto table = xlsx::readSharedStrings(sharedXml, source.path, sharedPart, pool);
+            std::string().swap(sharedXml);  // the part is not needed past this point
+            return table;
         });
     }
 

@@ -7,6 +7,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/value.h"
+#include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
 #include "excel/xlsx/xml_reader.h"
@@ -360,7 +361,7 @@ bool readHalves(const std::string& xml, const Split& split, const std::string& p
     StringPool tailTexts;
     std::uint64_t tailCells = 0;
     SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
-    auto second = std::async(std::launch::async, [&] {
+    auto second = backgroundTask([&] {
         SheetParser p(XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
                       tailCtx, tail);
         p.run(false);

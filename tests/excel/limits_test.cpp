@@ -453,6 +453,13 @@ std::string odsDepth(std::uint32_t depth) {
     return odsOf(odsBody(odsTable(1, odsRows(1)), repeat("<office:scripts>", inner) + repeat("</office:scripts>", inner)));
 }
 
+// A table element with `n` attributes.
+std::string odsAttributes(std::uint32_t n) {
+    std::string attrs;
+    for (std::uint32_t i = 1; i < n; ++i) attrs += " a" + std::to_string(i) + "=\"1\"";
+    return odsOf(odsBody("<table:table table:name=\"S1\"" + attrs + ">" + odsRows(1) + "</table:table>"));
+}
+
 // A styles part of exactly `bytes` bytes: no styles, then spaces.
 std::string odsStylesOfSize(std::uint64_t bytes) {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + kOdsNs +
@@ -558,6 +565,8 @@ const Bound kBounds[] = {
      [] { return odsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"OdsXmlDepth", "book.ods", [] { return odsDepth(limits::kMaxXmlDepth); },
      [] { return odsDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
+    {"OdsXmlAttributes", "book.ods", [] { return odsAttributes(limits::kMaxXmlAttributes); },
+     [] { return odsAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
     {"OdsStylesPart", "book.ods",
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes)); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1)); },

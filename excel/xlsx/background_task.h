@@ -1,0 +1,20 @@
+#pragma once
+#include <future>
+#include <system_error>
+#include <utility>
+
+namespace soronea::excel::xlsx {
+
+// Runs `f` on a thread of its own, or, when no thread can be had, when its result is
+// asked for: the reader then works as before, one part after the other. `f` must not own
+// what it works on (it may be copied once more), only refer to it.
+template <class F>
+auto backgroundTask(F f) {
+    try {
+        return std::async(std::launch::async, f);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, f);
+    }
+}
+
+}  // namespace soronea::excel::xlsx
