@@ -128,13 +128,13 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
             sheet.finish();
             continue;
         }
-        const std::string xml = prefetch.take();
+        std::string xml = prefetch.take();
         next(i + 1);
         inflated += xml.size();
         // The sheets come through a zip handle of their own: count the other parts too.
         if (package.bytesRead() + inflated > limits::kMaxTotalBytes)
             throw OpenError(OpenFailure::TooLarge, source.path, "sheet parts inflate past the bound");
-        xlsx::readWorksheet(xml, parts[i], context, sheet);
+        xlsx::readWorksheet(std::move(xml), parts[i], context, sheet);
     }
 
     const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <future>
 #include <optional>
+#include <utility>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -30,6 +31,19 @@ std::string columnName(std::uint32_t col) {
         col = (col - 1) / 26;
     }
     return s;
+}
+
+// The error values a cell can hold, with the numbers the automation interface gives
+// them: the classic ones, then those that dynamic arrays and data types brought.
+std::int32_t errorCode(std::string_view text) {
+    if (const auto code = errorCodeFromText(text)) return code;
+    static constexpr std::pair<std::string_view, std::int32_t> kLater[] = {
+        {"#SPILL!", 2045}, {"#CONNECT!", 2046}, {"#BLOCKED!", 2047},
+        {"#UNKNOWN!", 2048}, {"#FIELD!", 2049}, {"#CALC!", 2050},
+    };
+    for (const auto& [name, code] : kLater)
+        if (name == text) return code;
+    return 0;
 }
 
 std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
@@ -212,7 +226,7 @@ private:
             if (hasValue && !value_.empty()) {
                 std::string_view t = value_;
                 while (!t.empty() && (t.back() == ' ' || t.back() == '\n')) t.remove_suffix(1);
-                if (const auto code = errorCodeFromText(t)) {
+                if (const auto code = errorCode(t)) {
                     cell.kind = ValueKind::Error;
                     cell.error = code;
                 } else {
@@ -356,7 +370,7 @@ std::optional<Split> findSplit(std::string_view xml) {
 
 // Both halves at once; false when the halves do not fit together (the caller then reads
 // the part whole, which also gives the authoritative error for a broken part).
-bool readHalves(const std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
+bool readHalves(std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
     Sheet tail;
     StringPool tailTexts;
     std::uint64_t tailCells = 0;
@@ -395,6 +409,7 @@ bool readHalves(const std::string& xml, const Split& split, const std::string& p
     if (ctx.workbookCells && (*ctx.workbookCells += secondCells) > limits::kMaxCellsPerWorkbook)
         throw OpenError(OpenFailure::TooLarge, ctx.path, "too many cells in the workbook");
 
+    std::string().swap(xml);  // nothing read points into it: its memory serves the merge
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
     for (std::uint32_t k = 0; k < tailTexts.size(); ++k) {
         if (const auto* runs = tailTexts.runs(k)) ctx.texts.addRich(tailTexts.get(k), *runs);
@@ -415,7 +430,7 @@ bool readHalves(const std::string& xml, const Split& split, const std::string& p
 
 }  // namespace
 
-void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet) {
+void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet) {
     if (xml.size() >= context.splitFrom) {
         if (const auto split = findSplit(xml)) {
             if (readHalves(xml, *split, part, context, sheet)) return;

@@ -31,7 +31,7 @@ struct SheetContext {
 // cached values; the used range comes from the cells found, never from <dimension>.
 // Throws OpenError: Corrupt for bad XML or a reference outside the grid, TooLarge
 // past the cell bounds.
-void readWorksheet(const std::string& xml, const std::string& part, SheetContext& context, Sheet& sheet);
+void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet);
 
 // Gives the text cells of `sheet` their final index in `pool`: a shared string item i is
 // sharedStrings[i]; an own text k is ownBase + k. Corrupt for an item past the table.

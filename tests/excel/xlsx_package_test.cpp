@@ -224,6 +224,8 @@ TEST(XlsxPackage, CellTypesAndCachedFormulaResults) {
         "<c r=\"H1\"><f>SUM(A1)</f></c>"
         "<c r=\"I1\" t=\"s\"><v>1</v></c>"
         "<c r=\"J1\" t=\"e\"><v>#N/A</v></c>"
+        "<c r=\"K1\" t=\"e\"><f>SEQUENCE(2)</f><v>#SPILL!</v></c>"
+        "<c r=\"L1\" t=\"e\"><v>#NEWFANGLED!</v></c>"
         "</row>",
         rel("rId2", "sharedStrings", "sharedStrings.xml"), {{"xl/sharedStrings.xml", sst}}));
     const auto wb = readWorkbook(path);
@@ -246,6 +248,8 @@ TEST(XlsxPackage, CellTypesAndCachedFormulaResults) {
         {8, ValueKind::Empty, 0, "", 0},  // a formula without a cached value
         {9, ValueKind::Text, 0, "rich", 0},  // phonetic run left out
         {10, ValueKind::Error, 0, "", kErrNA},
+        {11, ValueKind::Error, 0, "", 2045},
+        {12, ValueKind::Text, 0, "#NEWFANGLED!", 0},  // an error this build does not know shows as written
     };
     for (const auto& w : wants) {
         SCOPED_TRACE("column " + std::to_string(w.col));
