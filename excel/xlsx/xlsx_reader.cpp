@@ -138,18 +138,28 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     }
 
     const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();
-    std::uint32_t ownBase = 0;
-    if (data->strings.size() == 0) {
+    // One pool takes the other's texts: the smaller is copied, so that a sheet full of
+    // long formula texts does not hold them twice.
+    auto append = [](StringPool& to, const StringPool& from) {
+        for (std::uint32_t k = 0; k < from.size(); ++k) {
+            if (const auto* runs = from.runs(k)) to.addRich(from.get(k), *runs);
+            else to.add(from.get(k));
+        }
+    };
+    std::uint32_t sharedBase = 0, ownBase = 0;
+    if (ownTexts.bytes() > data->strings.bytes()) {
+        StringPool shared = std::move(data->strings);
         data->strings = std::move(ownTexts);
+        sharedBase = static_cast<std::uint32_t>(data->strings.size());
+        append(data->strings, shared);
     } else {
         ownBase = static_cast<std::uint32_t>(data->strings.size());
-        for (std::uint32_t k = 0; k < ownTexts.size(); ++k) {
-            if (const auto* runs = ownTexts.runs(k)) data->strings.addRich(ownTexts.get(k), *runs);
-            else data->strings.add(ownTexts.get(k));
-        }
+        append(data->strings, ownTexts);
     }
+    ownTexts = StringPool();
     for (std::size_t i = 0; i < parts.size(); ++i)
-        if (!parts[i].empty()) xlsx::resolveTexts(*data->sheets[i], sharedStrings, ownBase, source.path, parts[i]);
+        if (!parts[i].empty())
+            xlsx::resolveTexts(*data->sheets[i], sharedStrings, sharedBase, ownBase, source.path, parts[i]);
     return data;
 }
 

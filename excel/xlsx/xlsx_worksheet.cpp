@@ -302,14 +302,14 @@ private:
 
 }  // namespace
 
-void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t ownBase,
-                  const std::string& path, const std::string& part) {
+void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t sharedBase,
+                  std::uint32_t ownBase, const std::string& path, const std::string& part) {
     for (Cell& cell : sheet.cellsForUpdate()) {
         if (cell.kind != ValueKind::Text) continue;
         if (cell.string & kOwnText) {
             cell.string = ownBase + (cell.string & ~kOwnText);
         } else if (cell.string < sharedStrings.size()) {
-            cell.string = sharedStrings[cell.string];
+            cell.string = sharedBase + sharedStrings[cell.string];
         } else {
             throw OpenError(OpenFailure::Corrupt, path,
                             part + ": cell " + refText(cell) + ": no shared string " + std::to_string(cell.string));

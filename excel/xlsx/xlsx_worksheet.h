@@ -33,9 +33,10 @@ struct SheetContext {
 // past the cell bounds.
 void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet);
 
-// Gives the text cells of `sheet` their final index in `pool`: a shared string item i is
-// sharedStrings[i]; an own text k is ownBase + k. Corrupt for an item past the table.
-void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t ownBase,
-                  const std::string& path, const std::string& part);
+// Gives the text cells of `sheet` their final index in the workbook's pool: a shared
+// string item i is sharedBase + sharedStrings[i]; an own text k is ownBase + k. Corrupt
+// for an item past the table.
+void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t sharedBase,
+                  std::uint32_t ownBase, const std::string& path, const std::string& part);
 
 }  // namespace soronea::excel::xlsx

@@ -272,6 +272,25 @@ TEST(XlsxPackage, CellTypesAndCachedFormulaResults) {
     EXPECT_TRUE(font.name.has_value());
 }
 
+TEST(XlsxPackage, SharedAndOwnTextsWhicheverIsBigger) {
+    // The sheets' own texts (inline strings, formula results) and the shared strings end
+    // in one pool, whichever of the two is copied into the other.
+    const std::string sst = "<sst xmlns=\"" + kMain + "\"><si><t>one</t></si><si><t>two</t></si></sst>";
+    for (const std::string& own : {std::string("x"), std::string(5000, 'y')}) {
+        SCOPED_TRACE(own.size());
+        const auto wb = readWorkbook(writeZip(oneSheet(
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
+            "<c r=\"B1\" t=\"inlineStr\"><is><t>" + own + "</t></is></c>"
+            "<c r=\"C1\" t=\"s\"><v>0</v></c><c r=\"D1\" t=\"str\"><v>f</v></c></row>",
+            rel("rId2", "sharedStrings", "sharedStrings.xml"), {{"xl/sharedStrings.xml", sst}})));
+        const Sheet& s = *wb->sheets[0];
+        EXPECT_EQ(wb->value(s, 1, 1).text, "two");
+        EXPECT_EQ(wb->value(s, 1, 2).text, own);
+        EXPECT_EQ(wb->value(s, 1, 3).text, "one");
+        EXPECT_EQ(wb->value(s, 1, 4).text, "f");
+    }
+}
+
 TEST(XlsxPackage, Date1904SerialsAreKeptInThe1900System) {
     const std::string styles = "<styleSheet xmlns=\"" + kMain +
                                "\"><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
