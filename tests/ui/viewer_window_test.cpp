@@ -20,7 +20,7 @@ using soronea::excel::rgb;
 namespace {
 
 std::unique_ptr<excel::WorkbookData> paintedBook(const std::string& path) {
-    test::WorkbookBuilder b(path);
+    test::ViewerBookBuilder b(path);
     auto& s1 = b.sheet("一");
     b.number(s1, 1, 1, 1);
     b.number(s1, 2, 2, 2);
