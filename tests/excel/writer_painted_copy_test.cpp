@@ -310,8 +310,8 @@ TEST(WriterPaintedCopy, PackageCopyAddsThePaintAndKeepsEverythingElse) {
 }
 
 // libxlsxwriter, another independent writer, gives its rows a spans hint: a row that
-// gains a cell beyond it must have its hint widened.
-TEST(WriterPaintedCopy, RowsKeepTheirSpansHintTrue) {
+// gains a cell beyond it must have its hint widened, and the sheet its dimension.
+TEST(WriterPaintedCopy, SpansHintAndDimensionCoverTheAddedCells) {
     const auto dir = scratchDir();
     const auto original = dir / "spans.xlsx";
     {
@@ -337,7 +337,9 @@ import re, sys, zipfile
 xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
 rows = dict(re.findall(r'<row r="(\d+)"[^>]*?spans="([^"]+)"', xml))
 ok = rows.get("1") == "1:5" and rows.get("3") == "1:3"  # the writer gives a block of rows one hint
-print(rows)
+# and the used range covers the new cells, for readers that size their grid by it
+ok = ok and '<dimension ref="A1:E3"/>' in xml
+print(rows, re.findall(r'<dimension[^>]*>', xml))
 sys.exit(0 if ok else 1)
 )PY";
     EXPECT_EQ(runPython(spans, {copy.string()}), 0);
