@@ -44,7 +44,7 @@ struct StyleTable {
     std::string numFmtCode(std::uint32_t id) const;
 };
 
-// D13: is this number format a date or time format? Built-in ids 14-22, 27-36, 45-47,
+// Is this number format a date or time format? Built-in ids 14-22, 27-36, 45-47,
 // 50-58; a custom code with d, m, y, h or s outside quotes, brackets and escapes.
 bool isDateFormat(std::uint32_t id, const std::string& code);
 

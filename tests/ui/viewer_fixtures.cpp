@@ -4,11 +4,11 @@
 
 namespace soronea::test {
 
-WorkbookBuilder::WorkbookBuilder(std::string path) : wb_(std::make_unique<excel::WorkbookData>()) {
+ViewerBookBuilder::ViewerBookBuilder(std::string path) : wb_(std::make_unique<excel::WorkbookData>()) {
     wb_->path = std::move(path);
 }
 
-std::uint32_t WorkbookBuilder::format(const std::string& fontName, double size, bool bold,
+std::uint32_t ViewerBookBuilder::format(const std::string& fontName, double size, bool bold,
                                       std::optional<excel::Rgb> fill, std::uint32_t numFmt, const std::string& code) {
     excel::Font f;
     f.name = fontName;
@@ -25,9 +25,9 @@ std::uint32_t WorkbookBuilder::format(const std::string& fontName, double size, 
     return static_cast<std::uint32_t>(wb_->styles.formats.size() - 1);
 }
 
-excel::Sheet& WorkbookBuilder::sheet(const std::string& name) { return wb_->addSheet(name); }
+excel::Sheet& ViewerBookBuilder::sheet(const std::string& name) { return wb_->addSheet(name); }
 
-void WorkbookBuilder::number(excel::Sheet& s, std::uint32_t row, std::uint32_t col, double v, std::uint32_t format) {
+void ViewerBookBuilder::number(excel::Sheet& s, std::uint32_t row, std::uint32_t col, double v, std::uint32_t format) {
     excel::Cell c;
     c.row = row;
     c.col = col;
@@ -37,7 +37,7 @@ void WorkbookBuilder::number(excel::Sheet& s, std::uint32_t row, std::uint32_t c
     s.addCell(c);
 }
 
-void WorkbookBuilder::text(excel::Sheet& s, std::uint32_t row, std::uint32_t col, const std::string& t,
+void ViewerBookBuilder::text(excel::Sheet& s, std::uint32_t row, std::uint32_t col, const std::string& t,
                            std::uint32_t format) {
     excel::Cell c;
     c.row = row;
@@ -48,7 +48,7 @@ void WorkbookBuilder::text(excel::Sheet& s, std::uint32_t row, std::uint32_t col
     s.addCell(c);
 }
 
-std::unique_ptr<excel::WorkbookData> WorkbookBuilder::finish() {
+std::unique_ptr<excel::WorkbookData> ViewerBookBuilder::finish() {
     for (auto& s : wb_->sheets) s->finish();
     return std::move(wb_);
 }

@@ -7,9 +7,9 @@
 namespace soronea::test {
 
 // Small workbooks built in memory for the viewer's tests.
-class WorkbookBuilder {
+class ViewerBookBuilder {
 public:
-    explicit WorkbookBuilder(std::string path = "/tmp/book.xlsx");
+    explicit ViewerBookBuilder(std::string path = "/tmp/book.xlsx");
     // Adds a cell format; returns its index.
     std::uint32_t format(const std::string& fontName, double size, bool bold, std::optional<excel::Rgb> fill = {},
                          std::uint32_t numFmt = 0, const std::string& code = {});

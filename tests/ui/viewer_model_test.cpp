@@ -21,7 +21,7 @@ private slots:
 };
 
 void ViewerModelTest::cellsShowFormattedTextFontsAndFills() {
-    test::WorkbookBuilder b;
+    test::ViewerBookBuilder b;
     const auto money = b.format("Arial", 12, true, std::nullopt, 4);                    // #,##0.00
     const auto red = b.format("ＭＳ Ｐゴシック", 11, false, rgb(255, 0, 0));
     const auto when = b.format("Calibri", 11, false, std::nullopt, 164, "yyyy\"年\"m\"月\"d\"日\"");
@@ -76,7 +76,7 @@ void ViewerModelTest::cellsShowFormattedTextFontsAndFills() {
 }
 
 void ViewerModelTest::gridReachesPaintedCellsBeyondTheUsedRange() {
-    test::WorkbookBuilder b;
+    test::ViewerBookBuilder b;
     auto& s = b.sheet("S");
     b.number(s, 3, 2, 1);
     auto wb = b.finish();
@@ -101,7 +101,7 @@ void ViewerModelTest::headersAreLettersAndNumbers() {
         const char* letters;
     } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {702, "ZZ"}, {703, "AAA"}, {16384, "XFD"}};
     for (const auto& c : cases) QCOMPARE(ui::columnLetters(c.col), QString(c.letters));
-    test::WorkbookBuilder b;
+    test::ViewerBookBuilder b;
     b.sheet("S");
     auto wb = b.finish();
     ui::SheetModel m(*wb, *wb->sheets[0]);
@@ -111,7 +111,7 @@ void ViewerModelTest::headersAreLettersAndNumbers() {
 }
 
 void ViewerModelTest::differencesFollowReadingOrderAcrossSheets() {
-    test::WorkbookBuilder b;
+    test::ViewerBookBuilder b;
     b.sheet("one");
     b.sheet("two");  // nothing painted
     b.sheet("three");
@@ -147,7 +147,7 @@ void ViewerModelTest::differencesFollowReadingOrderAcrossSheets() {
     QCOMPARE(*index.next(P{0, 5, 2}, true), (P{0, 5, 2}));
     QCOMPARE(*index.previous(P{0, 5, 2}, true), (P{0, 5, 2}));
 
-    test::WorkbookBuilder clean;
+    test::ViewerBookBuilder clean;
     clean.sheet("S");
     auto none = clean.finish();
     QVERIFY(!ui::DifferenceIndex(*none).next(P{0, 1, 1}, true));

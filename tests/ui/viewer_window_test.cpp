@@ -3,6 +3,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -19,7 +20,7 @@ using soronea::excel::rgb;
 namespace {
 
 std::unique_ptr<excel::WorkbookData> paintedBook(const std::string& path) {
-    test::WorkbookBuilder b(path);
+    test::ViewerBookBuilder b(path);
     auto& s1 = b.sheet("一");
     b.number(s1, 1, 1, 1);
     b.number(s1, 2, 2, 2);
@@ -58,6 +59,7 @@ private slots:
     void f8AndShiftF8WalkTheDifferences();
     void menusHaveTheirCaptions();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
+    void aSaveWritesTheCopyWithItsExtension();
     void openingWithoutAnApplicationSaysSo();
 };
 
@@ -225,6 +227,39 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
     QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
     QVERIFY(w->isVisible());
     QCOMPARE(manager.windows().size(), std::size_t(1));
+}
+
+void ViewerWindowTest::aSaveWritesTheCopyWithItsExtension() {
+    ui::ViewerManager manager;
+    QTemporaryDir dir;
+    QStringList warnings;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.saveFileName = [&](QWidget*, const QString&, const QString& filter) {
+        return filter.contains("*.xlsx") ? dir.filePath("painted") : QString();
+    };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/list.csv"));
+    wb.data().format = excel::FileFormat::Csv;
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(w->saveAs());
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(QFileInfo::exists(dir.filePath("painted.xlsx")));
+    QVERIFY(w->statusBar()->currentMessage().startsWith("保存しました"));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    // cancelling the dialog writes nothing and says nothing
+    ui::ViewerDialogs cancel = dialogs;
+    cancel.saveFileName = [](QWidget*, const QString&, const QString&) { return QString(); };
+    manager.setDialogs(cancel);
+    auto& other = app->Workbooks().Add(paintedBook("/data/other.csv"));
+    other.data().format = excel::FileFormat::Csv;
+    other.Activate();
+    auto* w2 = manager.windowOf(other);
+    QVERIFY(w2);
+    QVERIFY(!w2->saveAs());
+    QVERIFY(warnings.isEmpty());
 }
 
 void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {

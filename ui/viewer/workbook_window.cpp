@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -214,6 +215,11 @@ QString WorkbookWindow::proposedSavePath() const {
 
 bool WorkbookWindow::writeCopy(const QString& path) {
     try {
+        // a million cells take a second: say that something is happening
+        struct WaitCursor {
+            WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+            ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+        } wait;
         excel::savePaintedCopy(workbook_->data(), path.toStdString());
     } catch (const excel::SaveError& e) {
         dialogs_.warn(this, QStringLiteral("保存できません"),
