@@ -161,10 +161,25 @@ std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std
             colNumber = 0;
             rowStyle = truthy(attribute(text, "customFormat")) ? number(attribute(text, "s")) : std::nullopt;
             if (const std::string rows = newRows(rowNumber); !rows.empty()) splice.insert(tag.begin, rows);
+            // The row's spans hint must cover the cells it gains.
+            std::string rowTag(text);
+            if (const auto spans = attribute(text, "spans")) {
+                std::uint32_t lo = UINT32_MAX, hi = 0;
+                for (std::size_t k = next; k < painted.size() && rowOf(painted[k].first) == rowNumber; ++k) {
+                    lo = std::min(lo, colOf(painted[k].first));
+                    hi = std::max(hi, colOf(painted[k].first));
+                }
+                const auto colon = spans->find(':');
+                const auto a = number(spans->substr(0, colon)), b = number(colon == std::string::npos ? "" : spans->substr(colon + 1));
+                if (hi > 0 && a && b && (lo < *a || hi > *b)) {
+                    rowTag = setAttribute(rowTag, "spans", std::to_string(std::min(lo, *a)) + ":" + std::to_string(std::max(hi, *b)));
+                    if (tag.kind == XmlTag::Start) splice.replace(tag.begin, tag.end, rowTag);
+                }
+            }
             if (tag.kind == XmlTag::Empty) {
                 const std::string cells = newCells(0);
                 if (!cells.empty()) {
-                    std::string open(text.substr(0, text.size() - 2));
+                    std::string open(rowTag.substr(0, rowTag.size() - 2));
                     while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
                     splice.replace(tag.begin, tag.end, open + ">" + cells + "</" + qualified(tag.prefix(), "row") + ">");
                 }

@@ -60,6 +60,7 @@ private slots:
     void menusHaveTheirCaptions();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
     void aSaveWritesTheCopyWithItsExtension();
+    void aGoneOriginalCanStillBeSavedFromWhatIsShown();
     void openingWithoutAnApplicationSaysSo();
 };
 
@@ -215,13 +216,19 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
         return QStringLiteral("/nonexistent-folder/out.xlsx");
     };
     dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    int questions = 0;
+    dialogs.ask = [&](QWidget*, const QString&, const QString&) {
+        ++questions;
+        return false;
+    };
     manager.setDialogs(dialogs);
     auto app = excel::Application::Create(&manager);
     auto& wb = app->Workbooks().Add(paintedBook("/nonexistent-folder/in.xlsx"));
     app->SetVisible(true);
     auto* w = manager.windowOf(wb);
     QTRY_VERIFY(w->isVisible());
-    QVERIFY(!w->saveAs());
+    QVERIFY(!w->saveAs());  // the original is gone; the question is answered no
+    QCOMPARE(questions, 1);
     QCOMPARE(proposed, QString("/nonexistent-folder/in_相違.xlsx"));
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
@@ -260,6 +267,29 @@ void ViewerWindowTest::aSaveWritesTheCopyWithItsExtension() {
     QVERIFY(w2);
     QVERIFY(!w2->saveAs());
     QVERIFY(warnings.isEmpty());
+}
+
+void ViewerWindowTest::aGoneOriginalCanStillBeSavedFromWhatIsShown() {
+    ui::ViewerManager manager;
+    QTemporaryDir dir;
+    QStringList warnings, questions;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.saveFileName = [&](QWidget*, const QString&, const QString&) { return dir.filePath("kept.xlsx"); };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    dialogs.ask = [&](QWidget*, const QString&, const QString& text) {
+        questions << text;
+        return true;
+    };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook(dir.filePath("moved-away.xlsx").toStdString()));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(w->saveAs());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains("元のファイルを読めません"), qPrintable(questions[0]));
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(QFileInfo(dir.filePath("kept.xlsx")).size() > 0);
 }
 
 void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {

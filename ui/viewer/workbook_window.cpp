@@ -222,6 +222,29 @@ bool WorkbookWindow::writeCopy(const QString& path) {
         } wait;
         excel::savePaintedCopy(workbook_->data(), path.toStdString());
     } catch (const excel::SaveError& e) {
+        // The original package is gone or changed: what the window shows can still be kept.
+        const bool source = e.failure() == excel::SaveFailure::SourceUnreadable ||
+                            e.failure() == excel::SaveFailure::SourceChanged;
+        if (source && dialogs_.ask &&
+            dialogs_.ask(this, QStringLiteral("保存"),
+                         QStringLiteral("%1：%2\n表示している内容（値、書式、フォント、塗りつぶし）から新しいブックとして保存しますか？")
+                             .arg(QDir::toNativeSeparators(QString::fromStdString(workbook_->FullName())),
+                                  QString::fromStdString(excel::saveReasonText(e.failure()))))) {
+            try {
+                // the new workbook carries no macros: an .xlsm name would not open
+                QString target = path;
+                if (QFileInfo(target).suffix().compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0)
+                    target = target.left(target.size() - 5) + QStringLiteral(".xlsx");
+                excel::saveModelCopy(workbook_->data(), target.toStdString());
+                return true;
+            } catch (const excel::SaveError& again) {
+                dialogs_.warn(this, QStringLiteral("保存できません"),
+                              QStringLiteral("%1 を保存できません：%2")
+                                  .arg(QDir::toNativeSeparators(path),
+                                       QString::fromStdString(excel::saveReasonText(again.failure()))));
+                return false;
+            }
+        }
         dialogs_.warn(this, QStringLiteral("保存できません"),
                       QStringLiteral("%1 を保存できません：%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))) +
