@@ -307,6 +307,11 @@ TEST(WriterPaintedCopy, PackageCopyAddsThePaintAndKeepsEverythingElse) {
                          R"(["xl/styles.xml","xl/worksheets/sheet1.xml","xl/worksheets/sheet2.xml","xl/worksheets/sheet3.xml"])"}),
               0);
     EXPECT_TRUE(sameBytes(original, untouched));  // the input is never written
+    // and Soronea itself, opening the copy, sees the paint as the file's own fill
+    const auto back = readWorkbook(copy.string());
+    for (const auto& p : kPaints)
+        EXPECT_EQ(back->fill(*back->sheets[static_cast<std::size_t>(p.sheet)], p.row, p.col), p.color)
+            << p.sheet << " " << reference(p.row, p.col);
 }
 
 // libxlsxwriter, another independent writer, gives its rows a spans hint: a row that
