@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,6 +59,7 @@ private slots:
     void windowsOutliveTheRunAndASecondRunAddsWindows();
     void f8AndShiftF8WalkTheDifferences();
     void menusHaveTheirCaptions();
+    void keysChangeSheetsAndCopyCells();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
     void aSaveWritesTheCopyWithItsExtension();
     void aGoneOriginalCanStillBeSavedFromWhatIsShown();
@@ -185,6 +187,31 @@ void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
     QTableView* view = w->view(0);
     QVERIFY(view->selectionModel()->isSelected(view->model()->index(8, 0)));
     QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->model()->index(8, 0))));
+}
+
+void ViewerWindowTest::keysChangeSheetsAndCopyCells() {
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTableView* v = w->view(0);
+    v->setFocus();
+    v->selectionModel()->select(QItemSelection(v->model()->index(0, 0), v->model()->index(1, 2)),
+                                QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(w->selectionText(), QString("1\t\t\n\t2\t\n"));
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("1\t\t\n\t2\t\n"));
+    QTest::keyClick(v, Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 1);
+    QTest::keyClick(w->view(1), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 2);
+    QTest::keyClick(w->view(2), Qt::Key_PageDown, Qt::ControlModifier);  // stays on the last
+    QCOMPARE(w->currentSheet(), 2);
+    QTest::keyClick(w->view(2), Qt::Key_PageUp, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 1);
 }
 
 void ViewerWindowTest::menusHaveTheirCaptions() {
