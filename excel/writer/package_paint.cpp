@@ -94,7 +94,12 @@ std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std
     auto baseOfAbsent = [&](std::uint32_t col, std::optional<std::uint32_t> ofRow) {
         return ofRow ? *ofRow : colStyle(col);
     };
+    std::uint32_t addedLastRow = 0, addedLastCol = 0;
+    std::optional<XmlTag> dimension;
+    std::string dimensionText;
     auto newCell = [&](std::uint32_t row, std::uint32_t col, Rgb color, std::optional<std::uint32_t> ofRow) {
+        addedLastRow = std::max(addedLastRow, row);
+        addedLastCol = std::max(addedLastCol, col);
         const std::uint32_t s = indexOf({baseOfAbsent(col, ofRow), color});
         return "<" + qualified(prefix, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" + std::to_string(s) + "\"/>";
     };
@@ -140,7 +145,10 @@ std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std
         const int here = depth;
         if (tag.kind == XmlTag::Start) ++depth;
 
-        if (sheetDataDepth == -1 && local == "col" && here == 2) {
+        if (sheetDataDepth == -1 && local == "dimension" && here == 1) {
+            dimension = tag;
+            dimensionText = std::string(text);
+        } else if (sheetDataDepth == -1 && local == "col" && here == 2) {
             const auto min = number(attribute(text, "min")), max = number(attribute(text, "max"));
             const auto style = number(attribute(text, "style"));
             if (min && max && style) colStyles.push_back({*min, *max, *style});
@@ -161,10 +169,25 @@ std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std
             colNumber = 0;
             rowStyle = truthy(attribute(text, "customFormat")) ? number(attribute(text, "s")) : std::nullopt;
             if (const std::string rows = newRows(rowNumber); !rows.empty()) splice.insert(tag.begin, rows);
+            // The row's spans hint must cover the cells it gains.
+            std::string rowTag(text);
+            if (const auto spans = attribute(text, "spans")) {
+                std::uint32_t lo = UINT32_MAX, hi = 0;
+                for (std::size_t k = next; k < painted.size() && rowOf(painted[k].first) == rowNumber; ++k) {
+                    lo = std::min(lo, colOf(painted[k].first));
+                    hi = std::max(hi, colOf(painted[k].first));
+                }
+                const auto colon = spans->find(':');
+                const auto a = number(spans->substr(0, colon)), b = number(colon == std::string::npos ? "" : spans->substr(colon + 1));
+                if (hi > 0 && a && b && (lo < *a || hi > *b)) {
+                    rowTag = setAttribute(rowTag, "spans", std::to_string(std::min(lo, *a)) + ":" + std::to_string(std::max(hi, *b)));
+                    if (tag.kind == XmlTag::Start) splice.replace(tag.begin, tag.end, rowTag);
+                }
+            }
             if (tag.kind == XmlTag::Empty) {
                 const std::string cells = newCells(0);
                 if (!cells.empty()) {
-                    std::string open(text.substr(0, text.size() - 2));
+                    std::string open(rowTag.substr(0, rowTag.size() - 2));
                     while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
                     splice.replace(tag.begin, tag.end, open + ">" + cells + "</" + qualified(tag.prefix(), "row") + ">");
                 }
@@ -181,6 +204,20 @@ std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std
                 const std::uint32_t s = indexOf({base, painted[next].second});
                 splice.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(s)));
                 ++next;
+            }
+        }
+    }
+    // The used range a reader may size its grid by takes in the cells added.
+    if (dimension && addedLastRow > 0) {
+        if (const auto ref = attribute(dimensionText, "ref")) {
+            const auto colon = ref->find(':');
+            auto [r1, c1] = parseReference(ref->substr(0, colon));
+            auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
+            if (r1 && c1 && r2 && c2 && (addedLastRow > r2 || addedLastCol > c2)) {
+                r2 = std::max(r2, addedLastRow);
+                c2 = std::max(c2, addedLastCol);
+                splice.replace(dimension->begin, dimension->end,
+                               setAttribute(dimensionText, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
             }
         }
     }

@@ -265,13 +265,15 @@ void savePaintedCopy(const WorkbookData& workbook, const std::string& path) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
     const std::string ext = lowerExtension(workbook.path);
     const bool package = workbook.format == FileFormat::Xlsx;
-    if (package) {
-        PackageCopy(workbook).write(path);
-    } else {
-        writer::ZipOutput out;
-        out.added = writer::modelPackage(workbook);
-        out.write(path);
-    }
+    if (package) PackageCopy(workbook).write(path);
+    else saveModelCopy(workbook, path);
+}
+
+void saveModelCopy(const WorkbookData& workbook, const std::string& path) {
+    if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
+    writer::ZipOutput out;
+    out.added = writer::modelPackage(workbook);
+    out.write(path);
 }
 
 }  // namespace soronea::excel

@@ -32,6 +32,10 @@ private:
 // or not at all; `path` may name the original itself. Throws SaveError.
 void savePaintedCopy(const WorkbookData& workbook, const std::string& path);
 
+// A new .xlsx built from the model alone, whatever the workbook was read from: what can
+// still be kept when the original package is gone or changed.
+void saveModelCopy(const WorkbookData& workbook, const std::string& path);
+
 // ".xlsm" for a workbook that carries macros, else ".xlsx": the extension its copy needs.
 std::string paintedCopyExtension(const WorkbookData& workbook);
 

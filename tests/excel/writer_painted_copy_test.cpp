@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -305,6 +307,47 @@ TEST(WriterPaintedCopy, PackageCopyAddsThePaintAndKeepsEverythingElse) {
                          R"(["xl/styles.xml","xl/worksheets/sheet1.xml","xl/worksheets/sheet2.xml","xl/worksheets/sheet3.xml"])"}),
               0);
     EXPECT_TRUE(sameBytes(original, untouched));  // the input is never written
+    // and Soronea itself, opening the copy, sees the paint as the file's own fill
+    const auto back = readWorkbook(copy.string());
+    for (const auto& p : kPaints)
+        EXPECT_EQ(back->fill(*back->sheets[static_cast<std::size_t>(p.sheet)], p.row, p.col), p.color)
+            << p.sheet << " " << reference(p.row, p.col);
+}
+
+// libxlsxwriter, another independent writer, gives its rows a spans hint: a row that
+// gains a cell beyond it must have its hint widened, and the sheet its dimension.
+TEST(WriterPaintedCopy, SpansHintAndDimensionCoverTheAddedCells) {
+    const auto dir = scratchDir();
+    const auto original = dir / "spans.xlsx";
+    {
+        lxw_workbook* book = workbook_new(original.string().c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(book, "S");
+        for (int c = 0; c < 3; ++c) worksheet_write_number(ws, 0, static_cast<lxw_col_t>(c), c + 1, nullptr);
+        worksheet_write_string(ws, 2, 1, "x", nullptr);
+        ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    }
+    auto wb = std::make_unique<WorkbookData>();
+    wb->path = original.string();
+    wb->format = FileFormat::Xlsx;
+    wb->addSheet("S").finish();
+    const std::vector<Paint> paints = {{0, 1, 5, kYellow}, {0, 3, 1, kYellow}, {0, 2, 2, kYellow}};
+    for (const auto& p : paints) wb->sheets[0]->paint(p.row, p.col, p.color);
+    const auto copy = dir / "out.xlsx";
+    savePaintedCopy(*wb, copy.string());
+    EXPECT_EQ(runPython(kCheckPaintedCopy, {original.string(), copy.string(), paintJson(*wb, paints),
+                                            R"(["xl/styles.xml","xl/worksheets/sheet1.xml"])"}),
+              0);
+    const char* spans = R"PY(
+import re, sys, zipfile
+xml = zipfile.ZipFile(sys.argv[1]).read("xl/worksheets/sheet1.xml").decode()
+rows = dict(re.findall(r'<row r="(\d+)"[^>]*?spans="([^"]+)"', xml))
+ok = rows.get("1") == "1:5" and rows.get("3") == "1:3"  # the writer gives a block of rows one hint
+# and the used range covers the new cells, for readers that size their grid by it
+ok = ok and '<dimension ref="A1:E3"/>' in xml
+print(rows, re.findall(r'<dimension[^>]*>', xml))
+sys.exit(0 if ok else 1)
+)PY";
+    EXPECT_EQ(runPython(spans, {copy.string()}), 0);
 }
 
 TEST(WriterPaintedCopy, OnlyPaintedSheetsChange) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,4 +119,29 @@ TEST(XlsxSplit, HalvesReadExactlyAsOnePass) {
     }
     // The plain case must really be read whole the one way and in halves the other.
     EXPECT_NE(read(sheet(rows("", 1, 400)), 0).text, "");
+}
+
+TEST(XlsxSplit, DamagedPartsReadInHalvesAgreeWithOnePass) {
+    // Cuts, repeats and stray tags anywhere in a part, the cut of the halves included.
+    const std::string base = sheet(rows("", 1, 60)) ;
+    const std::vector<std::string> strays = {"<row r=\"7\">", "</row>", "<row ", "<c r=\"B2\"><v>1</v></c>", "<!--",
+                                             "-->", "</sheetData>", "<sheetData>", "&amp;", "<x:row r=\"3\">"};
+    std::mt19937 rng(20261222);
+    for (int i = 0; i < 600; ++i) {
+        std::string xml = base;
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int k = 0; k < edits; ++k) {
+            const std::size_t at = rng() % xml.size();
+            switch (rng() % 3) {
+            case 0: xml.erase(at, 1 + rng() % 40); break;
+            case 1: xml.insert(at, xml.substr(at, 1 + rng() % 200)); break;
+            default: xml.insert(at, strays[rng() % strays.size()]); break;
+            }
+        }
+        SCOPED_TRACE("case " + std::to_string(i));
+        const Result whole = read(xml, static_cast<std::size_t>(-1));
+        const Result halves = read(xml, 0);
+        ASSERT_EQ(halves.failure, whole.failure) << xml;
+        ASSERT_EQ(halves.text, whole.text) << xml;
+    }
 }

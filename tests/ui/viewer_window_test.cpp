@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -58,8 +59,10 @@ private slots:
     void windowsOutliveTheRunAndASecondRunAddsWindows();
     void f8AndShiftF8WalkTheDifferences();
     void menusHaveTheirCaptions();
+    void keysChangeSheetsAndCopyCells();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
     void aSaveWritesTheCopyWithItsExtension();
+    void aGoneOriginalCanStillBeSavedFromWhatIsShown();
     void openingWithoutAnApplicationSaysSo();
 };
 
@@ -186,6 +189,31 @@ void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
     QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->model()->index(8, 0))));
 }
 
+void ViewerWindowTest::keysChangeSheetsAndCopyCells() {
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTableView* v = w->view(0);
+    v->setFocus();
+    v->selectionModel()->select(QItemSelection(v->model()->index(0, 0), v->model()->index(1, 2)),
+                                QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(w->selectionText(), QString("1\t\t\n\t2\t\n"));
+    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("1\t\t\n\t2\t\n"));
+    QTest::keyClick(v, Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 1);
+    QTest::keyClick(w->view(1), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 2);
+    QTest::keyClick(w->view(2), Qt::Key_PageDown, Qt::ControlModifier);  // stays on the last
+    QCOMPARE(w->currentSheet(), 2);
+    QTest::keyClick(w->view(2), Qt::Key_PageUp, Qt::ControlModifier);
+    QTRY_COMPARE(w->currentSheet(), 1);
+}
+
 void ViewerWindowTest::menusHaveTheirCaptions() {
     ui::ViewerManager manager;
     auto app = excel::Application::Create(&manager);
@@ -215,13 +243,19 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
         return QStringLiteral("/nonexistent-folder/out.xlsx");
     };
     dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    int questions = 0;
+    dialogs.ask = [&](QWidget*, const QString&, const QString&) {
+        ++questions;
+        return false;
+    };
     manager.setDialogs(dialogs);
     auto app = excel::Application::Create(&manager);
     auto& wb = app->Workbooks().Add(paintedBook("/nonexistent-folder/in.xlsx"));
     app->SetVisible(true);
     auto* w = manager.windowOf(wb);
     QTRY_VERIFY(w->isVisible());
-    QVERIFY(!w->saveAs());
+    QVERIFY(!w->saveAs());  // the original is gone; the question is answered no
+    QCOMPARE(questions, 1);
     QCOMPARE(proposed, QString("/nonexistent-folder/in_相違.xlsx"));
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
@@ -260,6 +294,29 @@ void ViewerWindowTest::aSaveWritesTheCopyWithItsExtension() {
     QVERIFY(w2);
     QVERIFY(!w2->saveAs());
     QVERIFY(warnings.isEmpty());
+}
+
+void ViewerWindowTest::aGoneOriginalCanStillBeSavedFromWhatIsShown() {
+    ui::ViewerManager manager;
+    QTemporaryDir dir;
+    QStringList warnings, questions;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.saveFileName = [&](QWidget*, const QString&, const QString&) { return dir.filePath("kept.xlsx"); };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    dialogs.ask = [&](QWidget*, const QString&, const QString& text) {
+        questions << text;
+        return true;
+    };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook(dir.filePath("moved-away.xlsx").toStdString()));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(w->saveAs());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains("元のファイルを読めません"), qPrintable(questions[0]));
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(QFileInfo(dir.filePath("kept.xlsx")).size() > 0);
 }
 
 void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {

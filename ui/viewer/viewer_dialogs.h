@@ -17,6 +17,8 @@ struct ViewerDialogs {
     // Opens a file with the desktop's default application; false when there is none.
     std::function<bool(const QUrl& url)> openUrl;
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
+    // A yes-or-no question; true for yes.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
 
     static ViewerDialogs desktop();
 };

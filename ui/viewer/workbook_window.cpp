@@ -1,6 +1,7 @@
 #include "ui/viewer/workbook_window.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "excel/application.h"
@@ -86,6 +88,51 @@ void WorkbookWindow::buildMenus() {
     previous_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     next_->setEnabled(differences_.count() > 0);
     previous_->setEnabled(differences_.count() > 0);
+
+    // as in a spreadsheet program: Ctrl+PageDown and Ctrl+PageUp change sheets, Ctrl+C copies
+    auto* nextSheet = new QAction(this);
+    nextSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    connect(nextSheet, &QAction::triggered, this, [this] {
+        if (tabs_->currentIndex() + 1 < tabs_->count()) tabs_->setCurrentIndex(tabs_->currentIndex() + 1);
+    });
+    auto* previousSheet = new QAction(this);
+    previousSheet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));
+    connect(previousSheet, &QAction::triggered, this, [this] {
+        if (tabs_->currentIndex() > 0) tabs_->setCurrentIndex(tabs_->currentIndex() - 1);
+    });
+    auto* copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, &WorkbookWindow::copySelection);
+    addActions({nextSheet, previousSheet, copy});
+}
+
+QString WorkbookWindow::selectionText() const {
+    QTableView* v = view(currentSheet());
+    if (!v || !v->selectionModel()) return {};
+    const QModelIndexList cells = v->selectionModel()->selectedIndexes();
+    if (cells.isEmpty()) return {};
+    int top = INT_MAX, left = INT_MAX, bottom = 0, right = 0;
+    for (const QModelIndex& i : cells) {
+        top = std::min(top, i.row());
+        left = std::min(left, i.column());
+        bottom = std::max(bottom, i.row());
+        right = std::max(right, i.column());
+    }
+    // what a spreadsheet puts on the clipboard: rows of tab-separated shown texts
+    QString out;
+    for (int r = top; r <= bottom; ++r) {
+        for (int c = left; c <= right; ++c) {
+            if (c > left) out += QLatin1Char('\t');
+            out += v->model()->index(r, c).data(Qt::DisplayRole).toString();
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void WorkbookWindow::copySelection() {
+    const QString text = selectionText();
+    if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
 }
 
 QTableView* WorkbookWindow::makeView(int index) {
@@ -97,6 +144,11 @@ QTableView* WorkbookWindow::makeView(int index) {
     auto* view = new QTableView;
     view->setModel(model);
     view->setItemDelegate(new CellDelegate(view));
+    // The selection tints rather than hides: a painted cell stays red when selected.
+    QPalette grid = view->palette();
+    grid.setColor(QPalette::Highlight, QColor(33, 115, 70, 60));
+    grid.setColor(QPalette::HighlightedText, grid.color(QPalette::Text));
+    view->setPalette(grid);
     view->setWordWrap(false);
     // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
     view->setTextElideMode(Qt::ElideNone);
@@ -222,6 +274,29 @@ bool WorkbookWindow::writeCopy(const QString& path) {
         } wait;
         excel::savePaintedCopy(workbook_->data(), path.toStdString());
     } catch (const excel::SaveError& e) {
+        // The original package is gone or changed: what the window shows can still be kept.
+        const bool source = e.failure() == excel::SaveFailure::SourceUnreadable ||
+                            e.failure() == excel::SaveFailure::SourceChanged;
+        if (source && dialogs_.ask &&
+            dialogs_.ask(this, QStringLiteral("保存"),
+                         QStringLiteral("%1：%2\n表示している内容（値、書式、フォント、塗りつぶし）から新しいブックとして保存しますか？")
+                             .arg(QDir::toNativeSeparators(QString::fromStdString(workbook_->FullName())),
+                                  QString::fromStdString(excel::saveReasonText(e.failure()))))) {
+            try {
+                // the new workbook carries no macros: an .xlsm name would not open
+                QString target = path;
+                if (QFileInfo(target).suffix().compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0)
+                    target = target.left(target.size() - 5) + QStringLiteral(".xlsx");
+                excel::saveModelCopy(workbook_->data(), target.toStdString());
+                return true;
+            } catch (const excel::SaveError& again) {
+                dialogs_.warn(this, QStringLiteral("保存できません"),
+                              QStringLiteral("%1 を保存できません：%2")
+                                  .arg(QDir::toNativeSeparators(path),
+                                       QString::fromStdString(excel::saveReasonText(again.failure()))));
+                return false;
+            }
+        }
         dialogs_.warn(this, QStringLiteral("保存できません"),
                       QStringLiteral("%1 を保存できません：%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))) +

@@ -46,6 +46,9 @@ public:
     QAction* nextDifferenceAction() const { return next_; }
     QAction* previousDifferenceAction() const { return previous_; }
 
+    // The selected cells' texts, tab-separated by rows, as Ctrl+C copies them.
+    QString selectionText() const;
+
     // The proposed name of a painted copy: beside the original, "_相違" added.
     QString proposedSavePath() const;
 
@@ -54,6 +57,7 @@ public slots:
     void previousDifference();
     bool saveAs();
     bool openExternally();
+    void copySelection();
 
 signals:
     // The user closed the window; its workbook is to be closed too.
