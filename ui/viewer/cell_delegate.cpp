@@ -18,6 +18,24 @@ constexpr int kPadding = 3;
 }  // namespace
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // The style fills a selected cell with the selection colour alone; the cell's own fill
+    // goes under it, so that the translucent selection only tints a painted cell.
+    if (option.state & QStyle::State_Selected) {
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        if (fill.isValid()) painter->fillRect(option.rect, fill.value<QBrush>());
+    }
+    paintCell(painter, option, index);
+    // the current cell is framed, as a spreadsheet marks it
+    if (option.state & QStyle::State_HasFocus) {
+        painter->save();
+        painter->setPen(QPen(QColor(33, 115, 70), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
+        painter->restore();
+    }
+}
+
+void CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);

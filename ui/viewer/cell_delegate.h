@@ -19,6 +19,7 @@ public:
     static constexpr int GeneralNumberRole = Qt::UserRole + 2;
 
 private:
+    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 };
 

@@ -144,6 +144,11 @@ QTableView* WorkbookWindow::makeView(int index) {
     auto* view = new QTableView;
     view->setModel(model);
     view->setItemDelegate(new CellDelegate(view));
+    // The selection tints rather than hides: a painted cell stays red when selected.
+    QPalette grid = view->palette();
+    grid.setColor(QPalette::Highlight, QColor(33, 115, 70, 60));
+    grid.setColor(QPalette::HighlightedText, grid.color(QPalette::Text));
+    view->setPalette(grid);
     view->setWordWrap(false);
     // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
     view->setTextElideMode(Qt::ElideNone);
