@@ -3,7 +3,6 @@
 // pair whose used ranges are the whole grid but hold a few cells.
 //
 // Prints inflate_ms, compare_ms, sparse_ms, compare_ratio and peak_rss_mb, that last.
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -16,8 +15,10 @@
 #include <functional>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
+#include "engine/headless_window.h"
 #include "engine/open_pair.h"
 #include "excel/application.h"
 #include "excel/source.h"
@@ -98,21 +99,6 @@ void writeSparse(const std::string& path, bool second) {
     if (workbook_close(wb) != LXW_NO_ERROR) _exit(1);
 }
 
-class NoWindow : public engine::MainWindowPort {
-public:
-    std::string pathText(engine::Side) const override { return {}; }
-    int listRowCount(engine::Side) const override { return 0; }
-    std::string listRowText(engine::Side, int) const override { return {}; }
-    bool listRowSelected(engine::Side, int) const override { return false; }
-    void setStatusText(const std::string&) override {}
-    void setProgressWidth(int) override {}
-    void processPendingEvents() override {}
-    void setRunning(bool) override {}
-    bool stopRequested() const override { return false; }
-    excel::ApplicationObserver* instanceObserver() const override { return nullptr; }
-};
-
-
 double msSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -133,7 +119,7 @@ std::size_t openAndCompare(const std::string& a, const std::string& b, double& c
     auto app = excel::Application::Create();
     // As the run opens them.
     const auto books = engine::openPair(*app, a, b);
-    NoWindow window;
+    engine::HeadlessWindow window;
     const auto t0 = std::chrono::steady_clock::now();
     engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
     compareMs = msSince(t0);
@@ -186,8 +172,6 @@ int main() {
         return 1;
     }
     fs::remove_all(dir);
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak_rss_mb=%.1f\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak_rss_mb=%.1f\n", soronea::bench::peakRssMb());
     return 0;
 }

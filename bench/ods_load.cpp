@@ -9,33 +9,25 @@
 // LibreOffice's XML takes some 140 bytes a cell, so a million cells would pass the
 // 128 MiB bound on one inflated part.
 // Usage: ods_load [ROWS] [REPEATS]
-#include <sys/resource.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "excel/zip/zip_archive.h"
 
 namespace fs = std::filesystem;
 using namespace soronea::excel;
+using namespace soronea::bench;
 
 namespace {
-
-constexpr int kCols = 20;
-const char* kNames[4] = {"Arial", "Arial", "Calibri", "Times New Roman"};
-const double kSizes[4] = {10, 10, 11, 12};
-
-std::string textAt(int r, int c) { return "text " + std::to_string(r % 1000) + " " + std::to_string(c); }
-double numberAt(int r, int c) { return r * 0.5 + c; }
 
 std::string contentXml(int rows) {
     std::string x =
@@ -49,7 +41,7 @@ std::string contentXml(int rows) {
     for (int i = 0; i < 4; ++i) {
         x += R"(<style:style style:name="ce)" + std::to_string(i + 1) +
              R"(" style:family="table-cell" style:parent-style-name="Default"><style:text-properties style:font-name=")" +
-             kNames[i] + R"(" fo:font-size=")" + std::to_string(int(kSizes[i])) + "pt\"" +
+             kTableFontNames[i] + R"(" fo:font-size=")" + std::to_string(int(kTableFontSizes[i])) + "pt\"" +
              (i == 1 ? R"( fo:font-weight="bold")" : "") + "/></style:style>";
     }
     x += R"(</office:automatic-styles><office:body><office:spreadsheet><table:table table:name="Data">)"
@@ -58,14 +50,14 @@ std::string contentXml(int rows) {
     for (int r = 0; r < rows; ++r) {
         const std::string style = " table:style-name=\"ce" + std::to_string(r % 4 + 1) + "\"";
         x += R"(<table:table-row table:style-name="ro1">)";
-        for (int c = 0; c < kCols; ++c) {
+        for (int c = 0; c < kTableCols; ++c) {
             if (c % 2 == 0) {
-                std::snprintf(num, sizeof num, "%.15g", numberAt(r, c));
+                std::snprintf(num, sizeof num, "%.15g", tableNumber(r, c));
                 x += "<table:table-cell" + style + R"( office:value-type="float" office:value=")" + num +
                      R"(" calcext:value-type="float"><text:p>)" + num + "</text:p></table:table-cell>";
             } else {
                 x += "<table:table-cell" + style +
-                     R"( office:value-type="string" calcext:value-type="string"><text:p>)" + textAt(r, c) +
+                     R"( office:value-type="string" calcext:value-type="string"><text:p>)" + tableText(r, c) +
                      "</text:p></table:table-cell>";
             }
         }
@@ -96,65 +88,14 @@ void writeOds(const std::string& path, int rows) {
     }
 }
 
-void writeXlsx(const std::string& path, int rows) {
-    lxw_workbook* wb = workbook_new(path.c_str());
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
-    lxw_format* formats[4];
-    for (int i = 0; i < 4; ++i) {
-        formats[i] = workbook_add_format(wb);
-        format_set_font_name(formats[i], kNames[i]);
-        format_set_font_size(formats[i], kSizes[i]);
-        if (i == 1) format_set_bold(formats[i]);
-    }
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < kCols; ++c) {
-            lxw_format* f = formats[r % 4];
-            if (c % 2 == 0) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), numberAt(r, c), f);
-            else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), textAt(r, c).c_str(), f);
-        }
-    if (workbook_close(wb) != LXW_NO_ERROR) {
-        std::fprintf(stderr, "libxlsxwriter failed\n");
-        std::exit(1);
-    }
-}
-
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 double inflateSeconds(const std::string& path) {
     MappedFile file(path);
     const auto start = std::chrono::steady_clock::now();
     ZipArchive zip(file.source());
     const std::string content = zip.read("content.xml");
-    const double s = seconds(start);
+    const double s = secondsSince(start);
     if (content.empty()) std::printf("unlikely\n");
     return s;
-}
-
-// Opens the file and reads every cell's value and font, as a comparison does.
-double loadSeconds(const std::string& path, std::size_t& cells) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto wb = readWorkbook(path);
-    double sink = 0;
-    cells = 0;
-    for (const auto& sheet : wb->sheets)
-        for (const Cell& c : sheet->cells()) {
-            const Value v = wb->value(c);
-            const EffectiveFont f = wb->font(*sheet, c.row, c.col);
-            sink += v.number + double(v.text.size()) + f.size.value_or(0) + (f.bold.value_or(false) ? 1 : 0);
-            ++cells;
-        }
-    const double s = seconds(start);
-    if (sink == -1) std::printf("unlikely\n");
-    return s;
-}
-
-template <typename F>
-double best(int repeats, F f) {
-    double b = 1e100;
-    for (int i = 0; i < repeats; ++i) b = std::min(b, f());
-    return b;
 }
 
 }  // namespace
@@ -166,8 +107,8 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string ods = (dir / "table.ods").string(), xlsx = (dir / "table.xlsx").string();
     writeOds(ods, rows);
-    writeXlsx(xlsx, rows);
-    std::printf("cells=%d\nsizes: ods=%ju xlsx=%ju bytes\n", rows * kCols, std::uintmax_t(fs::file_size(ods)),
+    writeTableXlsx(xlsx, rows);
+    std::printf("cells=%d\nsizes: ods=%ju xlsx=%ju bytes\n", rows * kTableCols, std::uintmax_t(fs::file_size(ods)),
                 std::uintmax_t(fs::file_size(xlsx)));
     int status = 0;
     try {
@@ -182,9 +123,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;
     }
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak_rss_mb=%.1f\n", ru.ru_maxrss / 1024.0);
+    std::printf("peak_rss_mb=%.1f\n", peakRssMb());
     std::error_code ec;
     fs::remove_all(dir, ec);
     return status;

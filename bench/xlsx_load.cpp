@@ -7,7 +7,6 @@
 //
 // Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
 //        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "excel/source.h"
 #include "excel/workbook_reader.h"
 #include "excel/zip/zip_archive.h"
@@ -118,11 +118,9 @@ int main(int argc, char** argv) {
     }
     if (!scratch.empty()) std::filesystem::remove_all(scratch);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("inflated_bytes=%zu cells=%zu checksum=%.0f\n", inflated, cells, sink);
     std::printf("inflate_s=%.3f load_and_visit_s=%.3f\n", inflate, load);
     std::printf("xlsx_load_ratio=%.2f\n", load / inflate);
-    std::printf("peak_rss_mb=%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("peak_rss_mb=%.1f\n", soronea::bench::peakRssMb());
     return 0;
 }

@@ -17,17 +17,6 @@
 namespace soronea::engine {
 namespace {
 
-constexpr const char* kSelectSheets = "比較するシートを選択してください。";
-constexpr const char* kNameFiles = "比較ファイルを指定してください。";
-
-std::string cannotCopy(const std::string& reason) { return "一時ファイルを作成できません：" + reason; }
-std::string sheetGone(Side side, const std::string& name) {
-    return "ファイル" + std::to_string(number(side)) + "のシート「" + name + "」が見つかりません。";
-}
-std::string pairText(const std::string& name1, const std::string& name2) {
-    return "[" + name1 + "]と[" + name2 + "]を比較中";
-}
-
 // A run that cannot go on; the text is what the status line says.
 struct RunFailure {
     std::string status;
@@ -65,7 +54,7 @@ void checkSheetsPresent(const MainWindowPort& window, Side side, excel::Workbook
                         const std::vector<int>& sheets, std::size_t pairs) {
     for (std::size_t k = 0; k < pairs; ++k)
         if (sheets[k] > workbook.Sheets().Count())
-            throw RunFailure{sheetGone(side, window.listRowText(side, sheets[k] - 1))};
+            throw RunFailure{sheetGoneText(side, window.listRowText(side, sheets[k] - 1))};
 }
 
 // The run's steps; returns with `app` still holding the instance, which the caller lets go.
@@ -74,20 +63,20 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
 
     const std::string path1 = window.pathText(Side::One);
     std::string path2 = window.pathText(Side::Two);
-    if (path1.empty() && path2.empty()) throw RunFailure{kNameFiles};
+    if (path1.empty() && path2.empty()) throw RunFailure{kNameFilesText};
 
     if (!path1.empty() && path1 == path2) {
         try {
             path2 = CopyToTemp(ResolvePath(path1));
         } catch (const CopyError& e) {
-            throw RunFailure{cannotCopy(e.reason())};
+            throw RunFailure{cannotCopyText(e.reason())};
         }
         settings.gSameFile = true;
     } else {
         settings.gSameFile = false;
     }
 
-    if (!anySelected(window, Side::One) || !anySelected(window, Side::Two)) throw RunFailure{kSelectSheets};
+    if (!anySelected(window, Side::One) || !anySelected(window, Side::Two)) throw RunFailure{kSelectSheetsText};
 
     window.setStatusText("");
     window.setProgressWidth(0);
@@ -114,7 +103,8 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
 
     for (std::size_t k = 0; k < pairs; ++k) {
         const int s1 = sheets1[k], s2 = sheets2[k];
-        window.setStatusText(pairText(window.listRowText(Side::One, s1 - 1), window.listRowText(Side::Two, s2 - 1)));
+        window.setStatusText(
+            comparingPairText(window.listRowText(Side::One, s1 - 1), window.listRowText(Side::Two, s2 - 1)));
         if (CompareSheets(workbook1, workbook2, s1, s2, settings, window) == CompareOutcome::Stopped) {
             // The window is going away: nothing is shown.
             window.setStatusText(kIdleText);
@@ -141,10 +131,10 @@ void RunComparison(MainWindowPort& window, ComparisonSettings& settings) {
     } catch (const RunFailure& f) {
         failure = f.status;
     } catch (const std::bad_alloc&) {
-        failure = "比較中にメモリが足りなくなりました。";
+        failure = kOutOfMemoryText;
         midComparison = true;
     } catch (const std::exception& e) {
-        failure = std::string("比較中にエラーが発生しました：") + e.what();
+        failure = compareErrorText(e.what());
         midComparison = true;
     }
     // Once shown, the instance belongs to whoever observes it; a hidden one takes its

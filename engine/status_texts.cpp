@@ -8,4 +8,16 @@ std::string openFailedText(Side side, excel::OpenFailure failure) {
     return "ファイル" + std::to_string(number(side)) + "を開けません：" + excel::reasonText(failure);
 }
 
+std::string cannotCopyText(const std::string& reason) { return "一時ファイルを作成できません：" + reason; }
+
+std::string sheetGoneText(Side side, const std::string& sheetName) {
+    return "ファイル" + std::to_string(number(side)) + "のシート「" + sheetName + "」が見つかりません。";
+}
+
+std::string comparingPairText(const std::string& name1, const std::string& name2) {
+    return "[" + name1 + "]と[" + name2 + "]を比較中";
+}
+
+std::string compareErrorText(const std::string& what) { return "比較中にエラーが発生しました：" + what; }
+
 }  // namespace soronea::engine

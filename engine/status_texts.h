@@ -13,5 +13,17 @@ inline const std::string kIdleText = "待機中";
 std::string missingFileText(Side side);
 // "ファイル1を開けません：ファイルが壊れています": a workbook could not be opened.
 std::string openFailedText(Side side, excel::OpenFailure failure);
+// "一時ファイルを作成できません：…": the copy of a workbook open elsewhere failed.
+std::string cannotCopyText(const std::string& reason);
+// "ファイル1のシート「…」が見つかりません。": a listed sheet is gone from the workbook.
+std::string sheetGoneText(Side side, const std::string& sheetName);
+// "[Sheet1]と[Sheet2]を比較中": the pair being compared.
+std::string comparingPairText(const std::string& name1, const std::string& name2);
+// "比較中にエラーが発生しました：…"
+std::string compareErrorText(const std::string& what);
+
+inline const std::string kSelectSheetsText = "比較するシートを選択してください。";
+inline const std::string kNameFilesText = "比較ファイルを指定してください。";
+inline const std::string kOutOfMemoryText = "比較中にメモリが足りなくなりました。";
 
 }  // namespace soronea::engine

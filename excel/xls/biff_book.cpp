@@ -341,15 +341,7 @@ void BiffBook::addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std
     c.row = row;
     c.col = col;
     c.format = formatOf(ixfe);
-    c.kind = ValueKind::Number;
-    c.number = v;
-    if (wb_->styles.format(c.format).isDate) {
-        const double serial = wb_->date1904 ? v + k1904Offset : v;
-        if (serial >= 0 && serial < kLastDateSerial + 1) {
-            c.kind = ValueKind::Date;
-            c.number = serial;
-        }
-    }
+    setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
     addCell(sheet, c);
 }
 
@@ -471,13 +463,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             c.row = r.u16at(0) + 1u;
             c.col = r.u16at(2) + 1u;
             c.format = formatOf(r.u16at(4));
-            if (r.data[7]) {
-                c.kind = ValueKind::Error;
-                c.error = errorCodeOf(r.data[6]);
-            } else {
-                c.kind = ValueKind::Boolean;
-                c.number = r.data[6] ? 1 : 0;
-            }
+            setBoolErrValue(c, r.data[6], r.data[7]);
             addCell(sheet, c);
             break;
         }

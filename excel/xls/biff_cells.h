@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "excel/sheet.h"
 #include "excel/value.h"
 
 // Cell values as every BIFF version stores them.
@@ -36,6 +37,30 @@ inline std::int32_t errorCodeOf(std::uint8_t biffError) {
     case 0x2A: return kErrNA;
     case 0x2B: return kErrGettingData;
     default: return kErrNA;
+    }
+}
+
+// A number cell's value; in a date format it is a date while it is one a date can hold.
+inline void setNumberValue(Cell& c, double v, bool dateFormat, bool date1904) {
+    c.kind = ValueKind::Number;
+    c.number = v;
+    if (dateFormat) {
+        const double serial = date1904 ? v + k1904Offset : v;
+        if (serial >= 0 && serial < kLastDateSerial + 1) {
+            c.kind = ValueKind::Date;
+            c.number = serial;
+        }
+    }
+}
+
+// A BOOLERR cell's value: its value byte and the byte saying it is an error.
+inline void setBoolErrValue(Cell& c, std::uint8_t value, std::uint8_t isError) {
+    if (isError) {
+        c.kind = ValueKind::Error;
+        c.error = errorCodeOf(value);
+    } else {
+        c.kind = ValueKind::Boolean;
+        c.number = value ? 1 : 0;
     }
 }
 

@@ -281,15 +281,7 @@ private:
     }
 
     void setNumber(Cell& c, double v) const {
-        c.kind = ValueKind::Number;
-        c.number = v;
-        if (wb_->styles.format(c.format).isDate) {
-            const double serial = wb_->date1904 ? v + k1904Offset : v;
-            if (serial >= 0 && serial < kLastDateSerial + 1) {
-                c.kind = ValueKind::Date;
-                c.number = serial;
-            }
-        }
+        setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
     }
 
     // A formula's cached result: 8 bytes, a double unless the last two are 0xFFFF.
@@ -349,13 +341,7 @@ private:
                 break;
             case legacy::BoolErr2:
                 need(r, 9);
-                if (p[1]) {
-                    c.kind = ValueKind::Error;
-                    c.error = errorCodeOf(p[0]);
-                } else {
-                    c.kind = ValueKind::Boolean;
-                    c.number = p[0] ? 1 : 0;
-                }
+                setBoolErrValue(c, p[0], p[1]);
                 break;
             default:
                 need(r, 15);
@@ -391,13 +377,7 @@ private:
                 break;
             case rec::BoolErr:
                 need(r, 8);
-                if (p[1]) {
-                    c.kind = ValueKind::Error;
-                    c.error = errorCodeOf(p[0]);
-                } else {
-                    c.kind = ValueKind::Boolean;
-                    c.number = p[0] ? 1 : 0;
-                }
+                setBoolErrValue(c, p[0], p[1]);
                 break;
             default:
                 need(r, 14);

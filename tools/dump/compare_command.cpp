@@ -10,6 +10,7 @@
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
+#include "engine/headless_window.h"
 #include "engine/copy_to_temp.h"
 #include "engine/open_pair.h"
 #include "engine/status_texts.h"
@@ -21,21 +22,6 @@ using namespace soronea;
 
 constexpr const char* kUsage =
     "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file]\n";
-
-// The comparison's window: no bar to move and no events to let through.
-class NoWindow : public engine::MainWindowPort {
-public:
-    std::string pathText(engine::Side) const override { return {}; }
-    int listRowCount(engine::Side) const override { return 0; }
-    std::string listRowText(engine::Side, int) const override { return {}; }
-    bool listRowSelected(engine::Side, int) const override { return false; }
-    void setStatusText(const std::string&) override {}
-    void setProgressWidth(int) override {}
-    void processPendingEvents() override {}
-    void setRunning(bool) override {}
-    bool stopRequested() const override { return false; }
-    excel::ApplicationObserver* instanceObserver() const override { return nullptr; }
-};
 
 class PrintPaintings : public engine::PaintListener {
 public:
@@ -129,7 +115,7 @@ int runCompareCommand(int argc, char** argv) {
                           << book->Sheets().Count() << ")\n";
                 return 2;
             }
-        NoWindow window;
+        engine::HeadlessWindow window;
         PrintPaintings out;
         engine::CompareSheets(books.workbook1, books.workbook2, sheet1, sheet2, settings, window, &out);
         if (sameFile) books.workbook2.Close(false);
@@ -140,7 +126,7 @@ int runCompareCommand(int argc, char** argv) {
         // The status line's text first, as for a single workbook.
         std::cerr << engine::openFailedText(e.side(), e.failure()) << '\n' << e.what() << '\n';
     } catch (const engine::CopyError& e) {
-        std::cerr << "一時ファイルを作成できません：" << e.reason() << '\n' << e.what() << '\n';
+        std::cerr << engine::cannotCopyText(e.reason()) << '\n' << e.what() << '\n';
     } catch (const std::exception& e) {
         std::cerr << "soronea-dump: " << e.what() << '\n';
     }

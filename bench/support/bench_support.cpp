@@ -1,0 +1,71 @@
+#include "bench/support/bench_support.h"
+
+#include <sys/resource.h>
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "excel/workbook_reader.h"
+
+namespace soronea::bench {
+
+using namespace soronea::excel;
+
+std::string tableText(int row, int col) {
+    return "text " + std::to_string(row % 1000) + " " + std::to_string(col);
+}
+
+double tableNumber(int row, int col) { return row * 0.5 + col; }
+
+void writeTableXlsx(const std::string& path, int rows) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
+    lxw_format* formats[4];
+    for (int i = 0; i < 4; ++i) {
+        formats[i] = workbook_add_format(wb);
+        format_set_font_name(formats[i], kTableFontNames[i]);
+        format_set_font_size(formats[i], kTableFontSizes[i]);
+        if (i == 1) format_set_bold(formats[i]);
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kTableCols; ++c) {
+            lxw_format* f = formats[r % 4];
+            if (c % 2 == 0) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), tableNumber(r, c), f);
+            else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), tableText(r, c).c_str(), f);
+        }
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        std::fprintf(stderr, "libxlsxwriter failed\n");
+        std::exit(1);
+    }
+}
+
+double secondsSince(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+double loadSeconds(const std::string& path, std::size_t& cells) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto wb = readWorkbook(path);
+    double sink = 0;
+    cells = 0;
+    for (const auto& sheet : wb->sheets)
+        for (const Cell& c : sheet->cells()) {
+            const Value v = wb->value(c);
+            const EffectiveFont f = wb->font(*sheet, c.row, c.col);
+            sink += v.number + double(v.text.size()) + f.size.value_or(0) + (f.bold.value_or(false) ? 1 : 0);
+            ++cells;
+        }
+    const double s = secondsSince(start);
+    // Keeps the visit from being optimised away.
+    if (sink == -1) std::printf("unlikely\n");
+    return s;
+}
+
+double peakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace soronea::bench

@@ -1,0 +1,40 @@
+// Plumbing the benchmark executables share: the generated table they load, timing,
+// and the peak resident set they all report last.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace soronea::bench {
+
+// The generated table: kTableCols columns, even ones numbers and odd ones texts, each
+// row in one of four fonts (the second bold).
+inline constexpr int kTableCols = 20;
+inline constexpr const char* kTableFontNames[4] = {"Arial", "Arial", "Calibri", "Times New Roman"};
+inline constexpr double kTableFontSizes[4] = {10, 10, 11, 12};
+
+std::string tableText(int row, int col);
+double tableNumber(int row, int col);
+
+// Writes the table with libxlsxwriter; exits the process when that fails.
+void writeTableXlsx(const std::string& path, int rows);
+
+double secondsSince(std::chrono::steady_clock::time_point since);
+
+// The fastest of `repeats` runs of f, which returns its own seconds.
+template <typename F>
+double best(int repeats, F f) {
+    double b = 1e100;
+    for (int i = 0; i < repeats; ++i) b = std::min(b, f());
+    return b;
+}
+
+// Opens the file and reads every cell's value and font, as a comparison does; returns
+// the seconds that took and sets cells to how many were visited.
+double loadSeconds(const std::string& path, std::size_t& cells);
+
+double peakRssMb();
+
+}  // namespace soronea::bench
