@@ -1,6 +1,6 @@
 // How long the viewer takes to show a large sheet, against what any reader of it must do.
 //
-// Writes a 1,000,000-cell workbook (50,000 rows x 20 columns, half numbers, half texts,
+// Writes the benches' 1,000,000-cell table (50,000 rows x 20 columns, half numbers, half texts,
 // a few fonts) with libxlsxwriter and opens it with the engine once. Then, in this process,
 // times (a) visiting every cell's value and font once through the model and (b) opening
 // the workbook's window on it: the grid is built, shown and one screen of it rendered.
@@ -11,10 +11,8 @@
 // "viewer_page_worst_ms=" and, last, "peak_rss_mb=".
 //
 // Usage: viewer_open [FILE]   with FILE, that workbook is shown instead
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 #include <QApplication>
 #include <QImage>
@@ -29,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "excel/application.h"
 #include "excel/workbook_reader.h"
 #include "ui/viewer/viewer_dialogs.h"
@@ -39,32 +38,8 @@ using namespace soronea;
 namespace {
 
 constexpr int kRows = 50'000;
-constexpr int kCols = 20;
 constexpr int kRepeats = 3;
 constexpr int kPages = 50;
-
-bool writeWorkbook(const std::string& path) {
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) return false;
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
-    lxw_format* formats[4] = {nullptr, workbook_add_format(wb), workbook_add_format(wb), workbook_add_format(wb)};
-    format_set_bold(formats[1]);
-    format_set_font_size(formats[2], 14);
-    format_set_font_name(formats[3], "Arial");
-    char text[64];
-    for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kCols; ++c) {
-            lxw_format* f = formats[(r + c) % 4];
-            if (c % 2 == 0) {
-                worksheet_write_number(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), r * 1.25 + c, f);
-            } else {
-                std::snprintf(text, sizeof text, "text %d/%d", r, c);
-                worksheet_write_string(ws, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text, f);
-            }
-        }
-    }
-    return workbook_close(wb) == LXW_NO_ERROR;
-}
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
@@ -128,7 +103,10 @@ int main(int argc, char** argv) {
         // peak resident set measured here. It runs before QApplication, so no Qt thread
         // is forked with it.
         const pid_t child = fork();
-        if (child == 0) _exit(writeWorkbook(path) ? 0 : 1);
+        if (child == 0) {
+            bench::writeTableXlsx(path, kRows);
+            _exit(0);
+        }
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -149,13 +127,13 @@ int main(int argc, char** argv) {
     }
     if (!scratch.empty()) std::filesystem::remove_all(scratch);
 
-    double visit = 1e9, sink = 0;
+    double sink = 0;
     std::size_t cells = 0;
-    for (int i = 0; i < kRepeats; ++i) {
+    const double visit = 1000 * bench::best(kRepeats, [&] {
         const auto t0 = Clock::now();
         sink += visitAll(workbook->data(), cells);
-        visit = std::min(visit, msSince(t0));
-    }
+        return bench::secondsSince(t0);
+    });
 
     // The first window pays for what Qt sets up once (fonts, styles); the user waits for
     // that too, so it is reported beside the best of the later ones.
@@ -204,8 +182,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     std::printf("cells=%zu checksum=%.0f grid_rows=%d inked_px_top=%ld inked_px_middle=%ld\n", cells, sink, gridRows,
                 inkTop, inkMiddle);
     std::printf("visit_ms=%.1f viewer_first_open_ms=%.1f\n", visit, firstOpen);
@@ -213,6 +189,6 @@ int main(int argc, char** argv) {
     std::printf("viewer_open_ratio=%.3f\n", open / visit);
     std::printf("viewer_scroll_ms=%.1f\n", scroll);
     std::printf("viewer_page_ms=%.1f viewer_page_worst_ms=%.1f\n", pageMean, pageWorst);
-    std::printf("peak_rss_mb=%.1f\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("peak_rss_mb=%.1f\n", bench::peakRssMb());
     return 0;
 }
