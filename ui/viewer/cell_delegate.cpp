@@ -42,11 +42,17 @@ void CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         paintOverflowFromLeft(painter, option, index);
         return;
     }
+    if (!index.data(IsNumberRole).toBool()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // Only a number may be cut short, so only a number pays for measuring its text. The
+    // option made here is the one the style draws from, not made a second time by the base.
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QFontMetrics metrics(opt.font);
     const int available = option.rect.width() - 2 * kPadding;
-    if (index.data(IsNumberRole).toBool() && metrics.horizontalAdvance(text) > available) {
+    if (metrics.horizontalAdvance(text) > available) {
         const QVariant general = index.data(GeneralNumberRole);
         if (general.isValid()) {
             for (int width = static_cast<int>(text.size()) - 1; width > 0; --width) {
@@ -63,7 +69,10 @@ void CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         return;
     }
-    QStyledItemDelegate::paint(painter, option, index);
+    // as the base's paint() draws it
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 }
 
 // An empty cell shows the part of a text from the left that runs over it.

@@ -34,7 +34,8 @@ QString cellAddress(std::uint32_t row, std::uint32_t col) { return columnLetters
 QColor toQColor(excel::Rgb rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
 SheetModel::SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& sheet, QObject* parent)
-    : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()), codes_(workbook.styles.formats.size()) {
+    : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()), codes_(workbook.styles.formats.size()),
+      general_(workbook.styles.formats.size()) {
     std::uint32_t lastRow = 0, lastCol = 0;
     if (!sheet.extent().empty) {
         lastRow = sheet.extent().lastRow;
@@ -92,6 +93,42 @@ QFont SheetModel::fontOf(std::uint32_t format) const {
     return *cached;
 }
 
+const SheetModel::CellLook& SheetModel::look(std::uint32_t row, std::uint32_t col) const {
+    const auto cells = sheet_.cells();
+    if (last_.row == row && last_.col == col && lastCells_ == cells.data() && lastCount_ == cells.size()) return last_;
+    last_.row = row;
+    last_.col = col;
+    last_.cell = sheet_.find(row, col);
+    last_.format = last_.cell ? last_.cell->format : sheet_.effectiveFormat(row, col);
+    last_.hasText = false;
+    lastCells_ = cells.data();
+    lastCount_ = cells.size();
+    return last_;
+}
+
+const SheetModel::CellLook& SheetModel::lookWithText(std::uint32_t row, std::uint32_t col) const {
+    look(row, col);
+    if (last_.cell && !last_.hasText) {
+        last_.text = excel::displayText(workbook_.value(*last_.cell), codeOf(last_.cell->format));
+        last_.shown = QString::fromStdString(last_.text);
+        last_.hasText = true;
+    }
+    return last_;
+}
+
+const std::string& SheetModel::codeOf(std::uint32_t format) const {
+    const std::uint32_t f = format < codes_.size() ? format : 0;
+    if (!codes_[f]) codes_[f] = workbook_.styles.numFmtCode(workbook_.styles.format(f).numFmt);
+    return *codes_[f];
+}
+
+bool SheetModel::isGeneral(std::uint32_t format) const {
+    const std::uint32_t f = format < general_.size() ? format : 0;
+    if (!general_[f])
+        general_[f] = QString::fromStdString(codeOf(f)).compare(QLatin1String("General"), Qt::CaseInsensitive) == 0;
+    return *general_[f];
+}
+
 QVariant SheetModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const auto row = static_cast<std::uint32_t>(index.row() + 1);
@@ -99,41 +136,35 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
-        const excel::Cell* cell = sheet_.find(row, col);
-        if (!cell) return {};
-        const std::uint32_t f = cell->format < codes_.size() ? cell->format : 0;
-        if (!codes_[f]) codes_[f] = workbook_.styles.numFmtCode(workbook_.styles.format(f).numFmt);
-        const std::string text = excel::displayText(workbook_.value(*cell), *codes_[f]);
-        if (role == Qt::ToolTipRole && text.size() < 40) return {};
-        return QString::fromStdString(text);
+        const CellLook& at = lookWithText(row, col);
+        if (!at.cell) return {};
+        if (role == Qt::ToolTipRole && at.text.size() < 40) return {};
+        return at.shown;
     }
-    case Qt::FontRole: {
-        const excel::Cell* cell = sheet_.find(row, col);
-        return fontOf(cell ? cell->format : sheet_.effectiveFormat(row, col));
-    }
+    case Qt::FontRole: return fontOf(look(row, col).format);
     case Qt::BackgroundRole: {
-        if (auto fill = workbook_.fill(sheet_, row, col)) return QBrush(toQColor(*fill));
+        // painted() is asked each time: the paint is not part of the kept look
+        if (auto p = sheet_.painted(row, col)) return QBrush(toQColor(*p));
+        if (auto fill = workbook_.styles.format(look(row, col).format).fill) return QBrush(toQColor(*fill));
         return {};
     }
     case Qt::ForegroundRole: {
-        const excel::Font& f = workbook_.styles.fontOf(sheet_.effectiveFormat(row, col));
+        const excel::Font& f = workbook_.styles.fontOf(look(row, col).format);
         if (f.color) return QBrush(toQColor(*f.color));
         return {};
     }
     case CellDelegate::GeneralNumberRole: {
-        const excel::Cell* cell = sheet_.find(row, col);
+        const excel::Cell* cell = look(row, col).cell;
         if (!cell || cell->kind != excel::ValueKind::Number) return {};
-        const std::uint32_t f = cell->format < codes_.size() ? cell->format : 0;
-        if (!codes_[f]) codes_[f] = workbook_.styles.numFmtCode(workbook_.styles.format(f).numFmt);
-        if (QString::fromStdString(*codes_[f]).compare(QLatin1String("General"), Qt::CaseInsensitive) != 0) return {};
+        if (!isGeneral(cell->format)) return {};
         return cell->number;
     }
     case CellDelegate::IsNumberRole: {
-        const excel::Cell* cell = sheet_.find(row, col);
+        const excel::Cell* cell = look(row, col).cell;
         return cell && (cell->kind == excel::ValueKind::Number || cell->kind == excel::ValueKind::Date);
     }
     case Qt::TextAlignmentRole: {
-        const excel::Cell* cell = sheet_.find(row, col);
+        const excel::Cell* cell = look(row, col).cell;
         if (!cell) return {};
         // the office suite's general alignment: numbers right, logical values and errors centred
         switch (cell->kind) {

@@ -31,6 +31,21 @@ public:
     const excel::Sheet& sheet() const { return sheet_; }
 
 private:
+    // What a cell's roles are made from. A view asks for several roles of one cell in a
+    // row, so the last cell asked for is kept and its text formatted once.
+    struct CellLook {
+        std::uint32_t row = 0, col = 0;  // 0 until a cell is looked up
+        const excel::Cell* cell = nullptr;
+        std::uint32_t format = 0;  // the governing format, as effectiveFormat gives it
+        bool hasText = false;
+        std::string text;  // display text, made on the first request for it
+        QString shown;
+    };
+
+    const CellLook& look(std::uint32_t row, std::uint32_t col) const;
+    const CellLook& lookWithText(std::uint32_t row, std::uint32_t col) const;
+    const std::string& codeOf(std::uint32_t format) const;
+    bool isGeneral(std::uint32_t format) const;
     QFont fontOf(std::uint32_t format) const;
 
     const excel::WorkbookData& workbook_;
@@ -39,6 +54,11 @@ private:
     int cols_ = 0;
     mutable std::vector<std::optional<QFont>> fonts_;         // by cell format
     mutable std::vector<std::optional<std::string>> codes_;   // number format codes, by cell format
+    mutable std::vector<std::optional<bool>> general_;        // code is General, by cell format
+    mutable CellLook last_;
+    // The cells the kept look was found in: should the sheet's cells move, it is looked up again.
+    mutable const excel::Cell* lastCells_ = nullptr;
+    mutable std::size_t lastCount_ = 0;
 };
 
 // "A", "Z", "AA", ... for a 1-based column.
