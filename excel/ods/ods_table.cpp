@@ -284,14 +284,19 @@ void TableReader::row(PullParser& p) {
     }
 }
 
-void TableReader::finishColumns(Sheet& sheet) {
+std::optional<double> TableReader::mostCommonExtent(const std::vector<Span>& spans) {
     std::map<double, std::uint64_t> counts;
-    for (const Span& c : colSpans_)
-        if (c.extent) counts[*c.extent] += std::uint64_t(c.last) - c.first + 1;
+    for (const Span& span : spans)
+        if (span.extent) counts[*span.extent] += std::uint64_t(span.last) - span.first + 1;
     std::optional<double> common;
     std::uint64_t most = 0;
-    for (const auto& [w, n] : counts)
-        if (n > most) common = w, most = n;
+    for (const auto& [extent, n] : counts)
+        if (n > most) common = extent, most = n;
+    return common;
+}
+
+void TableReader::finishColumns(Sheet& sheet) {
+    const std::optional<double> common = mostCommonExtent(colSpans_);
     sheet.defaultColWidth = common;
     std::optional<ColInfo> pending;
     for (const Span& c : colSpans_) {
@@ -308,13 +313,7 @@ void TableReader::finishColumns(Sheet& sheet) {
 }
 
 void TableReader::finishRows(Sheet& sheet) {
-    std::map<double, std::uint64_t> counts;
-    for (const Span& r : rowSpans_)
-        if (r.extent) counts[*r.extent] += std::uint64_t(r.last) - r.first + 1;
-    std::optional<double> common;
-    std::uint64_t most = 0;
-    for (const auto& [h, n] : counts)
-        if (n > most) common = h, most = n;
+    const std::optional<double> common = mostCommonExtent(rowSpans_);
     sheet.defaultRowHeight = common;
     for (const Span& r : rowSpans_) {
         std::optional<double> height = r.extent != common ? r.extent : std::nullopt;
