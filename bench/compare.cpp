@@ -3,7 +3,6 @@
 // pair whose used ranges are the whole grid but hold a few cells.
 //
 // Prints inflate_ms, compare_ms, sparse_ms, compare_ratio and peak_rss_mb, that last.
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -11,8 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <string>
 
 #include "bench/support/bench_support.h"
@@ -25,27 +22,11 @@
 #include "excel/zip/zip_archive.h"
 
 using namespace soronea;
-namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kRows = 20000;
 constexpr int kCols = 50;  // 1,000,000 cells
-
-// Writes in a child process, so that the writer's memory is not counted in ours.
-void inChild(const std::function<void()>& work) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        work();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "compare bench: writing the workbooks failed\n");
-        std::exit(1);
-    }
-}
 
 // Numbers, repeated texts and unique texts; the second book differs in 1% of the cells:
 // 0.7% by value, 0.3% by font.
@@ -129,17 +110,21 @@ std::size_t openAndCompare(const std::string& a, const std::string& b, double& c
 }  // namespace
 
 int main() {
-    char tmpl[] = "/tmp/soronea-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    const fs::path dir = tmpl;
-    const std::string dense1 = dir / "dense1.xlsx", dense2 = dir / "dense2.xlsx";
-    const std::string sparse1 = dir / "sparse1.xlsx", sparse2 = dir / "sparse2.xlsx";
-    inChild([&] {
+    const bench::ScratchDir dir("compare");
+    const std::string dense1 = dir.file("dense1.xlsx"), dense2 = dir.file("dense2.xlsx");
+    const std::string sparse1 = dir.file("sparse1.xlsx"), sparse2 = dir.file("sparse2.xlsx");
+    // In a child process, so that the writer's memory is not counted in ours.
+    const bool written = bench::inChildProcess([&] {
         writeDense(dense1, false);
         writeDense(dense2, true);
         writeSparse(sparse1, false);
         writeSparse(sparse2, true);
+        return true;
     });
+    if (!written) {
+        std::fprintf(stderr, "compare bench: writing the workbooks failed\n");
+        return 1;
+    }
 
     try {
         // Best of five of each, taken in turn so that both see the same machine.
@@ -168,10 +153,8 @@ int main() {
         std::printf("compare_ratio=%.2f\n", compare / inflate);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "compare bench: %s\n", e.what());
-        fs::remove_all(dir);
         return 1;
     }
-    fs::remove_all(dir);
-    std::printf("peak_rss_mb=%.1f\n", soronea::bench::peakRssMb());
+    std::printf("peak_rss_mb=%.1f\n", bench::peakRssMb());
     return 0;
 }

@@ -9,7 +9,6 @@
 // LibreOffice's XML takes some 140 bytes a cell, so a million cells would pass the
 // 128 MiB bound on one inflated part.
 // Usage: ods_load [ROWS] [REPEATS]
-#include <unistd.h>
 #include <zip.h>
 
 #include <chrono>
@@ -103,9 +102,8 @@ double inflateSeconds(const std::string& path) {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 40000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
-    const fs::path dir = fs::temp_directory_path() / ("soronea-bench-ods-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string ods = (dir / "table.ods").string(), xlsx = (dir / "table.xlsx").string();
+    const ScratchDir dir("ods");
+    const std::string ods = dir.file("table.ods"), xlsx = dir.file("table.xlsx");
     writeOds(ods, rows);
     writeTableXlsx(xlsx, rows);
     std::printf("cells=%d\nsizes: ods=%ju xlsx=%ju bytes\n", rows * kTableCols, std::uintmax_t(fs::file_size(ods)),
@@ -124,7 +122,5 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::printf("peak_rss_mb=%.1f\n", peakRssMb());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return status;
 }

@@ -3,7 +3,6 @@
 // in the same run:
 //   names_vs_open=<list/open>  (goal: <= 0.01: a listing never reads the cells)
 // Usage: sheet_list_load [MEGABYTES]
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "excel/workbook_reader.h"
 
 namespace fs = std::filesystem;
@@ -62,9 +62,8 @@ double seconds(F&& f) {
 
 int main(int argc, char** argv) {
     const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50;
-    const fs::path dir = fs::temp_directory_path() / ("soronea-bench-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string path = (dir / "large.xlsx").string();
+    const soronea::bench::ScratchDir dir("sheet-list");
+    const std::string path = dir.file("large.xlsx");
     writeXlsx(path, megabytes * 1024 * 1024);
 
     std::size_t names = 0;
@@ -72,6 +71,5 @@ int main(int argc, char** argv) {
     const double open = seconds([&] { soronea::excel::readWorkbook(path); });
     std::printf("file_mb=%.1f sheets=%zu list_s=%.4f open_s=%.3f names_vs_open=%.5f\n",
                 double(fs::file_size(path)) / (1024 * 1024), names, list, open, list / open);
-    fs::remove_all(dir);
     return names == 3 ? 0 : 1;
 }

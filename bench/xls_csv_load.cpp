@@ -4,7 +4,6 @@
 // load time as a ratio to the .xlsx load time measured in the same run:
 //   xls_vs_xlsx=<xls/xlsx>  csv_vs_xlsx=<csv/xlsx>  (goal: both <= 1.0)
 // Usage: xls_csv_load [ROWS] [REPEATS]
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,10 +72,8 @@ void writeCsv(const std::string& path, int rows) {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
-    const fs::path dir = fs::temp_directory_path() / ("soronea-bench-xls-csv-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const std::string xlsx = (dir / "table.xlsx").string(), xls = (dir / "table.xls").string(),
-                      csv = (dir / "table.csv").string();
+    const ScratchDir dir("xls-csv");
+    const std::string xlsx = dir.file("table.xlsx"), xls = dir.file("table.xls"), csv = dir.file("table.csv");
     writeTableXlsx(xlsx, rows);
     writeXls(xls, rows);
     writeCsv(csv, rows);
@@ -98,7 +95,5 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::printf("peak_rss_mb=%.1f\n", peakRssMb());
-    std::error_code ec;
-    fs::remove_all(dir, ec);
     return status;
 }

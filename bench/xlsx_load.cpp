@@ -7,14 +7,13 @@
 //
 // Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
 //        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bench/support/bench_support.h"
@@ -83,21 +82,16 @@ double openAndVisit(const std::string& path, std::size_t& cells) {
 
 int main(int argc, char** argv) {
     std::string path;
-    std::filesystem::path scratch;
+    std::optional<soronea::bench::ScratchDir> scratch;
     if (argc > 2 && std::string(argv[1]) == "--write") return writeWorkbook(argv[2]) ? 0 : 1;
     if (argc > 1) {
         path = argv[1];
     } else {
-        scratch = std::filesystem::temp_directory_path() / ("soronea-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(scratch);
-        path = (scratch / "million.xlsx").string();
+        scratch.emplace("xlsx");
+        path = scratch->file("million.xlsx");
         // The writer holds every cell in memory; a child process keeps that out of the
         // peak resident set measured here.
-        const pid_t child = fork();
-        if (child == 0) _exit(writeWorkbook(path) ? 0 : 1);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (!soronea::bench::inChildProcess([&] { return writeWorkbook(path); })) {
             std::fprintf(stderr, "xlsx_load: could not write %s\n", path.c_str());
             return 1;
         }
@@ -116,7 +110,7 @@ int main(int argc, char** argv) {
         inflate = std::min(inflate, seconds(t1 - t0));
         load = std::min(load, seconds(t2 - t1));
     }
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    scratch.reset();
 
     std::printf("inflated_bytes=%zu cells=%zu checksum=%.0f\n", inflated, cells, sink);
     std::printf("inflate_s=%.3f load_and_visit_s=%.3f\n", inflate, load);

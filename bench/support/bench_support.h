@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace soronea::bench {
@@ -36,5 +38,24 @@ double best(int repeats, F f) {
 double loadSeconds(const std::string& path, std::size_t& cells);
 
 double peakRssMb();
+
+// Runs work in a child process, so that its memory (a writer holding every cell) is
+// not counted in this process's peak; false when the child did not succeed.
+bool inChildProcess(const std::function<bool()>& work);
+
+// A fresh folder under the temporary one, removed with what it holds when it goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& tag);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace soronea::bench

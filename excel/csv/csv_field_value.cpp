@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "excel/civil_days.h"
+
 namespace soronea::excel {
 namespace {
 
@@ -45,15 +47,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
         if (x != b[i]) return false;
     }
     return true;
-}
-
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
 // A number as the General format reads it; false when the text is not one.
@@ -231,7 +224,7 @@ double serialOfDate(int year, int month, int day) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     const int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
     if (day > monthDays) return -1;
-    double serial = double(daysFromCivil(year, unsigned(month), unsigned(day)) - daysFromCivil(1899, 12, 30));
+    double serial = double(calendarDaysFrom18991230(year, unsigned(month), unsigned(day)));
     // the office suite counts 1900-02-29, so dates before March 1900 are one lower
     if (serial < 61) serial -= 1;
     return serial;

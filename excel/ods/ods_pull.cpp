@@ -440,6 +440,15 @@ PullParser::Event PullParser::next() {
     }
 }
 
+bool PullParser::nextChild(std::size_t depth) {
+    for (;;) {
+        const Event e = next();
+        if (e == Event::Start) return true;
+        if (e == Event::End && stack_.size() < depth) return false;
+        if (e == Event::Eof) fail("unexpected end of document");
+    }
+}
+
 void PullParser::skip() {
     if (pendingEnd_) {
         pendingEnd_ = false;

@@ -45,6 +45,10 @@ public:
     std::string_view text() const;
     // After a Start: passes the element and all inside it; no End event follows.
     void skip();
+    // Moves to the next start tag of a child of the element whose content is at `depth`
+    // (depth() just after its Start); false once that element ends. Texts are passed
+    // over; a document ending first fails.
+    bool nextChild(std::size_t depth);
     // skip(), handing back the element as written; TooLarge past `limit` bytes.
     std::string capture(std::size_t limit);
 

@@ -75,16 +75,9 @@ void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& 
 
 void readNullDate(PullParser& p, WorkbookData& wb) {
     const std::size_t depth = p.depth();
-    for (;;) {
-        const Event e = p.next();
-        if (e == Event::End) {
-            if (p.depth() < depth) return;
-        } else if (e == Event::Start) {
-            if (p.name() == "table:null-date") wb.date1904 = p.attr("table:date-value").starts_with("1904-01-01");
-            p.skip();
-        } else if (e == Event::Eof) {
-            p.fail("unexpected end of document");
-        }
+    while (p.nextChild(depth)) {
+        if (p.name() == "table:null-date") wb.date1904 = p.attr("table:date-value").starts_with("1904-01-01");
+        p.skip();
     }
 }
 
@@ -108,21 +101,13 @@ void readDocument(PullParser& p, const std::string& path, const std::string& par
             continue;
         }
         if (styles) styles->finish();
-        for (;;) {
-            const Event b = p.next();
-            if (b == Event::End && p.depth() < 2) break;
-            if (b == Event::Eof) p.fail("unexpected end of document");
-            if (b != Event::Start) continue;
+        while (p.nextChild(2)) {
             if (p.name() != "office:spreadsheet") {
                 p.skip();
                 continue;
             }
             sawSpreadsheet = true;
-            for (;;) {
-                const Event t = p.next();
-                if (t == Event::End && p.depth() < 3) break;
-                if (t == Event::Eof) p.fail("unexpected end of document");
-                if (t != Event::Start) continue;
+            while (p.nextChild(3)) {
                 if (p.name() == "table:table")
                     onTable(p);
                 else if (wb && p.name() == "table:calculation-settings")

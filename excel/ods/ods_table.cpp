@@ -11,8 +11,6 @@
 namespace soronea::excel::ods {
 namespace {
 
-using Event = PullParser::Event;
-
 // Empty cells and row formats kept only for their style; past this the styles of
 // further empty areas are left out, which changes no value.
 constexpr std::uint64_t kMaxStyleOnly = 2'000'000;
@@ -43,25 +41,17 @@ void TableReader::read(PullParser& p, Sheet& sheet) {
     colSpans_.clear();
     rowSpans_.clear();
     const std::size_t depth = p.depth();
-    for (;;) {
-        const Event e = p.next();
-        if (e == Event::End) {
-            if (p.depth() < depth) break;
-        } else if (e == Event::Start) {
-            const std::string_view n = p.name();
-            if (n == "table:table-row") {
-                row(p);
-            } else if (n == "table:table-column") {
-                column(p);
-            } else if (n == "table:table-rows" || n == "table:table-header-rows" || n == "table:table-row-group" ||
-                       n == "table:table-columns" || n == "table:table-header-columns" ||
-                       n == "table:table-column-group") {
-                // walked into: their rows and columns follow
-            } else {
-                p.skip();
-            }
-        } else if (e == Event::Eof) {
-            p.fail("unexpected end of document");
+    while (p.nextChild(depth)) {
+        const std::string_view n = p.name();
+        if (n == "table:table-row") {
+            row(p);
+        } else if (n == "table:table-column") {
+            column(p);
+        } else if (n == "table:table-rows" || n == "table:table-header-rows" || n == "table:table-row-group" ||
+                   n == "table:table-columns" || n == "table:table-header-columns" || n == "table:table-column-group") {
+            // walked into: their rows and columns follow
+        } else {
+            p.skip();
         }
     }
     finishColumns(sheet);
@@ -223,27 +213,20 @@ void TableReader::row(PullParser& p) {
     runs_.clear();
     std::uint64_t col = 1;
     const std::size_t depth = p.depth();
-    for (;;) {
-        const Event e = p.next();
-        if (e == Event::End) {
-            if (p.depth() < depth) break;
-        } else if (e == Event::Start) {
-            const std::string_view n = p.name();
-            if (n != "table:table-cell" && n != "table:covered-table-cell") {
-                p.skip();
-                continue;
-            }
-            Run run;
-            run.col = col;
-            run.count = parseRepeat(p.attr("table:number-columns-repeated"));
-            run.styled = p.has("table:style-name");
-            run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
-            run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
-            col = advance(col, run.count);
-            runs_.push_back(run);
-        } else if (e == Event::Eof) {
-            p.fail("unexpected end of document");
+    while (p.nextChild(depth)) {
+        const std::string_view n = p.name();
+        if (n != "table:table-cell" && n != "table:covered-table-cell") {
+            p.skip();
+            continue;
         }
+        Run run;
+        run.col = col;
+        run.count = parseRepeat(p.attr("table:number-columns-repeated"));
+        run.styled = p.has("table:style-name");
+        run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+        run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
+        col = advance(col, run.count);
+        runs_.push_back(run);
     }
 
     // The row's own format: its default cell style, or a styled empty run to the row's end.
@@ -284,14 +267,19 @@ void TableReader::row(PullParser& p) {
     }
 }
 
-void TableReader::finishColumns(Sheet& sheet) {
+std::optional<double> TableReader::mostCommonExtent(const std::vector<Span>& spans) {
     std::map<double, std::uint64_t> counts;
-    for (const Span& c : colSpans_)
-        if (c.extent) counts[*c.extent] += std::uint64_t(c.last) - c.first + 1;
+    for (const Span& span : spans)
+        if (span.extent) counts[*span.extent] += std::uint64_t(span.last) - span.first + 1;
     std::optional<double> common;
     std::uint64_t most = 0;
-    for (const auto& [w, n] : counts)
-        if (n > most) common = w, most = n;
+    for (const auto& [extent, n] : counts)
+        if (n > most) common = extent, most = n;
+    return common;
+}
+
+void TableReader::finishColumns(Sheet& sheet) {
+    const std::optional<double> common = mostCommonExtent(colSpans_);
     sheet.defaultColWidth = common;
     std::optional<ColInfo> pending;
     for (const Span& c : colSpans_) {
@@ -308,13 +296,7 @@ void TableReader::finishColumns(Sheet& sheet) {
 }
 
 void TableReader::finishRows(Sheet& sheet) {
-    std::map<double, std::uint64_t> counts;
-    for (const Span& r : rowSpans_)
-        if (r.extent) counts[*r.extent] += std::uint64_t(r.last) - r.first + 1;
-    std::optional<double> common;
-    std::uint64_t most = 0;
-    for (const auto& [h, n] : counts)
-        if (n > most) common = h, most = n;
+    const std::optional<double> common = mostCommonExtent(rowSpans_);
     sheet.defaultRowHeight = common;
     for (const Span& r : rowSpans_) {
         std::optional<double> height = r.extent != common ? r.extent : std::nullopt;

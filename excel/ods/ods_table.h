@@ -70,6 +70,8 @@ private:
     };
     std::vector<Span> colSpans_;
     std::vector<Span> rowSpans_;
+    // The extent most of the spans' columns or rows have (the smallest of equals).
+    static std::optional<double> mostCommonExtent(const std::vector<Span>& spans);
     void finishColumns(Sheet& sheet);
     void finishRows(Sheet& sheet);
     std::vector<Run> runs_;

@@ -33,19 +33,12 @@ public:
 
     CellText cell() {
         const std::size_t cellDepth = p_.depth();
-        for (;;) {
-            const Event e = p_.next();
-            if (e == Event::End) {
-                if (p_.depth() < cellDepth) break;
-            } else if (e == Event::Start) {
-                const std::string_view name = p_.name();
-                if (name == "text:p" || name == "text:h")
-                    paragraph();
-                else if (!paragraphContainer(name))
-                    p_.skip();  // annotations, frames, anything else: not the cell's text
-            } else if (e == Event::Eof) {
-                p_.fail("unexpected end of document");
-            }
+        while (p_.nextChild(cellDepth)) {
+            const std::string_view name = p_.name();
+            if (name == "text:p" || name == "text:h")
+                paragraph();
+            else if (!paragraphContainer(name))
+                p_.skip();  // annotations, frames, anything else: not the cell's text
         }
         return std::move(out_);
     }

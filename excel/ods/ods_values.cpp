@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "excel/civil_days.h"
+
 namespace soronea::excel::ods {
 namespace {
 
@@ -13,16 +15,6 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date (after H. Hinnant).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
 bool digits(std::string_view& s, std::size_t minCount, std::int64_t& out) {
@@ -55,8 +47,7 @@ std::optional<double> parseNumber(std::string_view text) {
 }
 
 double serialFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    constexpr std::int64_t k18991230 = -25569;  // days from 1970-01-01
-    const double ole = static_cast<double>(daysFromCivil(year, month, day) - k18991230);
+    const double ole = static_cast<double>(calendarDaysFrom18991230(year, month, day));
     // The office suite's serials count a 1900-02-29 that never was: the days of
     // January and February 1900 are one lower than the calendar gives.
     if (ole >= 2 && ole < 61) return ole - 1;

@@ -82,6 +82,14 @@ private:
 
     void readSheet(const SheetEntry& entry);
     std::uint32_t formatOf(std::uint16_t ixfe) const { return ixfe < xfCount_ ? ixfe : 0; }
+    // An empty cell at (row, col), 1-based, in XF ixfe's format.
+    Cell cellAt(std::uint32_t row, std::uint32_t col, std::uint16_t ixfe) const {
+        Cell c;
+        c.row = row;
+        c.col = col;
+        c.format = formatOf(ixfe);
+        return c;
+    }
     void addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v);
     void addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t);
     void addCell(Sheet& sheet, const Cell& c);
@@ -337,19 +345,13 @@ void BiffBook::addCell(Sheet& sheet, const Cell& c) {
 }
 
 void BiffBook::addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v) {
-    Cell c;
-    c.row = row;
-    c.col = col;
-    c.format = formatOf(ixfe);
+    Cell c = cellAt(row, col, ixfe);
     setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
     addCell(sheet, c);
 }
 
 void BiffBook::addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t) {
-    Cell c;
-    c.row = row;
-    c.col = col;
-    c.format = formatOf(ixfe);
+    Cell c = cellAt(row, col, ixfe);
     c.kind = ValueKind::Text;
     c.string = poolText(t);
     addCell(sheet, c);
@@ -434,11 +436,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         case rec::Blank: {
             need(r, 6);
             counted(1);
-            Cell c;
-            c.row = r.u16at(0) + 1u;
-            c.col = r.u16at(2) + 1u;
-            c.format = formatOf(r.u16at(4));
-            addCell(sheet, c);
+            addCell(sheet, cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4)));
             break;
         }
         case rec::MulBlank: {
@@ -447,22 +445,14 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             const std::uint32_t first = r.u16at(2);
             const std::size_t n = (r.size() - 6) / 2;
             counted(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                Cell c;
-                c.row = row;
-                c.col = first + std::uint32_t(i) + 1;
-                c.format = formatOf(r.u16at(4 + 2 * i));
-                addCell(sheet, c);
-            }
+            for (std::size_t i = 0; i < n; ++i)
+                addCell(sheet, cellAt(row, first + std::uint32_t(i) + 1, r.u16at(4 + 2 * i)));
             break;
         }
         case rec::BoolErr: {
             need(r, 8);
             counted(1);
-            Cell c;
-            c.row = r.u16at(0) + 1u;
-            c.col = r.u16at(2) + 1u;
-            c.format = formatOf(r.u16at(4));
+            Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
             setBoolErrValue(c, r.data[6], r.data[7]);
             addCell(sheet, c);
             break;
@@ -472,10 +462,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             counted(1);
             const std::uint32_t isst = r.u32at(6);
             if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
-            Cell c;
-            c.row = r.u16at(0) + 1u;
-            c.col = r.u16at(2) + 1u;
-            c.format = formatOf(r.u16at(4));
+            Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
             c.kind = ValueKind::Text;
             c.string = sst_[isst];
             addCell(sheet, c);
@@ -527,10 +514,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
                 addNumber(sheet, row, col, ixfe, f64(res));
                 break;
             }
-            Cell c;
-            c.row = row;
-            c.col = col;
-            c.format = formatOf(ixfe);
+            Cell c = cellAt(row, col, ixfe);
             switch (res[0]) {
             case 0:
                 c.kind = ValueKind::Text;

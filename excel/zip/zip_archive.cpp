@@ -63,8 +63,7 @@ std::string ZipArchive::read(const std::string& name) {
     return read(*index);
 }
 
-std::string ZipArchive::read(std::uint64_t index) {
-    const std::string& name = index < names_.size() ? names_[index] : std::string();
+void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
@@ -74,9 +73,18 @@ std::string ZipArchive::read(std::uint64_t index) {
     const std::uint64_t claimed = sizeKnown ? st.size : 0;
     if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
         throw OpenError(OpenFailure::TooLarge, path_, name);
-
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
+    stated = sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt;
+    return f;
+}
+
+std::string ZipArchive::read(std::uint64_t index) {
+    const std::string& name = index < names_.size() ? names_[index] : std::string();
+    std::optional<std::uint64_t> stated;
+    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated));
+    const bool sizeKnown = stated.has_value();
+    const std::uint64_t claimed = stated.value_or(0);
     std::string out;
     out.resize(static_cast<std::size_t>(claimed));
     std::uint64_t got = 0;
@@ -127,19 +135,9 @@ std::string ZipArchive::read(std::uint64_t index) {
 std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& name) {
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip_, *index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
-    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
-        throw OpenError(OpenFailure::Encrypted, path_, name);
-    const bool sizeKnown = (st.valid & ZIP_STAT_SIZE) != 0;
-    const std::uint64_t claimed = sizeKnown ? st.size : 0;
-    if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
-        throw OpenError(OpenFailure::TooLarge, path_, name);
-    zip_file_t* f = zip_fopen_index(zip_, *index, 0);
-    if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
-    return std::unique_ptr<EntryReader>(
-        new EntryReader(*this, f, name, sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt));
+    std::optional<std::uint64_t> stated;
+    void* f = openEntry(*index, name, stated);
+    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated));
 }
 
 ZipArchive::EntryReader::~EntryReader() { zip_fclose(static_cast<zip_file_t*>(file_)); }

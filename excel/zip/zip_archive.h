@@ -56,6 +56,10 @@ public:
     std::uint64_t bytesRead() const { return totalRead_; }
 
 private:
+    // Opens entry `index` once its stated size passes the bounds; the size it states,
+    // if any, goes to `stated`. Throws OpenError: Corrupt, Encrypted, TooLarge.
+    void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated);
+
     std::string path_;
     ::zip* zip_ = nullptr;
     std::vector<std::string> names_;

@@ -135,15 +135,6 @@ struct Compared {
     }
 };
 
-ComparisonSettings only(bool text, bool size, bool bold, bool font) {
-    ComparisonSettings s;
-    s.gCompareText = text;
-    s.gCompareSize = size;
-    s.gCompareBold = bold;
-    s.gCompareFont = font;
-    return s;
-}
-
 #define REQUIRE_FIXTURES() \
     if (fixtures().empty()) FAIL() << "python3-openpyxl could not write the fixtures"
 

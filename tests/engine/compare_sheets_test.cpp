@@ -34,15 +34,6 @@ std::vector<Painting> compare(const Put& left, const Put& right, const Compariso
     return comparePaintings(pair, 1, 1, settings, window ? *window : local);
 }
 
-ComparisonSettings only(bool text, bool size, bool bold, bool font) {
-    ComparisonSettings s;
-    s.gCompareText = text;
-    s.gCompareSize = size;
-    s.gCompareBold = bold;
-    s.gCompareFont = font;
-    return s;
-}
-
 std::vector<Painting> both(std::uint32_t row, std::uint32_t col) { return {{1, 1, row, col}, {2, 1, row, col}}; }
 
 Put nothing() {

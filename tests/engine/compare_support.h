@@ -28,6 +28,16 @@ public:
     }
 };
 
+// Settings that compare by exactly the criteria given.
+inline engine::ComparisonSettings only(bool text, bool size, bool bold, bool font) {
+    engine::ComparisonSettings s;
+    s.gCompareText = text;
+    s.gCompareSize = size;
+    s.gCompareBold = bold;
+    s.gCompareFont = font;
+    return s;
+}
+
 // Two workbooks held by one instance, as a run holds them.
 struct OpenPair {
     std::shared_ptr<excel::Application> app = excel::Application::Create();

@@ -11,10 +11,13 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/open_failure.h"
 
 using namespace soronea::excel;
 
 namespace {
+
+using soronea::test::failureOf;
 
 const char* kNs =
     R"( xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
@@ -81,16 +84,6 @@ std::string writeFile(const std::string& name, const std::string& text) {
     const auto path = soronea::test::scratchDir() / name;
     std::ofstream(path, std::ios::binary) << text;
     return path.string();
-}
-
-OpenFailure failureOf(const std::string& path) {
-    try {
-        readWorkbook(path);
-    } catch (const OpenError& e) {
-        return e.failure();
-    }
-    ADD_FAILURE() << path << " opened";
-    return OpenFailure::NotFound;
 }
 
 std::string cellXml(const std::string& attrs, const std::string& inner = "") {

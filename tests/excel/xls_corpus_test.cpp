@@ -8,10 +8,13 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/open_failure.h"
 
 using namespace soronea::excel;
 
 namespace {
+
+using soronea::test::failureOf;
 
 std::string corpusPath(const std::string& rel) { return (soronea::test::corpusDir() / rel).string(); }
 
@@ -45,16 +48,6 @@ std::map<std::string, std::string> valuesOf(const WorkbookData& wb) {
             out[std::to_string(s) + "!" + std::to_string(c.row) + "," + std::to_string(c.col)] = key;
         }
     return out;
-}
-
-OpenFailure failureOf(const std::string& path) {
-    try {
-        readWorkbook(path);
-    } catch (const OpenError& e) {
-        return e.failure();
-    }
-    ADD_FAILURE() << path << " opened";
-    return OpenFailure::NotFound;
 }
 
 }  // namespace

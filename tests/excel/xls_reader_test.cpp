@@ -8,6 +8,7 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/font_checks.h"
 
 using namespace soronea::excel;
 
@@ -182,15 +183,8 @@ TEST_F(XlsFixture, LongTextsAcrossContinueRecords) {
 }
 
 TEST_F(XlsFixture, FontsFillsAndRichText) {
-    struct Check {
-        std::uint32_t row, col;
-        std::optional<std::string> name;
-        std::optional<double> size;
-        std::optional<bool> bold;
-        std::optional<Rgb> fill;
-    };
     const std::optional<std::string> arial = "Arial";
-    const std::vector<Check> checks = {
+    const std::vector<soronea::test::WantFont> checks = {
         {1, 1, arial, 10, false, std::nullopt},
         {1, 2, "ＭＳ ゴシック", 14, true, std::nullopt},
         {1, 3, arial, 9.5, false, std::nullopt},
@@ -205,14 +199,7 @@ TEST_F(XlsFixture, FontsFillsAndRichText) {
         {30, 9, arial, 20, false, std::nullopt},  // and else its column's
         {30, 10, arial, 10, false, std::nullopt},
     };
-    for (const auto& c : checks) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row << " col " << c.col);
-        const auto f = book_->font(sheet(), c.row, c.col);
-        EXPECT_EQ(f.name, c.name);
-        EXPECT_EQ(f.size, c.size);
-        EXPECT_EQ(f.bold, c.bold);
-        EXPECT_EQ(book_->fill(sheet(), c.row, c.col), c.fill);
-    }
+    soronea::test::expectFonts(*book_, sheet(), checks);
 }
 
 TEST_F(XlsFixture, UsedRangeComesFromTheCellsPresent) {

@@ -14,10 +14,14 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/font_checks.h"
+#include "tests/support/open_failure.h"
 
 using namespace soronea::excel;
 
 namespace {
+
+using soronea::test::failureOf;
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
 
@@ -73,16 +77,6 @@ Parts oneSheet(const std::string& sheetData, const std::string& extraRels = "", 
     };
     for (auto& e : extra) p.push_back(std::move(e));
     return p;
-}
-
-OpenFailure failureOf(const std::string& path) {
-    try {
-        readWorkbook(path);
-    } catch (const OpenError& e) {
-        return e.failure();
-    }
-    ADD_FAILURE() << path << " opened";
-    return OpenFailure::Corrupt;
 }
 
 }  // namespace
@@ -321,14 +315,7 @@ TEST(XlsxPackage, RowAndColumnStylesGiveEmptyCellsTheirFont) {
                             kMain, "<cols><col min=\"3\" max=\"4\" style=\"2\" width=\"9\"/></cols>");
     const auto wb = readWorkbook(writeZip(p));
     const Sheet& s = *wb->sheets[0];
-    struct Want {
-        std::uint32_t row, col;
-        const char* name;
-        double size;
-        bool bold;
-        std::optional<Rgb> fill;
-    };
-    const std::vector<Want> wants = {
+    const std::vector<soronea::test::WantFont> wants = {
         {2, 1, "Calibri", 11, false, std::nullopt},  // the cell's own (default) format beats its row's
         {2, 5, "Arial", 14, true, rgb(0, 255, 0)},   // row style
         {2, 3, "Arial", 14, true, rgb(0, 255, 0)},   // row beats column
@@ -336,14 +323,7 @@ TEST(XlsxPackage, RowAndColumnStylesGiveEmptyCellsTheirFont) {
         {7, 4, "Courier New", 9, false, std::nullopt},  // column style
         {7, 5, "Calibri", 11, false, std::nullopt},
     };
-    for (const auto& w : wants) {
-        SCOPED_TRACE(std::to_string(w.row) + "," + std::to_string(w.col));
-        const auto f = wb->font(s, w.row, w.col);
-        EXPECT_EQ(f.name, w.name);
-        EXPECT_EQ(f.size, w.size);
-        EXPECT_EQ(f.bold, w.bold);
-        EXPECT_EQ(wb->fill(s, w.row, w.col), w.fill);
-    }
+    soronea::test::expectFonts(*wb, s, wants);
 }
 
 TEST(XlsxPackage, HostileAndBrokenInputGetsItsReason) {

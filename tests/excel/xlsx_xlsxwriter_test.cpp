@@ -9,6 +9,7 @@
 
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/font_checks.h"
 
 using namespace soronea::excel;
 
@@ -130,14 +131,7 @@ TEST(XlsxXlsxwriter, RichStringsFormulasAndFormats) {
         }
     }
 
-    struct WantFont {
-        std::uint32_t row, col;
-        std::optional<std::string> name;
-        std::optional<double> size;
-        std::optional<bool> bold;
-        std::optional<Rgb> fill;
-    };
-    const std::vector<WantFont> fonts = {
+    const std::vector<soronea::test::WantFont> fonts = {
         {1, 1, "Calibri", 11.0, std::nullopt, std::nullopt},  // bold varies between the runs
         {2, 1, "Calibri", std::nullopt, false, std::nullopt},  // size varies
         {3, 1, "Times New Roman", 11.0, true, std::nullopt},   // every run bold: uniform
@@ -147,14 +141,7 @@ TEST(XlsxXlsxwriter, RichStringsFormulasAndFormats) {
         {11, 8, "Calibri", 7.0, false, std::nullopt},          // column style
         {11, 10, "Calibri", 11.0, false, std::nullopt},
     };
-    for (const auto& w : fonts) {
-        SCOPED_TRACE(std::to_string(w.row) + "," + std::to_string(w.col));
-        const auto f = wb->font(s, w.row, w.col);
-        EXPECT_EQ(f.name, w.name);
-        EXPECT_EQ(f.size, w.size);
-        EXPECT_EQ(f.bold, w.bold);
-        EXPECT_EQ(wb->fill(s, w.row, w.col), w.fill);
-    }
+    soronea::test::expectFonts(*wb, s, fonts);
 }
 
 TEST(XlsxXlsxwriter, ChartSheetsCountInTheSheetOrder) {

@@ -24,35 +24,13 @@ import openpyxl
 from openpyxl.cell.cell import MergedCell
 from openpyxl.styles.colors import COLOR_INDEX
 
+from dump_texts import number_text, time_text
+
 ERROR_CODES = {
     "#NULL!": 2000, "#DIV/0!": 2007, "#VALUE!": 2015, "#REF!": 2023, "#NAME?": 2029,
     "#NUM!": 2036, "#N/A": 2042, "#GETTING_DATA": 2043,
 }
 MAX_REPORTED_PER_FILE = 40
-
-
-def number_text(x):
-    """The text form of a number: 15 significant digits, trailing zeros dropped."""
-    if x == 0:
-        return "0"
-    s = "%.14e" % x
-    mantissa, exponent = s.split("e")
-    exponent = int(exponent)
-    negative = mantissa.startswith("-")
-    digits = mantissa.lstrip("-").replace(".", "").rstrip("0") or "0"
-    out = "-" if negative else ""
-    if exponent < -4 or exponent >= 15:
-        out += digits[0] + ("." + digits[1:] if len(digits) > 1 else "")
-        return out + "E%s%02d" % ("-" if exponent < 0 else "+", abs(exponent))
-    if exponent < 0:
-        return out + "0." + "0" * (-exponent - 1) + digits
-    if len(digits) <= exponent + 1:
-        return out + digits + "0" * (exponent + 1 - len(digits))
-    return out + digits[:exponent + 1] + "." + digits[exponent + 1:]
-
-
-def time_text(seconds):
-    return "%d:%02d:%02d" % (seconds // 3600, seconds // 60 % 60, seconds % 60)
 
 
 def value_text(v, epoch1904=False):

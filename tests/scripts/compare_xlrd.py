@@ -14,29 +14,17 @@ from collections import Counter
 
 import xlrd
 
+import dump_texts
+from dump_texts import time_text
+
 ERROR_NUMBERS = {0x00: 2000, 0x07: 2007, 0x0F: 2015, 0x17: 2023, 0x1D: 2029, 0x24: 2036, 0x2A: 2042, 0x2B: 2043}
 
 
 def number_text(x):
-    """Numbers as the comparison writes them: 15 significant digits, trailing zeros
-    dropped, exponent form below 1E-4 and from 1E+15 up."""
+    """Numbers as the comparison writes them; not-a-number and infinities are #NUM!."""
     if x != x or x in (float('inf'), float('-inf')):
         return 'Error 2036'
-    if x == 0:
-        return '0'
-    mantissa, exp = ('%.14e' % x).split('e')
-    exponent = int(exp)
-    negative = mantissa.startswith('-')
-    digits = mantissa.lstrip('-').replace('.', '').rstrip('0') or '0'
-    out = '-' if negative else ''
-    if exponent < -4 or exponent >= 15:
-        out += digits[0] + ('.' + digits[1:] if len(digits) > 1 else '')
-        return out + 'E%s%02d' % ('-' if exponent < 0 else '+', abs(exponent))
-    if exponent < 0:
-        return out + '0.' + '0' * (-exponent - 1) + digits
-    if len(digits) <= exponent + 1:
-        return out + digits + '0' * (exponent + 1 - len(digits))
-    return out + digits[:exponent + 1] + '.' + digits[exponent + 1:]
+    return dump_texts.number_text(x)
 
 
 def date_text(serial):
@@ -45,7 +33,7 @@ def date_text(serial):
     days, rest = divmod(seconds, 86400)
     d = datetime.date(1899, 12, 30) + datetime.timedelta(days=days)
     date = '%04d/%02d/%02d' % (d.year, d.month, d.day)
-    time = '%d:%02d:%02d' % (rest // 3600, rest // 60 % 60, rest % 60)
+    time = time_text(rest)
     if days == 0:
         return time
     if rest == 0:
