@@ -5,6 +5,7 @@
 #include "excel/limits.h"
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
+#include "excel/utf8.h"
 
 namespace soronea::excel::ods {
 namespace {
@@ -23,24 +24,6 @@ struct NameEnds {
 };
 constexpr NameEnds kNameEnds;
 bool endsName(char c) { return kNameEnds.at[static_cast<unsigned char>(c)]; }
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 // A reference at raw[i] == '&'; appends what it stands for and returns the length used,
 // or 0 for one that is no known reference (kept as written, as pugixml keeps it).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "excel/utf8.h"
+
 namespace soronea::excel::writer {
 namespace {
 
@@ -35,21 +37,7 @@ std::string decodeEntities(std::string_view s) {
             } catch (...) {
                 cp = 0xFFFD;
             }
-            if (cp < 0x80) {
-                out += static_cast<char>(cp);
-            } else if (cp < 0x800) {
-                out += static_cast<char>(0xC0 | (cp >> 6));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            } else if (cp < 0x10000) {
-                out += static_cast<char>(0xE0 | (cp >> 12));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (cp >> 18));
-                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-                out += static_cast<char>(0x80 | (cp & 0x3F));
-            }
+            appendUtf8(out, static_cast<std::uint32_t>(cp));
         } else {
             out += s.substr(i, semi - i + 1);
         }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "excel/utf8.h"
+
 namespace soronea::excel {
 
 const char* iconvNameOfCodepage(std::uint16_t codepage) {
@@ -124,23 +126,7 @@ void CodepageDecoder::appendUtf8(std::string_view bytes, std::string& out) {
     out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
-void appendCodePointUtf8(std::uint32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
-    }
-}
+void appendCodePointUtf8(std::uint32_t cp, std::string& out) { appendUtf8(out, cp); }
 
 void appendUtf16LeAsUtf8(const unsigned char* data, std::size_t units, std::string& out) {
     for (std::size_t i = 0; i < units; ++i) {
