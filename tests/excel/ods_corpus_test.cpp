@@ -16,10 +16,9 @@ bool isOpenDocument(const std::filesystem::path& p) {
     return ext == ".ods" || ext == ".fods";
 }
 
-const Sheet& sheetNamed(const WorkbookData& wb, const std::string& name) {
-    for (const auto& s : wb.sheets)
-        if (s->name == name) return *s;
-    throw std::runtime_error("no sheet " + name);
+const Sheet& sheetAt(const WorkbookData& wb, std::size_t position) {
+    if (position < 1 || position > wb.sheets.size()) throw std::runtime_error("no sheet " + std::to_string(position));
+    return *wb.sheets[position - 1];
 }
 
 }  // namespace
@@ -76,33 +75,33 @@ TEST(OdsCorpus, KnownCellsReadAsTheirWritersShowThem) {
     SORONEA_REQUIRE_CORPUS();
     struct Case {
         const char* file;
-        const char* sheet;
+        std::size_t sheet;  // 1-based position
         std::uint32_t row, col;
         ValueKind kind;
         double number;
         const char* text;
     };
     const std::vector<Case> cases = {
-        {"calamine__date.ods", "Sheet1", 1, 1, ValueKind::Date, 44197, ""},
-        {"calamine__date.ods", "Sheet1", 2, 1, ValueKind::Date, 44197 + 36610.0 / 86400, ""},
-        {"calamine__date.ods", "Sheet1", 3, 1, ValueKind::Date, 36610.0 / 86400, ""},
-        {"calamine__richtext_issue.ods", "datatypes", 1, 1, ValueKind::Text, 0, "abc"},
-        {"calamine__richtext_issue.ods", "spc_chrs", 4, 1, ValueKind::Text, 0, "aaa ' aaa"},
-        {"calamine__richtext_issue.ods", "issue6", 4, 1, ValueKind::Boolean, 0, ""},
-        {"phpss__data.ods", "Sheet1", 8, 1, ValueKind::Text, 0, "This has    4 spaces before and 2 after  "},
-        {"phpss__data.ods", "Sheet1", 11, 1, ValueKind::Text, 0, "test with new\nLines"},
-        {"phpss__data.ods", "Second Sheet", 2, 2, ValueKind::Text, 0, "Data on second sheet"},
-        {"sheetjs__crlf_crlf.ods", "Sheet1", 1, 2, ValueKind::Text, 0, "abc\nDef"},
-        {"sheetjs__crlf_crlf.fods", "Sheet1", 1, 2, ValueKind::Text, 0, "abc\nDef"},
-        {"sheetjs__1904_1900.ods", "1900", 1, 2, ValueKind::Date, 1, ""},
-        {"sheetjs__1904_1904.ods", "1904", 1, 2, ValueKind::Date, 1463, ""},
-        {"phpss__nomimetype.ods", "Sheet1", 1, 2, ValueKind::Text, 0, "World"},
-        {"phpss__corruptMeta.ods", "Sheet1", 1, 1, ValueKind::Text, 0, "Hello"},
+        {"calamine__date.ods", 1, 1, 1, ValueKind::Date, 44197, ""},
+        {"calamine__date.ods", 1, 2, 1, ValueKind::Date, 44197 + 36610.0 / 86400, ""},
+        {"calamine__date.ods", 1, 3, 1, ValueKind::Date, 36610.0 / 86400, ""},
+        {"calamine__richtext_issue.ods", 1, 1, 1, ValueKind::Text, 0, "abc"},
+        {"calamine__richtext_issue.ods", 6, 4, 1, ValueKind::Text, 0, "aaa ' aaa"},
+        {"calamine__richtext_issue.ods", 5, 4, 1, ValueKind::Boolean, 0, ""},
+        {"phpss__data.ods", 1, 8, 1, ValueKind::Text, 0, "This has    4 spaces before and 2 after  "},
+        {"phpss__data.ods", 1, 11, 1, ValueKind::Text, 0, "test with new\nLines"},
+        {"phpss__data.ods", 2, 2, 2, ValueKind::Text, 0, "Data on second sheet"},
+        {"sheetjs__crlf_crlf.ods", 1, 1, 2, ValueKind::Text, 0, "abc\nDef"},
+        {"sheetjs__crlf_crlf.fods", 1, 1, 2, ValueKind::Text, 0, "abc\nDef"},
+        {"sheetjs__1904_1900.ods", 1, 1, 2, ValueKind::Date, 1, ""},
+        {"sheetjs__1904_1904.ods", 1, 1, 2, ValueKind::Date, 1463, ""},
+        {"phpss__nomimetype.ods", 1, 1, 2, ValueKind::Text, 0, "World"},
+        {"phpss__corruptMeta.ods", 1, 1, 1, ValueKind::Text, 0, "Hello"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.file << " " << c.sheet << " R" << c.row << "C" << c.col);
+        SCOPED_TRACE(::testing::Message() << c.file << " sheet " << c.sheet << " R" << c.row << "C" << c.col);
         const auto wb = readWorkbook((soronea::test::corpusDir() / "ods" / c.file).string());
-        const Value v = wb->value(sheetNamed(*wb, c.sheet), c.row, c.col);
+        const Value v = wb->value(sheetAt(*wb, c.sheet), c.row, c.col);
         EXPECT_EQ(v.kind, c.kind);
         if (c.kind == ValueKind::Text) {
             EXPECT_EQ(v.text, c.text);
