@@ -1,6 +1,0 @@
-#include "fuzz/exercise.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    soronea::fuzz::exerciseWorkbook(data, size, "fuzz.csv");
-    return 0;
-}
