@@ -291,8 +291,10 @@ std::string zipOf(const Parts& parts) {
         zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
         const zip_int64_t i = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
         if (i < 0) throw std::runtime_error("zip add " + name);
-        // Level 1: the big parts here are repeated bytes and need no effort.
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFAULT, 1);
+        // An OpenDocument "mimetype" entry is stored, as office suites write it. Level 1
+        // elsewhere: the big parts here are repeated bytes and need no effort.
+        if (name == "mimetype") zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+        else zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFAULT, 1);
     }
     zip_source_keep(buffer);
     if (zip_close(z) != 0) throw std::runtime_error("zip close");
@@ -396,31 +398,9 @@ std::string odsBody(const std::string& tables, const std::string& before = "") {
 std::string odsOf(const std::string& body, const std::string& styles = "") {
     const std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdsNs +
                                 " office:version=\"1.2\">" + body + "</office:document-content>";
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* z = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (!z) throw std::runtime_error("zip in memory");
-    const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
-    const zip_int64_t m = zip_file_add(z, "mimetype", zip_source_buffer(z, mimetype.data(), mimetype.size(), 0), 0);
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(m), ZIP_CM_STORE, 0);
-    const zip_int64_t c = zip_file_add(z, "content.xml", zip_source_buffer(z, content.data(), content.size(), 0), 0);
-    zip_set_file_compression(z, static_cast<zip_uint64_t>(c), ZIP_CM_DEFAULT, 1);
-    if (!styles.empty()) {
-        const zip_int64_t st = zip_file_add(z, "styles.xml", zip_source_buffer(z, styles.data(), styles.size(), 0), 0);
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(st), ZIP_CM_DEFAULT, 1);
-    }
-    zip_source_keep(buffer);
-    if (zip_close(z) != 0) throw std::runtime_error("zip close");
-    std::string out;
-    zip_stat_t st;
-    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
-        out.resize(static_cast<std::size_t>(st.size));
-        zip_source_read(buffer, out.data(), out.size());
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    return out;
+    Parts parts = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}};
+    if (!styles.empty()) parts.emplace_back("styles.xml", styles);
+    return zipOf(parts);
 }
 
 std::string odsTable(std::uint32_t n, const std::string& rows) {
