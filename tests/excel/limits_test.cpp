@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include "excel/open_error.h"
 #include "excel/sheet.h"
 #include "excel/workbook_reader.h"
+#include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
 
@@ -281,35 +281,7 @@ using Parts = std::vector<std::pair<std::string, std::string>>;
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
-std::string zipOf(const Parts& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* z = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &error) : nullptr;
-    if (!z) throw std::runtime_error("zip in memory");
-    for (const auto& [name, data] : parts) {
-        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        const zip_int64_t i = src ? zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) : -1;
-        if (i < 0) throw std::runtime_error("zip add " + name);
-        // An OpenDocument "mimetype" entry is stored, as office suites write it. Level 1
-        // elsewhere: the big parts here are repeated bytes and need no effort.
-        if (name == "mimetype") zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
-        else zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFAULT, 1);
-    }
-    zip_source_keep(buffer);
-    if (zip_close(z) != 0) throw std::runtime_error("zip close");
-    std::string out;
-    zip_stat_t st;
-    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
-        out.resize(static_cast<std::size_t>(st.size));
-        const zip_int64_t n = zip_source_read(buffer, out.data(), out.size());
-        zip_source_close(buffer);
-        if (n != static_cast<zip_int64_t>(out.size())) out.clear();
-    }
-    zip_source_free(buffer);
-    if (out.empty()) throw std::runtime_error("zip read back");
-    return out;
-}
+std::string zipOf(const Parts& parts) { return soronea::test::zipBytes(parts); }
 
 // A workbook of the given sheet parts (each a whole worksheet document), with shared strings.
 std::string xlsxOf(const std::vector<std::string>& sheets, const std::string& sharedStrings = "") {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cmath>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
 #include "tests/support/open_failure.h"
+#include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
 
@@ -58,20 +58,10 @@ const char* kManifest =
 std::string writePackage(const std::map<std::string, std::string>& parts, bool withMimetype = true) {
     static int counter = 0;
     const auto path = soronea::test::scratchDir() / ("fixture" + std::to_string(++counter) + ".ods");
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) throw std::runtime_error("zip_open");
-    std::vector<std::pair<std::string, std::string>> entries;
+    soronea::test::ZipParts entries;
     if (withMimetype) entries.emplace_back("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
     for (const auto& [name, text] : parts) entries.emplace_back(name, text);
-    for (const auto& [name, text] : entries) {
-        zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
-        const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_OVERWRITE);
-        if (index < 0) throw std::runtime_error("zip_file_add");
-        if (name == "mimetype") zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
-    if (zip_close(z) != 0) throw std::runtime_error("zip_close");
-    return path.string();
+    return soronea::test::writeZipFile(path.string(), entries);
 }
 
 std::string writeOds(const std::string& content, const std::string& styles = "") {

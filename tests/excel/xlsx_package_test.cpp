@@ -16,6 +16,7 @@
 #include "tests/support/corpus.h"
 #include "tests/support/font_checks.h"
 #include "tests/support/open_failure.h"
+#include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
 
@@ -30,17 +31,7 @@ const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/
 const std::string kPkgRel = "http://schemas.openxmlformats.org/package/2006/relationships";
 
 std::string writeZip(const Parts& parts, const std::string& name = "book.xlsx") {
-    const auto path = (soronea::test::scratchDir() / name).string();
-    int err = 0;
-    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    if (!z) throw std::runtime_error("zip_open");
-    for (const auto& [entry, data] : parts) {
-        // libzip copies the buffer only when the archive is closed: keep the strings alive.
-        zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-        if (!src || zip_file_add(z, entry.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) throw std::runtime_error("zip add");
-    }
-    if (zip_close(z) != 0) throw std::runtime_error("zip_close");
-    return path;
+    return soronea::test::writeZipFile((soronea::test::scratchDir() / name).string(), parts);
 }
 
 std::string packageRels(const std::string& target = "xl/workbook.xml",
