@@ -16,7 +16,11 @@ constexpr std::int64_t calendarDaysFrom18991230(std::int64_t y, unsigned m, unsi
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468 - k18991230;
 }
 
+// Day 0 of the 1904 date system in the 1900 system's serials.
+constexpr double k1904Offset = 1462;
+
 static_assert(calendarDaysFrom18991230(1899, 12, 30) == 0);
+static_assert(calendarDaysFrom18991230(1904, 1, 1) == static_cast<std::int64_t>(k1904Offset));
 static_assert(calendarDaysFrom18991230(1900, 3, 1) == 61);
 
 }  // namespace soronea::excel

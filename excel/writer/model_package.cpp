@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "excel/civil_days.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
 
@@ -91,7 +92,9 @@ public:
                             "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         std::string rels = std::string(kDecl) +
                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-        std::string book = std::string(kDecl) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelNs + "\"><sheets>";
+        std::string book = std::string(kDecl) + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelNs + "\">";
+        if (wb_.date1904) book += "<workbookPr date1904=\"1\"/>";
+        book += "<sheets>";
         for (std::size_t i = 0; i < wb_.sheets.size(); ++i) {
             const std::string n = std::to_string(i + 1);
             types += "<Override PartName=\"/xl/worksheets/sheet" + n +
@@ -151,8 +154,12 @@ private:
         if (s != 0) out += " s=\"" + std::to_string(s) + "\"";
         if (!c || c->kind == ValueKind::Empty) return out + "/>";
         switch (c->kind) {
-        case ValueKind::Number:
-        case ValueKind::Date: out += "><v>" + numberText(c->number) + "</v></c>"; break;
+        case ValueKind::Number: out += "><v>" + numberText(c->number) + "</v></c>"; break;
+        // The model keeps dates in the 1900 system; a 1904 workbook gets its own serials back,
+        // so that elapsed-time formats ([h]:mm) show what the original showed.
+        case ValueKind::Date:
+            out += "><v>" + numberText(wb_.date1904 ? c->number - k1904Offset : c->number) + "</v></c>";
+            break;
         case ValueKind::Boolean: out += std::string(" t=\"b\"><v>") + (c->number != 0 ? "1" : "0") + "</v></c>"; break;
         case ValueKind::Error:
             out += " t=\"e\"><v>" + escapeXml(errorTextFromCode(c->error)) + "</v></c>";

@@ -581,13 +581,14 @@ for job in json.load(open(sys.argv[1])):
                         v = re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), v)
                     ok = v == x.value or (x.value == "" and v is None)
                 elif x.ctype in (xlrd.XL_CELL_NUMBER, xlrd.XL_CELL_DATE):
-                    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+                    # a 1904 workbook's copy keeps the 1904 system: serials compare as stored
+                    if isinstance(v, (datetime.datetime, datetime.date)):
+                        v = openpyxl.utils.datetime.to_excel(v, copy.epoch)
+                    elif isinstance(v, datetime.time):
                         v = openpyxl.utils.datetime.to_excel(v)
                     elif isinstance(v, datetime.timedelta):
                         v = v.total_seconds() / 86400
                     want = x.value
-                    if book.datemode == 1 and x.ctype == xlrd.XL_CELL_DATE:
-                        want += 1462  # the model keeps 1900-system serials
                     ok = isinstance(v, (int, float)) and abs(v - want) <= 1e-6 * max(1, abs(want))
                 elif x.ctype == xlrd.XL_CELL_BOOLEAN:
                     ok = v is bool(x.value)
