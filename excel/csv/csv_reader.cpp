@@ -8,6 +8,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/path_extension.h"
+#include "excel/sheet_builder.h"
 #include "excel/readers.h"
 
 namespace soronea::excel {
@@ -73,7 +74,8 @@ struct CsvFormats {
 class CsvParser {
 public:
     CsvParser(const Source& source, std::string_view text, WorkbookData& wb, Sheet& sheet)
-        : source_(source), text_(text), wb_(wb), sheet_(sheet), formats_(wb.styles) {
+        : source_(source), text_(text), wb_(wb), sheet_(sheet, source.path, "the text", nullptr, OpenFailure::TooLarge),
+          formats_(wb.styles) {
         // the office suite opens a .txt or .tsv as tab-separated text
         const std::string ext = lowerExtension(source.path);
         if (ext == ".txt" || ext == ".tsv") sep_ = '\t';
@@ -156,13 +158,8 @@ private:
 
     void emit(std::uint32_t row, std::uint32_t col, std::string_view field) {
         if (field.empty()) return;
-        if (row > kMaxRows || col > kMaxCols)
-            throw OpenError(OpenFailure::TooLarge, source_.path,
-                            "line " + std::to_string(row) + " field " + std::to_string(col) + " is outside the grid");
-        if (field.size() > limits::kMaxStringBytes)
-            throw OpenError(OpenFailure::TooLarge, source_.path, "line " + std::to_string(row) + ": field too long");
-        if (++cells_ > limits::kMaxCellsPerSheet)
-            throw OpenError(OpenFailure::TooLarge, source_.path, "too many cells");
+        sheet_.requirePlace(row, col);
+        sheet_.requireText(field.size(), row, col);
         const CsvFieldValue v = classifyCsvField(field, currentYear_);
         Cell c;
         c.row = row;
@@ -181,18 +178,17 @@ private:
             c.string = wb_.strings.add(field);
             break;
         }
-        sheet_.addCell(c);
+        sheet_.add(c);
     }
 
     const Source& source_;
     std::string_view text_;
     WorkbookData& wb_;
-    Sheet& sheet_;
+    SheetBuilder sheet_;
     CsvFormats formats_;
     char sep_ = ',';
     int currentYear_ = localYear();
     std::string field_;
-    std::uint64_t cells_ = 0;
 };
 
 }  // namespace
