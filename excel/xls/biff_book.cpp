@@ -255,6 +255,8 @@ void BiffBook::finishStyles() {
             f.font.color = palette_.color(f.colorIndex == 0x7FFF ? 64 : f.colorIndex);
             st.fonts.push_back(f.font);
         }
+    } else {
+        st.fonts = {defaultBiffFont()};
     }
     for (auto& s : sheets_)
         if (biff_ == 5) s.name = decoder().toUtf8(s.rawName);
@@ -265,7 +267,7 @@ void BiffBook::finishStyles() {
         const std::size_t record = x.font < 4 ? x.font : std::size_t(x.font) - 1;
         f.font = (x.font != 4 && record < st.fonts.size()) ? std::uint32_t(record) : 0;
         f.numFmt = x.numFmt;
-        f.isDate = isDateFormat(x.numFmt, st.numFmtCode(x.numFmt));
+        f.isDate = st.isDateFormat(x.numFmt);
         if (x.pattern == 1) f.fill = palette_.color(x.fore).value_or(rgb(0, 0, 0));
         else if (x.pattern != 0) f.fill = palette_.color(x.back).value_or(kWhite);
         st.formats.push_back(f);

@@ -223,7 +223,7 @@ private:
         f.font = fontRecord(font);
         if (format < formats_.size()) {
             f.numFmt = 164 + format;
-            f.isDate = isDateFormat(f.numFmt, formats_[format]);
+            f.isDate = isDateCode(formats_[format]);
         }
         return f;
     }
@@ -240,6 +240,8 @@ private:
                 font.color = palette_.color(f.color == 0x7FFF ? 64 : f.color);
                 st.fonts.push_back(font);
             }
+        } else {
+            st.fonts = {defaultBiffFont()};
         }
         st.numFmtCodes.clear();
         for (std::size_t i = 0; i < formats_.size(); ++i)
