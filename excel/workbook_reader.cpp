@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "excel/open_error.h"
+#include "excel/path_extension.h"
 #include "excel/readers.h"
 #include "excel/zip/zip_archive.h"
 
@@ -17,15 +18,6 @@ enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
 
 bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
     return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
-}
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
 }
 
 // An OpenDocument package whose mimetype entry is missing or not first still has its
@@ -56,8 +48,8 @@ Kind kindOf(const Source& s) {
         b[2] >= 4 && b[2] <= 16)
         return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
-    if (ext == "fods") return Kind::FlatOds;
-    if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;
+    if (ext == ".fods") return Kind::FlatOds;
+    if (ext == ".csv" || ext == ".txt" || ext == ".tsv") return Kind::Text;
     // A flat OpenDocument file under another name still says so near its start.
     const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 4096));
     if (head.find("<office:document") != std::string_view::npos) return Kind::FlatOds;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_table.h"
@@ -131,8 +132,7 @@ void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std
     ods::Budget budget;
     ods::TableReader reader(wb, styles, budget, part);
     readDocument(p, wb.path, part, &styles, &wb, [&](PullParser& t) {
-        if (wb.sheets.size() >= limits::kMaxSheets)
-            throw OpenError(OpenFailure::TooLarge, wb.path, part + ": too many tables");
+        requireSheetCount(wb.sheets.size() + 1, wb.path, part);
         std::string name(t.attr("table:name"));
         if (name.empty()) name = "Sheet" + std::to_string(wb.sheets.size() + 1);
         const bool hidden = styles.tableHidden(t.attr("table:style-name"));
@@ -217,7 +217,7 @@ std::vector<std::string> namesOf(PullParser& p, const std::string& path, const s
     readDocument(p, path, part, nullptr, nullptr, [&](PullParser& t) {
         names.emplace_back(t.attr("table:name"));
         if (names.back().empty()) names.back() = "Sheet" + std::to_string(names.size());
-        if (names.size() > limits::kMaxSheets) throw OpenError(OpenFailure::TooLarge, path, part + ": too many tables");
+        requireSheetCount(names.size(), path, part);
         t.skip();
     });
     return names;

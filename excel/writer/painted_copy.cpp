@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "excel/path_extension.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/writer/model_package.h"
@@ -22,15 +23,6 @@ namespace {
 
 using writer::XmlTag;
 using writer::XmlTagScanner;
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 struct Relationship {
     std::string id, type, target;

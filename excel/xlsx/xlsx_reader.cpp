@@ -120,7 +120,8 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     }
 
     StringPool ownTexts;
-    std::uint64_t workbookCells = 0, inflated = 0;
+    WorkbookCells workbookCells;
+    std::uint64_t inflated = 0;
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Sheet& sheet = *data->sheets[i];

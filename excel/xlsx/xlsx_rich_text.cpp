@@ -1,6 +1,6 @@
 #include "excel/xlsx/xlsx_rich_text.h"
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xlsx/xlsx_text.h"
 
@@ -101,9 +101,7 @@ std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::
             continue;
         }
         readRichText(r, text, runs);
-        if (text.size() > limits::kMaxStringBytes)
-            throw OpenError(OpenFailure::TooLarge, path,
-                            part + ": shared string " + std::to_string(table.size()) + " longer than a cell can hold");
+        requireTextFits(text.size(), path, part + ": shared string " + std::to_string(table.size()));
         table.push_back(runs.empty() ? pool.add(text) : pool.addRich(text, runs));
     }
     return table;

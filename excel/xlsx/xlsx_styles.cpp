@@ -192,7 +192,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             cf.font = x.font < styles.fonts.size() ? x.font : 0;
             cf.fill = fillColor(x.fill);
             cf.numFmt = x.numFmt;
-            cf.isDate = isDateFormat(x.numFmt, styles.numFmtCode(x.numFmt));
+            cf.isDate = styles.isDateFormat(x.numFmt);
             styles.formats.push_back(cf);
         }
     }
