@@ -3,14 +3,14 @@
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 
 WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, const std::string& part) {
-    using Event = XmlReader::Event;
+    using Event = xml::XmlReader::Event;
     WorkbookPart wb;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     std::string buffer;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
         if (e != Event::Start) continue;

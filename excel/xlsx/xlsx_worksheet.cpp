@@ -11,12 +11,12 @@
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
+using Event = xml::XmlReader::Event;
 
 // Serials of the 1904 system are 1462 days behind those of the 1900 system.
 constexpr double k1904Offset = 1462;
@@ -40,7 +40,7 @@ std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col)
 
 class SheetParser {
 public:
-    SheetParser(XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
+    SheetParser(xml::XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
         : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize) {}
 
     // Reads to the end of the part (or of its first half) and, unless told not to,
@@ -264,7 +264,7 @@ private:
         b_.addTaken(cell);
     }
 
-    XmlReader r_;
+    xml::XmlReader r_;
     const std::string& part_;
     SheetContext& ctx_;
     SheetBuilder& b_;
@@ -354,7 +354,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
     auto second = backgroundTask([&] {
         SheetBuilder b(tail, ctx.path, part, &tailCells);
-        SheetParser p(XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
+        SheetParser p(xml::XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
                       tailCtx, b);
         p.run(false);
         return b.cells();
@@ -363,7 +363,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     bool fits = true;
     SheetBuilder head(sheet, ctx.path, part, ctx.workbookCells);
     try {
-        XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
+        xml::XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
         reader.allowOpenEnd(2);  // inside the root and <sheetData>
         SheetParser p(std::move(reader), xml.size(), part, ctx, head);
         p.run(false);
@@ -417,7 +417,7 @@ void readWorksheet(std::string xml, const std::string& part, SheetContext& conte
         }
     }
     SheetBuilder builder(sheet, context.path, part, context.workbookCells);
-    SheetParser(XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
+    SheetParser(xml::XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
 }
 
 }  // namespace soronea::excel::xlsx
