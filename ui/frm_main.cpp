@@ -35,10 +35,14 @@ using engine::Side;
 
 namespace {
 
+// Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
-    "全てのファイル(*.*)|*.*|"
+    "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.csv;*.tsv;*.txt|"
+    "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)|*.xlsx;*.xlsm;*.xltx;*.xlsb|"
     "エクセル ファイル (*.xls)|*.xls|"
-    "カンマ区切り ファイル (*.csv)|*.csv|");
+    "OpenDocument スプレッドシート (*.ods *.fods)|*.ods;*.fods|"
+    "カンマ区切り ファイル (*.csv)|*.csv|"
+    "全てのファイル(*.*)|*.*|");
 
 const QString kAboutText = QStringLiteral("ソロネア 1.02") + QChar(10) + QChar(13) +
                            QStringLiteral("Copyright (C) 2026 Soronea 開発チーム");
@@ -168,6 +172,8 @@ void FrmMain::buildControls() {
     connect(txtfilename2_, &PathBox::gotFocus, this, [this] { pathBoxGotFocus(Side::Two); });
     connect(txtfilename1_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::One); });
     connect(txtfilename2_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::Two); });
+    connect(txtfilename1_, &QLineEdit::returnPressed, this, [this] { pathBoxEntered(Side::One); });
+    connect(txtfilename2_, &QLineEdit::returnPressed, this, [this] { pathBoxEntered(Side::Two); });
 }
 
 void FrmMain::buildMenus() {
@@ -211,7 +217,12 @@ bool FrmMain::listRowSelected(Side side, int row) const {
     return item && item->isSelected();
 }
 
-void FrmMain::setStatusText(const std::string& text) { lblmsg_->setText(QString::fromStdString(text)); }
+void FrmMain::setStatusText(const std::string& text) {
+    lblmsg_->setText(QString::fromStdString(text));
+    // A run opens its files without letting events through: the line it clears at
+    // its start must reach the screen before the wait.
+    if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
+}
 
 void FrmMain::setProgressWidth(int twips) {
     progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
@@ -228,6 +239,7 @@ void FrmMain::setRunning(bool running) {
                                                       txtfilename2_, lst1_, lst2_, cmdchooseall_})
         w->setEnabled(!running);
     menuop_->setEnabled(!running);
+    if (running && isVisible()) repaint();
 }
 
 bool FrmMain::stopRequested() const { return stopRequested_; }
@@ -320,6 +332,8 @@ void FrmMain::LoadSheetList(Side side) {
     QListWidget* l = list(side);
     l->clear();
     l->addItems(rows);
+    // What an earlier load or run said no longer holds once a file has loaded.
+    setStatusText(engine::kIdleText);
 }
 
 void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {
@@ -350,6 +364,14 @@ void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(sid
 void FrmMain::pathBoxLostFocus(Side side) {
     const QString current = pathBox(side)->text();
     if (current == mFocusText[index(side)]) return;
+    CheckAndLoadSheetList(current, side);
+}
+
+void FrmMain::pathBoxEntered(Side side) {
+    const QString current = pathBox(side)->text();
+    if (current == mFocusText[index(side)]) return;
+    // Taken up now: leaving the box later has nothing new to take up, unless edited again.
+    mFocusText[index(side)] = current;
     CheckAndLoadSheetList(current, side);
 }
 

@@ -46,8 +46,9 @@ public:
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
-    // Fills the side's list with the sheet names of the workbook its path box names.
-    // A failed open leaves the list as it was and says why on the status line.
+    // Fills the side's list with the sheet names of the workbook its path box names
+    // and puts the status line back to "待機中". A failed open leaves the list as it
+    // was and says why on the status line.
     void LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
@@ -79,6 +80,7 @@ private:
     void browse(engine::Side side);
     void pathBoxGotFocus(engine::Side side);
     void pathBoxLostFocus(engine::Side side);
+    void pathBoxEntered(engine::Side side);
 
     static int index(engine::Side side) { return engine::number(side) - 1; }
     PathBox* pathBox(engine::Side side) const;
