@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
 #include <new>
@@ -289,7 +290,21 @@ void FrmMain::openOptions() {
     // A fresh dialog each time, without an owner; it deletes itself when it closes.
     auto* dialog = new frmop(settings_);
     connect(dialog, &frmop::closed, this, [this] { setEnabled(true); });
+    // The window system keeps a transient above the window it belongs to, so a click on
+    // the disabled main window does not bury the dialog that is waiting for an answer.
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle()) handle->setTransientParent(windowHandle());
+    options_ = dialog;
     dialog->show();
+}
+
+void FrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Where the window system raises the main window all the same, the dialog comes back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && options_ && options_->isVisible()) {
+        options_->raise();
+        options_->activateWindow();
+    }
 }
 
 void FrmMain::showAbout() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -19,6 +20,7 @@ namespace soronea::ui {
 
 class FileChooser;
 class PathBox;
+class frmop;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
 // select-all and compare buttons, the status line and the progress bar.
@@ -67,6 +69,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
@@ -89,6 +92,7 @@ private:
     engine::ComparisonSettings& settings_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
+    QPointer<frmop> options_;  // the open options dialog, if any
 
     QString mLastDir;
     std::array<QString, 2> mFocusText;

@@ -6,9 +6,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <filesystem>
@@ -413,6 +415,31 @@ private slots:
         dialog->close();
         QVERIFY(window->isEnabled());
         QTRY_VERIFY(!dialog);
+    }
+
+    // The dialog belongs to the main window for the window system: a click on the
+    // disabled main window leaves the dialog in front, still centred.
+    void options_dialog_stays_above_the_main_window() {
+        showWindow();
+        child<QAction>(*window, "menuop")->trigger();
+        QPointer<soronea::ui::frmop> dialog = openOptionsDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->parentWidget());
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const QPoint offset = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+        window->activateWindow();  // what a click on it does
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+        if (const QString shots = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/options-over-main.png");
+        }
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.get()));
     }
 
     void port_reads_boxes_and_lists() {
