@@ -4,13 +4,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
 #include <QWindow>
 
@@ -29,6 +29,7 @@
 #include "ui/path_box.h"
 #include "ui/system_colors.h"
 #include "ui/twips.h"
+#include "ui/window_frame.h"
 
 namespace soronea::ui {
 
@@ -69,9 +70,13 @@ FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
     setFont(gothicFont());
     buildControls();
     buildMenus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    fitToScreen();
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - rect().center());
+        // A window made smaller than its design is placed so that all of it is seen.
+        if (width() < maximumWidth() || height() < maximumHeight()) move(area.topLeft());
+    }
     load();
 }
 
@@ -84,7 +89,13 @@ void FrmMain::buildControls() {
     client->setFixedSize(tw.x(kClientWidth), tw.y(kClientHeight));
     client->setAutoFillBackground(true);
     paint(client, QPalette::Window, system_color::activeBorder(), QPalette::WindowText, system_color::windowText());
-    setCentralWidget(client);
+    // The controls keep their places; a screen too small for them scrolls them.
+    clientArea_ = new QScrollArea(this);
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    clientArea_->setFrameShape(QFrame::NoFrame);
+    clientArea_->setFocusPolicy(Qt::NoFocus);  // no stop in the Tab order; it follows the focus
+    clientArea_->setWidget(client);
+    setCentralWidget(clientArea_);
 
     auto place = [&](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
@@ -192,6 +203,21 @@ void FrmMain::buildMenus() {
     QAction* help = menuBar()->addAction(QStringLiteral("ヘルプ(&H)"));
     help->setObjectName(QStringLiteral("menuhelp"));
     connect(help, &QAction::triggered, this, &FrmMain::showAbout);
+}
+
+void FrmMain::fitToScreen() {
+    const QWidget* client = clientArea_->widget();
+    const QSize design(client->width(), menuBar()->sizeHint().height() + client->height());
+    QSize room = design;
+    if (const QScreen* s = screen()) room = s->availableGeometry().size() - frameAllowance();
+    if (design.width() <= room.width() && design.height() <= room.height()) {
+        setFixedSize(design);
+        return;
+    }
+    // Never larger than the design, however wide the user drags it.
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(design);
+    resize(design.boundedTo(room));
 }
 
 void FrmMain::load() {

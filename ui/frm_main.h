@@ -15,6 +15,7 @@ class QListWidget;
 class QPushButton;
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace soronea::ui {
 
@@ -74,6 +75,8 @@ protected:
 private:
     void buildControls();
     void buildMenus();
+    // The design's size where the screen has room for it, else as much as it has.
+    void fitToScreen();
     void load();
 
     void compare();
@@ -100,6 +103,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
 
+    QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;
     PathBox* txtfilename2_ = nullptr;
     QPushButton* cmddialog1_ = nullptr;

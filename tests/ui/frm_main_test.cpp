@@ -126,7 +126,7 @@ private slots:
         QWidget* w = child(*window, QTest::currentDataTag());
         QVERIFY(w);
         QVERIFY(w->inherits(kind.toLatin1().constData()));
-        QCOMPARE(w->parentWidget(), window->centralWidget());
+        QCOMPARE(w->parentWidget(), child(*window, "client"));
         QCOMPARE(w->geometry(), geometry);
         if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
         if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
@@ -139,9 +139,10 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
         showWindow();
-        QWidget* client = window->centralWidget();
+        QWidget* client = child(*window, "client");
         if (window->logicalDpiX() == 96) QCOMPARE(client->size(), QSize(663, 504));
-        QCOMPARE(client->y(), window->menuBar()->geometry().bottom() + 1);
+        QCOMPARE(client->mapTo(window.get(), QPoint(0, 0)), QPoint(0, window->menuBar()->geometry().bottom() + 1));
+        QCOMPARE(window->size(), QSize(client->width(), client->height() + window->menuBar()->height()));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         const QPoint offset = window->frameGeometry().center() - window->screen()->availableGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
@@ -166,7 +167,7 @@ private slots:
         QCOMPARE(msg->lineWidth(), 1);
         // The status line and the progress frame share the window's own colour; the
         // captions stand out in the button-face colour, without a border.
-        const QColor windowColour = bg(window->centralWidget());
+        const QColor windowColour = bg(child(*window, "client"));
         QCOMPARE(bg(msg), windowColour);
         QCOMPARE(bg(frame), windowColour);
         for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
@@ -177,7 +178,7 @@ private slots:
         }
         // The progress bar lies over its frame.
         window->setProgressWidth(1665);
-        QCOMPARE(window->centralWidget()->childAt(prog->geometry().center()), prog);
+        QCOMPARE(child(*window, "client")->childAt(prog->geometry().center()), prog);
     }
 
     void fonts() {

@@ -1,12 +1,13 @@
 #include "ui/viewer/viewer_manager.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
 
 #include "ui/viewer/workbook_window.h"
+#include "ui/window_frame.h"
 
 namespace soronea::ui {
 
@@ -49,16 +50,6 @@ constexpr int kInset = 40;  // from the screen's corner to the first window
 constexpr int kStep = 32;   // from one window to the next, down and right
 constexpr int kMostSteps = 10;
 constexpr int kLeastPlaces = 4;  // a small screen makes the windows smaller to keep these
-
-// What the window system adds around a window: at least a typical title bar and
-// border, and as much as it adds to any window shown (a window of fixed size, as the
-// main window, may have a thinner frame than a viewer's).
-QSize frameAllowance() {
-    QSize most(8, 32);
-    for (const QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->isWindow()) most = most.expandedTo(w->frameGeometry().size() - w->size());
-    return most;
-}
 
 }  // namespace
 
