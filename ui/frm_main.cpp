@@ -345,6 +345,17 @@ void FrmMain::browse(Side side) {
     LoadSheetList(side);
 }
 
+void FrmMain::openPaths(const QStringList& paths) {
+    for (const Side side : {Side::One, Side::Two}) {
+        if (index(side) >= paths.size()) break;
+        const QString& path = paths[index(side)];
+        pathBox(side)->setText(path);
+        if (engine::FileExists(path.toStdString()))
+            mLastDir = QString::fromStdString(engine::DirectoryOf(path.toStdString()));
+        CheckAndLoadSheetList(path, side);
+    }
+}
+
 void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }
 
 void FrmMain::pathBoxLostFocus(Side side) {
