@@ -5,13 +5,13 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Soronea 開発チーム")
 set(CPACK_PACKAGE_CONTACT "Soronea 開発チーム <soronea@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compare two spreadsheet workbooks cell by cell")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Soronea (ソロネア) compares two spreadsheet workbooks sheet by sheet and cell by cell, "
-    "by value, font size, bold and font name, paints every differing cell in both workbooks "
-    "and shows both painted workbooks. It reads .xlsx, .xlsm, .xls, .xlsb, XML Spreadsheet "
-    "2003, .ods and .csv files with a workbook engine of its own. Its user interface is in "
-    "Japanese.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Debian wants the long description in lines of at most 80 characters.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Soronea (ソロネア) compares two spreadsheet workbooks sheet by sheet and cell"
+  "by cell, by value, font size, bold and font name, paints every differing cell"
+  "in both workbooks and shows both painted workbooks for inspection."
+  "It reads .xlsx, .xlsm, .xls, .ods and .csv files with a workbook engine of its"
+  "own; no office suite is needed. Its user interface is in Japanese.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
