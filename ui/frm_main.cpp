@@ -14,14 +14,12 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "engine/path_helpers.h"
 #include "engine/run_comparison.h"
+#include "engine/sheet_list.h"
 #include "engine/status_texts.h"
-#include "excel/open_error.h"
-#include "excel/workbook_reader.h"
 #include "ui/file_chooser.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
@@ -195,7 +193,7 @@ void FrmMain::load() {
     setStatusText(engine::kIdleText);
 }
 
-// --- engine::MainWindowPort ---
+// --- what a run is asked from ---
 
 std::string FrmMain::pathText(Side side) const { return pathBox(side)->text().toStdString(); }
 
@@ -210,6 +208,18 @@ bool FrmMain::listRowSelected(Side side, int row) const {
     const QListWidgetItem* item = list(side)->item(row);
     return item && item->isSelected();
 }
+
+engine::ComparisonRequest FrmMain::comparisonRequest() const {
+    std::vector<engine::ListedSheet> selected[2];
+    for (const Side side : {Side::One, Side::Two}) {
+        const int rows = listRowCount(side);
+        for (int r = 0; r < rows; ++r)
+            if (listRowSelected(side, r)) selected[index(side)].push_back({r + 1, listRowText(side, r)});
+    }
+    return {pathText(Side::One), pathText(Side::Two), engine::pairBySelectionOrder(selected[0], selected[1])};
+}
+
+// --- engine::RunProgress ---
 
 void FrmMain::setStatusText(const std::string& text) { lblmsg_->setText(QString::fromStdString(text)); }
 
@@ -247,13 +257,11 @@ void FrmMain::compare() {
     // An access key clicks without moving the focus; a typed path is taken up first,
     // as leaving its box by a click would.
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
-    try {
-        engine::RunComparison(*this, settings_);
-    } catch (...) {
-        // The run reports its own failures; nothing may unwind through the event loop,
-        // and the window must stay usable.
-        setRunning(false);
-    }
+    const engine::ComparisonRequest request = comparisonRequest();
+    setRunning(true);
+    // The run tells its own failures on the status line; what it shows belongs to the observer.
+    engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
+    setRunning(false);
 }
 
 void FrmMain::chooseAll() {
@@ -300,23 +308,14 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // --- sheet lists ---
 
 void FrmMain::LoadSheetList(Side side) {
-    const std::string path = engine::ResolvePath(pathBox(side)->text().toStdString());
-    std::vector<std::string> names;
-    try {
-        names = excel::readSheetNames(path);
-    } catch (const excel::OpenError& e) {
-        setStatusText(engine::openFailedText(side, e.failure()));
-        return;
-    } catch (const std::bad_alloc&) {
-        setStatusText(engine::openFailedText(side, excel::OpenFailure::TooLarge));
-        return;
-    } catch (const std::exception&) {
-        setStatusText(engine::openFailedText(side, excel::OpenFailure::Corrupt));
+    const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString());
+    if (!loaded.failure.empty()) {
+        setStatusText(loaded.failure);
         return;
     }
     QStringList rows;
-    rows.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& n : names) rows << QString::fromStdString(n);
+    rows.reserve(static_cast<qsizetype>(loaded.names.size()));
+    for (const auto& n : loaded.names) rows << QString::fromStdString(n);
     QListWidget* l = list(side);
     l->clear();
     l->addItems(rows);

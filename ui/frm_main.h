@@ -6,9 +6,14 @@
 #include <array>
 #include <memory>
 
+#include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
-#include "engine/main_window_port.h"
+#include "engine/run_progress.h"
 #include "engine/side.h"
+
+namespace soronea::excel {
+class ApplicationObserver;
+}
 
 class QLabel;
 class QListWidget;
@@ -22,25 +27,33 @@ class FileChooser;
 class PathBox;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
-// select-all and compare buttons, the status line and the progress bar.
-class FrmMain : public QMainWindow, public engine::MainWindowPort {
+// select-all and compare buttons, the status line and the progress bar. A comparison
+// run reports to it as its progress.
+class FrmMain : public QMainWindow, public engine::RunProgress {
     Q_OBJECT
 public:
     // Builds the window and runs its load steps, which put `settings` to their defaults.
     explicit FrmMain(engine::ComparisonSettings& settings = engine::processSettings(), QWidget* parent = nullptr);
     ~FrmMain() override;
 
-    // engine::MainWindowPort
-    std::string pathText(engine::Side side) const override;
-    int listRowCount(engine::Side side) const override;
-    std::string listRowText(engine::Side side, int row) const override;
-    bool listRowSelected(engine::Side side, int row) const override;
+    // What a run is asked from: the path boxes' texts (UTF-8) and the lists' rows.
+    std::string pathText(engine::Side side) const;
+    int listRowCount(engine::Side side) const;
+    std::string listRowText(engine::Side side, int row) const;  // rows from 0
+    bool listRowSelected(engine::Side side, int row) const;
+    // The two paths and the selected sheets, paired in selection order: row r shows sheet r + 1.
+    engine::ComparisonRequest comparisonRequest() const;
+
+    // engine::RunProgress
     void setStatusText(const std::string& text) override;
     void setProgressWidth(int twips) override;
     void processPendingEvents() override;
-    void setRunning(bool running) override;
     bool stopRequested() const override;
-    excel::ApplicationObserver* instanceObserver() const override;
+
+    // A run in progress: the commands are disabled while true.
+    void setRunning(bool running);
+    // Who is told when a run shows its workbooks; may be null.
+    excel::ApplicationObserver* instanceObserver() const;
 
     // Who is told when a run shows its workbooks; not owned, may be null.
     void setInstanceObserver(excel::ApplicationObserver* observer);

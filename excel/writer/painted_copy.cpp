@@ -8,10 +8,12 @@
 #include <optional>
 #include <sstream>
 
+#include "excel/path_extension.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/writer/model_package.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
 #include "excel/writer/zip_output.h"
@@ -22,15 +24,6 @@ namespace {
 
 using writer::XmlTag;
 using writer::XmlTagScanner;
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
 
 struct Relationship {
     std::string id, type, target;
@@ -109,23 +102,12 @@ public:
     }
 
 private:
-    // A part as UTF-8 (parts may be UTF-16). A part converted for editing says so in its
+    // A part as UTF-8 (parts may be UTF-16); a part converted for editing says so in its
     // declaration, since it is written back as UTF-8.
     std::string read(const std::string& part) {
-        std::string xml = zip_->read(part);
-        const bool wide = xml.size() >= 2 && ((xml[0] == '\xFE' && xml[1] == '\xFF') || (xml[0] == '\xFF' && xml[1] == '\xFE') ||
-                                              (xml[0] == '\0' && xml[1] == '<') || (xml[0] == '<' && xml[1] == '\0'));
-        xlsx::prepareXml(xml, workbook_.path, part);
-        if (wide && xml.rfind("<?xml", 0) == 0) {
-            const auto end = xml.find("?>");
-            const auto enc = xml.find("encoding", 0);
-            if (enc != std::string::npos && enc < end) {
-                const auto q = xml.find_first_of("\"'", enc);
-                const auto q2 = q == std::string::npos ? q : xml.find(xml[q], q + 1);
-                if (q2 != std::string::npos && q2 < end) xml.replace(q + 1, q2 - q - 1, "UTF-8");
-            }
-        }
-        return xml;
+        std::string text = zip_->read(part);
+        xml::toUtf8(text, workbook_.path, part);
+        return text;
     }
     std::uint64_t indexOf(const std::string& part) {
         const auto i = zip_->find(part);

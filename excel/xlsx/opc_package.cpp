@@ -6,7 +6,8 @@
 #include <unordered_set>
 
 #include "excel/open_error.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::xlsx {
 namespace {
@@ -105,7 +106,7 @@ Package::Package(const Source& source) : zip_(refuseTruncatedZip(source)) {
 
 std::string Package::readXml(const std::string& part) {
     std::string xml = zip_.read(part);
-    prepareXml(xml, zip_.path(), part);
+    excel::xml::toUtf8(xml, zip_.path(), part);
     return xml;
 }
 
@@ -114,9 +115,9 @@ std::vector<Relationship> Package::relationships(const std::string& part) {
     const std::string relsPart = relsPartOf(part);
     if (!zip_.contains(relsPart)) return rels;
     const std::string xml = readXml(relsPart);
-    XmlReader r(xml, zip_.path(), relsPart);
-    for (auto e = r.next(); e != XmlReader::Event::Eof; e = r.next()) {
-        if (e != XmlReader::Event::Start || r.name() != "Relationship") continue;
+    xml::XmlReader r(xml, zip_.path(), relsPart);
+    for (auto e = r.next(); e != xml::XmlReader::Event::Eof; e = r.next()) {
+        if (e != xml::XmlReader::Event::Start || r.name() != "Relationship") continue;
         Relationship rel;
         rel.id = r.attr("Id");
         rel.type = r.attr("Type");

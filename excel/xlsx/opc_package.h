@@ -28,7 +28,7 @@ class Package {
 public:
     explicit Package(const Source& source);
     bool has(const std::string& part) const { return zip_.contains(part); }
-    // A part inflated and made ready for XmlReader. Corrupt when missing.
+    // A part inflated and made ready for xml::XmlReader. Corrupt when missing.
     std::string readXml(const std::string& part);
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);

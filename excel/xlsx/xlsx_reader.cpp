@@ -3,7 +3,8 @@
 
 #include "excel/limits.h"
 #include "excel/zip/zip_archive.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -52,7 +53,7 @@ public:
         pending_ = xlsx::backgroundTask([this, part] {
             if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
             std::string xml = zip_->read(part);
-            xlsx::prepareXml(xml, source_.path, part);
+            excel::xml::toUtf8(xml, source_.path, part);
             return xml;
         });
     }
@@ -120,7 +121,8 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     }
 
     StringPool ownTexts;
-    std::uint64_t workbookCells = 0, inflated = 0;
+    WorkbookCells workbookCells;
+    std::uint64_t inflated = 0;
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Sheet& sheet = *data->sheets[i];

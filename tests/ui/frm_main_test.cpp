@@ -222,14 +222,12 @@ private slots:
         changed.gHighlightColor = soronea::engine::kColorBlue;
         changed.gCompareText = false;
         changed.gCompareSize = changed.gCompareBold = changed.gCompareFont = true;
-        changed.gSameFile = true;
         FrmMain w(changed);
         QCOMPARE(changed.gHighlightColor, 255);
         QVERIFY(changed.gCompareText);
         QVERIFY(!changed.gCompareSize);
         QVERIFY(!changed.gCompareBold);
         QVERIFY(!changed.gCompareFont);
-        QVERIFY(changed.gSameFile);  // not a user setting
         QCOMPARE(child<QLineEdit>(w, "txtfilename1")->text(), QString());
         QCOMPARE(child<QLineEdit>(w, "txtfilename2")->text(), QString());
         QCOMPARE(child(w, "lblprog")->width(), 0);
