@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -20,11 +21,13 @@ class QListWidget;
 class QPushButton;
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace soronea::ui {
 
 class FileChooser;
 class PathBox;
+class frmop;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
 // select-all and compare buttons, the status line and the progress bar. A comparison
@@ -60,8 +63,9 @@ public:
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
-    // Fills the side's list with the sheet names of the workbook its path box names.
-    // A failed open leaves the list as it was and says why on the status line.
+    // Fills the side's list with the sheet names of the workbook its path box names
+    // and puts the status line back to "待機中". A failed open leaves the list as it
+    // was and says why on the status line.
     void LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
@@ -84,10 +88,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    // The design's size where the screen has room for it, else as much as it has.
+    void fitToScreen();
     void load();
 
     void compare();
@@ -97,6 +104,7 @@ private:
     void browse(engine::Side side);
     void pathBoxGotFocus(engine::Side side);
     void pathBoxLostFocus(engine::Side side);
+    void pathBoxEntered(engine::Side side);
 
     static int index(engine::Side side) { return engine::number(side) - 1; }
     PathBox* pathBox(engine::Side side) const;
@@ -105,6 +113,7 @@ private:
     engine::ComparisonSettings& settings_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
+    QPointer<frmop> options_;  // the open options dialog, if any
 
     QString mLastDir;
     std::array<QString, 2> mFocusText;
@@ -112,6 +121,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
 
+    QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;
     PathBox* txtfilename2_ = nullptr;
     QPushButton* cmddialog1_ = nullptr;
