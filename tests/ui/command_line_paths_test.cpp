@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -40,7 +41,8 @@ class CommandLinePathsTest : public QObject {
 private slots:
     void init() { dir = soronea::test::scratchDir(); }
 
-    // Each row: the file names given, and the status line and lists that follow. Files
+    // Each row: the file names given, and the status line and lists that follow: the first
+    // side that cannot be loaded says so, whatever the other side does. Files
     // named "good*.csv" exist with one sheet named after them; "broken.xlsx" is no zip.
     void paths_data() {
         QTest::addColumn<QStringList>("names");
@@ -61,6 +63,10 @@ private slots:
         QTest::newRow("second missing")
             << QStringList{"good1.csv", "gone.xlsx"}
             << QString::fromStdString(soronea::engine::missingFileText(Side::Two)) << QStringList{"good1"}
+            << QStringList{};
+        QTest::newRow("both missing")
+            << QStringList{"gone.xlsx", "gone2.xlsx"}
+            << QString::fromStdString(soronea::engine::missingFileText(Side::One)) << QStringList{}
             << QStringList{};
         QTest::newRow("second broken")
             << QStringList{"good1.csv", "broken.xlsx"}
@@ -89,7 +95,8 @@ private slots:
         QCOMPARE(rowsOf(window.findChild<QListWidget*>("lst1")), list1);
         QCOMPARE(rowsOf(window.findChild<QListWidget*>("lst2")), list2);
         // The browse dialog opens where the given workbooks are.
-        QCOMPARE(window.lastDir(), names.isEmpty() ? QString() : qs(dir) + QLatin1Char('/'));
+        const bool anyFound = std::any_of(names.begin(), names.end(), [](const QString& n) { return !n.startsWith("gone"); });
+        QCOMPARE(window.lastDir(), anyFound ? qs(dir) + QLatin1Char('/') : QString());
         QVERIFY(settings.gCompareText && !settings.gCompareSize && !settings.gCompareBold && !settings.gCompareFont);
         QCOMPARE(settings.gHighlightColor, soronea::engine::kColorRed);
     }
