@@ -104,7 +104,7 @@ std::size_t openAndCompare(const std::string& a, const std::string& b, double& c
     const auto t0 = std::chrono::steady_clock::now();
     engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
     compareMs = msSince(t0);
-    return books.workbook1.Sheets().Item(1).data().paintedCells().size();
+    return static_cast<std::size_t>(books.workbook1.Sheets().Item(1).data().marks().cellCount());
 }
 
 }  // namespace

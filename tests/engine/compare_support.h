@@ -20,12 +20,40 @@ inline std::ostream& operator<<(std::ostream& os, const Painting& p) {
     return os << "(wb" << p.workbook << " sheet" << p.sheet << " R" << p.row << "C" << p.col << ")";
 }
 
+// The cells painted, one by one: a run told for workbook 1, then 2 (then the same file's
+// second sheet) is taken cell by cell through those sheets in turn, as a visit of every
+// cell paints it.
 class PaintLog : public engine::PaintListener {
 public:
-    std::vector<Painting> all;
-    void painted(int workbook, int sheet, std::uint32_t row, std::uint32_t col) override {
-        all.push_back({workbook, sheet, row, col});
+    struct Told {
+        int workbook, sheet;
+        excel::PaintRect cells;
+    };
+    std::vector<Told> runs;
+
+    void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
+        if (!pending_.empty() && pending_.front().cells != cells) flush();
+        pending_.push_back({workbook, sheet, cells});
+        runs.push_back({workbook, sheet, cells});
+        if (pending_.size() == 3) flush();
     }
+    // The cells of the runs told so far; complete once the comparison returned.
+    const std::vector<Painting>& cells() {
+        flush();
+        return all;
+    }
+
+private:
+    void flush() {
+        if (pending_.empty()) return;
+        const excel::PaintRect& r = pending_.front().cells;
+        for (std::uint32_t row = r.firstRow; row <= r.lastRow; ++row)
+            for (std::uint32_t col = r.firstCol; col <= r.lastCol; ++col)
+                for (const Told& t : pending_) all.push_back({t.workbook, t.sheet, row, col});
+        pending_.clear();
+    }
+    std::vector<Told> pending_;
+    std::vector<Painting> all;
 };
 
 // Settings that compare by exactly the criteria given.
@@ -55,7 +83,7 @@ inline std::vector<Painting> comparePaintings(OpenPair& pair, int n1, int n2, co
                                               FakeMainWindow& window) {
     PaintLog log;
     engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log);
-    return log.all;
+    return log.cells();
 }
 
 }  // namespace soronea::test
