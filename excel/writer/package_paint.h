@@ -19,13 +19,14 @@ using PaintedFormat = std::pair<std::uint32_t, Rgb>;
 // Gives the index of a painted cell format in the styles part being written.
 using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 
-// A worksheet part painted as the office suite stores a fill: cells present get a
-// painted format in their s attribute; a run down the grid's every row becomes a painted
-// column style, a run across its every column a painted row style (with cells of their
-// own where a column style would show through); other painted cells the part lacks are
-// added, in new rows where needed. Everything else is kept byte for byte. `indexOf` is
-// asked for every painted format used.
-std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const PaintedFormatIndex& indexOf);
+// The worksheet part of `sheet` painted with its marks as the office suite stores a
+// fill: cells present get a painted format in their s attribute; a column painted in
+// every row (but where its own cells or row styles decide) gets a painted column style, a
+// run across the grid's every column a painted row style (with cells of their own where
+// a column style would show through); other painted cells the part lacks are added, in
+// new rows where needed. Everything else is kept byte for byte. `indexOf` is asked for
+// every painted format used.
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 
 // A styles part with a solid fill per colour and a cell format per painted format
 // appended; `indexes` receives the cell format index of each, in the order given.

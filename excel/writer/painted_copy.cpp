@@ -95,7 +95,7 @@ std::string readFile(const std::string& path) {
 // A sheet part to paint, with its marks.
 struct PaintedPart {
     std::string* xml;
-    const PaintMarks* marks;
+    const Sheet* sheet;
 };
 
 // Paints the sheet parts and gives the styles part (a new one where `styles` is empty)
@@ -108,12 +108,12 @@ bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string
         if (position.emplace(f, formats.size()).second) formats.push_back(f);
         return 0;
     };
-    for (const auto& part : parts) writer::paintSheetPart(*part.xml, *part.marks, collect);
+    for (const auto& part : parts) writer::paintSheetPart(*part.xml, *part.sheet, collect);
     if (formats.empty()) return false;
     std::vector<std::uint32_t> indexes;
     styles = styles ? writer::paintStylesPart(*styles, formats, indexes) : writer::newStylesPart(formats, indexes);
     auto lookup = [&](const writer::PaintedFormat& f) { return indexes[position.at(f)]; };
-    for (const auto& part : parts) *part.xml = writer::paintSheetPart(*part.xml, *part.marks, lookup);
+    for (const auto& part : parts) *part.xml = writer::paintSheetPart(*part.xml, *part.sheet, lookup);
     return true;
 }
 
@@ -199,7 +199,7 @@ private:
             sheetXml.emplace_back(i, read(sheetParts[i]));
         }
         std::vector<PaintedPart> parts;
-        for (auto& [i, xml] : sheetXml) parts.push_back({&xml, &workbook_.sheets[i]->marks()});
+        for (auto& [i, xml] : sheetXml) parts.push_back({&xml, workbook_.sheets[i].get()});
         const bool hasStyles = !stylesPart.empty() && zip_->contains(stylesPart);
         std::optional<std::string> styles;
         if (hasStyles) styles = read(stylesPart);
@@ -287,7 +287,7 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path) {
     for (auto& [name, xml] : out.added) {
         if (name == "xl/styles.xml") styles = xml;
         else if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
-            parts.push_back({&xml, &workbook.sheets[*sheet]->marks()});
+            parts.push_back({&xml, workbook.sheets[*sheet].get()});
     }
     if (paintParts(parts, styles))
         for (auto& [name, xml] : out.added)

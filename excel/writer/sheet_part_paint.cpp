@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "excel/writer/package_paint.h"
@@ -11,8 +12,7 @@ namespace {
 struct Band {
     std::uint32_t firstRow, lastRow;
     std::vector<PaintRect> runs;
-    // A band of the grid's every row is written as column styles.
-    bool wholeColumns() const { return firstRow == 1 && lastRow == kMaxRows; }
+    std::uint32_t rowCount() const { return lastRow - firstRow + 1; }
     // One run across the grid's every column is written as a row style.
     const PaintRect* wholeRow() const {
         return runs.size() == 1 && runs[0].firstCol == 1 && runs[0].lastCol == kMaxCols ? &runs[0] : nullptr;
@@ -34,17 +34,88 @@ struct ColElement {
     std::string text;  // the element as written, an empty-element tag
 };
 
-// Columns to be given cells of their own in one row: each range with its colour.
+// Columns to be given cells of their own in one row, or given a painted column style:
+// each range with its colour.
 struct AddedRange {
     std::uint32_t first, last;
     Rgb color;
 };
+using Ranges = std::vector<AddedRange>;
+
+// The colour `ranges` give a column; empty outside them.
+std::optional<Rgb> colorIn(const Ranges& ranges, std::uint32_t col) {
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), col,
+                               [](std::uint32_t c, const AddedRange& r) { return c < r.first; });
+    if (it == ranges.begin() || col > std::prev(it)->last) return std::nullopt;
+    return std::prev(it)->color;
+}
+
+// The columns whose empty cells a painted column style can stand for: those painted one
+// colour in every row but where a cell of its own or a row style decides instead. Only a
+// band of at least half the grid's rows can make one.
+Ranges paintedColumns(const std::vector<Band>& bands, const Sheet& sheet) {
+    const Band* tall = nullptr;
+    for (const Band& b : bands)
+        if (b.rowCount() >= kMaxRows / 2) tall = &b;
+    Ranges out;
+    if (!tall) return out;
+    auto decidedElsewhere = [&](std::uint32_t row, std::uint32_t col) {
+        return sheet.find(row, col) != nullptr || sheet.rowFormat(row).has_value();
+    };
+    // Rows first..last (no band holds them) in column col.
+    auto gapHolds = [&](std::uint64_t first, std::uint64_t last, std::uint32_t col) {
+        for (std::uint64_t r = first; r <= last; ++r)
+            if (!decidedElsewhere(static_cast<std::uint32_t>(r), col)) return false;
+        return true;
+    };
+    auto columnHolds = [&](std::uint32_t col, Rgb color) {
+        std::uint64_t row = 1;
+        for (const Band& b : bands) {
+            if (b.firstRow > row && !gapHolds(row, b.firstRow - 1, col)) return false;
+            row = std::uint64_t(b.lastRow) + 1;
+            if (&b == tall) continue;
+            const auto run = std::find_if(b.runs.begin(), b.runs.end(),
+                                          [&](const PaintRect& r) { return col >= r.firstCol && col <= r.lastCol; });
+            if (run != b.runs.end() && run->color == color) continue;
+            for (std::uint32_t r = b.firstRow; r <= b.lastRow; ++r)
+                if (!decidedElsewhere(r, col)) return false;
+        }
+        return row > kMaxRows || gapHolds(row, kMaxRows, col);
+    };
+    for (const PaintRect& run : tall->runs)
+        for (std::uint32_t col = run.firstCol; col <= run.lastCol; ++col) {
+            if (!columnHolds(col, run.color)) continue;
+            if (!out.empty() && out.back().last + 1 == col && out.back().color == run.color)
+                out.back().last = col;
+            else
+                out.push_back({col, col, run.color});
+        }
+    return out;
+}
+
+// `ranges` less the columns `painted` gives the same colour.
+Ranges withoutPainted(const Ranges& ranges, const Ranges& painted) {
+    Ranges out;
+    for (const AddedRange& r : ranges) {
+        std::uint32_t col = r.first;
+        for (const AddedRange& p : painted) {
+            if (p.last < col || p.first > r.last) continue;
+            if (p.color != r.color) continue;
+            if (p.first > col) out.push_back({col, p.first - 1, r.color});
+            col = p.last + 1;
+            if (col > r.last) break;
+        }
+        if (col <= r.last && col >= r.first) out.push_back({col, r.last, r.color});
+    }
+    return out;
+}
 
 }  // namespace
 
-std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const PaintedFormatIndex& indexOf) {
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+    const PaintMarks& marks = sheet.marks();
     const std::vector<Band> bands = bandsOf(marks);
-    const Band* columns = !bands.empty() && bands.front().wholeColumns() ? &bands.front() : nullptr;
+    const Ranges columns = paintedColumns(bands, sheet);
     auto bandAt = [&](std::uint32_t row) -> const Band* {
         auto it = std::upper_bound(bands.begin(), bands.end(), row,
                                    [](std::uint32_t r, const Band& b) { return r < b.firstRow; });
@@ -78,29 +149,37 @@ std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const 
     std::string dimensionText;
 
     // What a row with this row style (none: the row has none of its own) needs: the row
-    // style painted, and cells of their own for the columns that neither that nor a
-    // painted column style covers.
+    // style painted, and cells of their own for the columns where what the row and column
+    // styles show would not be the paint.
     struct RowPlan {
         std::optional<PaintedFormat> rowFormat;
-        std::vector<AddedRange> cells;
+        Ranges cells;
     };
     auto planFor = [&](const Band* band, std::optional<std::uint32_t> style) {
         RowPlan plan;
         if (!band) return plan;
-        if (band->wholeColumns() && !style) return plan;
-        if (const PaintRect* whole = band->wholeRow()) {
+        Ranges runs;
+        for (const auto& run : band->runs) runs.push_back({run.firstCol, run.lastCol, run.color});
+        const PaintRect* whole = band->wholeRow();
+        if (!style) {
+            runs = withoutPainted(runs, columns);
+            if (runs.empty()) return plan;
+        }
+        if (whole) {
             plan.rowFormat = PaintedFormat{style.value_or(0), whole->color};
             // A row style stands for the empty cells of the row, not for those of a styled column.
-            if (!style && !band->wholeColumns())
+            if (!style)
                 for (const auto& c : cols)
                     if (c.style.value_or(0) != 0) plan.cells.push_back({c.min, c.max, whole->color});
             std::sort(plan.cells.begin(), plan.cells.end(),
                       [](const AddedRange& a, const AddedRange& b) { return a.first < b.first; });
             return plan;
         }
-        for (const auto& run : band->runs) plan.cells.push_back({run.firstCol, run.lastCol, run.color});
+        plan.cells = std::move(runs);
         return plan;
     };
+    // The plan of each band's rows that the part lacks, made once a band.
+    std::vector<std::optional<RowPlan>> newRowPlans(bands.size());
 
     // The cells of the current row still to be added: a range index and the next column.
     std::vector<AddedRange> pending;
@@ -131,10 +210,8 @@ std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const 
         return out;
     };
     // A row the part lacks, when its marks need one.
-    auto newRow = [&](std::uint32_t row, const Band* band) {
+    auto newRow = [&](std::uint32_t row, RowPlan plan) {
         rowStyle.reset();
-        RowPlan plan = planFor(band, std::nullopt);
-        if (!plan.rowFormat && plan.cells.empty()) return std::string();
         std::string out = "<" + qualifiedName(prefix, "row") + " r=\"" + std::to_string(row) + "\"";
         if (plan.rowFormat) {
             out += " s=\"" + std::to_string(indexOf(*plan.rowFormat)) + "\" customFormat=\"1\"";
@@ -153,27 +230,26 @@ std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const 
                                    [](std::uint32_t r, const Band& b) { return r < b.firstRow; });
         if (it != bands.begin() && std::prev(it)->lastRow >= nextNewRow) --it;
         for (; it != bands.end() && it->firstRow < end; ++it) {
-            if (it->wholeColumns()) continue;  // the column styles stand for its rows
+            auto& plan = newRowPlans[static_cast<std::size_t>(it - bands.begin())];
+            if (!plan) plan = planFor(&*it, std::nullopt);
+            // the column styles stand for the rows of such a band
+            if (!plan->rowFormat && plan->cells.empty()) continue;
             const std::uint64_t from = std::max<std::uint64_t>(it->firstRow, nextNewRow);
             const std::uint64_t to = std::min<std::uint64_t>(it->lastRow, end - 1);
-            for (std::uint64_t r = from; r <= to; ++r) out += newRow(static_cast<std::uint32_t>(r), &*it);
+            for (std::uint64_t r = from; r <= to; ++r) out += newRow(static_cast<std::uint32_t>(r), *plan);
         }
         if (end > nextNewRow) nextNewRow = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, kMaxRows + 1ull));
         return out;
     };
     // The columns with their painted column styles, each original element split where a
-    // run of the whole grid's rows starts or ends.
+    // painted range starts or ends.
     auto paintedCols = [&] {
         std::vector<std::uint64_t> cuts;
-        for (const auto& run : columns->runs) {
-            cuts.push_back(run.firstCol);
-            cuts.push_back(std::uint64_t(run.lastCol) + 1);
+        for (const auto& run : columns) {
+            cuts.push_back(run.first);
+            cuts.push_back(std::uint64_t(run.last) + 1);
         }
-        auto colorOf = [&](std::uint32_t col) -> std::optional<Rgb> {
-            for (const auto& run : columns->runs)
-                if (col >= run.firstCol && col <= run.lastCol) return run.color;
-            return std::nullopt;
-        };
+        auto colorOf = [&](std::uint32_t col) { return colorIn(columns, col); };
         const std::string width = defaultColWidth.value_or("9.140625");
         std::vector<std::pair<std::uint32_t, std::string>> out;  // by first column
         auto piece = [&](const ColElement* e, std::uint32_t min, std::uint32_t max) {
@@ -194,17 +270,17 @@ std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const 
         };
         for (const auto& e : cols) split(&e, e.min, e.max);
         // Painted columns no element describes get one of their own.
-        for (const auto& run : columns->runs) {
-            std::uint32_t col = run.firstCol;
-            while (col <= run.lastCol) {
+        for (const auto& run : columns) {
+            std::uint32_t col = run.first;
+            while (col <= run.last) {
                 const auto covering = std::find_if(cols.begin(), cols.end(),
                                                    [&](const ColElement& e) { return col >= e.min && col <= e.max; });
                 if (covering != cols.end()) {
-                    if (covering->max >= run.lastCol) break;
+                    if (covering->max >= run.last) break;
                     col = covering->max + 1;
                     continue;
                 }
-                std::uint32_t last = run.lastCol;
+                std::uint32_t last = run.last;
                 for (const auto& e : cols)
                     if (e.min > col && e.min <= last) last = e.min - 1;
                 split(nullptr, col, last);
@@ -217,7 +293,7 @@ std::string paintSheetPart(std::string_view xml, const PaintMarks& marks, const 
         return text;
     };
     auto writeCols = [&](std::size_t beforeSheetData) {
-        if (!columns) return;
+        if (columns.empty()) return;
         const std::string name = qualifiedName(colsSection ? colsPrefix : prefix, "cols");
         if (!colsSection) colsPrefix = prefix;
         const std::string text = "<" + name + ">" + paintedCols() + "</" + name + ">";

@@ -20,9 +20,9 @@ inline std::ostream& operator<<(std::ostream& os, const Painting& p) {
     return os << "(wb" << p.workbook << " sheet" << p.sheet << " R" << p.row << "C" << p.col << ")";
 }
 
-// The cells painted, one by one: a run told for workbook 1, then 2 (then the same file's
-// second sheet) is taken cell by cell through those sheets in turn, as a visit of every
-// cell paints it.
+// The runs painted as the comparison told them; cells() takes them cell by cell: a run
+// told for workbook 1, then 2 (then the same file's second sheet) goes through those
+// sheets in turn at each cell, as a visit of every cell paints it.
 class PaintLog : public engine::PaintListener {
 public:
     struct Told {
@@ -32,28 +32,21 @@ public:
     std::vector<Told> runs;
 
     void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
-        if (!pending_.empty() && pending_.front().cells != cells) flush();
-        pending_.push_back({workbook, sheet, cells});
         runs.push_back({workbook, sheet, cells});
-        if (pending_.size() == 3) flush();
     }
-    // The cells of the runs told so far; complete once the comparison returned.
-    const std::vector<Painting>& cells() {
-        flush();
+    std::vector<Painting> cells() const {
+        std::vector<Painting> all;
+        for (std::size_t i = 0; i < runs.size();) {
+            std::size_t end = i + 1;
+            while (end < runs.size() && end - i < 3 && runs[end].cells == runs[i].cells) ++end;
+            const excel::PaintRect& r = runs[i].cells;
+            for (std::uint32_t row = r.firstRow; row <= r.lastRow; ++row)
+                for (std::uint32_t col = r.firstCol; col <= r.lastCol; ++col)
+                    for (std::size_t k = i; k < end; ++k) all.push_back({runs[k].workbook, runs[k].sheet, row, col});
+            i = end;
+        }
         return all;
     }
-
-private:
-    void flush() {
-        if (pending_.empty()) return;
-        const excel::PaintRect& r = pending_.front().cells;
-        for (std::uint32_t row = r.firstRow; row <= r.lastRow; ++row)
-            for (std::uint32_t col = r.firstCol; col <= r.lastCol; ++col)
-                for (const Told& t : pending_) all.push_back({t.workbook, t.sheet, row, col});
-        pending_.clear();
-    }
-    std::vector<Told> pending_;
-    std::vector<Painting> all;
 };
 
 // Settings that compare by exactly the criteria given.
