@@ -1,10 +1,18 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstring>
+
 #include "tests/ui/registry.h"
 
-// Runs every registered Qt Test class, or the one named by "-class NAME".
+// Runs every registered Qt Test class, or the one named by "-class NAME"; "-list" prints
+// the registered names, one a line, which is how ctest learns them.
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "-list") == 0) {
+        for (const auto& entry : soronea::test::uiTestClasses()) std::printf("%s\n", qPrintable(entry.first));
+        return 0;
+    }
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     QString only;

@@ -18,6 +18,6 @@ struct UiTestRegistration {
 
 }  // namespace soronea::test
 
-// Registers a Qt Test class; list its name in tests/ui/classes.txt too, for ctest.
+// Registers a Qt Test class; ctest finds it through "test_ui -list".
 #define SORONEA_UI_TEST(Class) \
     static soronea::test::UiTestRegistration registration_##Class(#Class, [] { return new Class; })
