@@ -1,6 +1,8 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -19,11 +21,13 @@ class QListWidget;
 class QPushButton;
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace soronea::ui {
 
 class FileChooser;
 class PathBox;
+class frmop;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
 // select-all and compare buttons, the status line and the progress bar. A comparison
@@ -59,12 +63,17 @@ public:
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
-    // Fills the side's list with the sheet names of the workbook its path box names.
-    // A failed open leaves the list as it was and says why on the status line.
+    // Fills the side's list with the sheet names of the workbook its path box names
+    // and puts the status line back to "待機中". A failed open leaves the list as it
+    // was and says why on the status line.
     void LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);
+    // Puts the paths (at most two, side 1 first) in the path boxes and loads each side's
+    // list as a file chosen with its browse button is loaded; a missing file says so as
+    // a typed one does. The settings keep their defaults.
+    void openPaths(const QStringList& paths);
     // The path chosen in the open-file dialog, or empty.
     QString ChooseFile(const QString& initialDir);
 
@@ -79,10 +88,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    // The design's size where the screen has room for it, else as much as it has.
+    void fitToScreen();
     void load();
 
     void compare();
@@ -92,6 +104,7 @@ private:
     void browse(engine::Side side);
     void pathBoxGotFocus(engine::Side side);
     void pathBoxLostFocus(engine::Side side);
+    void pathBoxEntered(engine::Side side);
 
     static int index(engine::Side side) { return engine::number(side) - 1; }
     PathBox* pathBox(engine::Side side) const;
@@ -100,6 +113,7 @@ private:
     engine::ComparisonSettings& settings_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
+    QPointer<frmop> options_;  // the open options dialog, if any
 
     QString mLastDir;
     std::array<QString, 2> mFocusText;
@@ -107,6 +121,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
 
+    QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;
     PathBox* txtfilename2_ = nullptr;
     QPushButton* cmddialog1_ = nullptr;
