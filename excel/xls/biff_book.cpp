@@ -533,29 +533,15 @@ bool BiffBook::readFormulaRecord(RecordReader& rr, const Record& r, SheetReading
     const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
     const std::uint16_t ixfe = r.u16at(4);
     const unsigned char* res = r.data.data() + 6;
-    if (u16(res + 6) != 0xFFFF) {  // the result is a number
+    if (isNumberResult(res)) {
         addNumber(s.cells, row, col, ixfe, f64(res));
         return true;
     }
     Cell c = cellAt(row, col, ixfe);
-    switch (res[0]) {
-    case 0:
-        c.kind = ValueKind::Text;
-        s.pendingString = c;
-        return true;
-    case 1:
-        c.kind = ValueKind::Boolean;
-        c.number = res[2] ? 1 : 0;
-        break;
-    case 2:
-        c.kind = ValueKind::Error;
-        c.error = errorCodeOf(res[2]);
-        break;
-    case 3:
-        c.kind = ValueKind::Text;
-        c.string = wb_->strings.add("");
-        break;
-    default: break;  // an unknown result type: no cached value
+    switch (setOtherResult(c, res)) {
+    case ResultText::InStringRecord: s.pendingString = c; return true;
+    case ResultText::Empty: c.string = wb_->strings.add(""); break;
+    case ResultText::None: break;
     }
     s.cells.add(c);
     return true;
