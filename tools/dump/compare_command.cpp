@@ -10,22 +10,29 @@
 
 #include "engine/comparison_settings.h"
 #include "engine/run_comparison.h"
+#include "tools/common/criteria_list.h"
 
 namespace {
 
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file]\n";
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary]\n";
 
+// A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {
 public:
+    explicit PrintPaintings(bool summary) : summary_(summary) {}
     ~PrintPaintings() override { flush(); }
-    void painted(int workbook, int sheet, std::uint32_t row, std::uint32_t col) override {
-        out_ += "painted\t" + std::to_string(workbook) + '\t' + std::to_string(sheet) + '\t' + std::to_string(row) +
-                '\t' + std::to_string(col) + '\n';
-        ++count_;
-        if (out_.size() > (1u << 16)) flush();
+    void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
+        count_ += cells.cellCount();
+        if (summary_) return;
+        const std::string head = "painted\t" + std::to_string(workbook) + '\t' + std::to_string(sheet) + '\t';
+        for (std::uint32_t row = cells.firstRow; row <= cells.lastRow; ++row)
+            for (std::uint32_t col = cells.firstCol; col <= cells.lastCol; ++col) {
+                out_ += head + std::to_string(row) + '\t' + std::to_string(col) + '\n';
+                if (out_.size() > (1u << 16)) flush();
+            }
     }
     void flush() {
         std::fwrite(out_.data(), 1, out_.size(), stdout);
@@ -34,6 +41,7 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
+    bool summary_;
     std::string out_;
     std::uint64_t count_ = 0;
 };
@@ -41,27 +49,6 @@ private:
 bool parseSheet(std::string_view text, int& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     return ec == std::errc() && end == text.data() + text.size() && out >= 1;
-}
-
-bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
-    s.gCompareText = s.gCompareSize = s.gCompareBold = s.gCompareFont = false;
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        if (word == "text")
-            s.gCompareText = true;
-        else if (word == "size")
-            s.gCompareSize = true;
-        else if (word == "bold")
-            s.gCompareBold = true;
-        else if (word == "font")
-            s.gCompareFont = true;
-        else if (!word.empty())
-            return false;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return true;
 }
 
 int usage(const std::string& why) {
@@ -74,16 +61,19 @@ int usage(const std::string& why) {
 int runCompareCommand(int argc, char** argv) {
     engine::ComparisonSettings settings;
     bool sameFile = false;
+    bool summary = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--same-file") {
             sameFile = true;
+        } else if (arg == "--summary") {
+            summary = true;
         } else if (arg == "--criteria") {
             if (i + 1 >= argc) return usage("--criteria needs a list");
-            if (!parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
+            if (!tools::parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
         } else if (arg.starts_with("--criteria=")) {
-            if (!parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
+            if (!tools::parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
         } else if (arg.starts_with("--") && arg.size() > 2) {
             return usage("unknown option " + std::string(arg));
         } else {
@@ -100,7 +90,7 @@ int runCompareCommand(int argc, char** argv) {
     engine::ComparisonRequest request{positional[0], sameFile ? positional[0] : positional[1],
                                       {{{sheet1, positional[2]}, {sheet2, positional[3]}}}, sameFile};
     engine::NoProgress quiet;
-    PrintPaintings out;
+    PrintPaintings out(summary);
     const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out});
     out.flush();
     if (result.end != engine::RunEnd::Shown) {
