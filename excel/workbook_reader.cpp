@@ -4,8 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "excel/crypto/encrypted_package.h"
+#include "excel/crypto/ods_encryption.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xls/ole_container.h"
 #include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
@@ -62,13 +65,28 @@ Kind kindOf(const Source& s) {
     return Kind::Unknown;
 }
 
+bool isOle2Container(const Source& s) { return startsWith(s.bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
+
+// A protected package opened: its plain bytes read as the package they are.
+std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
+    const Source inner{outer.path, plain.bytes};
+    auto wb = readWorkbook(inner);
+    if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
+    return wb;
+}
+
 }  // namespace
 
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsx(source);
-    case Kind::Ole2: return readXls(source);
-    case Kind::Ods: return readOds(source);
+    case Kind::Ole2:
+        if (isOle2Container(source) && xls::holdsEncryptedPackage(source))
+            return readDecrypted(source, crypto::openEncryptedPackage(source, options));
+        return readXls(source, options);
+    case Kind::Ods:
+        if (crypto::isEncryptedOds(source)) return readDecrypted(source, crypto::openEncryptedOds(source, options));
+        return readOds(source);
     case Kind::FlatOds: return readFods(source);
     case Kind::Text: return readCsv(source);
     case Kind::Unknown: break;
@@ -76,11 +94,21 @@ std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::vector<std::string> readSheetNames(const Source& source) {
+std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsxSheetNames(source);
-    case Kind::Ole2: return readXlsSheetNames(source);
-    case Kind::Ods: return readOdsSheetNames(source);
+    case Kind::Ole2:
+        if (isOle2Container(source) && xls::holdsEncryptedPackage(source)) {
+            const auto plain = crypto::openEncryptedPackage(source, options);
+            return readSheetNames(Source{source.path, plain.bytes});
+        }
+        return readXlsSheetNames(source, options);
+    case Kind::Ods:
+        if (crypto::isEncryptedOds(source)) {
+            const auto plain = crypto::openEncryptedOds(source, options);
+            return readSheetNames(Source{source.path, plain.bytes});
+        }
+        return readOdsSheetNames(source);
     case Kind::FlatOds: return readFodsSheetNames(source);
     case Kind::Text: return readCsvSheetNames(source);
     case Kind::Unknown: break;
@@ -88,16 +116,16 @@ std::vector<std::string> readSheetNames(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     MappedFile file(path);
-    auto wb = readWorkbook(file.source());
+    auto wb = readWorkbook(file.source(), options);
     wb->path = path;
     return wb;
 }
 
-std::vector<std::string> readSheetNames(const std::string& path) {
+std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options) {
     MappedFile file(path);
-    return readSheetNames(file.source());
+    return readSheetNames(file.source(), options);
 }
 
 }  // namespace soronea::excel

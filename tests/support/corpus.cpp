@@ -49,7 +49,8 @@ std::filesystem::path scratchDir() {
     return p;
 }
 
-int runPython(const std::string& script, const std::vector<std::string>& args) {
+namespace {
+std::string pythonCommand(const std::string& script, const std::vector<std::string>& args) {
     const auto file = scratchDir() / "script.py";
     std::ofstream(file) << script;
     std::string cmd = "/usr/bin/python3 '" + file.string() + "'";
@@ -58,8 +59,26 @@ int runPython(const std::string& script, const std::vector<std::string>& args) {
         for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
         cmd += " '" + quoted + "'";
     }
-    const int status = std::system(cmd.c_str());
+    return cmd;
+}
+}  // namespace
+
+int runPython(const std::string& script, const std::vector<std::string>& args) {
+    const int status = std::system(pythonCommand(script, args).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
+    FILE* p = popen(pythonCommand(script, args).c_str(), "w");
+    if (!p) return -1;
+    std::fwrite(input.data(), 1, input.size(), p);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace soronea::test
