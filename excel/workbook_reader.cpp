@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "excel/crypto/encrypted_package.h"
 #include "excel/crypto/ods_encryption.h"
 #include "excel/open_error.h"
+#include "excel/path_extension.h"
 #include "excel/readers.h"
 #include "excel/xls/ole_container.h"
 #include "excel/zip/zip_archive.h"
@@ -18,15 +21,6 @@ enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
 
 bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
     return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
-}
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
 }
 
 // An OpenDocument package whose mimetype entry is missing or not first still has its
@@ -57,8 +51,8 @@ Kind kindOf(const Source& s) {
         b[2] >= 4 && b[2] <= 16)
         return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
-    if (ext == "fods") return Kind::FlatOds;
-    if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;
+    if (ext == ".fods") return Kind::FlatOds;
+    if (ext == ".csv" || ext == ".txt" || ext == ".tsv") return Kind::Text;
     // A flat OpenDocument file under another name still says so near its start.
     const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 4096));
     if (head.find("<office:document") != std::string_view::npos) return Kind::FlatOds;
@@ -67,17 +61,33 @@ Kind kindOf(const Source& s) {
 
 bool isOle2Container(const Source& s) { return startsWith(s.bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
 
+// Only OpenError leaves a reader: a fault inside one (an index past a table a hostile
+// file declared, a length no container holds) is the file's, and says so with its path.
+template <typename Read>
+auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const OpenError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw OpenError(OpenFailure::TooLarge, path, "out of memory");
+    } catch (const std::exception& e) {
+        throw OpenError(OpenFailure::Corrupt, path, e.what());
+    }
+}
+
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOptions& options);
+std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptions& options);
+
 // A protected package opened: its plain bytes read as the package they are.
 std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
     const Source inner{outer.path, plain.bytes};
-    auto wb = readWorkbook(inner);
+    auto wb = readAnyWorkbook(inner, {});
     if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
     return wb;
 }
 
-}  // namespace
-
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsx(source);
     case Kind::Ole2:
@@ -94,19 +104,19 @@ std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptio
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
+std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsxSheetNames(source);
     case Kind::Ole2:
         if (isOle2Container(source) && xls::holdsEncryptedPackage(source)) {
             const auto plain = crypto::openEncryptedPackage(source, options);
-            return readSheetNames(Source{source.path, plain.bytes});
+            return readAnySheetNames(Source{source.path, plain.bytes}, {});
         }
         return readXlsSheetNames(source, options);
     case Kind::Ods:
         if (crypto::isEncryptedOds(source)) {
             const auto plain = crypto::openEncryptedOds(source, options);
-            return readSheetNames(Source{source.path, plain.bytes});
+            return readAnySheetNames(Source{source.path, plain.bytes}, {});
         }
         return readOdsSheetNames(source);
     case Kind::FlatOds: return readFodsSheetNames(source);
@@ -116,16 +126,30 @@ std::vector<std::string> readSheetNames(const Source& source, const OpenOptions&
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
+}  // namespace
+
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
+    return typedFailures(source.path, [&] { return readAnyWorkbook(source, options); });
+}
+
+std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
+    return typedFailures(source.path, [&] { return readAnySheetNames(source, options); });
+}
+
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
-    MappedFile file(path);
-    auto wb = readWorkbook(file.source(), options);
-    wb->path = path;
-    return wb;
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        auto wb = readAnyWorkbook(file.source(), options);
+        wb->path = path;
+        return wb;
+    });
 }
 
 std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options) {
-    MappedFile file(path);
-    return readSheetNames(file.source(), options);
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        return readAnySheetNames(file.source(), options);
+    });
 }
 
 }  // namespace soronea::excel

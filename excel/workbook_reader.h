@@ -11,7 +11,8 @@ namespace soronea::excel {
 
 // Opens any workbook Soronea reads (.xlsx/.xlsm/.xltx, .xls, .csv, .ods, .fods), told
 // apart by content first and by extension only for text. A password-protected file asks
-// the options' password source. Throws OpenError.
+// the options' password source. Throws OpenError and nothing else: running out of memory
+// is TooLarge, any other fault inside a reader Corrupt.
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options = {});
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options = {});
 

@@ -10,7 +10,8 @@
 #include "excel/crypto/ooxml_scheme.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::crypto {
 namespace {
@@ -37,7 +38,7 @@ struct CipherParams {
 
 class Attributes {
 public:
-    Attributes(const xlsx::XmlReader& r, const OoxmlEncryption::Scheme& scheme, std::string element)
+    Attributes(const xml::XmlReader& r, const OoxmlEncryption::Scheme& scheme, std::string element)
         : r_(r), scheme_(scheme), element_(std::move(element)) {}
 
     std::string text(std::string_view name) const {
@@ -87,7 +88,7 @@ public:
     }
 
 private:
-    const xlsx::XmlReader& r_;
+    const xml::XmlReader& r_;
     const OoxmlEncryption::Scheme& scheme_;
     std::string element_;
 };
@@ -97,13 +98,13 @@ public:
     explicit Agile(const std::string& p) : Scheme(p) {}
 
     void read(std::string xml) {
-        xlsx::prepareXml(xml, path, "EncryptionInfo");
-        xlsx::XmlReader r(xml, path, "EncryptionInfo");
+        xml::toUtf8(xml, path, "EncryptionInfo");
+        xml::XmlReader r(xml, path, "EncryptionInfo");
         bool keyData = false, integrity = false, password = false;
         bool inPasswordEncryptor = false;
-        for (auto e = r.next(); e != xlsx::XmlReader::Event::Eof; e = r.next()) {
-            if (e == xlsx::XmlReader::Event::End && r.name() == "keyEncryptor") inPasswordEncryptor = false;
-            if (e != xlsx::XmlReader::Event::Start) continue;
+        for (auto e = r.next(); e != xml::XmlReader::Event::Eof; e = r.next()) {
+            if (e == xml::XmlReader::Event::End && r.name() == "keyEncryptor") inPasswordEncryptor = false;
+            if (e != xml::XmlReader::Event::Start) continue;
             const std::string_view name = r.name();
             if (name == "keyData" && !keyData) {
                 data_ = Attributes(r, *this, "keyData").cipher();

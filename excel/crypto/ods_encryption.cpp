@@ -16,7 +16,8 @@
 #include "excel/crypto/password_attempts.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 #include "excel/zip/zip_archive.h"
 #include "excel/zip/zip_memory.h"
 
@@ -51,13 +52,13 @@ public:
     ManifestReader(std::string xml, const std::string& path) : xml_(std::move(xml)), path_(path) {}
 
     std::vector<EncryptedEntry> read() {
-        xlsx::prepareXml(xml_, path_, kManifest);
-        xlsx::XmlReader r(xml_, path_, kManifest);
+        xml::toUtf8(xml_, path_, kManifest);
+        xml::XmlReader r(xml_, path_, kManifest);
         std::vector<EncryptedEntry> out;
         std::string name;
         std::uint64_t size = 0;
-        for (auto e = r.next(); e != xlsx::XmlReader::Event::Eof; e = r.next()) {
-            if (e != xlsx::XmlReader::Event::Start) continue;
+        for (auto e = r.next(); e != xml::XmlReader::Event::Eof; e = r.next()) {
+            if (e != xml::XmlReader::Event::Start) continue;
             const std::string_view el = r.name();
             if (el == "file-entry") {
                 name = r.attr("full-path");
@@ -134,7 +135,7 @@ private:
             break;
         }
     }
-    std::uint64_t number(const xlsx::XmlReader& r, std::string_view name, std::uint64_t lo, std::uint64_t hi) const {
+    std::uint64_t number(const xml::XmlReader& r, std::string_view name, std::uint64_t lo, std::uint64_t hi) const {
         const std::string_view t = r.raw(name);
         std::uint64_t v = 0;
         const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
@@ -142,7 +143,7 @@ private:
             corrupt(std::string(name) + " \"" + std::string(t) + "\"");
         return v;
     }
-    SecureBytes base64(const xlsx::XmlReader& r, std::string_view name) const {
+    SecureBytes base64(const xml::XmlReader& r, std::string_view name) const {
         auto b = fromBase64(r.attr(name));
         if (!b) corrupt(std::string(name) + " is no base64");
         return std::move(*b);

@@ -50,26 +50,41 @@ std::filesystem::path scratchDir() {
 }
 
 namespace {
-std::string pythonCommand(const std::string& script, const std::vector<std::string>& args) {
-    const auto file = scratchDir() / "script.py";
+std::string quote(const std::string& a) {
+    std::string quoted;
+    for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return "'" + quoted + "'";
+}
+
+// Writes the script to a file; the command that runs `interpreter` on it.
+std::string scriptCommand(const std::string& interpreter, const std::string& fileName, const std::string& script,
+                          const std::vector<std::string>& args) {
+    const auto file = scratchDir() / fileName;
     std::ofstream(file) << script;
-    std::string cmd = "/usr/bin/python3 '" + file.string() + "'";
-    for (const auto& a : args) {
-        std::string quoted;
-        for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-        cmd += " '" + quoted + "'";
-    }
+    std::string cmd = interpreter + " " + quote(file.string());
+    for (const auto& a : args) cmd += " " + quote(a);
     return cmd;
+}
+
+// Runs `interpreter` on the script; the exit code.
+int runScript(const std::string& interpreter, const std::string& fileName, const std::string& script,
+              const std::vector<std::string>& args) {
+    const int status = std::system(scriptCommand(interpreter, fileName, script, args).c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 }  // namespace
 
 int runPython(const std::string& script, const std::vector<std::string>& args) {
-    const int status = std::system(pythonCommand(script, args).c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runScript("/usr/bin/python3", "script.py", script, args);
+}
+
+int runNode(const std::string& script, const std::vector<std::string>& args) {
+    const std::string modules = std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules";
+    return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
 }
 
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
-    FILE* p = popen(pythonCommand(script, args).c_str(), "w");
+    FILE* p = popen(scriptCommand("/usr/bin/python3", "script.py", script, args).c_str(), "w");
     if (!p) return -1;
     std::fwrite(input.data(), 1, input.size(), p);
     const int status = pclose(p);

@@ -19,6 +19,9 @@ int runPython(const std::string& script, const std::vector<std::string>& args = 
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input);
 // A file's bytes; empty when it cannot be read.
 std::string readText(const std::filesystem::path& path);
+// Runs node with a script text and arguments, finding the npm packages scripts/setup
+// installs under tests/node (SheetJS as "xlsx"); returns its exit code.
+int runNode(const std::string& script, const std::vector<std::string>& args = {});
 
 }  // namespace soronea::test
 
