@@ -399,6 +399,23 @@ void FrmMain::browse(Side side) {
     LoadSheetList(side);
 }
 
+void FrmMain::openPaths(const QStringList& paths) {
+    // A list that loads clears the status line; what the other side's load said must
+    // stay, or a missing file 1 would go unreported once file 2 has loaded.
+    const QString idle = QString::fromStdString(engine::kIdleText);
+    QString firstFailure;
+    for (const Side side : {Side::One, Side::Two}) {
+        if (index(side) >= paths.size()) break;
+        const QString& path = paths[index(side)];
+        pathBox(side)->setText(path);
+        if (engine::FileExists(path.toStdString()))
+            mLastDir = QString::fromStdString(engine::DirectoryOf(path.toStdString()));
+        CheckAndLoadSheetList(path, side);
+        if (firstFailure.isEmpty() && lblmsg_->text() != idle) firstFailure = lblmsg_->text();
+    }
+    if (!firstFailure.isEmpty()) lblmsg_->setText(firstFailure);
+}
+
 void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }
 
 void FrmMain::pathBoxLostFocus(Side side) {

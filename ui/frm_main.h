@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -69,6 +70,10 @@ public:
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);
+    // Puts the paths (at most two, side 1 first) in the path boxes and loads each side's
+    // list as a file chosen with its browse button is loaded; a missing file says so as
+    // a typed one does. The settings keep their defaults.
+    void openPaths(const QStringList& paths);
     // The path chosen in the open-file dialog, or empty.
     QString ChooseFile(const QString& initialDir);
 
