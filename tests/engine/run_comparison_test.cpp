@@ -276,9 +276,8 @@ const std::vector<std::string> kTwo{"甲", "乙"};
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> paintedCells(excel::Workbook& wb, int sheet) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-    for (const auto& [key, colour] : wb.Sheets().Item(sheet).data().paintedCells())
-        out.emplace_back(std::uint32_t(key >> 32), std::uint32_t(key & 0xffffffffu));
-    std::sort(out.begin(), out.end());
+    const auto& marks = wb.Sheets().Item(sheet).data().marks();
+    for (auto at = marks.first(); at; at = marks.next(*at)) out.emplace_back(at->row, at->col);
     return out;
 }
 

@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(app.Workbooks().Count(), 2);
         for (int book = 1; book <= 2; ++book) {
             auto& sheet = app.Workbooks().Item(book).Sheets().Item(1);
-            QCOMPARE(sheet.data().paintedCells().size(), std::size_t(1));
+            QCOMPARE(sheet.data().marks().cellCount(), std::uint64_t(1));
             QCOMPARE(sheet.Cells(3, 2).Interior().Color(), 255);  // red, before any options
         }
     }
@@ -180,8 +180,8 @@ private slots:
         QCOMPARE(app.Workbooks().Count(), 1);
         // Both compared sheets of the file carry the marks.
         auto& file = app.Workbooks().Item(1);
-        QVERIFY(!file.Sheets().Item(1).data().paintedCells().empty());
-        QVERIFY(!file.Sheets().Item(2).data().paintedCells().empty());
+        QVERIFY(!file.Sheets().Item(1).data().marks().empty());
+        QVERIFY(!file.Sheets().Item(2).data().marks().empty());
     }
 
     void noSelectionSaysSoAndOpensNothing() {
