@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "excel/cell_reference.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/sheet_builder.h"
 #include "excel/writer/xml_splice.h"
 
@@ -149,26 +150,32 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
 
     // Cell formats refer to font 0 and border 0 at least: a part without them gets the
     // office suite's defaults.
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     if (sections[Fonts].children.empty())
         extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "color") +
                           " theme=\"1\"/><" + q(Fonts, "name") + " val=\"Calibri\"/><" + q(Fonts, "family") +
                           " val=\"2\"/><" + q(Fonts, "scheme") + " val=\"minor\"/></" + q(Fonts, "font") + ">",
                "", 1);
+    SORONEA_GCC_FALSE_POSITIVE_END
     std::size_t fillBase = sections[Fills].children.size();
     std::string fillDefaults;
     std::size_t defaultFills = 0;
     if (fillBase == 0) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         fillDefaults = "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"none\"/></" +
                        q(Fills, "fill") + "><" + q(Fills, "fill") + "><" + q(Fills, "patternFill") +
                        " patternType=\"gray125\"/></" + q(Fills, "fill") + ">";
+        SORONEA_GCC_FALSE_POSITIVE_END
         defaultFills = 2;
         fillBase = 2;
     }
     std::string newFills;
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (Rgb c : colors)
         newFills += "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"solid\"><" +
                     q(Fills, "fgColor") + " rgb=\"" + argbText(c) + "\"/><" + q(Fills, "bgColor") +
                     " indexed=\"64\"/></" + q(Fills, "patternFill") + "></" + q(Fills, "fill") + ">";
+    SORONEA_GCC_FALSE_POSITIVE_END
     if (defaultFills > 0) extend(Fills, fillDefaults, newFills, defaultFills + colors.size());
     else extend(Fills, "", newFills, colors.size());
     if (sections[Borders].children.empty()) {
@@ -181,8 +188,10 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
 
     const Section& xfs = sections[CellXfs];
     const bool hasStyleXf = !sections[CellStyleXfs].children.empty();
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     const std::string defaultXf = "<" + q(CellXfs, "xf") + " numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"" +
                                   std::string(hasStyleXf ? " xfId=\"0\"" : "") + "/>";
+    SORONEA_GCC_FALSE_POSITIVE_END
     std::size_t xfBase = xfs.children.size();
     std::string xfDefaults;
     if (xfBase == 0) {
