@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "excel/gcc_false_positive.h"
+
 namespace soronea::test {
 
 std::filesystem::path corpusDir() {
@@ -61,7 +63,9 @@ int runScript(const std::string& interpreter, const std::string& fileName, const
         return "'" + quoted + "'";
     };
     std::string cmd = interpreter + " " + quote(file.string());
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quote(a);
+    SORONEA_GCC_FALSE_POSITIVE_END
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
