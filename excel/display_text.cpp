@@ -372,7 +372,9 @@ NumberDigits digitsOf(const NumberLayout& l, const std::vector<Token>& t, double
         }
         std::string e = std::to_string(std::abs(exponent));
         while (static_cast<int>(e.size()) < l.expPlaces) e.insert(e.begin(), '0');
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         d.exponent = "E" + std::string(exponent < 0 ? "-" : (t[l.exp].text == "E+" ? "+" : "")) + e;
+        SORONEA_GCC_FALSE_POSITIVE_END
     } else {
         m = fixedText(v, l.fracPlaces);
     }
