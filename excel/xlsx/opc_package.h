@@ -30,6 +30,8 @@ public:
     bool has(const std::string& part) const { return zip_.contains(part); }
     // A part inflated and made ready for XmlReader. Corrupt when missing.
     std::string readXml(const std::string& part);
+    // A part's bytes as stored (a binary workbook's records). Corrupt when missing.
+    std::string read(const std::string& part) { return zip_.read(part); }
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);
     const std::string& path() const { return zip_.path(); }

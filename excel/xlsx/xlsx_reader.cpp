@@ -7,6 +7,7 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xlsb/xlsb_reader.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
@@ -20,12 +21,6 @@ namespace {
 using xlsx::Package;
 using xlsx::Relationship;
 using xlsx::relTypeIs;
-
-// A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
-void refuseBinaryWorkbook(const std::string& part, const std::string& path) {
-    if (part.size() >= 4 && part.compare(part.size() - 4, 4, ".bin") == 0)
-        throw OpenError(OpenFailure::Unsupported, path, part + ": binary workbook");
-}
 
 const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind) {
     for (const auto& rel : rels)
@@ -69,7 +64,8 @@ private:
 std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    refuseBinaryWorkbook(workbookPart, source.path);
+    // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
+    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
 
@@ -167,7 +163,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
 std::vector<std::string> readXlsxSheetNames(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    refuseBinaryWorkbook(workbookPart, source.path);
+    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsbSheetNames(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     std::vector<std::string> names;
     names.reserve(book.sheets.size());
