@@ -10,6 +10,7 @@
 
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
+#include "excel/writer/painted_copy.h"
 #include "tests/support/corpus.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/open_failure.h"
@@ -222,6 +223,47 @@ TEST(XlsbDamage, BrokenRecordsAreRefusedAsCorrupt) {
         } catch (const OpenError& e) {
             EXPECT_EQ(e.failure(), OpenFailure::Corrupt);
             EXPECT_NE(e.where().find("xl/worksheets/sheet1.bin: record 0x0005"), std::string::npos) << e.where();
+        }
+    }
+}
+
+// The painted copy of an .xlsb goes through the model as an .xlsx, holding every sheet,
+// value, font and fill of the original and the paint.
+TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
+    SORONEA_REQUIRE_CORPUS();
+    for (const auto& f : soronea::test::corpusFiles("xlsb")) {
+        SCOPED_TRACE(f.filename().string());
+        auto wb = readWorkbook(f.string());
+        EXPECT_EQ(paintedCopyExtension(*wb), ".xlsx");
+        // a cell present, which painting keeps in the used range
+        std::size_t sheet = 0;
+        while (sheet < wb->sheets.size() && wb->sheets[sheet]->cells().empty()) ++sheet;
+        std::set<std::string> painted;
+        Cell at;
+        if (sheet < wb->sheets.size()) {
+            at = wb->sheets[sheet]->cells()[0];
+            wb->sheets[sheet]->paint(at.row, at.col, rgb(255, 0, 0));
+            painted.insert(std::to_string(sheet + 1) + "\t" + std::to_string(at.row) + "\t" + std::to_string(at.col));
+        }
+        const auto copy = (soronea::test::scratchDir() / (f.stem().string() + ".xlsx")).string();
+        savePaintedCopy(*wb, copy);
+        // The copy made through the model keeps no rich-text runs: their cells are
+        // left out of the comparison.
+        std::istringstream lines(dumpWithout(f.string(), {}));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(mixed)") == std::string::npos) continue;
+            std::istringstream fields(line);
+            std::string kind, sheetNo, row, col;
+            std::getline(fields, kind, '\t');
+            std::getline(fields, sheetNo, '\t');
+            std::getline(fields, row, '\t');
+            std::getline(fields, col, '\t');
+            painted.insert(sheetNo + "\t" + row + "\t" + col);
+        }
+        EXPECT_EQ(dumpWithout(copy, painted), dumpWithout(f.string(), painted));
+        const auto back = readWorkbook(copy);
+        if (!painted.empty()) {
+            EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row, at.col), rgb(255, 0, 0));
         }
     }
 }
