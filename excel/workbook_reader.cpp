@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "excel/open_error.h"
@@ -54,9 +56,22 @@ Kind kindOf(const Source& s) {
     return Kind::Unknown;
 }
 
-}  // namespace
+// Only OpenError leaves a reader: a fault inside one (an index past a table a hostile
+// file declared, a length no container holds) is the file's, and says so with its path.
+template <typename Read>
+auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const OpenError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw OpenError(OpenFailure::TooLarge, path, "out of memory");
+    } catch (const std::exception& e) {
+        throw OpenError(OpenFailure::Corrupt, path, e.what());
+    }
+}
 
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsx(source);
     case Kind::Ole2: return readXls(source);
@@ -68,7 +83,7 @@ std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::vector<std::string> readSheetNames(const Source& source) {
+std::vector<std::string> readAnySheetNames(const Source& source) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsxSheetNames(source);
     case Kind::Ole2: return readXlsSheetNames(source);
@@ -80,16 +95,30 @@ std::vector<std::string> readSheetNames(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
+}  // namespace
+
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+    return typedFailures(source.path, [&] { return readAnyWorkbook(source); });
+}
+
+std::vector<std::string> readSheetNames(const Source& source) {
+    return typedFailures(source.path, [&] { return readAnySheetNames(source); });
+}
+
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
-    MappedFile file(path);
-    auto wb = readWorkbook(file.source());
-    wb->path = path;
-    return wb;
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        auto wb = readAnyWorkbook(file.source());
+        wb->path = path;
+        return wb;
+    });
 }
 
 std::vector<std::string> readSheetNames(const std::string& path) {
-    MappedFile file(path);
-    return readSheetNames(file.source());
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        return readAnySheetNames(file.source());
+    });
 }
 
 }  // namespace soronea::excel

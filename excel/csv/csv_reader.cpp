@@ -74,7 +74,7 @@ struct CsvFormats {
 class CsvParser {
 public:
     CsvParser(const Source& source, std::string_view text, WorkbookData& wb, Sheet& sheet)
-        : source_(source), text_(text), wb_(wb), sheet_(sheet, source.path, "the text", nullptr, OpenFailure::TooLarge),
+        : text_(text), wb_(wb), sheet_(sheet, source.path, "the text", nullptr, OpenFailure::TooLarge),
           formats_(wb.styles) {
         // the office suite opens a .txt or .tsv as tab-separated text
         const std::string ext = lowerExtension(source.path);
@@ -181,7 +181,6 @@ private:
         sheet_.add(c);
     }
 
-    const Source& source_;
     std::string_view text_;
     WorkbookData& wb_;
     SheetBuilder sheet_;

@@ -11,6 +11,7 @@
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xml/xml_text.h"
 #include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
@@ -164,7 +165,7 @@ public:
             whole_ = head_;
             char buf[65536];
             for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) whole_.append(buf, n);
-            ods::toUtf8(whole_);
+            xml::toUtf8(whole_, path, "content.xml");
             parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
             return;
         }
@@ -198,7 +199,7 @@ public:
         std::string_view doc = bytes;
         if (isUtf16(bytes)) {
             whole_ = bytes;
-            ods::toUtf8(whole_);
+            xml::toUtf8(whole_, source.path, "flat document");
             doc = whole_;
         }
         parser_ = std::make_unique<PullParser>(doc, source.path, "flat document");

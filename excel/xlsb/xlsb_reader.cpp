@@ -5,28 +5,15 @@
 #include "excel/open_error.h"
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/xlsx/xlsx_styles.h"
+#include "excel/xlsx/xlsx_workbook_part.h"
 
 namespace soronea::excel::xlsb {
 namespace {
 
 using xlsx::Relationship;
-using xlsx::relTypeIs;
+using xlsx::firstOfType;
 
 Bytes bytesOf(const std::string& s) { return {reinterpret_cast<const unsigned char*>(s.data()), s.size()}; }
-
-const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind) {
-    for (const auto& rel : rels)
-        if (!rel.external && relTypeIs(rel, kind)) return &rel;
-    return nullptr;
-}
-
-SheetKind kindOf(const Relationship& rel) {
-    if (relTypeIs(rel, "chartsheet")) return SheetKind::Chartsheet;
-    if (relTypeIs(rel, "dialogsheet")) return SheetKind::Dialogsheet;
-    if (relTypeIs(rel, "xlMacrosheet") || relTypeIs(rel, "xlIntlMacrosheet") || relTypeIs(rel, "macrosheet"))
-        return SheetKind::Macrosheet;
-    return SheetKind::Worksheet;
-}
 
 }  // namespace
 
@@ -61,7 +48,7 @@ std::unique_ptr<WorkbookData> readXlsb(xlsx::Package& package, const std::string
     for (const SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
         const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
-        Sheet& sheet = data->addSheet(entry.name, rel ? kindOf(*rel) : SheetKind::Worksheet);
+        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
         // A chart sheet or a sheet whose part is missing keeps its place, empty.
         if (!rel || sheet.kind == SheetKind::Chartsheet || !package.has(rel->target)) {

@@ -3,7 +3,8 @@
 
 #include "excel/limits.h"
 #include "excel/zip/zip_archive.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -20,21 +21,8 @@ namespace {
 
 using xlsx::Package;
 using xlsx::Relationship;
+using xlsx::firstOfType;
 using xlsx::relTypeIs;
-
-const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind) {
-    for (const auto& rel : rels)
-        if (!rel.external && relTypeIs(rel, kind)) return &rel;
-    return nullptr;
-}
-
-SheetKind kindOf(const Relationship& rel) {
-    if (relTypeIs(rel, "chartsheet")) return SheetKind::Chartsheet;
-    if (relTypeIs(rel, "dialogsheet")) return SheetKind::Dialogsheet;
-    if (relTypeIs(rel, "xlMacrosheet") || relTypeIs(rel, "xlIntlMacrosheet") || relTypeIs(rel, "macrosheet"))
-        return SheetKind::Macrosheet;
-    return SheetKind::Worksheet;
-}
 
 // Inflates the next sheet part while the current one (or the shared strings) is being
 // parsed: the two take about as long as each other on big sheets, so overlapping them
@@ -47,7 +35,7 @@ public:
         pending_ = xlsx::backgroundTask([this, part] {
             if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
             std::string xml = zip_->read(part);
-            xlsx::prepareXml(xml, source_.path, part);
+            excel::xml::toUtf8(xml, source_.path, part);
             return xml;
         });
     }
@@ -80,15 +68,14 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         xlsx::readStyles(package.readXml(styles->target), source.path, styles->target, themeColors, data->styles);
 
-    std::unordered_map<std::string, const Relationship*> byId;
-    for (const auto& rel : rels) byId.emplace(rel.id, &rel);
+    const auto byId = xlsx::internalById(rels);
     // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
     // those still take their place in the order, empty, as the office suite shows them.
     std::vector<std::string> parts;
     for (const xlsx::SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
-        const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
-        Sheet& sheet = data->addSheet(entry.name, rel ? kindOf(*rel) : SheetKind::Worksheet);
+        const Relationship* rel = it == byId.end() ? nullptr : it->second;
+        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
         const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
         parts.push_back(readable ? rel->target : std::string());

@@ -7,16 +7,16 @@
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
+using Event = xml::XmlReader::Event;
 
-void appendDecoded(XmlReader& r, std::string& text) {
+void appendDecoded(xml::XmlReader& r, std::string& text) {
     std::string buffer;
     text.append(decodeEscapes(r.elementText(), buffer));
 }
 
 // A run's rPr names the run's whole font: an attribute it leaves out takes the
 // cell's, except bold, which is off unless the run says otherwise.
-RunFont readRunProperties(XmlReader& r) {
+RunFont readRunProperties(xml::XmlReader& r) {
     RunFont f;
     f.bold = false;
     if (r.selfClosing()) {
@@ -36,7 +36,7 @@ RunFont readRunProperties(XmlReader& r) {
 
 }  // namespace
 
-void readRichText(XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
+void readRichText(xml::XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
     text.clear();
     runs.clear();
     if (r.selfClosing()) {
@@ -84,7 +84,7 @@ void readRichText(XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
 std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::string& path,
                                              const std::string& part, StringPool& pool) {
     std::vector<std::uint32_t> table;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     std::string text;
     std::vector<RunFont> runs;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {

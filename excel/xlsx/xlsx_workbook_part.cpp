@@ -3,14 +3,14 @@
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 
 WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, const std::string& part) {
-    using Event = XmlReader::Event;
+    using Event = xml::XmlReader::Event;
     WorkbookPart wb;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     std::string buffer;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
         if (e != Event::Start) continue;
@@ -33,6 +33,14 @@ WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, c
         if (!r.selfClosing() && r.depth() >= 2 && n != "sheets") r.skipElement();
     }
     return wb;
+}
+
+SheetKind sheetKindOf(const Relationship& rel) {
+    if (relTypeIs(rel, "chartsheet")) return SheetKind::Chartsheet;
+    if (relTypeIs(rel, "dialogsheet")) return SheetKind::Dialogsheet;
+    if (relTypeIs(rel, "xlMacrosheet") || relTypeIs(rel, "xlIntlMacrosheet") || relTypeIs(rel, "macrosheet"))
+        return SheetKind::Macrosheet;
+    return SheetKind::Worksheet;
 }
 
 }  // namespace soronea::excel::xlsx

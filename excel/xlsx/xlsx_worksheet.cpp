@@ -7,21 +7,17 @@
 
 #include "excel/cell_reference.h"
 #include "excel/open_error.h"
+#include "excel/serial_date.h"
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
-
-// Serials of the 1904 system are 1462 days behind those of the 1900 system.
-constexpr double k1904Offset = 1462;
-// 9999-12-31, the last day a date value can hold.
-constexpr double kLastDateSerial = 2958465;
+using Event = xml::XmlReader::Event;
 
 // The error values a cell can hold, with the numbers the automation interface gives
 // them: the classic ones, then those that dynamic arrays and data types brought.
@@ -40,7 +36,7 @@ std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col)
 
 class SheetParser {
 public:
-    SheetParser(XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
+    SheetParser(xml::XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
         : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize) {}
 
     // Reads to the end of the part (or of its first half) and, unless told not to,
@@ -235,18 +231,15 @@ private:
     void setNumber(Cell& cell) {
         const auto v = parseNumber(value_);
         if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
-        double number = *v;
         if (ctx_.styles.format(cell.format).isDate) {
-            if (ctx_.date1904) number += k1904Offset;
-            if (number >= 0 && number < kLastDateSerial + 1) {
+            if (const auto serial = dateSerial(*v, ctx_.date1904)) {
                 cell.kind = ValueKind::Date;
-                cell.number = number;
+                cell.number = *serial;
                 return;
             }
-            number = *v;  // outside the dates a date value can hold: the plain number
         }
-        cell.kind = ValueKind::Number;
-        cell.number = number;
+        cell.kind = ValueKind::Number;  // also outside the dates a date value can hold
+        cell.number = *v;
     }
 
     void setText(Cell& cell) {
@@ -264,7 +257,7 @@ private:
         b_.addTaken(cell);
     }
 
-    XmlReader r_;
+    xml::XmlReader r_;
     const std::string& part_;
     SheetContext& ctx_;
     SheetBuilder& b_;
@@ -354,7 +347,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
     auto second = backgroundTask([&] {
         SheetBuilder b(tail, ctx.path, part, &tailCells);
-        SheetParser p(XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
+        SheetParser p(xml::XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
                       tailCtx, b);
         p.run(false);
         return b.cells();
@@ -363,7 +356,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     bool fits = true;
     SheetBuilder head(sheet, ctx.path, part, ctx.workbookCells);
     try {
-        XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
+        xml::XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
         reader.allowOpenEnd(2);  // inside the root and <sheetData>
         SheetParser p(std::move(reader), xml.size(), part, ctx, head);
         p.run(false);
@@ -417,7 +410,7 @@ void readWorksheet(std::string xml, const std::string& part, SheetContext& conte
         }
     }
     SheetBuilder builder(sheet, context.path, part, context.workbookCells);
-    SheetParser(XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
+    SheetParser(xml::XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
 }
 
 }  // namespace soronea::excel::xlsx

@@ -355,6 +355,13 @@ std::string xlsxDepth(std::uint32_t depth) {
                              repeat("<extLst>", inner) + repeat("</extLst>", inner))});
 }
 
+// A row element with `n` attributes, its number among them.
+std::string xlsxAttributes(std::uint32_t n) {
+    std::string attrs;
+    for (std::uint32_t i = 1; i < n; ++i) attrs += " a" + std::to_string(i) + "=\"1\"";
+    return xlsxOf({worksheet("<row r=\"1\"" + attrs + "><c r=\"A1\"><v>1</v></c></row>")});
+}
+
 // ---- .xlsb: the same package shape with BIFF12 records -------------------------------
 
 // A record: its type and size as 7-bit variable-length numbers, then the body.
@@ -585,6 +592,8 @@ const Bound kBounds[] = {
      [] { return xlsxString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
     {"XlsxXmlDepth", "book.xlsx", [] { return xlsxDepth(limits::kMaxXmlDepth); },
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
+    {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
+     [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
 
     {"XlsbPartSize", "book.xlsb", [] { return xlsbOf({xlsbSheetOfSize(kPart)}); },
      [] { return xlsbOf({xlsbSheetOfSize(kPart + 1)}); }, OpenFailure::TooLarge},
