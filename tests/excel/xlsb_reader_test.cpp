@@ -54,10 +54,7 @@ XLSX.writeFile(wb, dir + '/sheetjs.xlsx', {bookType: 'xlsx'});
 )JS";
 
 const std::string& sheetJsDir() {
-    static const std::string dir = [] {
-        const auto d = soronea::test::scratchDir().string();
-        return soronea::test::runNode(kScript, {d}) == 0 ? d : std::string();
-    }();
+    static const std::string dir = soronea::test::writtenByNode(kScript);
     return dir;
 }
 

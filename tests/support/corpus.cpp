@@ -76,4 +76,9 @@ int runNode(const std::string& script, const std::vector<std::string>& args) {
     return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
 }
 
+std::string writtenByNode(const std::string& script) {
+    const auto dir = scratchDir().string();
+    return runNode(script, {dir}) == 0 ? dir : std::string();
+}
+
 }  // namespace soronea::test
