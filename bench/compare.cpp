@@ -121,7 +121,7 @@ std::size_t openAndCompare(const std::string& a, const std::string& b, double& c
         std::exit(1);
     }
     compareMs = clock.ms();
-    return result.shown->Workbooks().Item(1).Sheets().Item(1).data().paintedCells().size();
+    return static_cast<std::size_t>(result.shown->Workbooks().Item(1).Sheets().Item(1).data().marks().cellCount());
 }
 
 }  // namespace
