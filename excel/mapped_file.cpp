@@ -16,7 +16,8 @@ OpenFailure failureOf(int err) {
 
 MappedFile::MappedFile(const std::string& path) : path_(path) {
     if (path.empty()) throw OpenError(OpenFailure::NotFound, path, "");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a program to write into it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw OpenError(failureOf(errno), path, "");
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "excel/cell_reference.h"
 #include "excel/serial_date.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"

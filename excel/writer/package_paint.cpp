@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "excel/cell_reference.h"
+#include "excel/sheet_builder.h"
 #include "excel/writer/xml_splice.h"
 
 namespace soronea::excel::writer {
@@ -31,33 +33,10 @@ std::string argbText(Rgb color) {
     return buf;
 }
 
-std::string cellReference(std::uint32_t row, std::uint32_t col) {
-    std::string letters;
-    while (col > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (col - 1) % 26));
-        col = (col - 1) / 26;
-    }
-    return letters + std::to_string(row);
-}
-
 std::pair<std::uint32_t, std::uint32_t> parseReference(std::string_view ref) {
-    std::uint64_t col = 0, row = 0;
-    std::size_t i = 0;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    for (; i < ref.size(); ++i) {
-        char c = ref[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z') break;
-        col = col * 26 + static_cast<std::uint64_t>(c - 'A' + 1);
-        if (col > kMaxCols) return {0, 0};
-    }
-    if (i < ref.size() && ref[i] == '$') ++i;
-    for (; i < ref.size(); ++i) {
-        if (ref[i] < '0' || ref[i] > '9') return {0, 0};
-        row = row * 10 + static_cast<std::uint64_t>(ref[i] - '0');
-        if (row > kMaxRows) return {0, 0};
-    }
-    return {static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
+    std::uint32_t row = 0, col = 0;
+    if (!parseCellRef(ref, row, col) || !rowInGrid(row) || !colInGrid(col)) return {0, 0};
+    return {row, col};
 }
 
 namespace {

@@ -44,8 +44,6 @@ bool truthy(const std::optional<std::string>& s);
 std::string qualifiedName(std::string_view prefix, std::string_view local);
 // "FF" + RRGGBB, as a fill's rgb attribute spells a colour.
 std::string argbText(Rgb color);
-// Column letters and row number, "B3".
-std::string cellReference(std::uint32_t row, std::uint32_t col);
 // The 1-based row and column of a reference such as "B3" or "$B$3"; 0 where absent.
 std::pair<std::uint32_t, std::uint32_t> parseReference(std::string_view ref);
 

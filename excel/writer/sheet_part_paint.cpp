@@ -2,6 +2,7 @@
 #include <iterator>
 #include <optional>
 
+#include "excel/cell_reference.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
 

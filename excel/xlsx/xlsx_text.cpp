@@ -99,32 +99,6 @@ std::string_view decodeEscapes(std::string_view in, std::string& buffer) {
 
 bool xmlTrue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
 
-bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
-    std::size_t i = 0;
-    std::uint32_t c = 0;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    const std::size_t letters = i;
-    for (; i < ref.size(); ++i) {
-        char ch = ref[i];
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-        if (ch < 'A' || ch > 'Z') break;
-        if (i - letters >= 4) return false;
-        c = c * 26 + static_cast<std::uint32_t>(ch - 'A' + 1);
-    }
-    if (i == letters) return false;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    const std::size_t numStart = i;
-    std::uint32_t r = 0;
-    for (; i < ref.size(); ++i) {
-        if (ref[i] < '0' || ref[i] > '9' || i - numStart >= 8) return false;
-        r = r * 10 + static_cast<std::uint32_t>(ref[i] - '0');
-    }
-    if (i == numStart) return false;
-    row = r;
-    col = c;
-    return true;
-}
-
 namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
