@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,12 +66,18 @@ void runSteps(MainWindowPort& window, ComparisonSettings& settings, std::shared_
     std::string path2 = window.pathText(Side::Two);
     if (path1.empty() && path2.empty()) throw RunFailure{kNameFilesText};
 
+    // Held until the run ends: workbook 2 is read from it and closed before then.
+    std::optional<TemporaryCopy> copy;
     if (!path1.empty() && path1 == path2) {
         try {
-            path2 = CopyToTemp(ResolvePath(path1));
+            copy.emplace(CopyToTemp(ResolvePath(path1)));
         } catch (const CopyError& e) {
             throw RunFailure{cannotCopyText(e.reason())};
+        } catch (const excel::OpenError& e) {
+            // the copy's source is workbook 1
+            throw RunFailure{openFailedText(Side::One, e.failure())};
         }
+        path2 = copy->path();
         settings.gSameFile = true;
     } else {
         settings.gSameFile = false;

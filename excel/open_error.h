@@ -5,7 +5,7 @@
 namespace soronea::excel {
 
 // Why a workbook could not be opened; each maps to one of the user-facing reasons.
-enum class OpenFailure { NotFound, AccessDenied, Encrypted, Unsupported, Corrupt, TooLarge };
+enum class OpenFailure { NotFound, AccessDenied, Encrypted, Unsupported, Corrupt, TooLarge, NotAFile };
 
 // The reason as the status line shows it, e.g. "ファイルが壊れています".
 std::string reasonText(OpenFailure failure);

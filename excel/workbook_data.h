@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "excel/sheet.h"
+#include "excel/source_stamp.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
@@ -25,6 +26,7 @@ class WorkbookData {
 public:
     std::string path;
     FileFormat format = FileFormat::Xlsx;
+    SourceStamp stamp;  // the file at `path` as it was read
     bool date1904 = false;  // serials are kept in the 1900 system whatever the file uses
     StyleTable styles;
     StringPool strings;

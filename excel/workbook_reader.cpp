@@ -88,16 +88,36 @@ std::vector<std::string> readSheetNames(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
+namespace {
+
+// Reads from a mapping that may lose pages meanwhile: whatever the reader made of
+// zeros, a file that shrank under it is broken.
+template <class Read>
+auto readMapped(const MappedFile& file, Read read) {
+    try {
+        auto out = read(file.source());
+        file.checkIntact();
+        return out;
+    } catch (...) {
+        file.checkIntact();
+        throw;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
     MappedFile file(path);
-    auto wb = readWorkbook(file.source());
+    auto wb = readMapped(file, [](const Source& s) { return readWorkbook(s); });
     wb->path = path;
+    wb->stamp = file.stamp();
+    file.checkIntact();
     return wb;
 }
 
 std::vector<std::string> readSheetNames(const std::string& path) {
     MappedFile file(path);
-    return readSheetNames(file.source());
+    return readMapped(file, [](const Source& s) { return readSheetNames(s); });
 }
 
 }  // namespace soronea::excel

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,7 +105,15 @@ int runCompareCommand(int argc, char** argv) {
     std::string path2 = positional[1];
     try {
         // As the run does when both boxes name FILE1: the second side is a copy of it.
-        if (sameFile) path2 = engine::CopyToTemp(path1);
+        std::optional<engine::TemporaryCopy> copy;
+        if (sameFile) {
+            try {
+                copy.emplace(engine::CopyToTemp(path1));
+            } catch (const excel::OpenError& e) {
+                throw engine::SideOpenError(engine::Side::One, e.failure(), e.what());
+            }
+            path2 = copy->path();
+        }
         settings.gSameFile = sameFile;
 
         auto app = excel::Application::Create();
