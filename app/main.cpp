@@ -1,17 +1,79 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "ui/frm_main.h"
 #include "ui/japanese_fonts.h"
+#include "ui/qt_japanese_texts.h"
 #include "ui/viewer/viewer_manager.h"
 
+namespace {
+
+void describe(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QStringLiteral("soronea"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SORONEA_VERSION));
+    soronea::ui::installQtJapaneseTexts(&app);
+    // Dates and sizes in Qt's dialogs follow the Japanese windows too.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+}
+
+// The workbooks named on the command line (at most two), absolute so that the path
+// boxes show where they are; nullopt after a usage error has been reported. --help and
+// --version print and end the program here.
+std::optional<QStringList> workbookArguments(const QCoreApplication& app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("二つのブックをシートごと、セルごとに比較します。"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1のブック"), QStringLiteral("[FILE1"));
+    parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("ファイル2のブック"), QStringLiteral("[FILE2]]"));
+    parser.process(app);
+    const QStringList given = parser.positionalArguments();
+    if (given.size() > 2) {
+        std::fprintf(stderr, "soronea: %s\n\n%s", qUtf8Printable(QStringLiteral("ファイルは二つまでです。")),
+                     qUtf8Printable(parser.helpText()));
+        return std::nullopt;
+    }
+    QStringList paths;
+    for (const QString& p : given) paths << QFileInfo(p).absoluteFilePath();
+    return paths;
+}
+
+// Help and version are text only: they must print in a terminal without a display.
+bool asksForTextOnly(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        for (const char* option : {"-h", "--help", "--help-all", "-v", "--version"})
+            if (std::strcmp(argv[i], option) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (asksForTextOnly(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        describe(app);
+        workbookArguments(app);
+        return 1;
+    }
     QApplication app(argc, argv);
+    describe(app);
+    const auto paths = workbookArguments(app);
+    if (!paths) return 1;
     soronea::ui::installFontSubstitutes();
     // The painted workbooks of a run stay on screen after the main window has gone;
     // the program ends when the last window closes.
     soronea::ui::ViewerManager viewers;
     soronea::ui::FrmMain window;
     window.setInstanceObserver(&viewers);
+    window.openPaths(*paths);
     window.show();
     return app.exec();
 }

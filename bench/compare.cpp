@@ -13,10 +13,8 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
-#include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
-#include "engine/headless_window.h"
-#include "engine/open_pair.h"
+#include "engine/run_comparison.h"
 #include "excel/application.h"
 #include "excel/source.h"
 #include "excel/zip/zip_archive.h"
@@ -92,19 +90,38 @@ std::size_t inflateAll(const std::string& path) {
     return bytes;
 }
 
-// Opens both, compares sheet 1 with sheet 1 by all four criteria and paints; `compareMs`
-// gets the time of the comparison alone.
+// Times the pairs of a run: from the first pair's status text to the last status text.
+class PairClock : public engine::NoProgress {
+public:
+    void setStatusText(const std::string& text) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!started_ && !text.empty()) {
+            started_ = true;
+            first_ = now;
+        }
+        last_ = now;
+    }
+    double ms() const { return std::chrono::duration<double, std::milli>(last_ - first_).count(); }
+
+private:
+    bool started_ = false;
+    std::chrono::steady_clock::time_point first_{}, last_{};
+};
+
+// A run over both that compares sheet 1 with sheet 1 by all four criteria and paints;
+// `compareMs` gets the time of the comparison alone. Returns the cells painted in
+// workbook 1, or exits the process when the run fails.
 std::size_t openAndCompare(const std::string& a, const std::string& b, double& compareMs) {
     engine::ComparisonSettings settings;
     settings.gCompareText = settings.gCompareSize = settings.gCompareBold = settings.gCompareFont = true;
-    auto app = excel::Application::Create();
-    // As the run opens them.
-    const auto books = engine::openPair(*app, a, b);
-    engine::HeadlessWindow window;
-    const auto t0 = std::chrono::steady_clock::now();
-    engine::CompareSheets(books.workbook1, books.workbook2, 1, 1, settings, window);
-    compareMs = msSince(t0);
-    return books.workbook1.Sheets().Item(1).data().paintedCells().size();
+    PairClock clock;
+    const auto result = engine::RunComparison({a, b, {{{1, "1"}, {1, "1"}}}}, settings, clock);
+    if (result.end != engine::RunEnd::Shown) {
+        std::fprintf(stderr, "compare bench: %s %s\n", result.failure.c_str(), result.detail.c_str());
+        std::exit(1);
+    }
+    compareMs = clock.ms();
+    return result.shown->Workbooks().Item(1).Sheets().Item(1).data().paintedCells().size();
 }
 
 }  // namespace

@@ -30,15 +30,16 @@ struct FontTexts {
 
 FontTexts textsOf(const excel::EffectiveFont& f) { return {sizeText(f.size), boldText(f.bold), nameText(f.name)}; }
 
-// The settings a stretch of cells is compared by. Nothing but the window's pending events
+// The settings a stretch of cells is compared by. Nothing but the pending events
 // can change the settings, so reading them again after every progress point sees each
 // change from the next cell on, as reading them at every cell would.
 struct Criteria {
     bool text = false, size = false, bold = false, font = false, sameFile = false;
     Rgb color = 0;
 
-    static Criteria of(const ComparisonSettings& s) {
-        return {s.gCompareText, s.gCompareSize, s.gCompareBold, s.gCompareFont, s.gSameFile, s.gHighlightColor};
+    static Criteria of(const ComparisonSettings& s, SameFile sameFile) {
+        return {s.gCompareText, s.gCompareSize, s.gCompareBold, s.gCompareFont, sameFile == SameFile::Yes,
+                s.gHighlightColor};
     }
     bool anyFont() const { return size || bold || font; }
     bool operator==(const Criteria&) const = default;
@@ -160,9 +161,9 @@ using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 class Comparison {
 public:
     Comparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
-               MainWindowPort& window, PaintListener* listener)
+               RunProgress& progress, PaintListener* listener, SameFile sameFile)
         : wb1_(wb1), n1_(n1), n2_(n2), ws1_(wb1.Sheets().Item(n1)), ws2_(wb2.Sheets().Item(n2)),
-          settings_(settings), window_(window), listener_(listener), a_(ws1_), b_(ws2_),
+          settings_(settings), sameFile_(sameFile), progress_(progress), listener_(listener), a_(ws1_), b_(ws2_),
           bounds_(comparedRectangle(ws1_, ws2_)), segments_(columnSegments(a_.sheet, b_.sheet, bounds_.cols)),
           namesDiffer_(ws1_.Name() != ws2_.Name()) {
         readCriteria();
@@ -195,18 +196,18 @@ public:
             if (!progressAfter(r)) return stop();
             ++r;
         }
-        window_.setProgressWidth(0);
+        progress_.setProgressWidth(0);
         return CompareOutcome::Completed;
     }
 
 private:
     CompareOutcome stop() {
-        window_.setProgressWidth(0);
+        progress_.setProgressWidth(0);
         return CompareOutcome::Stopped;
     }
 
     void readCriteria() {
-        const Criteria now = Criteria::of(settings_);
+        const Criteria now = Criteria::of(settings_, sameFile_);
         if (haveCriteria_ && now == criteria_) return;
         const bool fontsChanged = !haveCriteria_ || now.size != criteria_.size || now.bold != criteria_.bold ||
                                   now.font != criteria_.font;
@@ -325,15 +326,15 @@ private:
         // when some time has gone by: a rectangle of a million rows has 52,429 progress points.
         const bool moved = width != lastWidth_;
         if (moved) {
-            window_.setProgressWidth(width);
+            progress_.setProgressWidth(width);
             lastWidth_ = width;
         }
         const auto now = std::chrono::steady_clock::now();
         if (moved || now - lastEvents_ >= std::chrono::milliseconds(20)) {
-            window_.processPendingEvents();
+            progress_.processPendingEvents();
             lastEvents_ = now;
         }
-        if (window_.stopRequested()) return false;
+        if (progress_.stopRequested()) return false;
         readCriteria();
         return true;
     }
@@ -344,7 +345,8 @@ private:
     excel::Worksheet& ws2_;
     excel::Worksheet* third_ = nullptr;
     const ComparisonSettings& settings_;
-    MainWindowPort& window_;
+    const SameFile sameFile_;
+    RunProgress& progress_;
     PaintListener* listener_;
     Walked a_, b_;
     const CompareBounds bounds_;
@@ -379,9 +381,9 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 }
 
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
-                             int sheetNumber2, const ComparisonSettings& settings, MainWindowPort& window,
-                             PaintListener* listener) {
-    Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, window, listener);
+                             int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
+                             PaintListener* listener, SameFile sameFile) {
+    Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
     return comparison.run();
 }
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "engine/comparison_settings.h"
-#include "engine/main_window_port.h"
+#include "engine/run_progress.h"
 #include "excel/application.h"
 
 namespace soronea::engine {
@@ -17,6 +17,9 @@ public:
 
 enum class CompareOutcome { Completed, Stopped };
 
+// Whether workbook 2 is a temporary copy of workbook 1, made because both sides named one file.
+enum class SameFile : bool { No, Yes };
+
 // The rectangle a pair is compared over: rows 1 to rows, columns 1 to cols. One row and
 // one column beyond the larger last used row and column, kept inside the grid.
 struct CompareBounds {
@@ -27,13 +30,13 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 
 // Compares sheet sheetNumber1 of workbook1 with sheet sheetNumber2 of workbook2 cell by
 // cell over comparedRectangle(), paints each differing cell in both with the highlight
-// colour (and, for a temporary copy of one file, in workbook1's sheet sheetNumber2 too),
-// and moves the window's progress bar after rows 1, 21, 41, ... The marks are those of
-// a visit of every cell of the rectangle; the work follows the cells present.
-// Stopped when the window asked to stop at a progress point.
+// colour (and, when workbook2 is a copy of workbook1, in workbook1's sheet sheetNumber2
+// too), and moves the progress bar after rows 1, 21, 41, ... The marks are those of a
+// visit of every cell of the rectangle; the work follows the cells present.
+// Stopped when progress asked to stop at a progress point.
 // Throws std::out_of_range for a sheet number outside its workbook.
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
-                             int sheetNumber2, const ComparisonSettings& settings, MainWindowPort& window,
-                             PaintListener* listener = nullptr);
+                             int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
+                             PaintListener* listener = nullptr, SameFile sameFile = SameFile::No);
 
 }  // namespace soronea::engine

@@ -12,10 +12,8 @@ struct ComparisonSettings {
     bool gCompareSize = false;
     bool gCompareBold = false;
     bool gCompareFont = false;
-    // The current run's second workbook is a temporary copy of the first.
-    bool gSameFile = false;
 
-    // The five user settings back to their start values; gSameFile is left alone.
+    // The five settings back to their start values.
     void resetToDefaults() {
         gHighlightColor = 255;
         gCompareText = true;
@@ -23,6 +21,7 @@ struct ComparisonSettings {
         gCompareBold = false;
         gCompareFont = false;
     }
+    bool operator==(const ComparisonSettings&) const = default;
 };
 
 constexpr std::int32_t kColorRed = 255;
@@ -30,7 +29,7 @@ constexpr std::int32_t kColorGreen = 65280;
 constexpr std::int32_t kColorBlue = 16711680;
 
 // The process's one set of settings: the main window resets it at start, the options
-// dialog writes it, every run reads it. Nothing saves it.
+// dialog writes it, every run reads it and none writes it. Nothing saves it.
 ComparisonSettings& processSettings();
 
 }  // namespace soronea::engine

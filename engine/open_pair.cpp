@@ -1,7 +1,6 @@
 #include "engine/open_pair.h"
 
 #include <memory>
-#include <new>
 
 #include "excel/workbook_reader.h"
 
@@ -14,10 +13,6 @@ std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path
         return excel::readWorkbook(path);
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
-    } catch (const std::bad_alloc&) {
-        throw SideOpenError(side, excel::OpenFailure::TooLarge, path + ": out of memory");
-    } catch (const std::exception& e) {
-        throw SideOpenError(side, excel::OpenFailure::Corrupt, path + ": " + e.what());
     }
 }
 

@@ -1,14 +1,49 @@
 #pragma once
+#include <memory>
 #include <string>
 
+#include "engine/compare_sheets.h"
+#include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
-#include "engine/main_window_port.h"
+#include "engine/run_progress.h"
+#include "excel/application.h"
 
 namespace soronea::engine {
 
-// What the compare button does: opens both workbooks, compares the selected sheets
-// pair by pair, paints the differences and hands the painted workbooks to the
-// window's instance observer. Every failure ends up on the status line.
-void RunComparison(MainWindowPort& window, ComparisonSettings& settings);
+// Who is told what a run does besides its progress; each may be null.
+struct RunListeners {
+    // Told when the run's instance is shown and as its workbooks are activated and closed
+    // (the viewer).
+    excel::ApplicationObserver* shownTo = nullptr;
+    // Told of every cell painted.
+    PaintListener* painted = nullptr;
+};
+
+enum class RunEnd {
+    Shown,    // every pair compared; the painted workbooks are shown
+    Stopped,  // asked to stop at a progress point; nothing is shown
+    Failed,   // the status line says why; nothing is shown
+};
+
+struct RunResult {
+    RunEnd end = RunEnd::Failed;
+    // The instance holding the painted workbooks, already shown to RunListeners::shownTo;
+    // null unless the run ended Shown. Workbook 1 and, unless gSameFile, workbook 2.
+    std::shared_ptr<excel::Application> shown;
+    // Workbook 2 was opened from a temporary copy of workbook 1. False when the run ended
+    // before the same-file test.
+    bool gSameFile = false;
+    // Of a failed run: the status line's text, and the path and place in the file it
+    // arose at, for tools that print more than the status line.
+    std::string failure;
+    std::string detail;
+};
+
+// The comparison run: opens both workbooks (the second from a temporary copy when both
+// sides name one file), compares the pairs in order, paints the differences and shows
+// the painted workbooks. Every step and every failure is told on progress's status line.
+// The settings are read at each progress point, never written.
+RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettings& settings,
+                        RunProgress& progress, const RunListeners& listeners = {});
 
 }  // namespace soronea::engine

@@ -11,9 +11,9 @@ constexpr int kSimilarScore = 2;
 constexpr int kForbidden = -1'000'000;
 
 // A stretch still to align: items [lo1, hi1) of the first side with [lo2, hi2) of the
-// second; or, for an anchor, the single pair (lo1, lo2).
+// second; or a run of equal pairs (lo1 + k, lo2 + k) for k below hi1 - lo1.
 struct Task {
-    bool anchor = false;
+    bool equalRun = false;
     std::size_t lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
 };
 
@@ -31,8 +31,8 @@ public:
         while (!stack.empty()) {
             const Task t = stack.back();
             stack.pop_back();
-            if (t.anchor) {
-                out_.push_back({t.lo1, t.lo2});
+            if (t.equalRun) {
+                for (std::size_t k = 0; k < t.hi1 - t.lo1; ++k) out_.push_back({t.lo1 + k, t.lo2 + k});
                 continue;
             }
             if (!alignStretch(t, stack)) return std::nullopt;
@@ -54,7 +54,7 @@ private:
         while (t.lo1 < t.hi1 && t.lo2 < t.hi2 && a_[t.lo1] == b_[t.lo2]) out_.push_back({t.lo1++, t.lo2++});
         std::size_t hi1 = t.hi1, hi2 = t.hi2;
         while (hi1 > t.lo1 && hi2 > t.lo2 && a_[hi1 - 1] == b_[hi2 - 1]) --hi1, --hi2;
-        for (std::size_t k = t.hi1 - hi1; k-- > 0;) stack.push_back({true, hi1 + k, 0, hi2 + k, 0});
+        if (hi1 < t.hi1) stack.push_back({true, hi1, t.hi1, hi2, t.hi2});
         t.hi1 = hi1;
         t.hi2 = hi2;
         if (t.lo1 == t.hi1 || t.lo2 == t.hi2) return alignGap(t);
@@ -68,7 +68,7 @@ private:
         for (std::size_t k = anchors.size(); k-- > 0;) {
             const auto [i, j] = anchors[k];
             stack.push_back({false, i + 1, end1, j + 1, end2});
-            stack.push_back({true, i, 0, j, 0});
+            stack.push_back({true, i, i + 1, j, j + 1});
             end1 = i;
             end2 = j;
         }

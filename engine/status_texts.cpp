@@ -18,6 +18,4 @@ std::string comparingPairText(const std::string& name1, const std::string& name2
     return "[" + name1 + "]と[" + name2 + "]を比較中";
 }
 
-std::string compareErrorText(const std::string& what) { return "比較中にエラーが発生しました：" + what; }
-
 }  // namespace soronea::engine

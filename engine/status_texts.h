@@ -19,8 +19,6 @@ std::string cannotCopyText(const std::string& reason);
 std::string sheetGoneText(Side side, const std::string& sheetName);
 // "[Sheet1]と[Sheet2]を比較中": the pair being compared.
 std::string comparingPairText(const std::string& name1, const std::string& name2);
-// "比較中にエラーが発生しました：…"
-std::string compareErrorText(const std::string& what);
 
 inline const std::string kSelectSheetsText = "比較するシートを選択してください。";
 inline const std::string kNameFilesText = "比較ファイルを指定してください。";

@@ -49,10 +49,13 @@ std::string StyleTable::numFmtCode(std::uint32_t id) const {
     return builtinCode(id);
 }
 
-bool isDateFormat(std::uint32_t id, const std::string& code) {
-    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58))
-        return true;
-    if (id < 164 && code.empty()) return false;
+bool StyleTable::isDateFormat(std::uint32_t id) const {
+    for (const auto& [i, code] : numFmtCodes)
+        if (i == id) return isDateCode(code);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool isDateCode(const std::string& code) {
     // Only the first section decides, as the office suite does for positive numbers.
     bool inQuote = false;
     for (std::size_t i = 0; i < code.size(); ++i) {

@@ -42,10 +42,14 @@ struct StyleTable {
     }
     // The code of a number format id: a custom code, else the built-in one, else "General".
     std::string numFmtCode(std::uint32_t id) const;
+    // Is number format `id` a date or time format? A code the file defines for the id
+    // decides, whatever the id (files reuse 50-58 for number codes); else the built-in
+    // ids 14-22, 27-36, 45-47 and 50-58 are dates.
+    bool isDateFormat(std::uint32_t id) const;
 };
 
-// Is this number format a date or time format? Built-in ids 14-22, 27-36, 45-47,
-// 50-58; a custom code with d, m, y, h or s outside quotes, brackets and escapes.
-bool isDateFormat(std::uint32_t id, const std::string& code);
+// Is this format code a date or time code: d, m, y, h or s outside quotes, brackets
+// and escapes, in its first section?
+bool isDateCode(const std::string& code);
 
 }  // namespace soronea::excel

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "excel/open_error.h"
+#include "excel/path_extension.h"
 #include "excel/readers.h"
 #include "excel/zip/zip_archive.h"
 
@@ -15,15 +18,6 @@ enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
 
 bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
     return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
-}
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return ext;
 }
 
 // An OpenDocument package whose mimetype entry is missing or not first still has its
@@ -54,17 +48,30 @@ Kind kindOf(const Source& s) {
         b[2] >= 4 && b[2] <= 16)
         return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
-    if (ext == "fods") return Kind::FlatOds;
-    if (ext == "csv" || ext == "txt" || ext == "tsv") return Kind::Text;
+    if (ext == ".fods") return Kind::FlatOds;
+    if (ext == ".csv" || ext == ".txt" || ext == ".tsv") return Kind::Text;
     // A flat OpenDocument file under another name still says so near its start.
     const std::string_view head(reinterpret_cast<const char*>(b.data()), std::min<std::size_t>(b.size(), 4096));
     if (head.find("<office:document") != std::string_view::npos) return Kind::FlatOds;
     return Kind::Unknown;
 }
 
-}  // namespace
+// Only OpenError leaves a reader: a fault inside one (an index past a table a hostile
+// file declared, a length no container holds) is the file's, and says so with its path.
+template <typename Read>
+auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const OpenError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw OpenError(OpenFailure::TooLarge, path, "out of memory");
+    } catch (const std::exception& e) {
+        throw OpenError(OpenFailure::Corrupt, path, e.what());
+    }
+}
 
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsx(source);
     case Kind::Ole2: return readXls(source);
@@ -76,7 +83,7 @@ std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::vector<std::string> readSheetNames(const Source& source) {
+std::vector<std::string> readAnySheetNames(const Source& source) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsxSheetNames(source);
     case Kind::Ole2: return readXlsSheetNames(source);
@@ -87,8 +94,6 @@ std::vector<std::string> readSheetNames(const Source& source) {
     }
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
-
-namespace {
 
 // Reads from a mapping that may lose pages meanwhile: whatever the reader made of
 // zeros, a file that shrank under it is broken.
@@ -106,18 +111,30 @@ auto readMapped(const MappedFile& file, Read read) {
 
 }  // namespace
 
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
+    return typedFailures(source.path, [&] { return readAnyWorkbook(source); });
+}
+
+std::vector<std::string> readSheetNames(const Source& source) {
+    return typedFailures(source.path, [&] { return readAnySheetNames(source); });
+}
+
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
-    MappedFile file(path);
-    auto wb = readMapped(file, [](const Source& s) { return readWorkbook(s); });
-    wb->path = path;
-    wb->stamp = file.stamp();
-    file.checkIntact();
-    return wb;
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        auto wb = readMapped(file, [](const Source& s) { return readAnyWorkbook(s); });
+        wb->path = path;
+        wb->stamp = file.stamp();
+        file.checkIntact();
+        return wb;
+    });
 }
 
 std::vector<std::string> readSheetNames(const std::string& path) {
-    MappedFile file(path);
-    return readMapped(file, [](const Source& s) { return readSheetNames(s); });
+    return typedFailures(path, [&] {
+        MappedFile file(path);
+        return readMapped(file, [](const Source& s) { return readAnySheetNames(s); });
+    });
 }
 
 }  // namespace soronea::excel

@@ -9,7 +9,8 @@
 namespace soronea::excel {
 
 // Opens any workbook Soronea reads (.xlsx/.xlsm/.xltx, .xls, .csv, .ods, .fods), told
-// apart by content first and by extension only for text. Throws OpenError.
+// apart by content first and by extension only for text. Throws OpenError and nothing
+// else: running out of memory is TooLarge, any other fault inside a reader Corrupt.
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path);
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source);
 

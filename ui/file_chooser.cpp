@@ -9,7 +9,10 @@ namespace {
 class DialogFileChooser : public FileChooser {
 public:
     QString chooseOpenFile(QWidget* parent, const QString& initialDir, const QString& filter) override {
-        return QFileDialog::getOpenFileName(parent, QString(), initialDir, filter);
+        // The descriptions say what the user is to read; Qt's own "(patterns)" would
+        // repeat them, or show "*" where the description says "*.*".
+        return QFileDialog::getOpenFileName(parent, QString(), initialDir, filter, nullptr,
+                                            QFileDialog::HideNameFilterDetails);
     }
 };
 
@@ -26,13 +29,9 @@ QString qtFilterFromBarList(const QString& barList) {
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& p : patterns)
             if (p == QLatin1String("*.*")) p = QStringLiteral("*");
-        const QString qtPatterns = patterns.join(QLatin1Char(' '));
-        // Qt reads the patterns from the last parentheses; a description that already
-        // ends with exactly these patterns needs no second pair.
-        if (description.endsWith(QLatin1Char('(') + qtPatterns + QLatin1Char(')')))
-            entries << description;
-        else
-            entries << description + QStringLiteral(" (") + qtPatterns + QLatin1Char(')');
+        // Qt reads the patterns from the last parentheses, and with the details hidden
+        // shows what stands before them: the description, whatever it ends with.
+        entries << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;"));
 }

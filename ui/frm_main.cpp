@@ -4,30 +4,30 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStringList>
+#include <QWindow>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 #include "engine/path_helpers.h"
 #include "engine/run_comparison.h"
+#include "engine/sheet_list.h"
 #include "engine/status_texts.h"
-#include "excel/open_error.h"
-#include "excel/workbook_reader.h"
 #include "ui/file_chooser.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
 #include "ui/path_box.h"
 #include "ui/system_colors.h"
 #include "ui/twips.h"
+#include "ui/window_frame.h"
 
 namespace soronea::ui {
 
@@ -35,10 +35,14 @@ using engine::Side;
 
 namespace {
 
+// Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
-    "全てのファイル(*.*)|*.*|"
+    "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.csv;*.tsv;*.txt|"
+    "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)|*.xlsx;*.xlsm;*.xltx;*.xlsb|"
     "エクセル ファイル (*.xls)|*.xls|"
-    "カンマ区切り ファイル (*.csv)|*.csv|");
+    "OpenDocument スプレッドシート (*.ods *.fods)|*.ods;*.fods|"
+    "カンマ区切り ファイル (*.csv)|*.csv|"
+    "全てのファイル(*.*)|*.*|");
 
 const QString kAboutText = QStringLiteral("ソロネア 1.02") + QChar(10) + QChar(13) +
                            QStringLiteral("Copyright (C) 2026 Soronea 開発チーム");
@@ -64,9 +68,13 @@ FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
     setFont(gothicFont());
     buildControls();
     buildMenus();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    adjustSize();
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    fitToScreen();
+    if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        move(area.center() - rect().center());
+        // A window made smaller than its design is placed so that all of it is seen.
+        if (width() < maximumWidth() || height() < maximumHeight()) move(area.topLeft());
+    }
     load();
 }
 
@@ -79,7 +87,13 @@ void FrmMain::buildControls() {
     client->setFixedSize(tw.x(kClientWidth), tw.y(kClientHeight));
     client->setAutoFillBackground(true);
     paint(client, QPalette::Window, system_color::activeBorder(), QPalette::WindowText, system_color::windowText());
-    setCentralWidget(client);
+    // The controls keep their places; a screen too small for them scrolls them.
+    clientArea_ = new QScrollArea(this);
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    clientArea_->setFrameShape(QFrame::NoFrame);
+    clientArea_->setFocusPolicy(Qt::NoFocus);  // no stop in the Tab order; it follows the focus
+    clientArea_->setWidget(client);
+    setCentralWidget(clientArea_);
 
     auto place = [&](QWidget* w, const char* name, int left, int top, int width, int height) {
         w->setObjectName(QLatin1String(name));
@@ -168,6 +182,8 @@ void FrmMain::buildControls() {
     connect(txtfilename2_, &PathBox::gotFocus, this, [this] { pathBoxGotFocus(Side::Two); });
     connect(txtfilename1_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::One); });
     connect(txtfilename2_, &PathBox::lostFocus, this, [this] { pathBoxLostFocus(Side::Two); });
+    connect(txtfilename1_, &QLineEdit::returnPressed, this, [this] { pathBoxEntered(Side::One); });
+    connect(txtfilename2_, &QLineEdit::returnPressed, this, [this] { pathBoxEntered(Side::Two); });
 }
 
 void FrmMain::buildMenus() {
@@ -187,6 +203,21 @@ void FrmMain::buildMenus() {
     connect(help, &QAction::triggered, this, &FrmMain::showAbout);
 }
 
+void FrmMain::fitToScreen() {
+    const QWidget* client = clientArea_->widget();
+    const QSize design(client->width(), menuBar()->sizeHint().height() + client->height());
+    QSize room = design;
+    if (const QScreen* s = screen()) room = s->availableGeometry().size() - frameAllowance();
+    if (design.width() <= room.width() && design.height() <= room.height()) {
+        setFixedSize(design);
+        return;
+    }
+    // Never larger than the design, however wide the user drags it.
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(design);
+    resize(design.boundedTo(room));
+}
+
 void FrmMain::load() {
     txtfilename1_->clear();
     txtfilename2_->clear();
@@ -195,7 +226,7 @@ void FrmMain::load() {
     setStatusText(engine::kIdleText);
 }
 
-// --- engine::MainWindowPort ---
+// --- what a run is asked from ---
 
 std::string FrmMain::pathText(Side side) const { return pathBox(side)->text().toStdString(); }
 
@@ -211,7 +242,24 @@ bool FrmMain::listRowSelected(Side side, int row) const {
     return item && item->isSelected();
 }
 
-void FrmMain::setStatusText(const std::string& text) { lblmsg_->setText(QString::fromStdString(text)); }
+engine::ComparisonRequest FrmMain::comparisonRequest() const {
+    std::vector<engine::ListedSheet> selected[2];
+    for (const Side side : {Side::One, Side::Two}) {
+        const int rows = listRowCount(side);
+        for (int r = 0; r < rows; ++r)
+            if (listRowSelected(side, r)) selected[index(side)].push_back({r + 1, listRowText(side, r)});
+    }
+    return {pathText(Side::One), pathText(Side::Two), engine::pairBySelectionOrder(selected[0], selected[1])};
+}
+
+// --- engine::RunProgress ---
+
+void FrmMain::setStatusText(const std::string& text) {
+    lblmsg_->setText(QString::fromStdString(text));
+    // A run opens its files without letting events through: the line it clears at
+    // its start must reach the screen before the wait.
+    if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
+}
 
 void FrmMain::setProgressWidth(int twips) {
     progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
@@ -228,6 +276,7 @@ void FrmMain::setRunning(bool running) {
                                                       txtfilename2_, lst1_, lst2_, cmdchooseall_})
         w->setEnabled(!running);
     menuop_->setEnabled(!running);
+    if (running && isVisible()) repaint();
 }
 
 bool FrmMain::stopRequested() const { return stopRequested_; }
@@ -247,13 +296,11 @@ void FrmMain::compare() {
     // An access key clicks without moving the focus; a typed path is taken up first,
     // as leaving its box by a click would.
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
-    try {
-        engine::RunComparison(*this, settings_);
-    } catch (...) {
-        // The run reports its own failures; nothing may unwind through the event loop,
-        // and the window must stay usable.
-        setRunning(false);
-    }
+    const engine::ComparisonRequest request = comparisonRequest();
+    setRunning(true);
+    // The run tells its own failures on the status line; what it shows belongs to the observer.
+    engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
+    setRunning(false);
 }
 
 void FrmMain::chooseAll() {
@@ -277,7 +324,21 @@ void FrmMain::openOptions() {
     // A fresh dialog each time, without an owner; it deletes itself when it closes.
     auto* dialog = new frmop(settings_);
     connect(dialog, &frmop::closed, this, [this] { setEnabled(true); });
+    // The window system keeps a transient above the window it belongs to, so a click on
+    // the disabled main window does not bury the dialog that is waiting for an answer.
+    dialog->winId();
+    if (QWindow* handle = dialog->windowHandle()) handle->setTransientParent(windowHandle());
+    options_ = dialog;
     dialog->show();
+}
+
+void FrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // Where the window system raises the main window all the same, the dialog comes back.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && options_ && options_->isVisible()) {
+        options_->raise();
+        options_->activateWindow();
+    }
 }
 
 void FrmMain::showAbout() {
@@ -300,26 +361,19 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // --- sheet lists ---
 
 void FrmMain::LoadSheetList(Side side) {
-    const std::string path = engine::ResolvePath(pathBox(side)->text().toStdString());
-    std::vector<std::string> names;
-    try {
-        names = excel::readSheetNames(path);
-    } catch (const excel::OpenError& e) {
-        setStatusText(engine::openFailedText(side, e.failure()));
-        return;
-    } catch (const std::bad_alloc&) {
-        setStatusText(engine::openFailedText(side, excel::OpenFailure::TooLarge));
-        return;
-    } catch (const std::exception&) {
-        setStatusText(engine::openFailedText(side, excel::OpenFailure::Corrupt));
+    const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString());
+    if (!loaded.failure.empty()) {
+        setStatusText(loaded.failure);
         return;
     }
     QStringList rows;
-    rows.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& n : names) rows << QString::fromStdString(n);
+    rows.reserve(static_cast<qsizetype>(loaded.names.size()));
+    for (const auto& n : loaded.names) rows << QString::fromStdString(n);
     QListWidget* l = list(side);
     l->clear();
     l->addItems(rows);
+    // What an earlier load or run said no longer holds once a file has loaded.
+    setStatusText(engine::kIdleText);
 }
 
 void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {
@@ -345,11 +399,36 @@ void FrmMain::browse(Side side) {
     LoadSheetList(side);
 }
 
+void FrmMain::openPaths(const QStringList& paths) {
+    // A list that loads clears the status line; what the other side's load said must
+    // stay, or a missing file 1 would go unreported once file 2 has loaded.
+    const QString idle = QString::fromStdString(engine::kIdleText);
+    QString firstFailure;
+    for (const Side side : {Side::One, Side::Two}) {
+        if (index(side) >= paths.size()) break;
+        const QString& path = paths[index(side)];
+        pathBox(side)->setText(path);
+        if (engine::FileExists(path.toStdString()))
+            mLastDir = QString::fromStdString(engine::DirectoryOf(path.toStdString()));
+        CheckAndLoadSheetList(path, side);
+        if (firstFailure.isEmpty() && lblmsg_->text() != idle) firstFailure = lblmsg_->text();
+    }
+    if (!firstFailure.isEmpty()) lblmsg_->setText(firstFailure);
+}
+
 void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }
 
 void FrmMain::pathBoxLostFocus(Side side) {
     const QString current = pathBox(side)->text();
     if (current == mFocusText[index(side)]) return;
+    CheckAndLoadSheetList(current, side);
+}
+
+void FrmMain::pathBoxEntered(Side side) {
+    const QString current = pathBox(side)->text();
+    if (current == mFocusText[index(side)]) return;
+    // Taken up now: leaving the box later has nothing new to take up, unless edited again.
+    mFocusText[index(side)] = current;
     CheckAndLoadSheetList(current, side);
 }
 

@@ -1,57 +1,79 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
 
+#include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
-#include "engine/main_window_port.h"
+#include "engine/run_progress.h"
 #include "engine/side.h"
+
+namespace soronea::excel {
+class ApplicationObserver;
+}
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QAction;
 class QMenu;
+class QScrollArea;
 
 namespace soronea::ui {
 
 class FileChooser;
 class PathBox;
+class frmop;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
-// select-all and compare buttons, the status line and the progress bar.
-class FrmMain : public QMainWindow, public engine::MainWindowPort {
+// select-all and compare buttons, the status line and the progress bar. A comparison
+// run reports to it as its progress.
+class FrmMain : public QMainWindow, public engine::RunProgress {
     Q_OBJECT
 public:
     // Builds the window and runs its load steps, which put `settings` to their defaults.
     explicit FrmMain(engine::ComparisonSettings& settings = engine::processSettings(), QWidget* parent = nullptr);
     ~FrmMain() override;
 
-    // engine::MainWindowPort
-    std::string pathText(engine::Side side) const override;
-    int listRowCount(engine::Side side) const override;
-    std::string listRowText(engine::Side side, int row) const override;
-    bool listRowSelected(engine::Side side, int row) const override;
+    // What a run is asked from: the path boxes' texts (UTF-8) and the lists' rows.
+    std::string pathText(engine::Side side) const;
+    int listRowCount(engine::Side side) const;
+    std::string listRowText(engine::Side side, int row) const;  // rows from 0
+    bool listRowSelected(engine::Side side, int row) const;
+    // The two paths and the selected sheets, paired in selection order: row r shows sheet r + 1.
+    engine::ComparisonRequest comparisonRequest() const;
+
+    // engine::RunProgress
     void setStatusText(const std::string& text) override;
     void setProgressWidth(int twips) override;
     void processPendingEvents() override;
-    void setRunning(bool running) override;
     bool stopRequested() const override;
-    excel::ApplicationObserver* instanceObserver() const override;
+
+    // A run in progress: the commands are disabled while true.
+    void setRunning(bool running);
+    // Who is told when a run shows its workbooks; may be null.
+    excel::ApplicationObserver* instanceObserver() const;
 
     // Who is told when a run shows its workbooks; not owned, may be null.
     void setInstanceObserver(excel::ApplicationObserver* observer);
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
-    // Fills the side's list with the sheet names of the workbook its path box names.
-    // A failed open leaves the list as it was and says why on the status line.
+    // Fills the side's list with the sheet names of the workbook its path box names
+    // and puts the status line back to "待機中". A failed open leaves the list as it
+    // was and says why on the status line.
     void LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);
+    // Puts the paths (at most two, side 1 first) in the path boxes and loads each side's
+    // list as a file chosen with its browse button is loaded; a missing file says so as
+    // a typed one does. The settings keep their defaults.
+    void openPaths(const QStringList& paths);
     // The path chosen in the open-file dialog, or empty.
     QString ChooseFile(const QString& initialDir);
 
@@ -66,10 +88,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    // The design's size where the screen has room for it, else as much as it has.
+    void fitToScreen();
     void load();
 
     void compare();
@@ -79,6 +104,7 @@ private:
     void browse(engine::Side side);
     void pathBoxGotFocus(engine::Side side);
     void pathBoxLostFocus(engine::Side side);
+    void pathBoxEntered(engine::Side side);
 
     static int index(engine::Side side) { return engine::number(side) - 1; }
     PathBox* pathBox(engine::Side side) const;
@@ -87,6 +113,7 @@ private:
     engine::ComparisonSettings& settings_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
+    QPointer<frmop> options_;  // the open options dialog, if any
 
     QString mLastDir;
     std::array<QString, 2> mFocusText;
@@ -94,6 +121,7 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
 
+    QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;
     PathBox* txtfilename2_ = nullptr;
     QPushButton* cmddialog1_ = nullptr;

@@ -170,33 +170,107 @@ bool parseTime(std::string_view s, std::size_t i, double& fraction) {
     return true;
 }
 
-// "2026年12月22日", as a Japanese system writes a long date
-bool parseKanjiDate(std::string_view s, double& serial, CsvFieldStyle& style) {
-    constexpr std::string_view kYear = "\xE5\xB9\xB4", kMonth = "\xE6\x9C\x88", kDay = "\xE6\x97\xA5";
-    std::size_t i = 0, digits;
-    int y, mo, d;
-    if (!readInt(s, i, 4, y, digits) || digits != 4 || s.substr(i, 3) != kYear) return false;
-    i += 3;
-    if (!readInt(s, i, 2, mo, digits) || s.substr(i, 3) != kMonth) return false;
-    i += 3;
-    if (!readInt(s, i, 2, d, digits) || s.substr(i, 3) != kDay || i + 3 != s.size()) return false;
-    const double day = serialOfDate(y, mo, d);
-    if (day < 0) return false;
-    serial = day;
-    style = CsvFieldStyle::Date;
+// The eras of the Japanese calendar as the office suite reads them: the letter of the
+// short form ("R6/4/1"), the name of the long form ("令和6年4月1日") and the year
+// before the era's first.
+struct Era {
+    char letter;
+    std::string_view name;
+    int yearZero;
+};
+constexpr Era kEras[] = {
+    {'M', "\xE6\x98\x8E\xE6\xB2\xBB", 1867},  // 明治
+    {'T', "\xE5\xA4\xA7\xE6\xAD\xA3", 1911},  // 大正
+    {'S', "\xE6\x98\xAD\xE5\x92\x8C", 1925},  // 昭和
+    {'H', "\xE5\xB9\xB3\xE6\x88\x90", 1988},  // 平成
+    {'R', "\xE4\xBB\xA4\xE5\x92\x8C", 2018},  // 令和
+};
+constexpr std::string_view kYear = "\xE5\xB9\xB4", kMonth = "\xE6\x9C\x88", kDay = "\xE6\x97\xA5";
+constexpr std::string_view kFirstYear = "\xE5\x85\x83";  // 元, the first year of an era
+
+bool take(std::string_view s, std::size_t& i, std::string_view word) {
+    if (s.substr(i, word.size()) != word) return false;
+    i += word.size();
     return true;
 }
 
-bool parseDate(std::string_view s, double& serial, CsvFieldStyle& style) {
-    if (parseKanjiDate(s, serial, style)) return true;
+bool setDate(int y, int mo, int d, double& serial, CsvFieldStyle& style, CsvFieldStyle as) {
+    const double day = serialOfDate(y, mo, d);
+    if (day < 0) return false;
+    serial = day;
+    style = as;
+    return true;
+}
+
+// The long forms: "2026年12月22日", "2026年12月", "12月22日" (this year) and the
+// era's "平成31年4月1日", "令和元年5月1日".
+bool parseKanjiDate(std::string_view s, int currentYear, double& serial, CsvFieldStyle& style) {
+    std::size_t i = 0, digits;
+    int y = currentYear, mo, d;
+    const Era* era = nullptr;
+    for (const Era& e : kEras)
+        if (take(s, i, e.name)) era = &e;
+    if (era) {
+        if (take(s, i, kFirstYear)) y = 1;
+        else if (!readInt(s, i, 2, y, digits) || y == 0) return false;
+        if (!take(s, i, kYear)) return false;
+        y += era->yearZero;
+    } else if (readInt(s, i, 4, y, digits)) {
+        if (!take(s, i, kYear)) {
+            // no year: the number read was the month
+            mo = y;
+            y = currentYear;
+            if (digits > 2 || !take(s, i, kMonth)) return false;
+            if (!readInt(s, i, 2, d, digits) || !take(s, i, kDay) || i != s.size()) return false;
+            return setDate(y, mo, d, serial, style, CsvFieldStyle::MonthDay);
+        }
+        if (digits != 4) return false;
+    } else {
+        return false;
+    }
+    if (!readInt(s, i, 2, mo, digits) || !take(s, i, kMonth)) return false;
+    if (i == s.size() && !era) return setDate(y, mo, 1, serial, style, CsvFieldStyle::YearMonth);
+    if (!readInt(s, i, 2, d, digits) || !take(s, i, kDay) || i != s.size()) return false;
+    return setDate(y, mo, d, serial, style, era ? CsvFieldStyle::EraDate : CsvFieldStyle::Date);
+}
+
+// The short era form: a letter, the era's year, month and day split by "/", "-" or "."
+// ("R6/4/1", "h31.4.1").
+bool parseEraDate(std::string_view s, double& serial, CsvFieldStyle& style) {
+    if (s.empty()) return false;
+    const char letter = s[0] >= 'a' && s[0] <= 'z' ? char(s[0] - 'a' + 'A') : s[0];
+    const Era* era = nullptr;
+    for (const Era& e : kEras)
+        if (e.letter == letter) era = &e;
+    if (!era) return false;
+    std::size_t i = 1, digits;
+    int y, mo, d;
+    if (!readInt(s, i, 2, y, digits) || y == 0 || i >= s.size()) return false;
+    const char sep = s[i];
+    if (sep != '/' && sep != '-' && sep != '.') return false;
+    ++i;
+    if (!readInt(s, i, 2, mo, digits) || i >= s.size() || s[i] != sep) return false;
+    ++i;
+    if (!readInt(s, i, 2, d, digits) || i != s.size()) return false;
+    return setDate(era->yearZero + y, mo, d, serial, style, CsvFieldStyle::EraDate);
+}
+
+bool parseDate(std::string_view s, int currentYear, double& serial, CsvFieldStyle& style) {
+    if (parseKanjiDate(s, currentYear, serial, style) || parseEraDate(s, serial, style)) return true;
     std::size_t i = 0;
     int y, mo, d;
     std::size_t yd, md, dd;
-    if (!readInt(s, i, 4, y, yd) || (yd != 4 && yd != 2)) return false;
+    if (!readInt(s, i, 4, y, yd) || (yd != 4 && yd != 2 && yd != 1)) return false;
     if (i >= s.size() || (s[i] != '/' && s[i] != '-')) return false;
     const char sep = s[i++];
     if (!readInt(s, i, 2, mo, md)) return false;
-    if (i >= s.size() || s[i] != sep) return false;
+    if (i == s.size()) {
+        // two parts: a four-digit year and a month ("2024/4", "1972-4", the first of the
+        // month), else a month and a day of this year ("4/1", "12-25")
+        if (yd == 4) return setDate(y, mo, 1, serial, style, CsvFieldStyle::YearMonth);
+        return setDate(currentYear, y, mo, serial, style, CsvFieldStyle::MonthDay);
+    }
+    if (yd == 1 || s[i] != sep) return false;
     ++i;
     if (!readInt(s, i, 2, d, dd)) return false;
     if (yd == 2) y += y < 30 ? 2000 : 1900;
@@ -216,6 +290,19 @@ bool parseDate(std::string_view s, double& serial, CsvFieldStyle& style) {
     return true;
 }
 
+// "12時30分" and "12時30分15秒".
+bool parseKanjiTime(std::string_view s, double& fraction) {
+    constexpr std::string_view kHour = "\xE6\x99\x82", kMinute = "\xE5\x88\x86", kSecond = "\xE7\xA7\x92";
+    std::size_t i = 0, digits;
+    int h, m, sec = 0;
+    if (!readInt(s, i, 2, h, digits) || !take(s, i, kHour)) return false;
+    if (!readInt(s, i, 2, m, digits) || !take(s, i, kMinute)) return false;
+    if (i != s.size() && (!readInt(s, i, 2, sec, digits) || !take(s, i, kSecond) || i != s.size())) return false;
+    if (h > 23 || m > 59 || sec > 59) return false;
+    fraction = (h * 3600 + m * 60 + sec) / 86400.0;
+    return true;
+}
+
 }  // namespace
 
 double serialOfDate(int year, int month, int day) {
@@ -230,7 +317,7 @@ double serialOfDate(int year, int month, int day) {
     return serial;
 }
 
-CsvFieldValue classifyCsvField(std::string_view text) {
+CsvFieldValue classifyCsvField(std::string_view text, int currentYear) {
     CsvFieldValue v;
     const std::string_view s = trimSpaces(text);
     if (s.empty()) return v;
@@ -254,12 +341,12 @@ CsvFieldValue classifyCsvField(std::string_view text) {
         v.kind = ValueKind::Number;
         return v;
     }
-    if (parseDate(s, v.number, v.style)) {
+    if (parseDate(s, currentYear, v.number, v.style)) {
         v.kind = ValueKind::Date;
         return v;
     }
     double fraction;
-    if (parseTime(s, 0, fraction)) {
+    if (parseTime(s, 0, fraction) || parseKanjiTime(s, fraction)) {
         v.kind = ValueKind::Date;
         v.number = fraction;
         v.style = CsvFieldStyle::Time;

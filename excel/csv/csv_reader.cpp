@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -6,6 +7,8 @@
 #include "excel/csv/csv_field_value.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/path_extension.h"
+#include "excel/sheet_builder.h"
 #include "excel/readers.h"
 
 namespace soronea::excel {
@@ -32,15 +35,24 @@ std::string sheetNameOf(const std::string& path) {
     return name;
 }
 
+// A date without a year ("4/1") falls in the year of the local clock, as the office
+// suite puts it.
+int localYear() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_year + 1900;
+}
+
 // The formats a recognised field gets, added once to the style table.
 struct CsvFormats {
-    std::uint32_t of[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::uint32_t of[int(CsvFieldStyle::Count)] = {};
 
     explicit CsvFormats(StyleTable& styles) {
         auto add = [&](std::uint32_t numFmt) {
             CellFormat f;
             f.numFmt = numFmt;
-            f.isDate = isDateFormat(numFmt, "");
+            f.isDate = styles.isDateFormat(numFmt);
             styles.formats.push_back(f);
             return static_cast<std::uint32_t>(styles.formats.size() - 1);
         };
@@ -52,13 +64,22 @@ struct CsvFormats {
         of[int(CsvFieldStyle::Time)] = add(21);
         of[int(CsvFieldStyle::Scientific)] = add(11);
         of[int(CsvFieldStyle::Currency)] = add(5);
+        // the Japanese locale's built-in "mmm-yy", "m月d日" and "ge.m.d"
+        of[int(CsvFieldStyle::YearMonth)] = add(17);
+        of[int(CsvFieldStyle::MonthDay)] = add(56);
+        of[int(CsvFieldStyle::EraDate)] = add(57);
     }
 };
 
 class CsvParser {
 public:
     CsvParser(const Source& source, std::string_view text, WorkbookData& wb, Sheet& sheet)
-        : source_(source), text_(text), wb_(wb), sheet_(sheet), formats_(wb.styles) {}
+        : text_(text), wb_(wb), sheet_(sheet, source.path, "the text", nullptr, OpenFailure::TooLarge),
+          formats_(wb.styles) {
+        // the office suite opens a .txt or .tsv as tab-separated text
+        const std::string ext = lowerExtension(source.path);
+        if (ext == ".txt" || ext == ".tsv") sep_ = '\t';
+    }
 
     void run() {
         std::size_t i = 0;
@@ -137,14 +158,9 @@ private:
 
     void emit(std::uint32_t row, std::uint32_t col, std::string_view field) {
         if (field.empty()) return;
-        if (row > kMaxRows || col > kMaxCols)
-            throw OpenError(OpenFailure::TooLarge, source_.path,
-                            "line " + std::to_string(row) + " field " + std::to_string(col) + " is outside the grid");
-        if (field.size() > limits::kMaxStringBytes)
-            throw OpenError(OpenFailure::TooLarge, source_.path, "line " + std::to_string(row) + ": field too long");
-        if (++cells_ > limits::kMaxCellsPerSheet)
-            throw OpenError(OpenFailure::TooLarge, source_.path, "too many cells");
-        const CsvFieldValue v = classifyCsvField(field);
+        sheet_.requirePlace(row, col);
+        sheet_.requireText(field.size(), row, col);
+        const CsvFieldValue v = classifyCsvField(field, currentYear_);
         Cell c;
         c.row = row;
         c.col = col;
@@ -162,17 +178,16 @@ private:
             c.string = wb_.strings.add(field);
             break;
         }
-        sheet_.addCell(c);
+        sheet_.add(c);
     }
 
-    const Source& source_;
     std::string_view text_;
     WorkbookData& wb_;
-    Sheet& sheet_;
+    SheetBuilder sheet_;
     CsvFormats formats_;
     char sep_ = ',';
+    int currentYear_ = localYear();
     std::string field_;
-    std::uint64_t cells_ = 0;
 };
 
 }  // namespace

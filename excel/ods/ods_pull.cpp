@@ -2,13 +2,19 @@
 
 #include <cstring>
 
-#include "excel/limits.h"
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
-#include "excel/utf8.h"
+#include "excel/xml/markup_bounds.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::ods {
 namespace {
+
+using xml::BadReference;
+using xml::TextIn;
+using xml::refuseAttributeAt;
+using xml::refuseElementAt;
+using xml::kDoctypeRefused;
 
 constexpr std::size_t kChunk = 1u << 20;     // read from the feed at a time
 constexpr std::size_t kCompactAt = 1u << 20;  // bytes read before the window moves on
@@ -25,68 +31,7 @@ struct NameEnds {
 constexpr NameEnds kNameEnds;
 bool endsName(char c) { return kNameEnds.at[static_cast<unsigned char>(c)]; }
 
-// A reference at raw[i] == '&'; appends what it stands for and returns the length used,
-// or 0 for one that is no known reference (kept as written, as pugixml keeps it).
-std::size_t reference(std::string_view raw, std::size_t i, std::string& out) {
-    const auto semi = raw.find(';', i);
-    if (semi == std::string_view::npos || semi - i > 12) return 0;
-    const std::string_view ent = raw.substr(i + 1, semi - i - 1);
-    if (ent == "lt") out += '<';
-    else if (ent == "gt") out += '>';
-    else if (ent == "amp") out += '&';
-    else if (ent == "quot") out += '"';
-    else if (ent == "apos") out += '\'';
-    else if (ent.size() > 1 && ent[0] == '#') {
-        const bool hex = ent[1] == 'x';
-        if (ent.size() <= (hex ? 2u : 1u)) return 0;
-        std::uint32_t cp = 0;
-        for (std::size_t k = hex ? 2 : 1; k < ent.size(); ++k) {
-            const char d = ent[k];
-            int v = -1;
-            if (d >= '0' && d <= '9') v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-            if (v < 0) return 0;
-            cp = cp * (hex ? 16 : 10) + std::uint32_t(v);
-            if (cp > 0x10FFFF) return 0;
-        }
-        appendUtf8(out, cp);
-    } else {
-        return 0;
-    }
-    return semi - i + 1;
-}
-
 }  // namespace
-
-void toUtf8(std::string& part) {
-    if (part.size() >= 3 && part.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        part.erase(0, 3);
-        return;
-    }
-    if (part.size() < 2) return;
-    const auto b0 = static_cast<unsigned char>(part[0]), b1 = static_cast<unsigned char>(part[1]);
-    const bool le = b0 == 0xFF && b1 == 0xFE, be = b0 == 0xFE && b1 == 0xFF;
-    if (!le && !be) return;
-    std::string out;
-    out.reserve(part.size());
-    for (std::size_t i = 2; i + 1 < part.size(); i += 2) {
-        const auto u = [&](std::size_t k) {
-            const auto x = static_cast<unsigned char>(part[k]), y = static_cast<unsigned char>(part[k + 1]);
-            return le ? std::uint32_t(x | (y << 8)) : std::uint32_t((x << 8) | y);
-        };
-        std::uint32_t cp = u(i);
-        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < part.size()) {
-            const std::uint32_t lo = u(i + 2);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
-                i += 2;
-            }
-        }
-        appendUtf8(out, cp);
-    }
-    part = std::move(out);
-}
 
 PullParser::PullParser(std::string_view doc, const std::string& path, const std::string& part)
     : data_(doc.data()), size_(doc.size()), path_(path), part_(part) {
@@ -202,7 +147,7 @@ void PullParser::setName(Slice raw) {
 std::string_view PullParser::name() const { return nameFromBuf_ ? std::string_view(nameBuf_) : view(nameRaw_); }
 
 void PullParser::pushName(std::string_view raw) {
-    if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
+    if (const char* why = refuseElementAt(stack_.size())) fail(why);
     stack_.push_back(stackNames_.size());
     stackNames_.append(raw);
 }
@@ -236,23 +181,7 @@ std::string_view PullParser::attr(std::string_view qname) {
 std::string_view PullParser::decoded(const Attr& a) {
     const std::string_view raw = view(a.raw);
     if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
-    std::string& out = scratch_.emplace_back();
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '&') {
-            if (const std::size_t used = reference(raw, i, out)) {
-                i += used - 1;
-                continue;
-            }
-            out += c;
-        } else if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
-            // one line end, one space
-        } else {
-            out += isSpace(c) ? ' ' : c;
-        }
-    }
-    return out;
+    return xml::decodeText(raw, TextIn::Attribute, BadReference::KeepAsWritten, scratch_.emplace_back()).text;
 }
 
 std::string_view PullParser::text() const { return textFromBuf_ ? std::string_view(textBuf_) : view(textRaw_); }
@@ -263,22 +192,8 @@ void PullParser::decodeText(Slice slice) {
     textFromBuf_ = false;
     if (raw.find_first_of("&\r") == std::string_view::npos) return;
     textFromBuf_ = true;
-    textBuf_.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '&') {
-            if (const std::size_t used = reference(raw, i, textBuf_)) {
-                i += used - 1;
-                continue;
-            }
-            textBuf_ += c;
-        } else if (c == '\r') {
-            textBuf_ += '\n';
-            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-        } else {
-            textBuf_ += c;
-        }
-    }
+    const xml::Decoded d = xml::decodeText(raw, TextIn::Content, BadReference::KeepAsWritten, textBuf_);
+    if (d.text.data() != textBuf_.data()) textBuf_.assign(d.text);
 }
 
 void PullParser::parseStart(bool keep) {
@@ -326,9 +241,7 @@ void PullParser::parseStart(bool keep) {
         const Slice value{pos_, close - pos_};
         pos_ = close + 1;
         if (keep || isRoot) {
-            // No OpenDocument element has more than a few dozen; thousands are an attack
-            // on the memory the list takes.
-            if (attrs_.size() >= limits::kMaxXmlAttributes) fail("too many attributes");
+            if (const char* why = refuseAttributeAt(attrs_.size())) fail(why);
             attrs_.push_back(Attr{an, value, -1});
         }
     }
@@ -418,7 +331,7 @@ PullParser::Event PullParser::next() {
             textFromBuf_ = false;
             return Event::Text;
         } else {
-            fail("DOCTYPE");
+            fail(kDoctypeRefused);
         }
     }
 }
@@ -465,7 +378,7 @@ void PullParser::skip() {
         } else if (startsWith("<![CDATA[")) {
             skipPast("]]>");
         } else {
-            fail("DOCTYPE");
+            fail(kDoctypeRefused);
         }
     }
 }

@@ -18,10 +18,9 @@ namespace soronea::excel::ods {
 //
 // Names come with the prefixes the OpenDocument documents use ("table:", "text:"),
 // whatever prefixes the writer declared on the root element. Text and attribute values
-// are decoded as pugixml decodes them (character references, the five predefined
-// entities, line ends; white space in attribute values as spaces). Malformed markup, a
-// DOCTYPE or nesting past the bound throw OpenError Corrupt naming the part and the
-// byte offset.
+// are decoded by xml::decodeText, keeping a bad reference as written as pugixml does.
+// Malformed markup, a DOCTYPE or elements past the bounds of xml/markup_bounds.h throw
+// OpenError Corrupt naming the part and the byte offset.
 class PullParser {
 public:
     enum class Event { Start, End, Text, Eof };
@@ -116,9 +115,5 @@ private:
     bool textFromBuf_ = false;
     std::string textBuf_;
 };
-
-// A part in UTF-16 (it says so by its byte-order mark) becomes UTF-8; a UTF-8 mark is
-// dropped. Other parts are left as they are.
-void toUtf8(std::string& part);
 
 }  // namespace soronea::excel::ods

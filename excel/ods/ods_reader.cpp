@@ -4,12 +4,14 @@
 #include <string>
 
 #include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_table.h"
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xml/xml_text.h"
 #include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
@@ -131,8 +133,7 @@ void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std
     ods::Budget budget;
     ods::TableReader reader(wb, styles, budget, part);
     readDocument(p, wb.path, part, &styles, &wb, [&](PullParser& t) {
-        if (wb.sheets.size() >= limits::kMaxSheets)
-            throw OpenError(OpenFailure::TooLarge, wb.path, part + ": too many tables");
+        requireSheetCount(wb.sheets.size() + 1, wb.path, part);
         std::string name(t.attr("table:name"));
         if (name.empty()) name = "Sheet" + std::to_string(wb.sheets.size() + 1);
         const bool hidden = styles.tableHidden(t.attr("table:style-name"));
@@ -164,7 +165,7 @@ public:
             whole_ = head_;
             char buf[65536];
             for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) whole_.append(buf, n);
-            ods::toUtf8(whole_);
+            xml::toUtf8(whole_, path, "content.xml");
             parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
             return;
         }
@@ -198,7 +199,7 @@ public:
         std::string_view doc = bytes;
         if (isUtf16(bytes)) {
             whole_ = bytes;
-            ods::toUtf8(whole_);
+            xml::toUtf8(whole_, source.path, "flat document");
             doc = whole_;
         }
         parser_ = std::make_unique<PullParser>(doc, source.path, "flat document");
@@ -217,7 +218,7 @@ std::vector<std::string> namesOf(PullParser& p, const std::string& path, const s
     readDocument(p, path, part, nullptr, nullptr, [&](PullParser& t) {
         names.emplace_back(t.attr("table:name"));
         if (names.back().empty()) names.back() = "Sheet" + std::to_string(names.size());
-        if (names.size() > limits::kMaxSheets) throw OpenError(OpenFailure::TooLarge, path, part + ": too many tables");
+        requireSheetCount(names.size(), path, part);
         t.skip();
     });
     return names;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "excel/limits.h"
 #include "excel/ods/ods_text.h"
 #include "excel/ods/ods_values.h"
 
@@ -34,9 +33,9 @@ void TableReader::fail(OpenFailure failure, const std::string& what) const {
 
 void TableReader::read(PullParser& p, Sheet& sheet) {
     sheet_ = &sheet;
+    cells_.emplace(sheet, wb_.path, part_ + ": table \"" + sheet.name + "\"", &budget_.cells);
     nextRow_ = 1;
     nextCol_ = 1;
-    sheetCells_ = 0;
     colRuns_.clear();
     colSpans_.clear();
     rowSpans_.clear();
@@ -67,8 +66,8 @@ void TableReader::column(PullParser& p) {
     const std::uint32_t f = styled ? styles_.cellFormat(p.attr("table:default-cell-style-name")) : 0;
     const std::optional<double> width = styles_.columnWidth(p.attr("table:style-name"));
     p.skip();
-    if (first > kMaxCols) return;
-    const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(first + n - 1, kMaxCols));
+    if (!colInGrid(first)) return;
+    const std::uint32_t last = clipCol(first + n - 1);
     // Widths are kept as the model keeps them: in characters of a 7-pixel digit at 96 DPI.
     colSpans_.push_back(Span{static_cast<std::uint32_t>(first), last, f ? std::optional<std::uint32_t>(f) : std::nullopt,
                              width ? std::optional<double>(*width * 96.0 / 72.0 / 7.0) : std::nullopt});
@@ -88,7 +87,7 @@ std::uint32_t TableReader::colFormat(std::uint64_t col) const {
 }
 
 bool TableReader::columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const {
-    last = std::min<std::uint64_t>(last, kMaxCols);
+    last = clipCol(last);
     std::uint64_t pos = first;
     auto it = std::lower_bound(colRuns_.begin(), colRuns_.end(), first,
                                [](const ColRun& r, std::uint64_t v) { return r.last < v; });
@@ -189,7 +188,7 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
     if (vt == "string" && hasStringValue) {
-        if (stringValue.size() > limits::kMaxStringBytes) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
+        if (!textFits(stringValue.size())) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
         c.kind = ValueKind::Text;
         c.string = addText(stringValue, nullptr);
         out.present = true;
@@ -243,7 +242,7 @@ void TableReader::row(PullParser& p) {
         }
     }
     if (rowFormat) {
-        const std::uint64_t lastRow = std::min<std::uint64_t>(first + rows - 1, kMaxRows);
+        const std::uint64_t lastRow = clipRow(first + rows - 1);
         const std::uint64_t count = first <= lastRow ? lastRow - first + 1 : 0;
         if (count > 0 && budget_.styleOnly + count <= kMaxStyleOnly) {
             budget_.styleOnly += count;
@@ -252,10 +251,8 @@ void TableReader::row(PullParser& p) {
             trailingIsRowFormat = false;
         }
     }
-    if (first <= kMaxRows)
-        rowSpans_.push_back(Span{static_cast<std::uint32_t>(first),
-                                 static_cast<std::uint32_t>(std::min<std::uint64_t>(first + rows - 1, kMaxRows)),
-                                 rowFormat, height});
+    if (rowInGrid(first))
+        rowSpans_.push_back(Span{static_cast<std::uint32_t>(first), clipRow(first + rows - 1), rowFormat, height});
 
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (trailingIsRowFormat && i + 1 == runs_.size()) break;
@@ -316,21 +313,15 @@ void TableReader::finishRows(Sheet& sheet) {
 void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows) {
     const std::uint64_t lastRow = row + rows - 1;
     const std::uint64_t lastCol = run.col + run.count - 1;
-    if (lastRow > kMaxRows || lastCol > kMaxCols)
-        fail(OpenFailure::Corrupt, "cell beyond the grid (row " + std::to_string(lastRow) + ", column " +
-                                       std::to_string(lastCol) + ")");
-    const std::uint64_t n = rows * run.count;
-    if (sheetCells_ + n > limits::kMaxCellsPerSheet || budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
-        fail(OpenFailure::TooLarge, "too many cells");
-    sheetCells_ += n;
-    budget_.workbookCells += n;
+    cells_->requirePlace(lastRow, lastCol);
+    cells_->take(rows * run.count);
     Cell c = run.parsed.cell;
     for (std::uint64_t r = row; r <= lastRow; ++r) {
         for (std::uint64_t col = run.col; col <= lastCol; ++col) {
             c.row = static_cast<std::uint32_t>(r);
             c.col = static_cast<std::uint32_t>(col);
             c.format = run.own ? *run.own : colFormat(col);
-            sheet_->addCell(c);
+            cells_->addTaken(c);
         }
     }
 }
@@ -339,9 +330,9 @@ void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Ru
                                  std::optional<std::uint32_t> rowFormat) {
     const bool ownPerColumn = !run.own;
     const std::uint32_t own = run.own.value_or(0);
-    if (row > kMaxRows || run.col > kMaxCols) return;  // empty cells past the grid are filler
-    const std::uint64_t lastRow = std::min<std::uint64_t>(row + rows - 1, kMaxRows);
-    const std::uint64_t lastCol = std::min<std::uint64_t>(run.col + run.count - 1, kMaxCols);
+    if (!rowInGrid(row) || !colInGrid(run.col)) return;  // empty cells past the grid are filler
+    const std::uint64_t lastRow = clipRow(row + rows - 1);
+    const std::uint64_t lastCol = clipCol(run.col + run.count - 1);
     // Without a row format an empty cell falls back to its column's style: only a style
     // that differs from that one needs a cell.
     if (!rowFormat && (ownPerColumn || columnsAllHave(run.col, lastCol, own))) return;
@@ -354,12 +345,8 @@ void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Ru
         if (o != fallback) ++needed;
     }
     const std::uint64_t n = needed * rowCount;
-    if (n == 0 || budget_.styleOnly + n > kMaxStyleOnly || sheetCells_ + n > limits::kMaxCellsPerSheet ||
-        budget_.workbookCells + n > limits::kMaxCellsPerWorkbook)
-        return;
+    if (n == 0 || budget_.styleOnly + n > kMaxStyleOnly || !cells_->tryTake(n)) return;
     budget_.styleOnly += n;
-    sheetCells_ += n;
-    budget_.workbookCells += n;
     Cell c;
     for (std::uint64_t r = row; r <= lastRow; ++r) {
         for (std::uint64_t col = run.col; col <= lastCol; ++col) {
@@ -369,7 +356,7 @@ void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Ru
             c.row = static_cast<std::uint32_t>(r);
             c.col = static_cast<std::uint32_t>(col);
             c.format = o;
-            sheet_->addCell(c);
+            cells_->addTaken(c);
         }
     }
 }

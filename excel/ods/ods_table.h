@@ -7,6 +7,7 @@
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/open_error.h"
+#include "excel/sheet_builder.h"
 #include "excel/workbook_data.h"
 
 namespace soronea::excel::ods {
@@ -15,7 +16,7 @@ namespace soronea::excel::ods {
 // entries kept only for a style (empty styled cells, row formats), which repeats could
 // otherwise multiply from little XML.
 struct Budget {
-    std::uint64_t workbookCells = 0;
+    WorkbookCells cells;
     std::uint64_t styleOnly = 0;
 };
 
@@ -54,9 +55,9 @@ private:
     Budget& budget_;
     std::string part_;
     Sheet* sheet_ = nullptr;
+    std::optional<SheetBuilder> cells_;  // of the table being read
     std::uint64_t nextRow_ = 1;
     std::uint64_t nextCol_ = 1;
-    std::uint64_t sheetCells_ = 0;
     struct ColRun {
         std::uint32_t first, last, format;
     };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/ods/ods_values.h"
 
 namespace soronea::excel::ods {
@@ -75,7 +75,7 @@ private:
         if (name == "text:s") {
             const std::uint64_t n = parseRepeat(p_.attr("text:c"));
             flushSpace(font);
-            if (n > limits::kMaxStringBytes) tooLong();
+            if (!textFits(n)) tooLong();
             emit(std::string(static_cast<std::size_t>(n), ' '), font);
             atStart_ = false;
             p_.skip();
@@ -102,7 +102,7 @@ private:
     void characters(std::string_view s, const RunFont& font) {
         chunk_.clear();
         for (const char c : s) {
-            if (chunk_.size() > limits::kMaxStringBytes) tooLong();
+            if (!textFits(chunk_.size())) tooLong();
             if (collapsible(c)) {
                 if (!atStart_) pendingSpace_ = true;
                 continue;
@@ -125,7 +125,7 @@ private:
     void emit(std::string_view s, const RunFont& font) {
         if (s.empty()) return;
         std::string& t = out_.text;
-        if (t.size() + s.size() > limits::kMaxStringBytes) tooLong();
+        if (!textFits(t.size() + s.size())) tooLong();
         t.append(s);
         if (out_.runs.empty() || !sameRun(out_.runs.back(), font)) out_.runs.push_back(font);
         current_ = font;

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/xml/markup_bounds.h"
 
 namespace soronea::excel::ods {
 namespace {
@@ -76,16 +76,24 @@ XmlPart::XmlPart(std::string text, const std::string& path, const std::string& p
         throw OpenError(OpenFailure::Corrupt, path,
                         partName + ": " + r.description() + " at offset " + std::to_string(r.offset));
     for (pugi::xml_node n : doc_.children())
-        if (n.type() == pugi::node_doctype) throw OpenError(OpenFailure::Corrupt, path, partName + ": DOCTYPE");
+        if (n.type() == pugi::node_doctype)
+            throw OpenError(OpenFailure::Corrupt, path, partName + ": " + xml::kDoctypeRefused);
     const pugi::xml_node top = root();
     if (!top) throw OpenError(OpenFailure::Corrupt, path, partName + ": no root element");
 
-    // One walk, without recursion, that bounds the depth (the readers recurse) and
-    // renames elements and attributes when the writer chose its own prefixes.
+    // One walk, without recursion, that holds the DOM to the bounds every parser holds
+    // its document to (the readers recurse) and renames elements and attributes when the
+    // writer chose its own prefixes.
+    auto refuse = [&](const char* why) { throw OpenError(OpenFailure::Corrupt, path, partName + ": " + why); };
     const PrefixMap map = differingPrefixes(top);
-    std::uint32_t depth = 1;
+    std::size_t depth = 1;
     pugi::xml_node n = top;
     while (n) {
+        if (n.type() == pugi::node_element) {
+            std::size_t count = 0;
+            for (auto a = n.first_attribute(); a; a = a.next_attribute())
+                if (const char* why = xml::refuseAttributeAt(count++)) refuse(why);
+        }
         if (n.type() == pugi::node_element && !map.empty()) {
             if (std::string to = renamed(n.name(), map); !to.empty()) n.set_name(to.c_str());
             for (pugi::xml_attribute a : n.attributes()) {
@@ -95,9 +103,9 @@ XmlPart::XmlPart(std::string text, const std::string& path, const std::string& p
             }
         }
         if (n.first_child()) {
+            if (const char* why = xml::refuseElementAt(depth)) refuse(why);
             n = n.first_child();
-            if (++depth > limits::kMaxXmlDepth)
-                throw OpenError(OpenFailure::Corrupt, path, partName + ": elements nested too deep");
+            ++depth;
             continue;
         }
         while (n && n != top && !n.next_sibling()) {

@@ -4,83 +4,18 @@
 #include <cctype>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "excel/path_extension.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/writer/model_package.h"
-#include "excel/xlsx/xml_reader.h"
 #include "excel/writer/package_paint.h"
-#include "excel/writer/xml_splice.h"
 #include "excel/writer/zip_output.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/xlsx/opc_package.h"
+#include "excel/xlsx/xlsx_workbook_part.h"
 
 namespace soronea::excel {
 namespace {
-
-using writer::XmlTag;
-using writer::XmlTagScanner;
-
-std::string lowerExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    std::string ext = path.substr(dot);
-    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
-struct Relationship {
-    std::string id, type, target;
-};
-
-std::string directoryOf(const std::string& part) {
-    const auto slash = part.find_last_of('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-// A relationship's target as a part name: relative to the source part's folder, or
-// from the package root when it starts with "/".
-std::string resolve(const std::string& sourcePart, const std::string& target) {
-    std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : directoryOf(sourcePart) + target;
-    std::vector<std::string> parts;
-    std::stringstream ss(path);
-    for (std::string piece; std::getline(ss, piece, '/');) {
-        if (piece.empty() || piece == ".") continue;
-        if (piece == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else {
-            parts.push_back(piece);
-        }
-    }
-    std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "/") + p;
-    return out;
-}
-
-std::string relsPartOf(const std::string& part) {
-    const auto slash = part.find_last_of('/');
-    return slash == std::string::npos ? "_rels/" + part + ".rels"
-                                      : part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
-}
-
-std::vector<Relationship> readRelationships(std::string_view xml) {
-    std::vector<Relationship> out;
-    XmlTagScanner scan(xml);
-    XmlTag tag;
-    while (scan.next(tag)) {
-        if (tag.kind == XmlTag::End || tag.local() != "Relationship") continue;
-        const auto text = scan.text(tag);
-        if (writer::attribute(text, "TargetMode").value_or("") == "External") continue;
-        out.push_back({writer::attribute(text, "Id").value_or(""), writer::attribute(text, "Type").value_or(""),
-                       writer::attribute(text, "Target").value_or("")});
-    }
-    return out;
-}
-
-bool typeEndsWith(const std::string& type, std::string_view suffix) {
-    return type.size() >= suffix.size() && type.compare(type.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // The original package's bytes, as long as they are still those the workbook was read
 // from: a package saved over meanwhile would get marks and formats meant for other cells.
@@ -116,61 +51,33 @@ public:
     }
 
 private:
-    // A part as UTF-8 (parts may be UTF-16). A part converted for editing says so in its
-    // declaration, since it is written back as UTF-8.
-    std::string read(const std::string& part) {
-        std::string xml = zip_->read(part);
-        const bool wide = xml.size() >= 2 && ((xml[0] == '\xFE' && xml[1] == '\xFF') || (xml[0] == '\xFF' && xml[1] == '\xFE') ||
-                                              (xml[0] == '\0' && xml[1] == '<') || (xml[0] == '<' && xml[1] == '\0'));
-        xlsx::prepareXml(xml, workbook_.path, part);
-        if (wide && xml.rfind("<?xml", 0) == 0) {
-            const auto end = xml.find("?>");
-            const auto enc = xml.find("encoding", 0);
-            if (enc != std::string::npos && enc < end) {
-                const auto q = xml.find_first_of("\"'", enc);
-                const auto q2 = q == std::string::npos ? q : xml.find(xml[q], q + 1);
-                if (q2 != std::string::npos && q2 < end) xml.replace(q + 1, q2 - q - 1, "UTF-8");
-            }
-        }
-        return xml;
-    }
     std::uint64_t indexOf(const std::string& part) {
-        const auto i = zip_->find(part);
+        const auto i = package_->entryOf(part);
         if (!i) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "missing part " + part);
         return *i;
     }
 
+    // The parts are found as the reader found them: the same relationships, resolved alike.
     void build() {
-        zip_ = std::make_unique<ZipArchive>(Source{workbook_.path, {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()}});
-        std::string workbookPart;
-        for (const auto& r : readRelationships(read("_rels/.rels")))
-            if (typeEndsWith(r.type, "/officeDocument")) workbookPart = resolve("", r.target);
-        if (workbookPart.empty()) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "no workbook part");
-        const auto rels = zip_->contains(relsPartOf(workbookPart)) ? readRelationships(read(relsPartOf(workbookPart)))
-                                                                   : std::vector<Relationship>{};
-        std::map<std::string, std::string> targets;
-        std::string stylesPart;
-        for (const auto& r : rels) {
-            targets[r.id] = resolve(workbookPart, r.target);
-            if (typeEndsWith(r.type, "/styles")) stylesPart = resolve(workbookPart, r.target);
-        }
+        package_ = std::make_unique<xlsx::Package>(
+            Source{workbook_.path, {reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size()}});
+        const std::string workbookPart = package_->workbookPart();
+        const auto rels = package_->relationships(workbookPart);
+        const xlsx::Relationship* styles = xlsx::firstOfType(rels, "styles");
+        const std::string stylesPart = styles ? styles->target : std::string();
 
         // The sheets in workbook order must be the model's: else the file changed since it was read.
         std::vector<std::string> sheetParts;
         {
-            const std::string xml = read(workbookPart);
-            XmlTagScanner scan(xml);
-            XmlTag tag;
-            std::vector<std::string> names;
-            while (scan.next(tag)) {
-                if (tag.kind == XmlTag::End || tag.local() != "sheet") continue;
-                const auto text = scan.text(tag);
-                names.push_back(writer::attribute(text, "name").value_or(""));
-                const auto id = writer::prefixedAttribute(text, "id");
-                sheetParts.push_back(id && targets.count(*id) ? targets[*id] : std::string());
+            const auto book = xlsx::readWorkbookPart(package_->readXml(workbookPart), workbook_.path, workbookPart);
+            const auto byId = xlsx::internalById(rels);
+            bool same = book.sheets.size() == workbook_.sheets.size();
+            for (std::size_t i = 0; same && i < book.sheets.size(); ++i) {
+                same = book.sheets[i].name == workbook_.sheets[i]->name;
+                const auto it = byId.find(book.sheets[i].relId);
+                sheetParts.push_back(it != byId.end() && package_->has(it->second->target) ? it->second->target
+                                                                                            : std::string());
             }
-            bool same = names.size() == workbook_.sheets.size();
-            for (std::size_t i = 0; same && i < names.size(); ++i) same = names[i] == workbook_.sheets[i]->name;
             if (!same) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "the sheets differ");
         }
 
@@ -187,7 +94,7 @@ private:
             const Sheet& sheet = *workbook_.sheets[i];
             if (sheet.paintedCells().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
             std::vector<std::pair<std::uint64_t, Rgb>> painted(sheet.paintedCells().begin(), sheet.paintedCells().end());
-            std::string xml = read(sheetParts[i]);
+            std::string xml = package_->readXml(sheetParts[i]);
             writer::paintSheetPart(xml, painted, collect);
             sheetXml.emplace_back(i, std::move(xml));
             paints.push_back(std::move(painted));
@@ -195,8 +102,9 @@ private:
         if (formats.empty()) return;
 
         std::vector<std::uint32_t> indexes;
-        if (!stylesPart.empty() && zip_->contains(stylesPart)) {
-            out_.replaced.emplace_back(indexOf(stylesPart), writer::paintStylesPart(read(stylesPart), formats, indexes));
+        if (!stylesPart.empty() && package_->has(stylesPart)) {
+            out_.replaced.emplace_back(indexOf(stylesPart),
+                                       writer::paintStylesPart(package_->readXml(stylesPart), formats, indexes));
         } else {
             addStylesPart(workbookPart, formats, indexes);
         }
@@ -210,16 +118,17 @@ private:
     // A package without a styles part gets one, with its relationship and content type.
     void addStylesPart(const std::string& workbookPart, const std::vector<writer::PaintedFormat>& formats,
                        std::vector<std::uint32_t>& indexes) {
-        std::string name = directoryOf(workbookPart) + "styles.xml";
-        for (int n = 2; zip_->contains(name); ++n) name = directoryOf(workbookPart) + "styles" + std::to_string(n) + ".xml";
+        const std::string folder = xlsx::folderOf(workbookPart);
+        std::string name = folder + "styles.xml";
+        for (int n = 2; package_->has(name); ++n) name = folder + "styles" + std::to_string(n) + ".xml";
         out_.added.emplace_back(name, writer::newStylesPart(formats, indexes));
 
-        const std::string relsName = relsPartOf(workbookPart);
+        const std::string relsName = xlsx::relsPartOf(workbookPart);
         const std::string rel = "<Relationship Id=\"rIdSoroneaStyles\" "
                                 "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                                "Target=\"" + name.substr(directoryOf(workbookPart).size()) + "\"/>";
-        if (zip_->contains(relsName)) {
-            std::string rels = read(relsName);
+                                "Target=\"" + name.substr(folder.size()) + "\"/>";
+        if (package_->has(relsName)) {
+            std::string rels = package_->readXml(relsName);
             const auto end = rels.rfind("</");
             if (end == std::string::npos) throw SaveError(SaveFailure::SourceChanged, workbook_.path, relsName);
             rels.insert(end, rel);
@@ -237,7 +146,7 @@ private:
     }
 
     std::string& contentTypes() {
-        if (!types_) types_ = read("[Content_Types].xml");
+        if (!types_) types_ = package_->readXml("[Content_Types].xml");
         return *types_;
     }
 
@@ -257,7 +166,7 @@ private:
     const WorkbookData& workbook_;
     std::string bytes_;
     std::optional<std::string> types_;
-    std::unique_ptr<ZipArchive> zip_;
+    std::unique_ptr<xlsx::Package> package_;
     writer::ZipOutput out_;
 };
 

@@ -3,47 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "excel/utf8.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::writer {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// What the copy edits came through the reader already; the rest it passes through.
 std::string decodeEntities(std::string_view s) {
     std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '&') {
-            out += s[i];
-            continue;
-        }
-        const auto semi = s.find(';', i);
-        if (semi == std::string_view::npos) {
-            out += s.substr(i);
-            break;
-        }
-        const std::string_view e = s.substr(i + 1, semi - i - 1);
-        if (e == "amp") out += '&';
-        else if (e == "lt") out += '<';
-        else if (e == "gt") out += '>';
-        else if (e == "quot") out += '"';
-        else if (e == "apos") out += '\'';
-        else if (!e.empty() && e[0] == '#') {
-            unsigned long cp = 0;
-            try {
-                cp = e.size() > 1 && (e[1] == 'x' || e[1] == 'X') ? std::stoul(std::string(e.substr(2)), nullptr, 16)
-                                                                   : std::stoul(std::string(e.substr(1)));
-            } catch (...) {
-                cp = 0xFFFD;
-            }
-            appendUtf8(out, static_cast<std::uint32_t>(cp));
-        } else {
-            out += s.substr(i, semi - i + 1);
-        }
-        i = semi;
-    }
-    return out;
+    return std::string(xml::decodeText(s, xml::TextIn::Attribute, xml::BadReference::KeepAsWritten, out).text);
 }
 
 // Calls f(name, valueBegin, valueEnd) for each attribute of a start tag's text, the

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xls/biff_cells.h"
 #include "excel/xls/biff_layout.h"
@@ -90,9 +90,8 @@ private:
         c.format = formatOf(ixfe);
         return c;
     }
-    void addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v);
-    void addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t);
-    void addCell(Sheet& sheet, const Cell& c);
+    void addNumber(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v);
+    void addText(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t);
     std::uint32_t poolText(const BiffText& t);
     RunFont runFont(std::uint16_t fontIndex) const;
 
@@ -109,7 +108,7 @@ private:
     std::vector<SheetEntry> sheets_;
     std::vector<std::uint32_t> sst_;  // shared string index -> pool index
     Palette palette_;
-    std::uint64_t workbookCells_ = 0;
+    WorkbookCells workbookCells_;
 
     CodepageDecoder& decoder() {
         if (!decoder_) decoder_ = std::make_unique<CodepageDecoder>(codepage_);
@@ -185,7 +184,7 @@ void BiffBook::readXf(const Record& r) {
 
 void BiffBook::readBoundSheet(const Record& r) {
     need(r, 7);
-    if (sheets_.size() >= limits::kMaxSheets) throw OpenError(OpenFailure::TooLarge, path_, where(r, "too many sheets"));
+    requireSheetCount(sheets_.size() + 1, path_, where(r, "sheet list"));
     SheetEntry e;
     e.offset = r.u32at(0);
     e.visibility = r.data[4] & 0x03;
@@ -227,8 +226,7 @@ RunFont BiffBook::runFont(std::uint16_t fontIndex) const {
 }
 
 std::uint32_t BiffBook::poolText(const BiffText& t) {
-    if (t.utf8.size() > limits::kMaxStringBytes)
-        throw OpenError(OpenFailure::TooLarge, path_, "a text longer than a cell can hold");
+    requireTextFits(t.utf8.size(), path_, "the workbook");
     if (t.runs.empty()) return wb_->strings.add(t.utf8);
     // Runs as the comparison sees them: the text before the first run has the cell's
     // own font, and a run that covers no character does not count.
@@ -257,6 +255,8 @@ void BiffBook::finishStyles() {
             f.font.color = palette_.color(f.colorIndex == 0x7FFF ? 64 : f.colorIndex);
             st.fonts.push_back(f.font);
         }
+    } else {
+        st.fonts = {defaultBiffFont()};
     }
     for (auto& s : sheets_)
         if (biff_ == 5) s.name = decoder().toUtf8(s.rawName);
@@ -267,7 +267,7 @@ void BiffBook::finishStyles() {
         const std::size_t record = x.font < 4 ? x.font : std::size_t(x.font) - 1;
         f.font = (x.font != 4 && record < st.fonts.size()) ? std::uint32_t(record) : 0;
         f.numFmt = x.numFmt;
-        f.isDate = isDateFormat(x.numFmt, st.numFmtCode(x.numFmt));
+        f.isDate = st.isDateFormat(x.numFmt);
         if (x.pattern == 1) f.fill = palette_.color(x.fore).value_or(rgb(0, 0, 0));
         else if (x.pattern != 0) f.fill = palette_.color(x.back).value_or(kWhite);
         st.formats.push_back(f);
@@ -335,26 +335,17 @@ void BiffBook::readGlobals(bool namesOnly) {
     finishStyles();
 }
 
-void BiffBook::addCell(Sheet& sheet, const Cell& c) {
-    if (c.col > kMaxCols || c.row > kMaxRows)
-        throw OpenError(OpenFailure::Corrupt, path_,
-                        "sheet \"" + sheet.name + "\": a cell outside the grid, column " + std::to_string(c.col));
-    if (++workbookCells_ > limits::kMaxCellsPerWorkbook)
-        throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
-    sheet.addCell(c);
-}
-
-void BiffBook::addNumber(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v) {
+void BiffBook::addNumber(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v) {
     Cell c = cellAt(row, col, ixfe);
     setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
-    addCell(sheet, c);
+    sheet.add(c);
 }
 
-void BiffBook::addText(Sheet& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t) {
+void BiffBook::addText(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t) {
     Cell c = cellAt(row, col, ixfe);
     c.kind = ValueKind::Text;
     c.string = poolText(t);
-    addCell(sheet, c);
+    sheet.add(c);
 }
 
 void BiffBook::readSheet(const SheetEntry& entry) {
@@ -362,6 +353,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     if (entry.type == 1) kind = SheetKind::Macrosheet;
     else if (entry.type == 2) kind = SheetKind::Chartsheet;
     Sheet& sheet = wb_->addSheet(entry.name, kind);
+    SheetBuilder cells(sheet, path_, "sheet \"" + entry.name + "\"", &workbookCells_);
     sheet.hidden = entry.visibility != 0;
     if (entry.offset >= stream_.bytes.size())
         throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" starts past the end of the stream");
@@ -378,18 +370,12 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     }
 
     std::optional<Cell> pendingString;  // a formula whose text result follows in STRING
-    std::uint64_t cells = 0;
     auto flush = [&] {
         if (pendingString) {
             pendingString->string = wb_->strings.add("");
-            addCell(sheet, *pendingString);
+            cells.add(*pendingString);
             pendingString.reset();
         }
-    };
-    auto counted = [&](std::size_t n) {
-        cells += n;
-        if (cells > limits::kMaxCellsPerSheet)
-            throw OpenError(OpenFailure::TooLarge, path_, "sheet \"" + entry.name + "\": too many cells");
     };
     int depth = 0;
     bool sawEof = false;
@@ -413,30 +399,26 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         switch (r.id) {
         case rec::Number:
             need(r, 14);
-            counted(1);
-            addNumber(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), f64(r.data.data() + 6));
+            addNumber(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), f64(r.data.data() + 6));
             break;
         case rec::Rk:
             need(r, 10);
-            counted(1);
-            addNumber(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), rkValue(r.u32at(6)));
+            addNumber(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), rkValue(r.u32at(6)));
             break;
         case rec::MulRk: {
             need(r, 6);
             const std::uint32_t row = r.u16at(0) + 1u;
             const std::uint32_t first = r.u16at(2);
             const std::size_t n = (r.size() - 6) / 6;
-            counted(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t at = 4 + 6 * i;
-                addNumber(sheet, row, first + std::uint32_t(i) + 1, r.u16at(at), rkValue(r.u32at(at + 2)));
+                addNumber(cells, row, first + std::uint32_t(i) + 1, r.u16at(at), rkValue(r.u32at(at + 2)));
             }
             break;
         }
         case rec::Blank: {
             need(r, 6);
-            counted(1);
-            addCell(sheet, cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4)));
+            cells.add(cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4)));
             break;
         }
         case rec::MulBlank: {
@@ -444,34 +426,30 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             const std::uint32_t row = r.u16at(0) + 1u;
             const std::uint32_t first = r.u16at(2);
             const std::size_t n = (r.size() - 6) / 2;
-            counted(n);
             for (std::size_t i = 0; i < n; ++i)
-                addCell(sheet, cellAt(row, first + std::uint32_t(i) + 1, r.u16at(4 + 2 * i)));
+                cells.add(cellAt(row, first + std::uint32_t(i) + 1, r.u16at(4 + 2 * i)));
             break;
         }
         case rec::BoolErr: {
             need(r, 8);
-            counted(1);
             Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
             setBoolErrValue(c, r.data[6], r.data[7]);
-            addCell(sheet, c);
+            cells.add(c);
             break;
         }
         case rec::LabelSst: {
             need(r, 10);
-            counted(1);
             const std::uint32_t isst = r.u32at(6);
             if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
             Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
             c.kind = ValueKind::Text;
             c.string = sst_[isst];
-            addCell(sheet, c);
+            cells.add(c);
             break;
         }
         case rec::Label:
         case rec::RString: {
             need(r, 8);
-            counted(1);
             SegmentReader s(withContinues(rr, r.data.subspan(6)));
             BiffText t;
             bool ok;
@@ -501,17 +479,16 @@ void BiffBook::readSheet(const SheetEntry& entry) {
                 }
             }
             if (!ok) fail(r, "cell text runs past its record");
-            addText(sheet, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), t);
+            addText(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), t);
             break;
         }
         case rec::Formula: {
             need(r, 20);
-            counted(1);
             const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
             const std::uint16_t ixfe = r.u16at(4);
             const unsigned char* res = r.data.data() + 6;
             if (u16(res + 6) != 0xFFFF) {
-                addNumber(sheet, row, col, ixfe, f64(res));
+                addNumber(cells, row, col, ixfe, f64(res));
                 break;
             }
             Cell c = cellAt(row, col, ixfe);
@@ -523,20 +500,20 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             case 1:
                 c.kind = ValueKind::Boolean;
                 c.number = res[2] ? 1 : 0;
-                addCell(sheet, c);
+                cells.add(c);
                 break;
             case 2:
                 c.kind = ValueKind::Error;
                 c.error = errorCodeOf(res[2]);
-                addCell(sheet, c);
+                cells.add(c);
                 break;
             case 3:
                 c.kind = ValueKind::Text;
                 c.string = wb_->strings.add("");
-                addCell(sheet, c);
+                cells.add(c);
                 break;
             default:
-                addCell(sheet, c);  // an unknown result type: no cached value
+                cells.add(c);  // an unknown result type: no cached value
                 break;
             }
             break;
@@ -549,7 +526,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             if (!ok) fail(r, "formula text runs past its record");
             t.runs.clear();
             pendingString->string = poolText(t);
-            addCell(sheet, *pendingString);
+            cells.add(*pendingString);
             pendingString.reset();
             break;
         }

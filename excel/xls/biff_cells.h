@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "excel/sheet.h"
+#include "excel/style.h"
 #include "excel/value.h"
 
 // Cell values as every BIFF version stores them.
@@ -12,6 +13,15 @@ namespace soronea::excel::xls {
 constexpr double k1904Offset = 1462;
 // 9999-12-31, the last day a date value can hold.
 constexpr double kLastDateSerial = 2958465;
+
+// The font of a workbook that has no FONT record: the office suite shows such a
+// file in Arial 10.
+inline Font defaultBiffFont() {
+    Font f;
+    f.name = "Arial";
+    f.size = 10;
+    return f;
+}
 
 // An RK number: a 30-bit integer or the high bits of a double, optionally over 100.
 inline double rkValue(std::uint32_t rk) {

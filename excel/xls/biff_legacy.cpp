@@ -3,7 +3,7 @@
 #include <map>
 #include <optional>
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xls/biff_cells.h"
 #include "excel/xls/biff_layout.h"
@@ -77,6 +77,7 @@ public:
         wb_->format = FileFormat::Xls;
         wb_->path = path_;
         Sheet& sheet = wb_->addSheet(sheetNameOfFile(path_), kind);
+        SheetBuilder cells(sheet, path_, "the worksheet");
         std::optional<Cell> pendingString;
         int nextXf = -1;  // BIFF2: an IXFE record names the next cell's XF
         bool sawEof = false;
@@ -87,7 +88,7 @@ public:
             }
             if (pendingString && r.id != rec::String && r.id != legacy::String2) {
                 pendingString->string = wb_->strings.add("");
-                add(sheet, *pendingString);
+                cells.add(*pendingString);
                 pendingString.reset();
             }
             switch (r.id) {
@@ -122,7 +123,7 @@ public:
             case legacy::String2:
                 if (pendingString) {
                     pendingString->string = wb_->strings.add(byteString(r, 0, r.id == rec::String));
-                    add(sheet, *pendingString);
+                    cells.add(*pendingString);
                     pendingString.reset();
                 }
                 break;
@@ -132,7 +133,7 @@ public:
                 nextXf = -1;
                 if (!c) break;
                 if (c->kind == ValueKind::Text && c->string == kPending) pendingString = c;
-                else add(sheet, *c);
+                else cells.add(*c);
                 break;
             }
             }
@@ -141,7 +142,7 @@ public:
         if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "the worksheet ends without its EOF record");
         if (pendingString) {
             pendingString->string = wb_->strings.add("");
-            add(sheet, *pendingString);
+            cells.add(*pendingString);
         }
         finishStyles();
         sheet.finish();
@@ -157,12 +158,6 @@ private:
     }
     void need(const Record& r, std::size_t n) {
         if (r.size() < n) corrupt(path_, r, "record too short");
-    }
-    void add(Sheet& sheet, const Cell& c) {
-        if (c.col > kMaxCols || c.row > kMaxRows)
-            throw OpenError(OpenFailure::Corrupt, path_, "a cell outside the grid, column " + std::to_string(c.col));
-        if (++cells_ > limits::kMaxCellsPerSheet) throw OpenError(OpenFailure::TooLarge, path_, "too many cells");
-        sheet.addCell(c);
     }
 
     std::string byteString(const Record& r, std::size_t at, bool count16) {
@@ -228,7 +223,7 @@ private:
         f.font = fontRecord(font);
         if (format < formats_.size()) {
             f.numFmt = 164 + format;
-            f.isDate = isDateFormat(f.numFmt, formats_[format]);
+            f.isDate = isDateCode(formats_[format]);
         }
         return f;
     }
@@ -245,6 +240,8 @@ private:
                 font.color = palette_.color(f.color == 0x7FFF ? 64 : f.color);
                 st.fonts.push_back(font);
             }
+        } else {
+            st.fonts = {defaultBiffFont()};
         }
         st.numFmtCodes.clear();
         for (std::size_t i = 0; i < formats_.size(); ++i)
@@ -403,7 +400,6 @@ private:
     std::map<int, std::uint32_t> attrFormats_;
     Palette palette_;
     bool stylesDone_ = false;
-    std::uint64_t cells_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "excel/xls/biff_strings.h"
 
-#include "excel/limits.h"
 
 namespace soronea::excel::xls {
 

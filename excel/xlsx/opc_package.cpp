@@ -6,7 +6,8 @@
 #include <unordered_set>
 
 #include "excel/open_error.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::xlsx {
 namespace {
@@ -23,13 +24,6 @@ std::string lowerAscii(std::string s) {
     return s;
 }
 
-std::string relsPartOf(const std::string& part) {
-    if (part.empty()) return "_rels/.rels";
-    const auto slash = part.rfind('/');
-    if (slash == std::string::npos) return "_rels/" + part + ".rels";
-    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
-}
-
 // A file that starts like a zip but has lost its central directory (a download cut
 // short, a copy that failed) is a broken package, not some other format.
 const Source& refuseTruncatedZip(const Source& source) {
@@ -44,6 +38,31 @@ const Source& refuseTruncatedZip(const Source& source) {
 }
 
 }  // namespace
+
+std::string relsPartOf(const std::string& part) {
+    if (part.empty()) return "_rels/.rels";
+    const auto slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+std::string folderOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind) {
+    for (const auto& rel : rels)
+        if (!rel.external && relTypeIs(rel, kind)) return &rel;
+    return nullptr;
+}
+
+std::unordered_map<std::string, const Relationship*> internalById(const std::vector<Relationship>& rels) {
+    std::unordered_map<std::string, const Relationship*> byId;
+    for (const auto& rel : rels)
+        if (!rel.external) byId.emplace(rel.id, &rel);
+    return byId;
+}
 
 bool relTypeIs(const Relationship& rel, std::string_view kind) {
     const auto slash = rel.type.rfind('/');
@@ -68,8 +87,7 @@ std::string resolveTarget(const std::string& sourcePart, std::string target) {
     if (!decoded.empty() && decoded.front() == '/') {
         joined = decoded;
     } else {
-        const auto slash = sourcePart.rfind('/');
-        joined = (slash == std::string::npos ? std::string() : sourcePart.substr(0, slash + 1)) + decoded;
+        joined = folderOf(sourcePart) + decoded;
     }
     std::vector<std::string> segments;
     std::size_t start = 0;
@@ -105,7 +123,7 @@ Package::Package(const Source& source) : zip_(refuseTruncatedZip(source)) {
 
 std::string Package::readXml(const std::string& part) {
     std::string xml = zip_.read(part);
-    prepareXml(xml, zip_.path(), part);
+    excel::xml::toUtf8(xml, zip_.path(), part);
     return xml;
 }
 
@@ -114,9 +132,9 @@ std::vector<Relationship> Package::relationships(const std::string& part) {
     const std::string relsPart = relsPartOf(part);
     if (!zip_.contains(relsPart)) return rels;
     const std::string xml = readXml(relsPart);
-    XmlReader r(xml, zip_.path(), relsPart);
-    for (auto e = r.next(); e != XmlReader::Event::Eof; e = r.next()) {
-        if (e != XmlReader::Event::Start || r.name() != "Relationship") continue;
+    xml::XmlReader r(xml, zip_.path(), relsPart);
+    for (auto e = r.next(); e != xml::XmlReader::Event::Eof; e = r.next()) {
+        if (e != xml::XmlReader::Event::Start || r.name() != "Relationship") continue;
         Relationship rel;
         rel.id = r.attr("Id");
         rel.type = r.attr("Type");

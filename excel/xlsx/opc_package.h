@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "excel/source.h"
@@ -19,16 +22,31 @@ struct Relationship {
 // (transitional, strict, or Microsoft's own for macro sheets).
 bool relTypeIs(const Relationship& rel, std::string_view kind);
 
+// The first relationship of this kind that points into the package, or null.
+const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind);
+
+// The relationships that point into the package, by id.
+std::unordered_map<std::string, const Relationship*> internalById(const std::vector<Relationship>& rels);
+
+// The relationships part of a part ("" for the package's own: "_rels/.rels").
+std::string relsPartOf(const std::string& part);
+// The folder a part is in, with its trailing slash ("xl/" of "xl/workbook.xml"; "" at the root).
+std::string folderOf(const std::string& part);
+
 // Resolves a relationship target against the part it belongs to: relative and absolute
 // targets, backslashes, percent escapes, "." and "..".
 std::string resolveTarget(const std::string& sourcePart, std::string target);
 
-// An Open Packaging Conventions package: parts by name and their relationships.
+// An Open Packaging Conventions package: parts by name and their relationships. The
+// reader and the painted copy find parts through it alike, so a part the reader found
+// is the one the copy edits.
 class Package {
 public:
     explicit Package(const Source& source);
     bool has(const std::string& part) const { return zip_.contains(part); }
-    // A part inflated and made ready for XmlReader. Corrupt when missing.
+    // The zip entry of a part, found as has() finds it.
+    std::optional<std::uint64_t> entryOf(const std::string& part) const { return zip_.find(part); }
+    // A part inflated and made ready for xml::XmlReader. Corrupt when missing.
     std::string readXml(const std::string& part);
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);

@@ -3,7 +3,8 @@
 
 #include "excel/limits.h"
 #include "excel/zip/zip_archive.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -19,18 +20,13 @@ namespace {
 
 using xlsx::Package;
 using xlsx::Relationship;
+using xlsx::firstOfType;
 using xlsx::relTypeIs;
 
 // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
 void refuseBinaryWorkbook(const std::string& part, const std::string& path) {
     if (part.size() >= 4 && part.compare(part.size() - 4, 4, ".bin") == 0)
         throw OpenError(OpenFailure::Unsupported, path, part + ": binary workbook");
-}
-
-const Relationship* firstOfType(const std::vector<Relationship>& rels, std::string_view kind) {
-    for (const auto& rel : rels)
-        if (!rel.external && relTypeIs(rel, kind)) return &rel;
-    return nullptr;
 }
 
 SheetKind kindOf(const Relationship& rel) {
@@ -52,7 +48,7 @@ public:
         pending_ = xlsx::backgroundTask([this, part] {
             if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
             std::string xml = zip_->read(part);
-            xlsx::prepareXml(xml, source_.path, part);
+            excel::xml::toUtf8(xml, source_.path, part);
             return xml;
         });
     }
@@ -84,14 +80,13 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         xlsx::readStyles(package.readXml(styles->target), source.path, styles->target, themeColors, data->styles);
 
-    std::unordered_map<std::string, const Relationship*> byId;
-    for (const auto& rel : rels) byId.emplace(rel.id, &rel);
+    const auto byId = xlsx::internalById(rels);
     // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
     // those still take their place in the order, empty, as the office suite shows them.
     std::vector<std::string> parts;
     for (const xlsx::SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
-        const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
+        const Relationship* rel = it == byId.end() ? nullptr : it->second;
         Sheet& sheet = data->addSheet(entry.name, rel ? kindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
         const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
@@ -120,7 +115,8 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     }
 
     StringPool ownTexts;
-    std::uint64_t workbookCells = 0, inflated = 0;
+    WorkbookCells workbookCells;
+    std::uint64_t inflated = 0;
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Sheet& sheet = *data->sheets[i];

@@ -1,22 +1,22 @@
 #include "excel/xlsx/xlsx_rich_text.h"
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xlsx/xlsx_text.h"
 
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
+using Event = xml::XmlReader::Event;
 
-void appendDecoded(XmlReader& r, std::string& text) {
+void appendDecoded(xml::XmlReader& r, std::string& text) {
     std::string buffer;
     text.append(decodeEscapes(r.elementText(), buffer));
 }
 
 // A run's rPr names the run's whole font: an attribute it leaves out takes the
 // cell's, except bold, which is off unless the run says otherwise.
-RunFont readRunProperties(XmlReader& r) {
+RunFont readRunProperties(xml::XmlReader& r) {
     RunFont f;
     f.bold = false;
     if (r.selfClosing()) {
@@ -36,7 +36,7 @@ RunFont readRunProperties(XmlReader& r) {
 
 }  // namespace
 
-void readRichText(XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
+void readRichText(xml::XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
     text.clear();
     runs.clear();
     if (r.selfClosing()) {
@@ -84,7 +84,7 @@ void readRichText(XmlReader& r, std::string& text, std::vector<RunFont>& runs) {
 std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::string& path,
                                              const std::string& part, StringPool& pool) {
     std::vector<std::uint32_t> table;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     std::string text;
     std::vector<RunFont> runs;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
@@ -101,9 +101,7 @@ std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::
             continue;
         }
         readRichText(r, text, runs);
-        if (text.size() > limits::kMaxStringBytes)
-            throw OpenError(OpenFailure::TooLarge, path,
-                            part + ": shared string " + std::to_string(table.size()) + " longer than a cell can hold");
+        requireTextFits(text.size(), path, part + ": shared string " + std::to_string(table.size()));
         table.push_back(runs.empty() ? pool.add(text) : pool.addRich(text, runs));
     }
     return table;

@@ -4,14 +4,14 @@
 
 #include "excel/xlsx/xlsx_colors.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
+using Event = xml::XmlReader::Event;
 
-ColorRef colorRef(const XmlReader& r) {
+ColorRef colorRef(const xml::XmlReader& r) {
     ColorRef c;
     if (const auto tint = parseNumber(r.raw("tint"))) c.tint = *tint;
     if (r.has("rgb")) {
@@ -54,7 +54,7 @@ struct RawXf {
 };
 
 // <b/>, <b val="1"/> and <b val="true"/> are on; <b val="0"/> is off.
-bool flagOn(const XmlReader& r) { return !r.has("val") || xmlTrue(r.raw("val")); }
+bool flagOn(const xml::XmlReader& r) { return !r.has("val") || xmlTrue(r.raw("val")); }
 
 }  // namespace
 
@@ -63,7 +63,7 @@ std::vector<Rgb> readThemeColors(const std::string& xml, const std::string& path
                                                    "accent3", "accent4", "accent5", "accent6", "hlink", "folHlink"};
     std::vector<Rgb> out(12, -1);
     bool any = false;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     bool inScheme = false;
     int slot = -1;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
@@ -103,7 +103,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
     std::vector<Rgb> palette;
     std::vector<std::pair<std::uint32_t, std::string>> numFmts;
 
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     // The section of styleSheet being read, by the name of its element at depth 2.
     std::string_view section;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
@@ -192,7 +192,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             cf.font = x.font < styles.fonts.size() ? x.font : 0;
             cf.fill = fillColor(x.fill);
             cf.numFmt = x.numFmt;
-            cf.isDate = isDateFormat(x.numFmt, styles.numFmtCode(x.numFmt));
+            cf.isDate = styles.isDateFormat(x.numFmt);
             styles.formats.push_back(cf);
         }
     }

@@ -105,6 +105,8 @@ std::string_view decodeEscapes(std::string_view in, std::string& buffer) {
     return buffer;
 }
 
+bool xmlTrue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
+
 bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
     std::size_t i = 0;
     std::uint32_t c = 0;

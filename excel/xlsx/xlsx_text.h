@@ -15,6 +15,9 @@ std::string_view decodeEscapes(std::string_view in, std::string& buffer);
 // (the caller decides), but never overflow.
 bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col);
 
+// "1", "true" (and "on" as some writers put it) are true.
+bool xmlTrue(std::string_view v);
+
 // A decimal number as xlsx writes it ("1.5", "-2E-3", " 7 ").
 std::optional<double> parseNumber(std::string_view text);
 std::optional<std::uint32_t> parseIndex(std::string_view text);

@@ -1,16 +1,16 @@
 #include "excel/xlsx/xlsx_workbook_part.h"
 
-#include "excel/limits.h"
+#include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 
 WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, const std::string& part) {
-    using Event = XmlReader::Event;
+    using Event = xml::XmlReader::Event;
     WorkbookPart wb;
-    XmlReader r(xml, path, part);
+    xml::XmlReader r(xml, path, part);
     std::string buffer;
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
         if (e != Event::Start) continue;
@@ -27,9 +27,7 @@ WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, c
             if (s.relId.empty()) s.relId = r.attr("id");
             const auto state = r.raw("state");
             s.hidden = state == "hidden" || state == "veryHidden";
-            if (wb.sheets.size() >= limits::kMaxSheets)
-                throw OpenError(OpenFailure::TooLarge, path, part + ": more than " +
-                                                                 std::to_string(limits::kMaxSheets) + " sheets");
+            requireSheetCount(wb.sheets.size() + 1, path, part);
             wb.sheets.push_back(std::move(s));
         }
         if (!r.selfClosing() && r.depth() >= 2 && n != "sheets") r.skipElement();

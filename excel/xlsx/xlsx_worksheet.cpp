@@ -5,33 +5,23 @@
 #include <optional>
 #include <utility>
 
-#include "excel/limits.h"
+#include "excel/cell_reference.h"
 #include "excel/open_error.h"
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 namespace {
 
-using Event = XmlReader::Event;
+using Event = xml::XmlReader::Event;
 
 // Serials of the 1904 system are 1462 days behind those of the 1900 system.
 constexpr double k1904Offset = 1462;
 // 9999-12-31, the last day a date value can hold.
 constexpr double kLastDateSerial = 2958465;
-
-std::string columnName(std::uint32_t col) {
-    std::string s;
-    while (col > 0) {
-        const std::uint32_t rem = (col - 1) % 26;
-        s.insert(s.begin(), static_cast<char>('A' + rem));
-        col = (col - 1) / 26;
-    }
-    return s;
-}
 
 // The error values a cell can hold, with the numbers the automation interface gives
 // them: the classic ones, then those that dynamic arrays and data types brought.
@@ -46,12 +36,12 @@ std::int32_t errorCode(std::string_view text) {
     return 0;
 }
 
-std::string refText(const Cell& cell) { return columnName(cell.col) + std::to_string(cell.row); }
+std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col); }
 
 class SheetParser {
 public:
-    SheetParser(XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, Sheet& sheet)
-        : r_(std::move(reader)), part_(part), ctx_(ctx), sheet_(sheet), xmlSize_(xmlSize) {}
+    SheetParser(xml::XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
+        : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize) {}
 
     // Reads to the end of the part (or of its first half) and, unless told not to,
     // finishes the sheet.
@@ -84,12 +74,11 @@ public:
                 r_.skipElement();
             }
         }
-        if (finish) sheet_.finish();
+        if (finish) b_.finish();
     }
 
     // After run() over a first half: it ended inside <sheetData>, at the depth of rows.
     bool endedInSheetData() const { return inSheetData_ && r_.depth() == 2; }
-    std::uint64_t cellCount() const { return cells_; }
 
 private:
     [[noreturn]] void corrupt(const std::string& what) const {
@@ -116,14 +105,13 @@ private:
         const auto first = parseIndex(r_.raw("min"));
         const auto last = parseIndex(r_.raw("max"));
         if (!first || !last || *first < 1 || *last < *first) return;  // a malformed run shows nothing
-        if (*first > kMaxCols) corrupt("column " + std::to_string(*first) + " outside the grid");
+        b_.requireCol(*first);
         ColInfo info;
         info.first = *first;
-        // Writers commonly close the last run at 16384 or beyond; the grid ends there.
-        info.last = std::min<std::uint32_t>(*last, kMaxCols);
+        info.last = *last;  // writers commonly close the last run at 16384 or beyond
         if (r_.has("style")) info.format = parseIndex(r_.raw("style"));
         if (const auto w = parseNumber(r_.raw("width"))) info.width = *w;
-        if (info.format || info.width) sheet_.addCols(info);
+        if (info.format || info.width) b_.addCols(info);
     }
 
     void startRow() {
@@ -133,7 +121,7 @@ private:
             if (!v) corrupt("bad row number \"" + std::string(r_.raw("r")) + "\"");
             row = *v;
         }
-        if (row < 1 || row > kMaxRows) corrupt("row " + std::to_string(row) + " outside the grid");
+        b_.requireRow(row);
         row_ = row;
         nextRow_ = row + 1;
         nextCol_ = 1;
@@ -142,7 +130,7 @@ private:
         if (xmlTrue(r_.raw("customFormat")))
             if (const auto s = parseIndex(r_.raw("s"))) info.format = *s;
         if (const auto h = parseNumber(r_.raw("ht"))) info.height = *h;
-        if (info.format || info.height) sheet_.addRow(info);
+        if (info.format || info.height) b_.addRow(info);
     }
 
     void readCell() {
@@ -159,11 +147,7 @@ private:
         if (!ref.empty()) {
             if (!parseCellRef(ref, row, col)) corrupt("bad cell reference \"" + std::string(ref) + "\"");
         }
-        if (row < 1 || row > kMaxRows || col < 1 || col > kMaxCols) {
-            if (col < 1 || col > kMaxCols) corrupt("cell " + std::string(ref.empty() ? "beyond XFD" : ref) +
-                                                   " outside the grid");
-            corrupt("cell " + std::string(ref) + " outside the grid");
-        }
+        b_.requirePlace(row, col);
         nextCol_ = col + 1;
         cell.row = row;
         cell.col = col;
@@ -272,29 +256,22 @@ private:
         cell.string = kOwnText | ctx_.texts.add(text);
     }
 
-    void checkLength(const Cell& cell, std::string_view text) const {
-        if (text.size() > limits::kMaxStringBytes)
-            throw OpenError(OpenFailure::TooLarge, ctx_.path,
-                            part_ + ": cell " + refText(cell) + " holds a text longer than a cell can hold");
-    }
+    void checkLength(const Cell& cell, std::string_view text) const { b_.requireText(text.size(), cell.row, cell.col); }
 
+    // The place was checked as the cell was read.
     void add(const Cell& cell) {
-        if (++cells_ > limits::kMaxCellsPerSheet)
-            throw OpenError(OpenFailure::TooLarge, ctx_.path, part_ + ": too many cells");
-        if (ctx_.workbookCells && ++*ctx_.workbookCells > limits::kMaxCellsPerWorkbook)
-            throw OpenError(OpenFailure::TooLarge, ctx_.path, "too many cells in the workbook");
-        sheet_.addCell(cell);
+        b_.take(1);
+        b_.addTaken(cell);
     }
 
-
-    XmlReader r_;
+    xml::XmlReader r_;
     const std::string& part_;
     SheetContext& ctx_;
+    SheetBuilder& b_;
     Sheet& sheet_;
     std::size_t xmlSize_;
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
     bool inSheetData_ = false;
-    std::uint64_t cells_ = 0;
     std::string_view value_;
     std::string valueBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
@@ -373,24 +350,24 @@ std::optional<Split> findSplit(std::string_view xml) {
 bool readHalves(std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
     Sheet tail;
     StringPool tailTexts;
-    std::uint64_t tailCells = 0;
+    WorkbookCells tailCells;
     SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
     auto second = backgroundTask([&] {
-        SheetParser p(XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
-                      tailCtx, tail);
+        SheetBuilder b(tail, ctx.path, part, &tailCells);
+        SheetParser p(xml::XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
+                      tailCtx, b);
         p.run(false);
-        return p.cellCount();
+        return b.cells();
     });
-    const std::uint64_t before = ctx.workbookCells ? *ctx.workbookCells : 0;
+    const std::uint64_t before = ctx.workbookCells ? ctx.workbookCells->count : 0;
     bool fits = true;
-    std::uint64_t headCells = 0;
+    SheetBuilder head(sheet, ctx.path, part, ctx.workbookCells);
     try {
-        XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
+        xml::XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
         reader.allowOpenEnd(2);  // inside the root and <sheetData>
-        SheetParser p(std::move(reader), xml.size(), part, ctx, sheet);
+        SheetParser p(std::move(reader), xml.size(), part, ctx, head);
         p.run(false);
         fits = p.endedInSheetData();
-        headCells = p.cellCount();
     } catch (const OpenError&) {
         fits = false;
     }
@@ -401,13 +378,10 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
         fits = false;
     }
     if (!fits) {
-        if (ctx.workbookCells) *ctx.workbookCells = before;
+        if (ctx.workbookCells) ctx.workbookCells->count = before;
         return false;
     }
-    if (headCells + secondCells > limits::kMaxCellsPerSheet)
-        throw OpenError(OpenFailure::TooLarge, ctx.path, part + ": too many cells");
-    if (ctx.workbookCells && (*ctx.workbookCells += secondCells) > limits::kMaxCellsPerWorkbook)
-        throw OpenError(OpenFailure::TooLarge, ctx.path, "too many cells in the workbook");
+    head.adopt(secondCells);
 
     std::string().swap(xml);  // nothing read points into it: its memory serves the merge
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
@@ -418,7 +392,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     for (Cell cell : tail.cellsForUpdate()) {
         if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
             cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
-        sheet.addCell(cell);
+        head.addTaken(cell);
     }
     for (const auto& r : tail.rows()) sheet.addRow(r);
     for (const auto& c : tail.cols()) sheet.addCols(c);
@@ -442,7 +416,8 @@ void readWorksheet(std::string xml, const std::string& part, SheetContext& conte
             sheet = std::move(fresh);
         }
     }
-    SheetParser(XmlReader(xml, context.path, part), xml.size(), part, context, sheet).run();
+    SheetBuilder builder(sheet, context.path, part, context.workbookCells);
+    SheetParser(xml::XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
 }
 
 }  // namespace soronea::excel::xlsx

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "excel/sheet.h"
+#include "excel/sheet_builder.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
@@ -21,7 +22,7 @@ struct SheetContext {
     StringPool& texts;  // inline strings and formula texts of the sheets
     const StyleTable& styles;
     bool date1904 = false;
-    std::uint64_t* workbookCells = nullptr;  // running total, bounded across sheets
+    WorkbookCells* workbookCells = nullptr;  // running total, bounded across sheets
     // Parts from this size on are read as two halves on two threads.
     std::size_t splitFrom = 2u << 20;
 };

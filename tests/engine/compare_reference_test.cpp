@@ -18,7 +18,7 @@ namespace {
 
 // Every cell of the rectangle, every criterion read from the settings at that cell.
 void referenceCompare(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& s,
-                      engine::MainWindowPort& window, PaintLog& log) {
+                      bool sameFile, engine::RunProgress& window, PaintLog& log) {
     excel::Worksheet& sheet1 = wb1.Sheets().Item(n1);
     excel::Worksheet& sheet2 = wb2.Sheets().Item(n2);
     const auto u1 = sheet1.UsedRange();
@@ -47,7 +47,7 @@ void referenceCompare(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2
             log.painted(1, n1, row, col);
             sheet2.Cells(r, c).Interior().SetColor(s.gHighlightColor);
             log.painted(2, n2, row, col);
-            if (s.gSameFile && sheet1.Name() != sheet2.Name()) {
+            if (sameFile && sheet1.Name() != sheet2.Name()) {
                 wb1.Sheets().Item(n2).Cells(r, c).Interior().SetColor(s.gHighlightColor);
                 log.painted(1, n2, row, col);
             }
@@ -177,7 +177,6 @@ Outcome run(std::uint32_t seed, bool fast) {
     s.gCompareSize = rng() % 2;
     s.gCompareBold = rng() % 2;
     s.gCompareFont = rng() % 2;
-    s.gSameFile = sameFile;
     const int n1 = int(rng() % 2) + 1, n2 = int(rng() % 2) + 1;
     const std::uint32_t flips = rng();
     FakeMainWindow window;
@@ -190,9 +189,10 @@ Outcome run(std::uint32_t seed, bool fast) {
     };
     PaintLog log;
     if (fast)
-        engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log);
+        engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log,
+                              sameFile ? engine::SameFile::Yes : engine::SameFile::No);
     else
-        referenceCompare(*pair.book1, *pair.book2, n1, n2, s, window, log);
+        referenceCompare(*pair.book1, *pair.book2, n1, n2, s, sameFile, window, log);
     Outcome out{log.all, window.log, {}};
     for (auto* book : {pair.book1, pair.book2})
         for (int i = 1; i <= book->Sheets().Count(); ++i) out.paint.push_back(sortedPaint(book->Sheets().Item(i).data()));

@@ -280,8 +280,6 @@ TEST(CompareSheets, SameFilePaintsBothComparedSheetsOfTheFirstWorkbook) {
         w.number(w.sheet("One"), "B3", 1);
         w.number(w.sheet("Two"), "B3", 2);
     };
-    ComparisonSettings sameFile;
-    sameFile.gSameFile = true;
     struct Case {
         const char* what;
         int n1, n2;
@@ -299,9 +297,8 @@ TEST(CompareSheets, SameFilePaintsBothComparedSheetsOfTheFirstWorkbook) {
         book(copy);
         OpenPair pair(a, copy);
         FakeMainWindow window;
-        ComparisonSettings s;
-        s.gSameFile = c.sameFileRun;
-        EXPECT_EQ(comparePaintings(pair, c.n1, c.n2, s, window), c.expected);
+        const auto sameFile = c.sameFileRun ? engine::SameFile::Yes : engine::SameFile::No;
+        EXPECT_EQ(comparePaintings(pair, c.n1, c.n2, ComparisonSettings{}, window, sameFile), c.expected);
         const auto& sheet2 = pair.book1->Sheets().Item(2).data();
         EXPECT_EQ(sheet2.painted(3, 2).has_value(), c.sameFileRun && c.n1 != c.n2);
         EXPECT_EQ(pair.book2->Sheets().Item(1).data().paintedCells().size(), 0u);

@@ -52,9 +52,10 @@ struct OpenPair {
 
 // The paintings of one compare; the window's record stays in `window`.
 inline std::vector<Painting> comparePaintings(OpenPair& pair, int n1, int n2, const engine::ComparisonSettings& s,
-                                              FakeMainWindow& window) {
+                                              FakeMainWindow& window,
+                                              engine::SameFile sameFile = engine::SameFile::No) {
     PaintLog log;
-    engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log);
+    engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log, sameFile);
     return log.all;
 }
 

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/main_window_port.h"
+#include "engine/comparison_request.h"
+#include "engine/run_comparison.h"
+#include "engine/side.h"
 #include "excel/application.h"
 
 namespace soronea::test {
 
-// The main window as the engine sees it, recording what the engine does to it.
-class FakeMainWindow : public engine::MainWindowPort {
+// The main window as the engine sees it: the paths and lists a run's request is made of,
+// and the progress it is told, recorded.
+class FakeMainWindow : public engine::RunProgress {
 public:
     std::string paths[2];
     std::vector<std::string> rows[2];
@@ -18,9 +21,8 @@ public:
 
     std::vector<std::string> statuses;
     std::vector<int> widths;
-    std::vector<bool> running;
     int eventRounds = 0;
-    // Everything in order: "status:...", "width:N", "events", "running:0/1".
+    // Everything in order: "status:...", "width:N", "events".
     std::vector<std::string> log;
     bool stop = false;
     excel::ApplicationObserver* observer = nullptr;
@@ -36,14 +38,17 @@ public:
     }
     void setPath(engine::Side side, std::string path) { paths[index(side)] = std::move(path); }
 
-    std::string pathText(engine::Side side) const override { return paths[index(side)]; }
-    int listRowCount(engine::Side side) const override { return static_cast<int>(rows[index(side)].size()); }
-    std::string listRowText(engine::Side side, int row) const override {
-        return rows[index(side)].at(static_cast<std::size_t>(row));
+    std::string pathText(engine::Side side) const { return paths[index(side)]; }
+
+    // As the window asks: the selected rows of each list, row r showing sheet r + 1.
+    engine::ComparisonRequest request() const {
+        std::vector<engine::ListedSheet> chosen[2];
+        for (std::size_t side = 0; side < 2; ++side)
+            for (std::size_t r = 0; r < rows[side].size(); ++r)
+                if (selected[side][r]) chosen[side].push_back({static_cast<int>(r) + 1, rows[side][r]});
+        return {paths[0], paths[1], engine::pairBySelectionOrder(chosen[0], chosen[1])};
     }
-    bool listRowSelected(engine::Side side, int row) const override {
-        return selected[index(side)].at(static_cast<std::size_t>(row));
-    }
+
     void setStatusText(const std::string& text) override {
         statuses.push_back(text);
         log.push_back("status:" + text);
@@ -57,16 +62,16 @@ public:
         log.push_back("events");
         if (onEvents) onEvents(eventRounds);
     }
-    void setRunning(bool on) override {
-        running.push_back(on);
-        log.push_back(on ? "running:1" : "running:0");
-    }
     bool stopRequested() const override { return stop; }
-    excel::ApplicationObserver* instanceObserver() const override { return observer; }
 
 private:
     static std::size_t index(engine::Side side) { return side == engine::Side::One ? 0 : 1; }
 };
+
+// A run over the window's request, shown to its observer.
+inline engine::RunResult runComparison(FakeMainWindow& window, const engine::ComparisonSettings& settings) {
+    return engine::RunComparison(window.request(), settings, window, {.shownTo = window.observer});
+}
 
 // Keeps what a viewer would be shown.
 class RecordingObserver : public excel::ApplicationObserver {

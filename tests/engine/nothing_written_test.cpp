@@ -116,8 +116,8 @@ FakeMainWindow runAndCheck(const fs::path& inputs, FakeMainWindow w) {
     {
         RecordingObserver observer;
         w.observer = &observer;
-        engine::ComparisonSettings settings;
-        engine::RunComparison(w, settings);
+        const engine::ComparisonSettings settings;
+        runComparison(w, settings);
         EXPECT_TRUE(snapshot(inputs) == before) << "while the results are open";
         // The viewer closes the painted workbooks without saving.
         for (const auto& app : observer.shown)

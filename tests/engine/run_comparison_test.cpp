@@ -82,11 +82,11 @@ TEST(RunComparison, BothPathsEmptyAsksForTheFilesAndOpensNothing) {
     RecordingObserver observer;
     w.observer = &observer;
     ComparisonSettings s;
-    s.gSameFile = true;
-    engine::RunComparison(w, s);
-    EXPECT_EQ(w.log, (std::vector<std::string>{"running:1", "status:比較ファイルを指定してください。", "running:0"}));
+    const auto r = runComparison(w, s);
+    EXPECT_EQ(w.log, (std::vector<std::string>{"status:比較ファイルを指定してください。"}));
     EXPECT_TRUE(observer.events.empty());
-    EXPECT_TRUE(s.gSameFile);  // the run ended before the same-file test
+    EXPECT_FALSE(r.gSameFile);  // the run ended before the same-file test
+    EXPECT_EQ(r.end, engine::RunEnd::Failed);
 }
 
 TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
@@ -111,11 +111,10 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
         w.setList(Side::One, {"S1", "S2"}, c.rows1);
         w.setList(Side::Two, {"S1", "S2"}, c.rows2);
         ComparisonSettings s;
-        s.gSameFile = !c.sameFile;
-        engine::RunComparison(w, s);
+        const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"比較するシートを選択してください。"}));
         EXPECT_TRUE(w.widths.empty());
-        EXPECT_EQ(s.gSameFile, c.sameFile);
+        EXPECT_EQ(r.gSameFile, c.sameFile);
         // The copy was made before the selection test and went with the run.
         EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_EQ(w.pathText(Side::Two), c.path2);
@@ -133,9 +132,7 @@ TEST(RunComparison, PathsThatOnlyNameTheSameFileAreTwoFiles) {
         FakeMainWindow w = windowFor(path, other);
         w.setList(Side::Two, {"Sheet1"}, {});
         ComparisonSettings s;
-        s.gSameFile = true;
-        engine::RunComparison(w, s);
-        EXPECT_FALSE(s.gSameFile);
+        EXPECT_FALSE(runComparison(w, s).gSameFile);
         EXPECT_FALSE(fs::exists(dir / "Temp_a.xlsx"));
     }
 }
@@ -164,10 +161,9 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         RecordingObserver observer;
         w.observer = &observer;
         ComparisonSettings s;
-        engine::RunComparison(w, s);
+        runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
         EXPECT_EQ(w.widths, (std::vector<int>{0}));
-        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
         EXPECT_TRUE(observer.events.empty());
     }
 }
@@ -196,9 +192,8 @@ TEST(RunComparison, ASameFileRunSaysWhetherTheSourceOrTheCopyFailed) {
         ScopedEnv tmp("TMPDIR", c.tmpdir.c_str());
         FakeMainWindow w = windowFor(c.source, c.source);
         ComparisonSettings s;
-        engine::RunComparison(w, s);
+        runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{c.status}));
-        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
         // Nothing half-made is left behind.
         EXPECT_EQ(copiesLeftIn(c.tmpdir), 0);
     }
@@ -219,7 +214,7 @@ TEST(RunComparison, SameFileRunsOfSameNamedFilesAtOnceEachCompareTheirOwnFile) {
             RecordingObserver observer;
             w.observer = &observer;
             ComparisonSettings s;
-            engine::RunComparison(w, s);
+            runComparison(w, s);
             if (observer.shown.size() != 1 || w.statuses.back() != "待機中") {
                 failures.push_back(file.string() + ": " + w.statuses.back());
                 continue;
@@ -418,11 +413,10 @@ TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
         RecordingObserver observer;
         w.observer = &observer;
         ComparisonSettings s;
-        s.gSameFile = true;
-        engine::RunComparison(w, s);
+        const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, c.statuses);
-        EXPECT_FALSE(s.gSameFile);
-        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(r.gSameFile);
+        EXPECT_EQ(r.end, engine::RunEnd::Shown);
         EXPECT_EQ(w.widths.front(), 0);
         EXPECT_EQ(w.widths.back(), 0);
         EXPECT_EQ(observer.events,
@@ -446,10 +440,9 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     FakeMainWindow w = booksWindow("three.xlsx", {0}, "three.xlsx", {1});
     RecordingObserver observer;
     w.observer = &observer;
-    ComparisonSettings s;
-    engine::RunComparison(w, s);
+    const ComparisonSettings s;
+    EXPECT_TRUE(runComparison(w, s).gSameFile);
     EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[二]を比較中", "待機中"}));
-    EXPECT_TRUE(s.gSameFile);
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
     EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
     EXPECT_EQ(copiesLeftIn(tmp), 0);
@@ -468,8 +461,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     FakeMainWindow next = booksWindow("three.xlsx", {0}, "two.xlsx", {0});
     RecordingObserver nextObserver;
     next.observer = &nextObserver;
-    engine::RunComparison(next, s);
-    EXPECT_FALSE(s.gSameFile);
+    EXPECT_FALSE(runComparison(next, s).gSameFile);
     ASSERT_EQ(nextObserver.shown.size(), 1u);
     EXPECT_EQ(nextObserver.shown[0]->Workbooks().Count(), 2);
 }
@@ -505,9 +497,8 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         RecordingObserver observer;
         w.observer = &observer;
         ComparisonSettings s;
-        engine::RunComparison(w, s);
+        runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
-        EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
         EXPECT_TRUE(observer.events.empty());
     }
 }
@@ -519,12 +510,12 @@ TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     RecordingObserver observer;
     w.observer = &observer;
     ComparisonSettings s;
-    engine::RunComparison(w, s);
+    const auto r = runComparison(w, s);
     // The first pair stops after its first row; the second never starts; nothing is shown.
     EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[甲]を比較中", "待機中"}));
     EXPECT_EQ(w.eventRounds, 1);
     EXPECT_EQ(w.widths.back(), 0);
-    EXPECT_EQ(w.running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(r.end, engine::RunEnd::Stopped);
     EXPECT_TRUE(observer.events.empty());
 }
 
@@ -554,7 +545,7 @@ TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
     RecordingObserver observer;
     w.observer = &observer;
     ComparisonSettings s;
-    engine::RunComparison(w, s);
+    runComparison(w, s);
     ASSERT_EQ(w.statuses.size(), std::size_t(kSheets + 2));
     EXPECT_EQ(w.statuses[1], "[S1]と[S1]を比較中");
     EXPECT_EQ(w.statuses[kSheets], "[S1200]と[S1200]を比較中");

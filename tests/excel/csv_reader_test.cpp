@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "excel/csv/csv_decode.h"
+#include "excel/csv/csv_field_value.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -160,6 +162,80 @@ TEST(CsvValues, NumbersDatesBooleansAndErrorsAreRecognised) {
     const auto wb = readCsvBytes("#N/A,#DIV/0!");
     EXPECT_EQ(wb->value(*wb->sheets[0], 1, 1).errorCode, kErrNA);
     EXPECT_EQ(wb->value(*wb->sheets[0], 1, 2).errorCode, kErrDiv0);
+}
+
+// What the office suite in a Japanese locale makes of date-like texts: the short and
+// long Japanese forms, the eras, a year and month alone (the month's first day) and a
+// month and day alone (in this year).
+TEST(CsvValues, JapaneseDateFormsBecomeDates) {
+    struct Case {
+        std::string field;
+        int year, month, day;  // year 0: this year
+        double time = 0;       // seconds into the day
+    };
+    const std::vector<Case> cases = {
+        {"1972-4", 1972, 4, 1},
+        {"2024/4", 2024, 4, 1},
+        {"4/1", 0, 4, 1},
+        {"12-25", 0, 12, 25},
+        {"R6/4/1", 2024, 4, 1},
+        {"r6-4-1", 2024, 4, 1},
+        {"H31.4.1", 2019, 4, 1},
+        {"S47/4/1", 1972, 4, 1},
+        {"T1/8/1", 1912, 8, 1},
+        {"\u5e73\u621031\u5e744\u67081\u65e5", 2019, 4, 1},          // 平成31年4月1日
+        {"\u4ee4\u548c\u5143\u5e745\u67081\u65e5", 2019, 5, 1},      // 令和元年5月1日
+        {"\u662d\u548c47\u5e7412\u670831\u65e5", 1972, 12, 31},      // 昭和47年12月31日
+        {"2024\u5e744\u6708", 2024, 4, 1},                           // 2024年4月
+        {"4\u67081\u65e5", 0, 4, 1},                                 // 4月1日
+        {"12:30", -1, 0, 0, 12 * 3600 + 30 * 60},
+        {"12:30:15", -1, 0, 0, 12 * 3600 + 30 * 60 + 15},
+        {"12\u664230\u5206", -1, 0, 0, 12 * 3600 + 30 * 60},         // 12時30分
+        {"12\u664230\u520615\u79d2", -1, 0, 0, 12 * 3600 + 30 * 60 + 15},
+    };
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const auto wb = readCsvBytes(c.field + "\n");
+        const Value v = wb->value(*wb->sheets[0], 1, 1);
+        ASSERT_EQ(v.kind, ValueKind::Date);
+        const double day = c.year < 0 ? 0 : serialOfDate(c.year ? c.year : local.tm_year + 1900, c.month, c.day);
+        EXPECT_NEAR(v.number, day + c.time / 86400.0, 1e-9);
+    }
+}
+
+TEST(CsvValues, DateLikeTextsTheOfficeSuiteKeepsAsText) {
+    for (const std::string field : {"2024/13", "13/1", "2/30", "X6/4/1", "R0/4/1", "R6/4", "R6/4-1",
+                                    "\u5e73\u6210\u5e744\u67081\u65e5", "2024\u5e7413\u6708", "12\u664260\u5206",
+                                    "1-2-3", "12:3"}) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(textAt(*readCsvBytes(field + "\n"), 1, 1), field);
+    }
+}
+
+TEST(CsvLayout, TxtAndTsvFilesAreTabSeparated) {
+    struct Case {
+        std::string path;
+        std::string second;  // of "a,b\tc"
+    };
+    for (const Case& c : std::vector<Case>{{"/d/x.txt", "c"}, {"/d/x.TSV", "c"}, {"/d/x.csv", "<none>"}}) {
+        SCOPED_TRACE(c.path);
+        const auto wb = readCsvBytes("a,b\tc\n", c.path);
+        const Sheet& sheet = *wb->sheets[0];
+        if (c.second == "<none>") {
+            EXPECT_EQ(textAt(*wb, 1, 1), "a");
+            EXPECT_EQ(textAt(*wb, 1, 2), "b\tc");
+        } else {
+            EXPECT_EQ(textAt(*wb, 1, 1), "a,b");
+            EXPECT_EQ(textAt(*wb, 1, 2), c.second);
+        }
+        EXPECT_EQ(sheet.cells().size(), 2u);
+    }
+    // a sep line still names the separator
+    const auto wb = readCsvBytes("sep=,\na,b\tc\n", "/d/x.txt");
+    EXPECT_EQ(textAt(*wb, 1, 2), "b\tc");
 }
 
 TEST(CsvWorkbook, OneSheetNamedAfterTheFileWithTheDefaultFontAndNoFills) {

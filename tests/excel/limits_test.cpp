@@ -440,6 +440,13 @@ std::string xlsxEntries(std::uint64_t entries) {
         entries);
 }
 
+// A row element with `n` attributes, its number among them.
+std::string xlsxAttributes(std::uint32_t n) {
+    std::string attrs;
+    for (std::uint32_t i = 1; i < n; ++i) attrs += " a" + std::to_string(i) + "=\"1\"";
+    return xlsxOf({worksheet("<row r=\"1\"" + attrs + "><c r=\"A1\"><v>1</v></c></row>")});
+}
+
 // ---- .ods and .fods ------------------------------------------------------------------
 
 const std::string kOdsNs =
@@ -591,6 +598,8 @@ const Bound kBounds[] = {
      [] { return xlsxEntries(limits::kMaxZipEntries + 1); }, OpenFailure::TooLarge},
     {"XlsxXmlDepth", "book.xlsx", [] { return xlsxDepth(limits::kMaxXmlDepth); },
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
+    {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
+     [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
 
     {"OdsCellsPerSheet", "book.ods", [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)))); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells + 1)))); }, OpenFailure::TooLarge},

@@ -54,6 +54,7 @@ struct Book {
     std::vector<Bytes> cells;
     int biff = 8;
     unsigned codepage = 1200;
+    bool fonts = true;
 
     Bytes build() const {
         Bytes g;
@@ -73,7 +74,7 @@ struct Book {
         put16(cp, codepage);
         add(record(0x0042, cp));
         // six fonts: records 0-3 plain 10pt, record 4 (index 5) bold 14pt, record 5 (index 6) 8pt
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < (fonts ? 6 : 0); ++i) {
             Bytes f;
             put16(f, i == 4 ? 280 : i == 5 ? 160 : 200);
             put16(f, 0);
@@ -159,6 +160,23 @@ OpenFailure failureOf(const Book& book) {
 }
 
 }  // namespace
+
+TEST(XlsRecords, AWorkbookWithoutFontRecordsShowsArial10) {
+    for (const int biff : {8, 5}) {
+        SCOPED_TRACE(biff);
+        Book book;
+        book.biff = biff;
+        book.fonts = false;
+        Bytes number = cellHead(1, 1);
+        putDouble(number, 3);
+        book.cells = {record(0x0203, number)};
+        const auto wb = book.read();
+        const auto font = wb->font(*wb->sheets[0], 1, 1);
+        EXPECT_EQ(font.name, "Arial");
+        EXPECT_EQ(font.size, 10);
+        EXPECT_EQ(font.bold, false);
+    }
+}
 
 TEST(XlsRecords, SharedStringsSplitAtContinueRestartTheirWidthFlag) {
     Book book;

@@ -13,6 +13,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
+#include "excel/writer/painted_copy.h"
 #include "tests/support/corpus.h"
 #include "tests/support/font_checks.h"
 #include "tests/support/open_failure.h"
@@ -105,33 +106,138 @@ TEST(XlsxPackage, StrictNamespacesReadLikeTransitional) {
     EXPECT_EQ(wb->font(s, 2, 3).size, 10.0);
 }
 
+namespace {
+
+// The forms a relationship target takes, each in a one-sheet package whose sheet holds 42
+// in A1. `stylesTarget` and `stylesEntry` put a styles part behind the same form.
+struct TargetForm {
+    const char* what;
+    std::string packageTarget, sheetTarget, entry, stylesTarget, stylesEntry;
+};
+
+const std::vector<TargetForm>& targetForms() {
+    static const std::vector<TargetForm> forms = {
+        {"absolute", "/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml", "/xl/styles.xml",
+         "xl/styles.xml"},
+        {"dot-dot", "xl/workbook.xml", "../xl/sheets/../worksheets/sheet1.xml", "xl/worksheets/sheet1.xml",
+         "../xl/styles.xml", "xl/styles.xml"},
+        {"backslash", "xl\\workbook.xml", "worksheets\\sheet1.xml", "xl/worksheets/sheet1.xml", "theme\\..\\styles.xml",
+         "xl/styles.xml"},
+        {"percent escape", "xl/workbook.xml", "worksheets/my%20sheet.xml", "xl/worksheets/my sheet.xml",
+         "my%20styles.xml", "xl/my styles.xml"},
+        {"backslash entry name", "xl/workbook.xml", "worksheets/sheet1.xml", "xl\\worksheets\\sheet1.xml",
+         "styles.xml", "xl\\styles.xml"},
+        {"other folder", "book/main.xml", "data/one.xml", "book/data/one.xml", "look.xml", "book/look.xml"},
+        {"letter case", "XL/Workbook.xml", "Worksheets/Sheet1.xml", "xl/worksheets/sheet1.xml", "STYLES.XML",
+         "xl/styles.xml"},
+    };
+    return forms;
+}
+
+std::string packageIn(const TargetForm& f, bool withStyles) {
+    const std::string wbPart = f.packageTarget.find("book/") == 0 ? "book/main.xml" : "xl/workbook.xml";
+    const std::string relsPart = wbPart == "book/main.xml" ? "book/_rels/main.xml.rels" : "xl/_rels/workbook.xml.rels";
+    const std::string stylesRel = withStyles ? rel("rId2", "styles", f.stylesTarget) : "";
+    Parts parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/" + wbPart + "\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/" + f.entry + "\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+        {"_rels/.rels", packageRels(f.packageTarget)},
+        {wbPart, workbook("<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>")},
+        {relsPart, rels(rel("rId1", "worksheet", f.sheetTarget) + stylesRel)},
+        {f.entry, worksheet("<row r=\"1\"><c r=\"A1\"><v>42</v></c></row>")},
+    };
+    if (withStyles)
+        parts.push_back({f.stylesEntry, "<styleSheet xmlns=\"" + kMain +
+                                            "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Arial\"/></font>"
+                                            "</fonts><cellXfs count=\"1\"><xf fontId=\"0\"/></cellXfs></styleSheet>"});
+    return writeZip(parts, std::string(f.what) + (withStyles ? "-styled" : "") + ".xlsx");
+}
+
+}  // namespace
+
 TEST(XlsxPackage, RelationshipTargetsAbsoluteRelativeBackslashedAndEscaped) {
-    struct Case {
-        const char* what;
-        std::string packageTarget, sheetTarget, entry;
-    };
-    const std::vector<Case> cases = {
-        {"absolute", "/xl/workbook.xml", "/xl/worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
-        {"dot-dot", "xl/workbook.xml", "../xl/sheets/../worksheets/sheet1.xml", "xl/worksheets/sheet1.xml"},
-        {"backslash", "xl\\workbook.xml", "worksheets\\sheet1.xml", "xl/worksheets/sheet1.xml"},
-        {"percent escape", "xl/workbook.xml", "worksheets/my%20sheet.xml", "xl/worksheets/my sheet.xml"},
-        {"backslash entry name", "xl/workbook.xml", "worksheets/sheet1.xml", "xl\\worksheets\\sheet1.xml"},
-        {"other folder", "book/main.xml", "data/one.xml", "book/data/one.xml"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string wbPart = c.packageTarget.find("book/") == 0 ? "book/main.xml" : "xl/workbook.xml";
-        const std::string relsPart = wbPart == "book/main.xml" ? "book/_rels/main.xml.rels" : "xl/_rels/workbook.xml.rels";
-        const auto path = writeZip({
-            {"_rels/.rels", packageRels(c.packageTarget)},
-            {wbPart, workbook("<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>")},
-            {relsPart, rels(rel("rId1", "worksheet", c.sheetTarget))},
-            {c.entry, worksheet("<row r=\"1\"><c r=\"A1\"><v>42</v></c></row>")},
-        });
-        const auto wb = readWorkbook(path);
-        ASSERT_EQ(wb->sheets.size(), 1u);
-        EXPECT_EQ(wb->value(*wb->sheets[0], 1, 1).number, 42);
+    for (const TargetForm& f : targetForms()) {
+        for (const bool withStyles : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (withStyles ? ", with styles" : ""));
+            const auto wb = readWorkbook(packageIn(f, withStyles));
+            ASSERT_EQ(wb->sheets.size(), 1u);
+            EXPECT_EQ(wb->value(*wb->sheets[0], 1, 1).number, 42);
+            if (withStyles) {
+                EXPECT_EQ(wb->font(*wb->sheets[0], 1, 1).name, "Arial");
+            }
+        }
     }
+}
+
+// The painted copy finds the parts the reader found: each form read, painted in a cell
+// the sheet holds and one it lacks, and saved. python3-openpyxl opens the copy with the
+// fills in place wherever it opens the original and finds the styles (it resolves fewer
+// forms than the office suite); for every form the copy's paint sits in the very entry the reader read, with
+// no sheet part added beside it, and reads back.
+TEST(XlsxPackage, EveryTargetFormSurvivesAPaintedCopy) {
+    std::vector<std::string> args;
+    for (const TargetForm& f : targetForms()) {
+        for (const bool withStyles : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (withStyles ? ", with styles" : ""));
+            const std::string original = packageIn(f, withStyles);
+            const auto wb = readWorkbook(original);
+            wb->sheets[0]->paint(1, 1, rgb(255, 255, 0));
+            wb->sheets[0]->paint(2, 2, rgb(255, 255, 0));
+            const auto copy = soronea::test::scratchDir() / (std::string("copy ") + f.what + (withStyles ? "-styled" : "") + ".xlsx");
+            ASSERT_NO_THROW(savePaintedCopy(*wb, copy.string()));
+            const auto back = readWorkbook(copy.string());
+            EXPECT_EQ(back->value(*back->sheets[0], 1, 1).number, 42);
+            EXPECT_EQ(back->fill(*back->sheets[0], 1, 1), rgb(255, 255, 0));
+            EXPECT_EQ(back->fill(*back->sheets[0], 2, 2), rgb(255, 255, 0));
+            args.insert(args.end(), {original, copy.string(), f.entry, withStyles ? "styled" : "plain"});
+        }
+    }
+    const char* const check = R"PY(
+import sys, zipfile
+import openpyxl
+bad, opened = [], 0
+args = sys.argv[1:]
+for original, copy, entry, styled in zip(args[0::4], args[1::4], args[2::4], args[3::4]):
+    a, b = zipfile.ZipFile(original), zipfile.ZipFile(copy)
+    added = sorted(set(b.namelist()) - set(a.namelist()))
+    # only a styles part may be new, and only where the original had none
+    if added != ([] if styled == "styled" else [n for n in added if n.endswith("styles.xml")]) or \
+            (styled != "styled" and len(added) != 1):
+        bad.append("%s: entries added %r" % (copy, added))
+    sheet = b.read(entry).decode()
+    if 'r="B2"' not in sheet or a.read(entry) == b.read(entry):
+        bad.append("%s: %s was not painted" % (copy, entry))
+    # openpyxl reads the styles from xl/styles.xml whatever the relationships say
+    if "xl/styles.xml" not in b.namelist():
+        continue
+    try:
+        openpyxl.load_workbook(original)["S"]
+    except Exception:
+        continue
+    opened += 1
+    try:
+        ws = openpyxl.load_workbook(copy)["S"]
+    except Exception as e:
+        bad.append("%s: openpyxl cannot open the copy: %r" % (copy, e))
+        continue
+    if ws["A1"].value != 42:
+        bad.append("%s: A1 is %r" % (copy, ws["A1"].value))
+    for ref in ("A1", "B2"):
+        f = ws[ref].fill
+        if f.fill_type != "solid" or f.fgColor.rgb != "FFFFFF00":
+            bad.append("%s: %s fill %r %r" % (copy, ref, f.fill_type, f.fgColor.rgb))
+if opened == 0:
+    bad.append("openpyxl opened none of the originals")
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+)PY";
+    EXPECT_EQ(soronea::test::runPython(check, args), 0);
 }
 
 TEST(XlsxPackage, CellsAndRowsWithoutReferencesFollowTheirNeighbours) {

@@ -29,7 +29,7 @@ Result read(const std::string& xml, std::size_t splitFrom) {
     StyleTable styles;
     styles.formats.resize(4);
     StringPool texts;
-    std::uint64_t cells = 0;
+    WorkbookCells cells;
     xlsx::SheetContext ctx{path, texts, styles, false, &cells, splitFrom};
     Sheet sheet;
     Result r;
@@ -54,7 +54,7 @@ Result read(const std::string& xml, std::size_t splitFrom) {
     }
     for (const auto& row : sheet.rows()) out << "r " << row.row << ' ' << row.format.value_or(99) << ' ' << row.height.value_or(-1) << '\n';
     for (const auto& col : sheet.cols()) out << "k " << col.first << '-' << col.last << ' ' << col.format.value_or(99) << '\n';
-    out << "cells " << cells << '\n';
+    out << "cells " << cells.count << '\n';
     r.text = out.str();
     return r;
 }

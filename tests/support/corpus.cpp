@@ -49,17 +49,31 @@ std::filesystem::path scratchDir() {
     return p;
 }
 
-int runPython(const std::string& script, const std::vector<std::string>& args) {
-    const auto file = scratchDir() / "script.py";
+namespace {
+// Writes the script to a file and runs `interpreter` on it; the exit code.
+int runScript(const std::string& interpreter, const std::string& fileName, const std::string& script,
+              const std::vector<std::string>& args) {
+    const auto file = scratchDir() / fileName;
     std::ofstream(file) << script;
-    std::string cmd = "/usr/bin/python3 '" + file.string() + "'";
-    for (const auto& a : args) {
+    auto quote = [](const std::string& a) {
         std::string quoted;
         for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-        cmd += " '" + quoted + "'";
-    }
+        return "'" + quoted + "'";
+    };
+    std::string cmd = interpreter + " " + quote(file.string());
+    for (const auto& a : args) cmd += " " + quote(a);
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+}  // namespace
+
+int runPython(const std::string& script, const std::vector<std::string>& args) {
+    return runScript("/usr/bin/python3", "script.py", script, args);
+}
+
+int runNode(const std::string& script, const std::vector<std::string>& args) {
+    const std::string modules = std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules";
+    return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
 }
 
 }  // namespace soronea::test

@@ -15,6 +15,9 @@ std::filesystem::path scratchDir();
 
 // Runs /usr/bin/python3 with a script text and arguments; returns its exit code.
 int runPython(const std::string& script, const std::vector<std::string>& args = {});
+// Runs node with a script text and arguments, finding the npm packages scripts/setup
+// installs under tests/node (SheetJS as "xlsx"); returns its exit code.
+int runNode(const std::string& script, const std::vector<std::string>& args = {});
 
 }  // namespace soronea::test
 

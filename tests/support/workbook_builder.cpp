@@ -25,7 +25,7 @@ std::uint32_t WorkbookBuilder::format(const excel::Font& font, std::uint32_t num
     excel::CellFormat f;
     f.font = static_cast<std::uint32_t>(styles.fonts.size() - 1);
     f.numFmt = numFmt;
-    f.isDate = excel::isDateFormat(numFmt, styles.numFmtCode(numFmt));
+    f.isDate = styles.isDateFormat(numFmt);
     styles.formats.push_back(f);
     return static_cast<std::uint32_t>(styles.formats.size() - 1);
 }

@@ -1,11 +1,13 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -169,6 +171,77 @@ private slots:
         QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
     }
 
+    // A message about a file that is not there, or not named, goes once the file loads.
+    void a_load_clears_what_no_longer_holds() {
+        const auto one = writeCsv(dir, "one.csv");
+        const auto two = writeCsv(dir, "two.csv");
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(dir / "nowhere.csv"));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
+        box(Side::One)->setFocus(Qt::TabFocusReason);
+        box(Side::One)->setText(qs(one));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("待機中"));
+
+        box(Side::One)->clear();
+        list(Side::One)->clear();
+        QTest::mouseClick(window->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("比較ファイルを指定してください。"));
+        dialog.answers = {qs(one), qs(two)};
+        QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("待機中"));
+
+        std::ofstream(dir / "notes.xlsx") << "not a workbook";
+        dialog.answers = {qs(dir / "notes.xlsx"), qs(two)};
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：対応していない形式です"));
+        QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("待機中"));
+    }
+
+    // Enter takes the typed path up as leaving the box would, and only once.
+    void enter_takes_up_the_typed_path_data() {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");  // relative to the scratch folder; empty: no edit
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList old{"old1", "old2"};
+        QTest::newRow("missing, Return") << 1 << int(Qt::Key_Return) << "nowhere.csv"
+                                         << "ファイル1が存在しません。" << QStringList{};
+        QTest::newRow("missing, keypad Enter, side 2") << 2 << int(Qt::Key_Enter) << "nowhere.csv"
+                                                       << "ファイル2が存在しません。" << QStringList{};
+        QTest::newRow("existing") << 1 << int(Qt::Key_Return) << "there.csv" << "待機中" << QStringList{"there"};
+        QTest::newRow("no edit") << 2 << int(Qt::Key_Return) << "" << "marker" << old;
+    }
+    void enter_takes_up_the_typed_path() {
+        QFETCH(int, side);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        const Side s = static_cast<Side>(side);
+        writeCsv(dir, "there.csv");
+        markList(s);
+        setStatus("marker");
+        box(s)->setFocus(Qt::TabFocusReason);
+        if (!typed.isEmpty()) box(s)->setText(qs(dir) + "/" + typed);
+        QTest::keyClick(box(s), Qt::Key(key));
+        QTEST(status(), "status");
+        QTEST(rowsOf(list(s)), "rows");
+        QVERIFY(box(s)->hasFocus());
+        // Neither a second report when the box is left, nor a run started by Enter.
+        setStatus("after");
+        QTest::keyClick(box(s), Qt::Key(key));
+        leaveBox();
+        QCOMPARE(status(), QStringLiteral("after"));
+        // An edit after Enter is a change again.
+        box(s)->setFocus(Qt::TabFocusReason);
+        box(s)->setText(qs(dir / "elsewhere.csv"));
+        QTest::keyClick(box(s), Qt::Key(key));
+        QCOMPARE(status(), QStringLiteral("ファイル%1が存在しません。").arg(side));
+    }
+
     void switching_windows_is_no_leave() {
         markList(Side::One);
         setStatus("marker");
@@ -204,7 +277,7 @@ private slots:
         box(Side::One)->setText(qs(file));
         leaveBox();
         QCOMPARE(rowsOf(list(Side::One)), (QStringList{"Sheet1", "Data", "Sheet3"}));
-        QCOMPARE(status(), QStringLiteral("marker"));
+        QCOMPARE(status(), QStringLiteral("待機中"));
         list(Side::One)->item(1)->setSelected(true);
         list(Side::One)->item(2)->setSelected(true);
         dialog.answers = {qs(file)};
@@ -235,7 +308,7 @@ private slots:
         leaveBox();
         QCOMPARE(rowsOf(list(Side::Two)), QStringList{QStringLiteral("売上")});
         QCOMPARE(selectedCount(list(Side::Two)), 0);
-        QCOMPARE(status(), QStringLiteral("marker"));  // a load leaves the status line alone
+        QCOMPARE(status(), QStringLiteral("待機中"));  // what was said before no longer holds
     }
 
     void a_pattern_passes_the_test_and_is_opened_as_typed() {
@@ -276,7 +349,7 @@ private slots:
             box(Side::Two)->setText(qs(f));
             window->LoadSheetList(Side::Two);
             // Whatever a hostile file holds, a load either lists it or says why not.
-            if (status() == QStringLiteral("marker")) continue;
+            if (status() == QStringLiteral("待機中")) continue;
             QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません：")), qPrintable(qs(f) + status()));
             QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
         }
@@ -292,7 +365,7 @@ private slots:
         QCOMPARE(box(Side::One)->text(), qs(file));
         QCOMPARE(rowsOf(list(Side::One)), QStringList{"book"});
         QCOMPARE(window->lastDir(), qs(dir) + "/");
-        QCOMPARE(status(), QStringLiteral("marker"));
+        QCOMPARE(status(), QStringLiteral("待機中"));
         // One folder serves both sides; browsing the same file again reloads it.
         list(Side::One)->item(0)->setSelected(true);
         QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
@@ -395,24 +468,46 @@ private slots:
     }
 
     void filter_in_qt_syntax() {
-        QCOMPARE(FrmMain::fileFilter(), QStringLiteral("全てのファイル(*.*) (*);;"
-                                                       "エクセル ファイル (*.xls);;"
-                                                       "カンマ区切り ファイル (*.csv)"));
+        QCOMPARE(FrmMain::fileFilter(),
+                 QStringLiteral("すべての対応ファイル (*.xlsx *.xlsm *.xltx *.xlsb *.xls *.ods *.fods *.csv *.tsv *.txt);;"
+                                "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb) (*.xlsx *.xlsm *.xltx *.xlsb);;"
+                                "エクセル ファイル (*.xls) (*.xls);;"
+                                "OpenDocument スプレッドシート (*.ods *.fods) (*.ods *.fods);;"
+                                "カンマ区切り ファイル (*.csv) (*.csv);;"
+                                "全てのファイル(*.*) (*)"));
         QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("Text|*.txt;*.log|")),
                  QStringLiteral("Text (*.txt *.log)"));
         QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("All|*.*")), QStringLiteral("All (*)"));
     }
 
-    // The toolkit's own dialog, driven for real: its folder, its filters, and "*.*"
-    // showing a file without a dot.
+    // The toolkit's own dialog, driven for real: its folder, the entries as the user
+    // reads them, and the files each entry shows ("*.*" showing a file without a dot,
+    // an extension in capitals).
     void the_real_dialog() {
+        const QStringList workbooks{"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "e.xls", "f.ods",
+                                    "g.fods", "h.csv",  "i.tsv",  "j.txt",  "K.XLSX"};
+        for (const QString& name : workbooks) writeCsv(dir, name.toStdString());
         std::ofstream(dir / "README") << "x";
-        writeCsv(dir, "b.csv");
+        std::ofstream(dir / "notes.doc") << "x";
+        QStringList everything = QStringList(workbooks) << "README" << "notes.doc";
+        everything.sort(Qt::CaseInsensitive);
+        const QStringList shownEntries{"すべての対応ファイル",
+                                       "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)",
+                                       "エクセル ファイル (*.xls)",
+                                       "OpenDocument スプレッドシート (*.ods *.fods)",
+                                       "カンマ区切り ファイル (*.csv)",
+                                       "全てのファイル(*.*)"};
+        const QList<QStringList> filesOf{workbooks,
+                                         {"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "K.XLSX"},
+                                         {"e.xls"},
+                                         {"f.ods", "g.fods"},
+                                         {"h.csv"},
+                                         everything};
         auto chooser = soronea::ui::makeDialogFileChooser();
         for (const bool cancel : {false, true}) {
             QString folder;
-            QStringList filters;
-            bool sawPlainFile = false;
+            QStringList entries;
+            QList<QStringList> seen;
             QTimer poll;
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -420,34 +515,49 @@ private slots:
                 if (!d) return;
                 poll.stop();
                 folder = d->directory().absolutePath();
-                filters = d->nameFilters();
+                auto* types = d->findChild<QComboBox*>("fileTypeCombo");
                 auto* view = d->findChild<QAbstractItemView*>("listView");
-                if (!view) return d->reject();
-                // The folder is read in the background.
-                for (int i = 0; i < 200 && !sawPlainFile; ++i) {
-                    QTest::qWait(10);
-                    const QModelIndex root = view->rootIndex();
-                    for (int r = 0; r < view->model()->rowCount(root); ++r)
-                        if (view->model()->index(r, 0, root).data().toString() == QLatin1String("README"))
-                            sawPlainFile = true;
+                if (!types || !view) return d->reject();
+                for (int i = 0; i < types->count(); ++i) entries << types->itemText(i);
+                for (int i = 0; i < types->count() && !cancel; ++i) {
+                    d->selectNameFilter(d->nameFilters()[i]);
+                    QStringList names;
+                    // The folder is read in the background.
+                    for (int wait = 0; wait < 200 && names != filesOf.value(i); ++wait) {
+                        QTest::qWait(10);
+                        names.clear();
+                        const QModelIndex root = view->rootIndex();
+                        for (int r = 0; r < view->model()->rowCount(root); ++r)
+                            names << view->model()->index(r, 0, root).data().toString();
+                        names.sort(Qt::CaseInsensitive);
+                    }
+                    seen << names;
+                }
+                if (const QString shots = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !shots.isEmpty() && !cancel) {
+                    d->selectNameFilter(d->nameFilters()[0]);
+                    types->showPopup();
+                    QTest::qWait(300);
+                    QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/file-dialog-filters.png");
+                    types->hidePopup();
                 }
                 if (cancel) {
                     d->reject();
                 } else {
                     auto* name = d->findChild<QLineEdit*>("fileNameEdit");
                     if (!name) return d->reject();
-                    name->setText(QStringLiteral("b.csv"));
+                    name->setText(QStringLiteral("h.csv"));
                     static_cast<QDialog*>(d)->accept();
-
                 }
             });
             poll.start();
             const QString chosen = chooser->chooseOpenFile(window.get(), qs(dir) + "/", FrmMain::fileFilter());
             QCOMPARE(folder, qs(dir));
-            QCOMPARE(filters.size(), 3);
-            QCOMPARE(filters[1], QStringLiteral("エクセル ファイル (*.xls)"));
-            QVERIFY(sawPlainFile);
-            QCOMPARE(chosen, cancel ? QString() : qs(dir / "b.csv"));
+            QCOMPARE(entries, shownEntries);
+            if (!cancel) {
+                QCOMPARE(seen.size(), filesOf.size());
+                for (qsizetype i = 0; i < seen.size(); ++i) QCOMPARE(seen[i], filesOf[i]);
+            }
+            QCOMPARE(chosen, cancel ? QString() : qs(dir / "h.csv"));
         }
     }
 };

@@ -6,9 +6,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include <filesystem>
@@ -124,7 +126,7 @@ private slots:
         QWidget* w = child(*window, QTest::currentDataTag());
         QVERIFY(w);
         QVERIFY(w->inherits(kind.toLatin1().constData()));
-        QCOMPARE(w->parentWidget(), window->centralWidget());
+        QCOMPARE(w->parentWidget(), child(*window, "client"));
         QCOMPARE(w->geometry(), geometry);
         if (auto* l = qobject_cast<QLabel*>(w)) QCOMPARE(l->text(), caption);
         if (auto* b = qobject_cast<QPushButton*>(w)) QCOMPARE(b->text(), caption);
@@ -137,9 +139,10 @@ private slots:
         QVERIFY(window->windowFlags() & Qt::WindowMinimizeButtonHint);
         QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
         showWindow();
-        QWidget* client = window->centralWidget();
+        QWidget* client = child(*window, "client");
         if (window->logicalDpiX() == 96) QCOMPARE(client->size(), QSize(663, 504));
-        QCOMPARE(client->y(), window->menuBar()->geometry().bottom() + 1);
+        QCOMPARE(client->mapTo(window.get(), QPoint(0, 0)), QPoint(0, window->menuBar()->geometry().bottom() + 1));
+        QCOMPARE(window->size(), QSize(client->width(), client->height() + window->menuBar()->height()));
         QCOMPARE(window->minimumSize(), window->maximumSize());
         const QPoint offset = window->frameGeometry().center() - window->screen()->availableGeometry().center();
         QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
@@ -164,7 +167,7 @@ private slots:
         QCOMPARE(msg->lineWidth(), 1);
         // The status line and the progress frame share the window's own colour; the
         // captions stand out in the button-face colour, without a border.
-        const QColor windowColour = bg(window->centralWidget());
+        const QColor windowColour = bg(child(*window, "client"));
         QCOMPARE(bg(msg), windowColour);
         QCOMPARE(bg(frame), windowColour);
         for (const char* name : {"Label1", "Label2", "Label3", "Label4", "Label5"}) {
@@ -175,7 +178,7 @@ private slots:
         }
         // The progress bar lies over its frame.
         window->setProgressWidth(1665);
-        QCOMPARE(window->centralWidget()->childAt(prog->geometry().center()), prog);
+        QCOMPARE(child(*window, "client")->childAt(prog->geometry().center()), prog);
     }
 
     void fonts() {
@@ -222,14 +225,12 @@ private slots:
         changed.gHighlightColor = soronea::engine::kColorBlue;
         changed.gCompareText = false;
         changed.gCompareSize = changed.gCompareBold = changed.gCompareFont = true;
-        changed.gSameFile = true;
         FrmMain w(changed);
         QCOMPARE(changed.gHighlightColor, 255);
         QVERIFY(changed.gCompareText);
         QVERIFY(!changed.gCompareSize);
         QVERIFY(!changed.gCompareBold);
         QVERIFY(!changed.gCompareFont);
-        QVERIFY(changed.gSameFile);  // not a user setting
         QCOMPARE(child<QLineEdit>(w, "txtfilename1")->text(), QString());
         QCOMPARE(child<QLineEdit>(w, "txtfilename2")->text(), QString());
         QCOMPARE(child(w, "lblprog")->width(), 0);
@@ -413,6 +414,31 @@ private slots:
         dialog->close();
         QVERIFY(window->isEnabled());
         QTRY_VERIFY(!dialog);
+    }
+
+    // The dialog belongs to the main window for the window system: a click on the
+    // disabled main window leaves the dialog in front, still centred.
+    void options_dialog_stays_above_the_main_window() {
+        showWindow();
+        child<QAction>(*window, "menuop")->trigger();
+        QPointer<soronea::ui::frmop> dialog = openOptionsDialog();
+        QVERIFY(dialog);
+        QVERIFY(!dialog->parentWidget());
+        QVERIFY(dialog->windowHandle());
+        QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        const QPoint offset = dialog->frameGeometry().center() - dialog->screen()->availableGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("off centre by %1,%2").arg(offset.x()).arg(offset.y())));
+        window->activateWindow();  // what a click on it does
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+        if (const QString shots = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QTest::qWait(300);
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/options-over-main.png");
+        }
+        dialog->close();
+        QTRY_VERIFY(!dialog);
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(window.get()));
     }
 
     void port_reads_boxes_and_lists() {

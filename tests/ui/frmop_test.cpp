@@ -310,7 +310,6 @@ void FrmopTest::visit() {
     s.gCompareSize = before.size;
     s.gCompareBold = before.bold;
     s.gCompareFont = before.font;
-    s.gSameFile = true;
     {
         OpenDialog open(s);
         QVERIFY(activate(open.dialog));
@@ -353,7 +352,6 @@ void FrmopTest::visit() {
         QTRY_VERIFY(open.dialog.isNull());
     }
     compareSettings(s, after);
-    QVERIFY(s.gSameFile);
 
     // The next opening shows what was stored.
     OpenDialog again(s);

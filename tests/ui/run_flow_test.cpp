@@ -210,6 +210,38 @@ private slots:
         QCOMPARE(list(Side::One)->count(), 2);
     }
 
+    // Opening a file lets no event through: what the screen shows meanwhile is what
+    // was painted when the run began.
+    void theWindowIsRepaintedBeforeTheFirstFileIsOpened() {
+        const fs::path copy = soronea::test::scratchDir() / "gone.xlsx";
+        fs::copy_file(dir / "b.xlsx", copy);
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, copy);
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 0);
+        QTRY_VERIFY(!window->isRunning());
+        fs::remove(copy);  // the run stops at its opening, before any pair
+        struct Painted : QObject {
+            FrmMain* window;
+            QStringList statuses;
+            bool disabledButton = false;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() != QEvent::Paint || !window->isRunning()) return false;
+                if (auto* l = qobject_cast<QLabel*>(o)) statuses << l->text();
+                if (auto* b = qobject_cast<QPushButton*>(o); b && !b->isEnabled()) disabledButton = true;
+                return false;
+            }
+        } painted;
+        painted.window = window.get();
+        child<QLabel>("lblmsg")->installEventFilter(&painted);
+        child<QPushButton>("cmdhikaku")->installEventFilter(&painted);
+        window->setStatusText("marker");
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
+        QVERIFY(painted.disabledButton);
+        QVERIFY2(painted.statuses.contains(QString()), qPrintable(painted.statuses.join('|')));
+    }
+
     // As the program wires it: the viewer is told, and each painted workbook gets a window.
     void theViewerShowsThePaintedWorkbooks() {
         soronea::ui::ViewerManager viewers;

@@ -20,7 +20,7 @@ std::uint32_t ViewerBookBuilder::format(const std::string& fontName, double size
     cf.font = static_cast<std::uint32_t>(wb_->styles.fonts.size() - 1);
     cf.fill = fill;
     cf.numFmt = numFmt;
-    cf.isDate = excel::isDateFormat(numFmt, wb_->styles.numFmtCode(numFmt));
+    cf.isDate = wb_->styles.isDateFormat(numFmt);
     wb_->styles.formats.push_back(cf);
     return static_cast<std::uint32_t>(wb_->styles.formats.size() - 1);
 }

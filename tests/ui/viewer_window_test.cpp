@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
@@ -69,6 +71,7 @@ private slots:
     void aWorkbookClosedRightAfterShowingNeverReachesTheScreen();
     void closingAWindowClosesItsWorkbook();
     void windowsOutliveTheRunAndASecondRunAddsWindows();
+    void theWindowsOfManyRunsStayOnTheScreen();
     void f8AndShiftF8WalkTheDifferences();
     void menusHaveTheirCaptions();
     void keysChangeSheetsAndCopyCells();
@@ -78,6 +81,7 @@ private slots:
     void anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt();
     void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
+    void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
 };
 
 void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
@@ -174,6 +178,35 @@ void ViewerWindowTest::windowsOutliveTheRunAndASecondRunAddsWindows() {
     QCOMPARE(manager.instanceCount(), std::size_t(2));
     // beside each other, not on top of each other
     QVERIFY(manager.windows()[0]->pos() != manager.windows()[2]->pos());
+}
+
+void ViewerWindowTest::theWindowsOfManyRunsStayOnTheScreen() {
+    ui::ViewerManager manager;
+    std::vector<std::shared_ptr<excel::Application>> runs;
+    for (int run = 0; run < 6; ++run) {
+        auto app = excel::Application::Create(&manager);
+        app->Workbooks().Add(paintedBook("/data/a.xlsx"));
+        app->Workbooks().Add(paintedBook("/data/b.xlsx"));
+        app->SetVisible(true);
+        runs.push_back(app);
+    }
+    const auto windows = manager.windows();
+    QCOMPARE(windows.size(), std::size_t(12));
+    for (ui::WorkbookWindow* w : windows) QTRY_VERIFY(w->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const QRect frame = windows[i]->frameGeometry();
+        QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("window %1 at %2,%3 %4x%5 outside %6x%7")
+                                                       .arg(i + 1).arg(frame.x()).arg(frame.y()).arg(frame.width())
+                                                       .arg(frame.height()).arg(area.width()).arg(area.height())));
+        // the two windows of a run never lie exactly on each other
+        if (i % 2 == 1) QVERIFY(windows[i]->pos() != windows[i - 1]->pos());
+    }
+    // under a real display, SORONEA_SCREENSHOT_DIR keeps a picture of the screen
+    if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(500);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(dir + "/viewer-windows.png");
+    }
 }
 
 void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
@@ -442,6 +475,31 @@ void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings[0].contains("見つかりません"), qPrintable(warnings[0]));
     QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
+}
+
+void ViewerWindowTest::aCopyThatCannotBeWrittenLeavesNoFolderBehind() {
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    ui::ViewerManager manager;
+    QStringList warnings;
+    bool opened = false;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.openUrl = [&](const QUrl&) { return opened = true; };
+    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+    dialogs.ask = [](QWidget*, const QString&, const QString&) { return false; };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    // the original package is gone, and the offer to save what is shown is declined
+    auto& wb = app->Workbooks().Add(paintedBook("/nonexistent-folder/in.xlsx"));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    const bool result = w->openExternally();
+    qputenv("TMPDIR", oldTmp);
+    QVERIFY(!result);
+    QVERIFY(!opened);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 SORONEA_UI_TEST(ViewerWindowTest);

@@ -4,18 +4,12 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
-#include "engine/headless_window.h"
-#include "engine/copy_to_temp.h"
-#include "engine/open_pair.h"
-#include "engine/status_texts.h"
-#include "excel/application.h"
+#include "engine/run_comparison.h"
 
 namespace {
 
@@ -101,43 +95,20 @@ int runCompareCommand(int argc, char** argv) {
     if (!parseSheet(positional[2], sheet1) || !parseSheet(positional[3], sheet2))
         return usage("sheet numbers start at 1");
 
-    const std::string& path1 = positional[0];
-    std::string path2 = positional[1];
-    try {
-        // As the run does when both boxes name FILE1: the second side is a copy of it.
-        std::optional<engine::TemporaryCopy> copy;
-        if (sameFile) {
-            try {
-                copy.emplace(engine::CopyToTemp(path1));
-            } catch (const excel::OpenError& e) {
-                throw engine::SideOpenError(engine::Side::One, e.failure(), e.what());
-            }
-            path2 = copy->path();
-        }
-        settings.gSameFile = sameFile;
-
-        auto app = excel::Application::Create();
-        const auto books = engine::openPair(*app, path1, path2);
-        for (auto [book, n] : {std::pair{&books.workbook1, sheet1}, std::pair{&books.workbook2, sheet2}})
-            if (n > book->Sheets().Count()) {
-                std::cerr << "soronea-dump: " << book->FullName() << " has no sheet " << n << " (it has "
-                          << book->Sheets().Count() << ")\n";
-                return 2;
-            }
-        engine::HeadlessWindow window;
-        PrintPaintings out;
-        engine::CompareSheets(books.workbook1, books.workbook2, sheet1, sheet2, settings, window, &out);
-        if (sameFile) books.workbook2.Close(false);
-        out.flush();
-        std::printf("cells_painted=%llu\n", static_cast<unsigned long long>(out.count()));
-        return std::fflush(stdout) == 0 ? 0 : 2;
-    } catch (const engine::SideOpenError& e) {
+    // As the run does when both boxes name FILE1: the second side is a copy of it.
+    // Without --same-file a file named twice is opened twice.
+    engine::ComparisonRequest request{positional[0], sameFile ? positional[0] : positional[1],
+                                      {{{sheet1, positional[2]}, {sheet2, positional[3]}}}, sameFile};
+    engine::NoProgress quiet;
+    PrintPaintings out;
+    const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out});
+    out.flush();
+    if (result.end != engine::RunEnd::Shown) {
         // The status line's text first, as for a single workbook.
-        std::cerr << engine::openFailedText(e.side(), e.failure()) << '\n' << e.what() << '\n';
-    } catch (const engine::CopyError& e) {
-        std::cerr << engine::cannotCopyText(e.reason()) << '\n' << e.what() << '\n';
-    } catch (const std::exception& e) {
-        std::cerr << "soronea-dump: " << e.what() << '\n';
+        std::cerr << result.failure << '\n';
+        if (!result.detail.empty()) std::cerr << result.detail << '\n';
+        return 2;
     }
-    return 2;
+    std::printf("cells_painted=%llu\n", static_cast<unsigned long long>(out.count()));
+    return std::fflush(stdout) == 0 ? 0 : 2;
 }

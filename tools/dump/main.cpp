@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <string>
 
 #include "excel/open_error.h"
@@ -24,11 +23,6 @@ int usage() {
     return 2;
 }
 
-int fail(soronea::excel::OpenFailure failure, bool why, const std::string& detail) {
-    std::cerr << soronea::dump::failureText(failure) << '\n';
-    if (why && !detail.empty()) std::cerr << detail << '\n';
-    return 2;
-}
 
 }  // namespace
 
@@ -45,7 +39,6 @@ int main(int argc, char** argv) {
     }
     if (!file) return usage();
 
-    using soronea::excel::OpenFailure;
     try {
         if (names) {
             soronea::dump::writeSheetNames(soronea::excel::readSheetNames(file), stdout);
@@ -54,11 +47,10 @@ int main(int argc, char** argv) {
             soronea::dump::writeWorkbook(*data, stdout);
         }
     } catch (const soronea::excel::OpenError& e) {
-        return fail(e.failure(), why, e.what());
-    } catch (const std::bad_alloc&) {
-        return fail(OpenFailure::TooLarge, why, file);
-    } catch (const std::exception& e) {
-        return fail(OpenFailure::Corrupt, why, e.what());
+        // The only failure a reader has.
+        std::cerr << soronea::dump::failureText(e.failure()) << '\n';
+        if (why) std::cerr << e.what() << '\n';
+        return 2;
     }
     if (std::fflush(stdout) != 0) return 2;
     return 0;

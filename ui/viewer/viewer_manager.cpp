@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/viewer/workbook_window.h"
+#include "ui/window_frame.h"
 
 namespace soronea::ui {
 
@@ -34,18 +35,41 @@ WorkbookWindow* ViewerManager::open(excel::Workbook& workbook) {
     auto* window = new WorkbookWindow(workbook, dialogs_);
     connect(window, &WorkbookWindow::closedByUser, this, &ViewerManager::userClosed);
     connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
-    // Each new window a step down and right of the one before, so none hides another.
-    const int step = 32 * (opened_++ % 10);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        window->move(area.left() + 40 + step, area.top() + 40 + step);
-    }
+    place(window);
     entries_.push_back(Entry{window, &workbook, &workbook.Parent()});
     // Shown once the run has done its steps: a workbook closed in the same breath (the
     // same-file copy) never reaches the screen.
     QTimer::singleShot(0, this, &ViewerManager::showPending);
     emit windowOpened(window);
     return window;
+}
+
+namespace {
+
+constexpr int kInset = 40;  // from the screen's corner to the first window
+constexpr int kStep = 32;   // from one window to the next, down and right
+constexpr int kMostSteps = 10;
+constexpr int kLeastPlaces = 4;  // a small screen makes the windows smaller to keep these
+
+}  // namespace
+
+void ViewerManager::place(WorkbookWindow* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = frameAllowance();
+    // Room for the window at the first places, so that the windows of a run, and of the
+    // run before, never lie exactly on each other.
+    const int steps = kStep * (kLeastPlaces - 1);
+    const QSize room = area.size() - frame - QSize(kInset + steps, kInset + steps);
+    window->resize(window->size().boundedTo(room.expandedTo(window->minimumSizeHint())));
+    const QSize spare = area.size() - frame - window->size() - QSize(kInset, kInset);
+    // Each new window a step down and right of the one before, so none hides another;
+    // where the next step would reach past the screen the steps begin again at its corner.
+    const int fit = std::clamp(std::min(spare.width(), spare.height()) / kStep + 1, 1, kMostSteps);
+    const int offset = kInset + kStep * (opened_++ % fit);
+    window->move(area.left() + std::max(0, std::min(offset, area.width() - frame.width() - window->width())),
+                 area.top() + std::max(0, std::min(offset, area.height() - frame.height() - window->height())));
 }
 
 void ViewerManager::workbookActivated(excel::Workbook& workbook) {

@@ -42,6 +42,8 @@ private:
         excel::Application* app;
     };
     WorkbookWindow* open(excel::Workbook& workbook);
+    // Sizes and moves a new window into the screen, a step from the one before.
+    void place(WorkbookWindow* window);
     void showPending();
     void userClosed(WorkbookWindow* window);
     void forget(WorkbookWindow* window);

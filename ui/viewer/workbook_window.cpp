@@ -343,7 +343,11 @@ bool WorkbookWindow::openExternally() {
     const QFileInfo original(QString::fromStdString(workbook_->FullName()));
     const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
     const QString path = dir.filePath(original.completeBaseName() + extension);
-    if (!writeCopy(path)) return false;
+    if (!writeCopy(path)) {
+        // Nothing in it is of use to anyone.
+        dir.remove();
+        return false;
+    }
     if (!dialogs_.openUrl(QUrl::fromLocalFile(path))) {
         dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
                       QStringLiteral("%1 のファイルを開くアプリケーションが見つかりません。\n塗られたコピーは %2 にあります。")

@@ -4,17 +4,13 @@
 #include <string_view>
 #include <vector>
 
-namespace soronea::excel::xlsx {
+namespace soronea::excel::xml {
 
-// Turns a package part into UTF-8 the reader can scan: drops a byte-order mark,
-// converts UTF-16, and refuses any other declared encoding and any DOCTYPE (the only
-// door to entity expansion and external fetches). Throws OpenError Corrupt.
-void prepareXml(std::string& part, const std::string& path, const std::string& partName);
-
-// A pull parser over one prepared part, made for the shapes of spreadsheet XML: no
-// DOM, names compared by their local part so that transitional and strict namespaces
-// read alike, and text handed out as views into the part whenever it needs no decoding.
-// Malformed XML throws OpenError Corrupt naming the part and the byte offset.
+// A pull parser over one part made UTF-8 by toUtf8 (xml_text.h), made for the shapes of
+// spreadsheet XML: no DOM, names compared by their local part so that transitional and
+// strict namespaces read alike, and text handed out as views into the part whenever it
+// needs no decoding. Malformed XML, a bad reference, a DOCTYPE and elements past the
+// bounds of markup_bounds.h throw OpenError Corrupt naming the part and the byte offset.
 class XmlReader {
 public:
     enum class Event { Start, End, Text, Eof };
@@ -95,7 +91,4 @@ private:
     std::size_t openEndDepth_ = 0;
 };
 
-// "1", "true" (and "on" as some writers put it) are true.
-bool xmlTrue(std::string_view v);
-
-}  // namespace soronea::excel::xlsx
+}  // namespace soronea::excel::xml

@@ -1,89 +1,18 @@
-#include "excel/xlsx/xml_reader.h"
+#include "excel/xml/xml_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "excel/limits.h"
 #include "excel/open_error.h"
-#include "excel/utf8.h"
+#include "excel/xml/markup_bounds.h"
+#include "excel/xml/xml_text.h"
 
-namespace soronea::excel::xlsx {
+namespace soronea::excel::xml {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-[[noreturn]] void corrupt(const std::string& path, const std::string& part, const std::string& what) {
-    throw OpenError(OpenFailure::Corrupt, path, part + ": " + what);
-}
-
-std::string fromUtf16(const std::string& in, std::size_t start, bool bigEndian, const std::string& path,
-                      const std::string& part) {
-    if ((in.size() - start) % 2 != 0) corrupt(path, part, "truncated UTF-16");
-    std::string out;
-    out.reserve(in.size() / 2 + 16);
-    auto unit = [&](std::size_t i) -> std::uint32_t {
-        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
-        return bigEndian ? (a << 8 | b) : (b << 8 | a);
-    };
-    for (std::size_t i = start; i < in.size(); i += 2) {
-        std::uint32_t cp = unit(i);
-        if (cp >= 0xD800 && cp < 0xDC00) {
-            if (i + 3 >= in.size()) corrupt(path, part, "broken UTF-16 surrogate");
-            const std::uint32_t low = unit(i + 2);
-            if (low < 0xDC00 || low >= 0xE000) corrupt(path, part, "broken UTF-16 surrogate");
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (cp >= 0xDC00 && cp < 0xE000) {
-            corrupt(path, part, "broken UTF-16 surrogate");
-        }
-        appendUtf8(out, cp);
-    }
-    return out;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return out;
-}
-
 }  // namespace
-
-bool xmlTrue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
-
-void prepareXml(std::string& part, const std::string& path, const std::string& partName) {
-    bool wide = false;
-    if (part.size() >= 3 && part.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        part.erase(0, 3);
-    } else if (part.size() >= 2 && (part.compare(0, 2, "\xFF\xFE") == 0 || part.compare(0, 2, "\xFE\xFF") == 0)) {
-        part = fromUtf16(part, 2, part[0] == '\xFE', path, partName);
-        wide = true;
-    } else if (part.size() >= 2 && ((part[0] == '<' && part[1] == '\0') || (part[0] == '\0' && part[1] == '<'))) {
-        part = fromUtf16(part, 0, part[0] == '\0', path, partName);
-        wide = true;
-    }
-    if (part.compare(0, 5, "<?xml") != 0) return;
-    const auto end = part.find("?>");
-    if (end == std::string::npos) corrupt(path, partName, "unterminated XML declaration");
-    const std::string_view decl(part.data(), end);
-    const auto at = decl.find("encoding");
-    if (at == std::string_view::npos) return;
-    const auto q = decl.find_first_of("\"'", at);
-    if (q == std::string_view::npos) corrupt(path, partName, "bad XML declaration");
-    const auto q2 = decl.find(decl[q], q + 1);
-    if (q2 == std::string_view::npos) corrupt(path, partName, "bad XML declaration");
-    const std::string enc = lower(decl.substr(q + 1, q2 - q - 1));
-    if (enc == "utf-8" || enc == "utf8" || enc == "us-ascii" || enc == "ascii") return;
-    if (wide && (enc == "utf-16" || enc == "utf-16le" || enc == "utf-16be")) return;
-    if (enc == "iso-8859-1" || enc == "latin1") {
-        std::string out;
-        out.reserve(part.size() + part.size() / 8);
-        for (unsigned char c : part) appendUtf8(out, c);
-        part = std::move(out);
-        return;
-    }
-    corrupt(path, partName, "unsupported XML encoding " + enc);
-}
 
 XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName)
     : doc_(doc), path_(path), part_(partName) {
@@ -105,7 +34,7 @@ XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::s
 }
 
 void XmlReader::fail(const std::string& what) const {
-    corrupt(path_, part_, what + " at byte " + std::to_string(pos_));
+    throw OpenError(OpenFailure::Corrupt, path_, part_ + ": " + what + " at byte " + std::to_string(pos_));
 }
 
 XmlReader::Event XmlReader::next() {
@@ -161,7 +90,7 @@ XmlReader::Event XmlReader::next() {
                 pos_ = end + 3;
                 return Event::Text;
             }
-            if (doc_.compare(pos_, 9, "<!DOCTYPE") == 0) fail("DOCTYPE refused");
+            if (doc_.compare(pos_, 9, "<!DOCTYPE") == 0) fail(kDoctypeRefused);
             fail("bad markup");
         }
         parseStart();
@@ -220,11 +149,12 @@ void XmlReader::parseStart() {
         }
         if (vEnd >= n) fail("unterminated attribute");
         const std::string_view value = doc_.substr(p, vEnd - p);
+        if (const char* why = refuseAttributeAt(attrs_.size())) fail(why);
         attrs_.push_back({aname, aColon == std::string_view::npos ? aname : aname.substr(aColon + 1), value});
         p = vEnd + 1;
     }
     pos_ = p;
-    if (stack_.size() >= limits::kMaxXmlDepth) fail("elements nested too deep");
+    if (const char* why = refuseElementAt(stack_.size())) fail(why);
     stack_.push_back(qname);
     prefix_.push_back(nameColon == std::string_view::npos ? std::string_view() : qname.substr(0, nameColon + 1));
     seenRoot_ = true;
@@ -247,57 +177,9 @@ void XmlReader::parseEnd() {
 }
 
 std::string_view XmlReader::decode(std::string_view raw, std::string& out, bool attribute) const {
-    const bool plain = raw.find('&') == std::string_view::npos && raw.find('\r') == std::string_view::npos &&
-                       (!attribute || raw.find_first_of("\t\n") == std::string_view::npos);
-    if (plain) return raw;
-    out.clear();
-    out.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '\r') {
-            // line ends are normalised to a single line feed
-            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
-            out += attribute ? ' ' : '\n';
-            continue;
-        }
-        if (attribute && (c == '\t' || c == '\n')) {
-            out += ' ';
-            continue;
-        }
-        if (c != '&') {
-            out += c;
-            continue;
-        }
-        const auto semi = raw.find(';', i + 1);
-        if (semi == std::string_view::npos || semi - i > 12) fail("bad entity reference");
-        const std::string_view ent = raw.substr(i + 1, semi - i - 1);
-        if (ent == "lt") out += '<';
-        else if (ent == "gt") out += '>';
-        else if (ent == "amp") out += '&';
-        else if (ent == "quot") out += '"';
-        else if (ent == "apos") out += '\'';
-        else if (ent.size() >= 2 && ent[0] == '#') {
-            std::uint32_t cp = 0;
-            const bool hex = ent[1] == 'x' || ent[1] == 'X';
-            const std::string_view digits = ent.substr(hex ? 2 : 1);
-            if (digits.empty()) fail("bad character reference");
-            for (char d : digits) {
-                int v;
-                if (d >= '0' && d <= '9') v = d - '0';
-                else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-                else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-                else fail("bad character reference");
-                cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-                if (cp > 0x10FFFF) fail("bad character reference");
-            }
-            if (cp == 0 || (cp >= 0xD800 && cp < 0xE000)) fail("bad character reference");
-            appendUtf8(out, cp);
-        } else {
-            fail("undeclared entity");
-        }
-        i = semi;
-    }
-    return out;
+    const Decoded d = decodeText(raw, attribute ? TextIn::Attribute : TextIn::Content, BadReference::Refuse, out);
+    if (d.fault) fail(d.fault);
+    return d.text;
 }
 
 const XmlReader::Attribute* XmlReader::find(std::string_view local) const {
@@ -404,4 +286,4 @@ void XmlReader::skipElement() {
     }
 }
 
-}  // namespace soronea::excel::xlsx
+}  // namespace soronea::excel::xml

@@ -1,0 +1,28 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/sequence_alignment.h"
+#include "excel/workbook_data.h"
+
+namespace soronea::engine {
+
+// How the rows and the columns of two sheets face each other. Indices are 0-based: step
+// {first: 4, second: 6} pairs row 5 of sheet 1 with row 7 of sheet 2. Rows run from 1 to
+// each sheet's last used row, columns from 1 to its last used column.
+struct SheetAlignment {
+    std::vector<AlignmentStep> rows;
+    std::vector<AlignmentStep> cols;
+};
+
+// Aligns rows on the text forms of their values over the columns that face each other,
+// whatever criteria a comparison uses: equal rows pair, a row with most of its values equal
+// pairs as an edited row, the rest are deleted (sheet 1 only) or inserted (sheet 2 only).
+// Columns are aligned first by their headers and values, so that an inserted column does
+// not make every row differ. Empty when stopRequested said so.
+std::optional<SheetAlignment> alignSheets(const excel::WorkbookData& book1, const excel::Sheet& sheet1,
+                                          const excel::WorkbookData& book2, const excel::Sheet& sheet2,
+                                          const std::function<bool()>& stopRequested = {});
+
+}  // namespace soronea::engine

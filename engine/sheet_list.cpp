@@ -1,0 +1,18 @@
+#include "engine/sheet_list.h"
+
+#include "engine/path_helpers.h"
+#include "engine/status_texts.h"
+#include "excel/open_error.h"
+#include "excel/workbook_reader.h"
+
+namespace soronea::engine {
+
+SheetList loadSheetList(Side side, const std::string& typedPath) {
+    try {
+        return {excel::readSheetNames(ResolvePath(typedPath)), {}};
+    } catch (const excel::OpenError& e) {
+        return {{}, openFailedText(side, e.failure())};
+    }
+}
+
+}  // namespace soronea::engine

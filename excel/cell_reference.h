@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace soronea::excel {
+
+// "B12" for row 12, column 2; a column past XFD keeps counting in letters.
+inline std::string cellReference(std::uint64_t row, std::uint64_t col) {
+    std::string letters;
+    while (col > 0) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (col - 1) % 26));
+        col = (col - 1) / 26;
+    }
+    return letters + std::to_string(row);
+}
+
+}  // namespace soronea::excel

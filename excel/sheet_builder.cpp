@@ -1,0 +1,52 @@
+#include "excel/sheet_builder.h"
+
+#include "excel/cell_reference.h"
+
+namespace soronea::excel {
+
+void requireTextFits(std::uint64_t bytes, const std::string& path, const std::string& where) {
+    if (!textFits(bytes)) throw OpenError(OpenFailure::TooLarge, path, where + ": a text longer than a cell can hold");
+}
+
+void requireSheetCount(std::uint64_t count, const std::string& path, const std::string& where) {
+    if (count > limits::kMaxSheets)
+        throw OpenError(OpenFailure::TooLarge, path,
+                        where + ": more than " + std::to_string(limits::kMaxSheets) + " sheets");
+}
+
+SheetBuilder::SheetBuilder(Sheet& sheet, const std::string& path, std::string where, WorkbookCells* workbook,
+                           OpenFailure pastTheGrid)
+    : sheet_(sheet), path_(path), where_(std::move(where)), workbook_(workbook), pastTheGrid_(pastTheGrid) {}
+
+bool SheetBuilder::tryTake(std::uint64_t n) {
+    if (cells_ + n > limits::kMaxCellsPerSheet) return false;
+    if (workbook_ && workbook_->count + n > limits::kMaxCellsPerWorkbook) return false;
+    cells_ += n;
+    if (workbook_) workbook_->count += n;
+    return true;
+}
+
+void SheetBuilder::take(std::uint64_t n) {
+    if (!tryTake(n)) tooMany(n);
+}
+
+void SheetBuilder::tooMany(std::uint64_t n) const {
+    const bool sheetFull = cells_ + n > limits::kMaxCellsPerSheet;
+    throw OpenError(OpenFailure::TooLarge, path_,
+                    sheetFull ? where_ + ": more than " + std::to_string(limits::kMaxCellsPerSheet) + " cells"
+                              : "more than " + std::to_string(limits::kMaxCellsPerWorkbook) + " cells in the workbook");
+}
+
+void SheetBuilder::requireText(std::uint64_t bytes, std::uint32_t row, std::uint32_t col) const {
+    if (!textFits(bytes))
+        throw OpenError(OpenFailure::TooLarge, path_,
+                        where_ + ": cell " + cellReference(row, col) + " holds a text longer than a cell can hold");
+}
+
+void SheetBuilder::pastTheGrid(std::uint64_t row, std::uint64_t col) const {
+    throw OpenError(pastTheGrid_, path_,
+                    where_ + ": a cell outside the grid (row " + std::to_string(row) + ", column " +
+                        std::to_string(col) + ")");
+}
+
+}  // namespace soronea::excel
