@@ -49,6 +49,14 @@ private:
 
 void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
+// dir/a/book.csv and dir/b/book.csv, holding `a` and `b`.
+void writeSameNamedFiles(const fs::path& dir, const std::string& a, const std::string& b) {
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    writeFile(dir / "a" / "book.csv", a);
+    writeFile(dir / "b" / "book.csv", b);
+}
+
 // The private folders of temporary copies still in `dir`.
 int copiesLeftIn(const fs::path& dir) {
     int n = 0;
@@ -204,10 +212,7 @@ TEST(RunComparison, ASameFileRunSaysWhetherTheSourceOrTheCopyFailed) {
 TEST(RunComparison, SameFileRunsOfSameNamedFilesAtOnceEachCompareTheirOwnFile) {
     const auto dir = scratchDir();
     ScopedEnv tmp("TMPDIR", dir.c_str());
-    fs::create_directories(dir / "a");
-    fs::create_directories(dir / "b");
-    writeFile(dir / "a" / "book.csv", "1,2,3\n4,5,6\n");
-    writeFile(dir / "b" / "book.csv", "7,8\n9,10\n11,12\n");
+    writeSameNamedFiles(dir, "1,2,3\n4,5,6\n", "7,8\n9,10\n11,12\n");
     auto runs = [&](const fs::path& file, std::vector<std::string>& failures) {
         for (int i = 0; i < 20; ++i) {
             FakeMainWindow w = windowFor(file.string(), file.string());
@@ -271,10 +276,7 @@ TEST(CopyToTemp, ANameWithoutAFolderIsTakenWhole) {
 TEST(CopyToTemp, TwoSameNamedFilesHaveTheirOwnCopiesAtOnce) {
     const auto dir = scratchDir();
     ScopedEnv tmp("TMPDIR", dir.c_str());
-    fs::create_directories(dir / "a");
-    fs::create_directories(dir / "b");
-    writeFile(dir / "a" / "book.csv", "a");
-    writeFile(dir / "b" / "book.csv", "b");
+    writeSameNamedFiles(dir, "a", "b");
     const engine::TemporaryCopy a = engine::CopyToTemp((dir / "a" / "book.csv").string());
     const engine::TemporaryCopy b = engine::CopyToTemp((dir / "b" / "book.csv").string());
     EXPECT_NE(a.path(), b.path());

@@ -654,38 +654,43 @@ sys.exit(1 if failed or checked == 0 else 0)
     EXPECT_EQ(runPython(check, {list.string()}), 0);
 }
 
-TEST(WriterPaintedCopy, ExtensionFollowsMacros) {
+// The openpyxl fixture written to `path` and read back, with A1 painted; null when
+// openpyxl failed.
+std::unique_ptr<WorkbookData> paintedFixture(const fs::path& path) {
+    if (runPython(kOpenpyxlFixture, {path.string()}) != 0) return nullptr;
+    auto wb = readWorkbook(path.string());
+    wb->sheets[0]->paint(1, 1, rgb(255, 0, 0));
+    return wb;
+}
+
+// The extension proposed follows macros; a copy built from the model is an .xlsx
+// whatever name is chosen for it, and a package copy goes where it is told.
+TEST(WriterPaintedCopy, ExtensionFollowsMacrosAndTheModel) {
     struct {
         const char* path;
         FileFormat format;
         const char* ext;
-    } cases[] = {{"/a/b.xlsx", FileFormat::Xlsx, ".xlsx"}, {"/a/b.XLSM", FileFormat::Xlsx, ".xlsm"},
-                 {"/a/b.xltm", FileFormat::Xlsx, ".xlsm"}, {"/a/b.xltx", FileFormat::Xlsx, ".xlsx"},
-                 {"/a/b.xls", FileFormat::Xls, ".xlsx"},   {"/a/b.csv", FileFormat::Csv, ".xlsx"},
-                 {"/a.d/b", FileFormat::Ods, ".xlsx"}};
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"/a/b.xlsx", FileFormat::Xlsx, ".xlsx", "/c/d.anything", "/c/d.anything"},
+        {"/a/b.XLSM", FileFormat::Xlsx, ".xlsm", "/c/d.xlsm", "/c/d.xlsm"},
+        {"/a/b.xltm", FileFormat::Xlsx, ".xlsm", "/c/d.xltm", "/c/d.xltm"},
+        {"/a/b.xltx", FileFormat::Xlsx, ".xlsx", "/c/d.xlsx", "/c/d.xlsx"},
+        {"/a/b.xls", FileFormat::Xls, ".xlsx", "/a/b.xls", "/a/b.xlsx"},
+        {"/a/b.xls", FileFormat::Xls, ".xlsx", "/a/b.xlsm", "/a/b.xlsx"},
+        {"/a/b.csv", FileFormat::Csv, ".xlsx", "/a/b.CSV", "/a/b.xlsx"},
+        {"/a/b.csv", FileFormat::Csv, ".xlsx", "/a/b.v2", "/a/b.v2.xlsx"},
+        {"/a/b.ods", FileFormat::Ods, ".xlsx", "/a/b.ods", "/a/b.xlsx"},
+        {"/a/b.fods", FileFormat::Fods, ".xlsx", "/a/b.xlsx", "/a/b.xlsx"},
+        {"/a.d/b", FileFormat::Ods, ".xlsx", "/a.d/b", "/a.d/b.xlsx"},
+    };
     for (const auto& c : cases) {
         WorkbookData wb;
         wb.path = c.path;
         wb.format = c.format;
         EXPECT_EQ(paintedCopyExtension(wb), c.ext) << c.path;
-    }
-}
-
-TEST(WriterPaintedCopy, ACopyBuiltFromTheModelIsAnXlsxWhateverTheNameChosen) {
-    struct {
-        const char* chosen;
-        FileFormat format;
-        const char* written;
-    } cases[] = {{"/a/b.xls", FileFormat::Xls, "/a/b.xlsx"},     {"/a/b.CSV", FileFormat::Csv, "/a/b.xlsx"},
-                 {"/a/b.ods", FileFormat::Ods, "/a/b.xlsx"},     {"/a/b.xlsm", FileFormat::Xls, "/a/b.xlsx"},
-                 {"/a/b.xlsx", FileFormat::Fods, "/a/b.xlsx"},   {"/a/b.v2", FileFormat::Csv, "/a/b.v2.xlsx"},
-                 {"/a.d/b", FileFormat::Ods, "/a.d/b.xlsx"},     {"/a/b.xlsm", FileFormat::Xlsx, "/a/b.xlsm"},
-                 {"/a/b.anything", FileFormat::Xlsx, "/a/b.anything"}};
-    for (const auto& c : cases) {
-        WorkbookData wb;
-        wb.path = "/in/book";
-        wb.format = c.format;
-        EXPECT_EQ(paintedCopyPath(wb, c.chosen), c.written) << c.chosen;
+        EXPECT_EQ(paintedCopyPath(wb, c.chosen), c.written) << c.path << " saved as " << c.chosen;
     }
 }
 
@@ -723,9 +728,8 @@ TEST(WriterPaintedCopy, APackageChangedSinceItWasReadIsNotPatched) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
-        auto wb = readWorkbook(original.string());
-        wb->sheets[0]->paint(1, 1, rgb(255, 0, 0));
+        auto wb = paintedFixture(original);
+        ASSERT_TRUE(wb);
         savePaintedCopy(*wb, (dir / "unchanged.xlsx").string());  // the original as read: patched
         c.change();
         const auto destination = dir / "copy.xlsx";
@@ -746,10 +750,8 @@ TEST(WriterPaintedCopy, APackageChangedSinceItWasReadIsNotPatched) {
 // As editors save: the link stays, its target gets the bytes, even in another folder.
 TEST(WriterPaintedCopy, SavingOverASymbolicLinkWritesToItsTarget) {
     const auto dir = scratchDir();
-    const auto original = dir / "in.xlsx";
-    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
-    auto wb = readWorkbook(original.string());
-    wb->sheets[0]->paint(1, 1, rgb(255, 0, 0));
+    auto wb = paintedFixture(dir / "in.xlsx");
+    ASSERT_TRUE(wb);
     fs::create_directories(dir / "destdir" / "real");
     fs::create_directories(dir / "links");
     std::ofstream(dir / "destdir" / "real" / "out.xlsx") << "old contents";
@@ -773,10 +775,8 @@ TEST(WriterPaintedCopy, SavingOverASymbolicLinkWritesToItsTarget) {
 // removes it, and leaves alone one that a save in progress still holds.
 TEST(WriterPaintedCopy, TemporaryFilesOfAKilledSaveGoAtTheNextSaveToTheirFolder) {
     const auto dir = scratchDir();
-    const auto original = dir / "in.xlsx";
-    ASSERT_EQ(runPython(kOpenpyxlFixture, {original.string()}), 0);
-    auto wb = readWorkbook(original.string());
-    wb->sheets[0]->paint(1, 1, rgb(255, 0, 0));
+    auto wb = paintedFixture(dir / "in.xlsx");
+    ASSERT_TRUE(wb);
     const auto left = dir / ".~soronea-out.xlsx-Ab12Cd";
     const auto inUse = dir / ".~soronea-other.xlsx-Ef34Gh";
     std::ofstream(left) << std::string(1 << 20, 'x');

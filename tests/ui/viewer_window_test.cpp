@@ -53,6 +53,27 @@ struct ShowCounter : QObject {
     }
 };
 
+// Dialogs that answer as told and keep what they were shown.
+struct ScriptedDialogs {
+    QString savePath;
+    bool answer = true;
+    QStringList filters, questions, warnings;
+
+    ui::ViewerDialogs dialogs() {
+        ui::ViewerDialogs d = ui::ViewerDialogs::desktop();
+        d.saveFileName = [this](QWidget*, const QString&, const QString& filter) {
+            filters << filter;
+            return savePath;
+        };
+        d.ask = [this](QWidget*, const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        };
+        d.warn = [this](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+        return d;
+    }
+};
+
 std::string fileBytes(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -377,19 +398,13 @@ void ViewerWindowTest::anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt() {
              0);
     const std::string before = fileBytes(original);
     ui::ViewerManager manager;
-    QStringList filters, questions, warnings;
-    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
-    dialogs.saveFileName = [&](QWidget*, const QString&, const QString& filter) {
-        filters << filter;
-        return QString::fromStdString(original.string());  // "save under its own name"
-    };
-    bool replace = false;
-    dialogs.ask = [&](QWidget*, const QString&, const QString& text) {
-        questions << text;
-        return replace;
-    };
-    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
-    manager.setDialogs(dialogs);
+    ScriptedDialogs script;
+    script.savePath = QString::fromStdString(original.string());  // "save under its own name"
+    script.answer = false;
+    manager.setDialogs(script.dialogs());
+    const QStringList& filters = script.filters;
+    const QStringList& questions = script.questions;
+    const QStringList& warnings = script.warnings;
     auto app = excel::Application::Create(&manager);
     auto& wb = app->Workbooks().Add(excel::readWorkbook(original.string()));
     wb.data().sheets[0]->paint(1, 1, rgb(255, 255, 0));
@@ -409,7 +424,7 @@ void ViewerWindowTest::anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt() {
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions[0].contains("book.xlsx"), qPrintable(questions[0]));
     QCOMPARE(fileBytes(dir / "book.xlsx"), std::string("someone's file"));
-    replace = true;
+    script.answer = true;
     QVERIFY(w->saveAs());
     QCOMPARE(excel::readSheetNames((dir / "book.xlsx").string()), std::vector<std::string>{"S"});
     QVERIFY(fileBytes(original) == before);
@@ -424,17 +439,11 @@ void ViewerWindowTest::anOriginalChangedOnDiskIsOfferedAsANewWorkbook() {
                               "wb.save(sys.argv[1])\n";
     QCOMPARE(test::runPython(kBook, {original.string(), "5"}), 0);
     ui::ViewerManager manager;
-    QStringList questions, warnings;
-    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
-    dialogs.saveFileName = [&](QWidget*, const QString&, const QString&) {
-        return QString::fromStdString((dir / "kept.xlsx").string());
-    };
-    dialogs.ask = [&](QWidget*, const QString&, const QString& text) {
-        questions << text;
-        return true;
-    };
-    dialogs.warn = [&](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
-    manager.setDialogs(dialogs);
+    ScriptedDialogs script;
+    script.savePath = QString::fromStdString((dir / "kept.xlsx").string());
+    manager.setDialogs(script.dialogs());
+    const QStringList& questions = script.questions;
+    const QStringList& warnings = script.warnings;
     auto app = excel::Application::Create(&manager);
     auto& wb = app->Workbooks().Add(excel::readWorkbook(original.string()));
     wb.data().sheets[0]->paint(2, 1, rgb(255, 255, 0));
