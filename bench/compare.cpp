@@ -23,8 +23,8 @@ using namespace soronea;
 
 namespace {
 
-constexpr int kRows = 20000;
-constexpr int kCols = 50;  // 1,000,000 cells
+constexpr int kCols = 50;
+const int kRows = bench::sized(20000, 200);  // 1,000,000 cells
 
 // Numbers, repeated texts and unique texts; the second book differs in 1% of the cells:
 // 0.7% by value, 0.3% by font.
@@ -121,7 +121,7 @@ std::size_t openAndCompare(const std::string& a, const std::string& b, double& c
         std::exit(1);
     }
     compareMs = clock.ms();
-    return result.shown->Workbooks().Item(1).Sheets().Item(1).data().paintedCells().size();
+    return static_cast<std::size_t>(result.shown->Workbooks().Item(1).Sheets().Item(1).data().marks().cellCount());
 }
 
 }  // namespace
@@ -147,7 +147,7 @@ int main() {
         // Best of five of each, taken in turn so that both see the same machine.
         double inflate = 1e300, compare = 1e300, sparse = 1e300, compareOnly = 1e300, sparseOnly = 1e300;
         std::size_t inflated = 0, painted = 0, sparsePainted = 0;
-        for (int round = 0; round < 5; ++round) {
+        for (int round = 0, rounds = bench::sized(5, 1); round < rounds; ++round) {
             auto t0 = std::chrono::steady_clock::now();
             inflated = inflateAll(dense1) + inflateAll(dense2);
             inflate = std::min(inflate, msSince(t0));

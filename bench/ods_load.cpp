@@ -100,8 +100,8 @@ double inflateSeconds(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 40000;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rows = argc > 1 ? std::atoi(argv[1]) : sized(40000, 400);
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : sized(3, 1);
     const ScratchDir dir("ods");
     const std::string ods = dir.file("table.ods"), xlsx = dir.file("table.xlsx");
     writeOds(ods, rows);

@@ -1,7 +1,9 @@
-// Lists the sheets of a large .xlsx (libxlsxwriter, about 50 MB, three sheets) the way
+// Lists the sheets of a large .xlsx (libxlsxwriter, about 30 MB, three sheets) the way
 // the main window does, and prints the time as a ratio to opening the whole workbook
 // in the same run:
 //   names_vs_open=<list/open>  (goal: <= 0.01: a listing never reads the cells)
+// The default size keeps the workbook inside the readers' bounds (excel/limits.h), so
+// that it opens.
 // Usage: sheet_list_load [MEGABYTES]
 #include <xlsxwriter.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 
 namespace fs = std::filesystem;
@@ -61,14 +64,21 @@ double seconds(F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::uintmax_t megabytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 50;
+    const std::uintmax_t megabytes =
+        argc > 1 ? std::strtoull(argv[1], nullptr, 10) : std::uintmax_t(soronea::bench::sized(25, 1));
     const soronea::bench::ScratchDir dir("sheet-list");
     const std::string path = dir.file("large.xlsx");
     writeXlsx(path, megabytes * 1024 * 1024);
 
     std::size_t names = 0;
-    const double list = seconds([&] { names = soronea::excel::readSheetNames(path).size(); });
-    const double open = seconds([&] { soronea::excel::readWorkbook(path); });
+    double list = 0, open = 0;
+    try {
+        list = seconds([&] { names = soronea::excel::readSheetNames(path).size(); });
+        open = seconds([&] { soronea::excel::readWorkbook(path); });
+    } catch (const soronea::excel::OpenError& e) {
+        std::fprintf(stderr, "sheet_list_load: %s\n", e.what());
+        return 1;
+    }
     std::printf("file_mb=%.1f sheets=%zu list_s=%.4f open_s=%.3f names_vs_open=%.5f\n",
                 double(fs::file_size(path)) / (1024 * 1024), names, list, open, list / open);
     return names == 3 ? 0 : 1;

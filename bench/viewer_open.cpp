@@ -29,6 +29,7 @@
 
 #include "bench/support/bench_support.h"
 #include "excel/application.h"
+#include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "ui/viewer/viewer_dialogs.h"
 #include "ui/viewer/workbook_window.h"
@@ -37,9 +38,9 @@ using namespace soronea;
 
 namespace {
 
-constexpr int kRows = 50'000;
-constexpr int kRepeats = 3;
-constexpr int kPages = 50;
+const int kRows = bench::sized(50'000, 500);
+const int kRepeats = bench::sized(3, 1);
+const int kPages = bench::sized(50, 2);
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
     excel::Workbook* workbook = nullptr;
     try {
         workbook = &app->Workbooks().Open(path);
-    } catch (const std::exception& e) {
+    } catch (const excel::OpenError& e) {
         std::fprintf(stderr, "viewer_open: %s\n", e.what());
         return 1;
     }

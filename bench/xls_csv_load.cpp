@@ -70,8 +70,8 @@ void writeCsv(const std::string& path, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int rows = argc > 1 ? std::atoi(argv[1]) : sized(50000, 500);
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : sized(3, 1);
     const ScratchDir dir("xls-csv");
     const std::string xlsx = dir.file("table.xlsx"), xls = dir.file("table.xls"), csv = dir.file("table.csv");
     writeTableXlsx(xlsx, rows);

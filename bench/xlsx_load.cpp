@@ -25,9 +25,9 @@ using namespace soronea::excel;
 
 namespace {
 
-constexpr int kRows = 50'000;
+const int kRows = soronea::bench::sized(50'000, 500);
 constexpr int kCols = 20;
-constexpr int kRepeats = 3;
+const int kRepeats = soronea::bench::sized(3, 1);
 
 bool writeWorkbook(const std::string& path) {
     lxw_workbook* wb = workbook_new(path.c_str());

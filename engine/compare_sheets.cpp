@@ -175,19 +175,17 @@ public:
         while (r <= rows) {
             const std::uint32_t next = std::min(a_.nextInterestingRow(), b_.nextInterestingRow());
             // Rows holding no cell and no row format on either side: their marks all follow
-            // from the column formats.
+            // from the column formats, one run per stretch up to the next progress point.
             while (r < next && r <= rows) {
-                if (plain_.empty()) {
-                    // Nothing to paint: on to the next progress point, rows 1, 21, 41, ...
-                    const std::uint32_t point = r + (21 - r % 20) % 20;
-                    if (point >= next || point > rows) {
-                        r = std::min<std::uint32_t>(next, rows + 1);
-                        break;
-                    }
-                    r = point;
-                } else {
-                    paintRanges(r, plain_, 1, bounds_.cols + 1);
+                const std::uint32_t point = r + (21 - r % 20) % 20;  // rows 1, 21, 41, ...
+                if (plain_.empty() && (point >= next || point > rows)) {
+                    r = std::min<std::uint32_t>(next, rows + 1);
+                    break;
                 }
+                const std::uint32_t last = std::min({point, next - 1, rows});
+                if (!plain_.empty())
+                    for (const auto& [first, end] : plain_) paint(r, last, first, end);
+                r = last;
                 if (!progressAfter(r)) return stop();
                 ++r;
             }
@@ -249,10 +247,8 @@ private:
         if (ranges.empty() || from >= to) return;
         auto it = std::lower_bound(ranges.begin(), ranges.end(), from,
                                    [](const auto& range, std::uint32_t c) { return range.second < c; });
-        for (; it != ranges.end() && it->first < to; ++it) {
-            const std::uint32_t last = std::min(it->second, to - 1);
-            for (std::uint32_t c = std::max(it->first, from); c <= last; ++c) paint(row, c);
-        }
+        for (; it != ranges.end() && it->first < to; ++it)
+            paint(row, row, std::max(it->first, from), std::min(it->second, to - 1));
     }
 
     void compareRow(std::uint32_t row) {
@@ -274,7 +270,7 @@ private:
             paintRanges(row, background, col, at);
             const Cell* x = c1 == at ? &a_.cells[i++] : nullptr;
             const Cell* y = c2 == at ? &b_.cells[j++] : nullptr;
-            if (cellsDiffer(x, rf1, y, rf2, at)) paint(row, at);
+            if (cellsDiffer(x, rf1, y, rf2, at)) paint(row, row, at, at);
             col = at + 1;
         }
     }
@@ -306,16 +302,17 @@ private:
         return differs;
     }
 
-    void paint(std::uint32_t row, std::uint32_t col) {
-        ws1_.Cells(row, col).Interior().SetColor(criteria_.color);
-        if (listener_) listener_->painted(1, n1_, row, col);
-        ws2_.Cells(row, col).Interior().SetColor(criteria_.color);
-        if (listener_) listener_->painted(2, n2_, row, col);
+    void paint(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) {
+        const excel::PaintRect cells{firstRow, lastRow, firstCol, lastCol, criteria_.color};
+        ws1_.data().paint(cells);
+        if (listener_) listener_->painted(1, n1_, cells);
+        ws2_.data().paint(cells);
+        if (listener_) listener_->painted(2, n2_, cells);
         if (criteria_.sameFile && namesDiffer_) {
             // Both compared sheets carry the marks in the workbook that stays open.
             if (!third_) third_ = &wb1_.Sheets().Item(n2_);
-            third_->Cells(row, col).Interior().SetColor(criteria_.color);
-            if (listener_) listener_->painted(1, n2_, row, col);
+            third_->data().paint(cells);
+            if (listener_) listener_->painted(1, n2_, cells);
         }
     }
 

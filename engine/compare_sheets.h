@@ -7,12 +7,13 @@
 
 namespace soronea::engine {
 
-// Told of every cell painted, in painting order: workbook 1 or 2 and the sheet's
-// 1-based position in it.
+// Told of every run of cells painted, in painting order: workbook 1 or 2, the sheet's
+// 1-based position in it and the cells. A run painted in both workbooks is told for
+// workbook 1, then for workbook 2 (then for the same file's second sheet) before the next.
 class PaintListener {
 public:
     virtual ~PaintListener() = default;
-    virtual void painted(int workbook, int sheetIndex, std::uint32_t row, std::uint32_t col) = 0;
+    virtual void painted(int workbook, int sheetIndex, const excel::PaintRect& cells) = 0;
 };
 
 enum class CompareOutcome { Completed, Stopped };
@@ -32,7 +33,8 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 // cell over comparedRectangle(), paints each differing cell in both with the highlight
 // colour (and, when workbook2 is a copy of workbook1, in workbook1's sheet sheetNumber2
 // too), and moves the progress bar after rows 1, 21, 41, ... The marks are those of a
-// visit of every cell of the rectangle; the work follows the cells present.
+// visit of every cell of the rectangle; the work follows the cells present and the runs
+// painted, so a whole column that differs by its style is one run.
 // Stopped when progress asked to stop at a progress point.
 // Throws std::out_of_range for a sheet number outside its workbook.
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,

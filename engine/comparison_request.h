@@ -26,6 +26,10 @@ struct ComparisonRequest {
     // of both compared sheets can be left in the one workbook that stays open. False opens
     // the file twice, as a tool asked for exactly that does.
     bool copySamePath = true;
+    // The names were read from the files when their sheets were listed: a sheet that holds
+    // another name at its position now means the file changed since, and the run stops
+    // before anything is painted. Off for a tool whose names are only labels.
+    bool checkListedNames = false;
 };
 
 // Pairs the k-th sheet of side 1 with the k-th of side 2; sheets beyond the shorter list

@@ -16,15 +16,24 @@ namespace {
 struct RunFailure {
     std::string status;
     std::string detail;
+    std::optional<Side> staleList = std::nullopt;
 };
 
-// Throws RunFailure for the first listed sheet gone from its workbook since it was listed.
-void checkSheetsPresent(Side side, excel::Workbook& workbook, const ComparisonRequest& request) {
+// Throws RunFailure for the first listed sheet gone from its workbook since it was listed,
+// or, where the names were listed from the file, holding another sheet at its position.
+void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonRequest& request) {
     for (const SheetPair& pair : request.pairs) {
         const ListedSheet& sheet = side == Side::One ? pair.sheet1 : pair.sheet2;
         if (sheet.number > workbook.Sheets().Count())
             throw RunFailure{sheetGoneText(side, sheet.name),
                              workbook.FullName() + ": no sheet " + std::to_string(sheet.number)};
+        if (!request.checkListedNames) continue;
+        const std::string& now = workbook.Sheets().Item(sheet.number).Name();
+        if (now != sheet.name)
+            throw RunFailure{sheetListChangedText(side),
+                             workbook.FullName() + ": sheet " + std::to_string(sheet.number) + " is \"" + now +
+                                 "\", listed as \"" + sheet.name + "\"",
+                             side};
     }
 }
 
@@ -70,8 +79,10 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     excel::Workbook& workbook2 = opened.workbook2;
 
     // A file changed since its list was loaded is found out before anything is painted.
-    checkSheetsPresent(Side::One, workbook1, request);
-    checkSheetsPresent(Side::Two, workbook2, request);
+    // Both lists of one file were listed from the file itself, not from the copy, whose
+    // name a CSV's sheet takes.
+    checkListedSheets(Side::One, workbook1, request);
+    checkListedSheets(Side::Two, sameFile ? workbook1 : workbook2, request);
 
     const SameFile copyOfFirst = sameFile ? SameFile::Yes : SameFile::No;
     for (const SheetPair& pair : request.pairs) {
@@ -103,6 +114,7 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     } catch (const RunFailure& f) {
         result.failure = f.status;
         result.detail = f.detail;
+        result.staleList = f.staleList;
     } catch (const std::bad_alloc&) {
         // Both workbooks and the marks painted so far go with the instance.
         result.failure = kOutOfMemoryText;

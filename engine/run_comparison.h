@@ -1,11 +1,13 @@
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
 #include "engine/run_progress.h"
+#include "engine/side.h"
 #include "excel/application.h"
 
 namespace soronea::engine {
@@ -37,6 +39,9 @@ struct RunResult {
     // arose at, for tools that print more than the status line.
     std::string failure;
     std::string detail;
+    // Of a run refused because a side's listed names no longer match its workbook: that
+    // side, whose list is to be read again.
+    std::optional<Side> staleList;
 };
 
 // The comparison run: opens both workbooks (the second from a temporary copy when both

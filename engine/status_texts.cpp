@@ -14,6 +14,10 @@ std::string sheetGoneText(Side side, const std::string& sheetName) {
     return "ファイル" + std::to_string(number(side)) + "のシート「" + sheetName + "」が見つかりません。";
 }
 
+std::string sheetListChangedText(Side side) {
+    return "ファイル" + std::to_string(number(side)) + "のシートが一覧と違います。一覧を読み直しました。";
+}
+
 std::string comparingPairText(const std::string& name1, const std::string& name2) {
     return "[" + name1 + "]と[" + name2 + "]を比較中";
 }

@@ -17,6 +17,9 @@ std::string openFailedText(Side side, excel::OpenFailure failure);
 std::string cannotCopyText(const std::string& reason);
 // "ファイル1のシート「…」が見つかりません。": a listed sheet is gone from the workbook.
 std::string sheetGoneText(Side side, const std::string& sheetName);
+// "ファイル1のシートが一覧と違います。一覧を読み直しました。": a listed sheet's position holds
+// another sheet now, and the list is read again.
+std::string sheetListChangedText(Side side);
 // "[Sheet1]と[Sheet2]を比較中": the pair being compared.
 std::string comparingPairText(const std::string& name1, const std::string& name2);
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "excel/serial_date.h"
+
 namespace soronea::engine {
 
 std::string numberText(double number) {
@@ -45,39 +47,18 @@ std::string numberText(double number) {
 
 std::string boolText(bool b) { return b ? "True" : "False"; }
 
-namespace {
-// Days since 1899-12-30 to a civil date (proleptic Gregorian, after H. Hinnant).
-void civilFromDays(long long days, int& y, unsigned& m, unsigned& d) {
-    const long long z = days - 25569 + 719468;  // days since 0000-03-01
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long yy = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y = static_cast<int>(yy + (m <= 2));
-}
-}  // namespace
-
 std::string dateText(double serial) {
-    // The office suite counts 1900-02-29, which never was; serials before it are one
-    // day off from the calendar the automation interface uses.
-    double ole = serial;
-    if (serial < 61 && serial >= 1) ole = serial + 1;
-    long long seconds = std::llround(ole * 86400.0);
+    // The form the automation interface gives a date in, whose calendar has no 1900-02-29.
+    long long seconds = std::llround(excel::automationDateOf(serial) * 86400.0);
     long long days = seconds / 86400;
     long long rest = seconds % 86400;
     if (rest < 0) {
         rest += 86400;
         days -= 1;
     }
-    int y;
-    unsigned m, d;
-    civilFromDays(days, y, m, d);
+    const excel::CivilDate civil = excel::civilFromDays18991230(days);
     char date[32], time[32];
-    std::snprintf(date, sizeof date, "%04d/%02u/%02u", y, m, d);
+    std::snprintf(date, sizeof date, "%04d/%02u/%02u", static_cast<int>(civil.year), civil.month, civil.day);
     std::snprintf(time, sizeof time, "%lld:%02lld:%02lld", rest / 3600, (rest / 60) % 60, rest % 60);
     if (days == 0) return time;   // the date part is 1899/12/30: time only
     if (rest == 0) return date;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace soronea::excel {
 
@@ -13,5 +14,9 @@ inline std::string cellReference(std::uint64_t row, std::uint64_t col) {
     }
     return letters + std::to_string(row);
 }
+
+// "B12" -> row 12, column 2 ("$B$12" alike). False when malformed; the numbers may lie
+// outside the grid (the caller decides), but never overflow.
+bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col);
 
 }  // namespace soronea::excel

@@ -9,6 +9,8 @@
 #include <tuple>
 #include <vector>
 
+#include "excel/serial_date.h"
+
 namespace soronea::excel {
 namespace {
 
@@ -429,32 +431,6 @@ std::string formatNumber(const ParsedSection& p, double v, bool withSign) {
 
 // ---- dates ------------------------------------------------------------------
 
-void civilFromDays(long long z, int& y, int& m, int& d) {
-    // z: days since 1970-01-01 (after H. Hinnant)
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
-}
-
-// The calendar date of a serial day in the 1900 system, which counts a 1900-02-29
-// and a day 0 ("1900/1/0").
-void dateOfSerialDay(long long day, int& y, int& m, int& d) {
-    if (day == 0) {
-        y = 1900, m = 1, d = 0;
-    } else if (day == 60) {
-        y = 1900, m = 2, d = 29;
-    } else {
-        const long long fromEpoch = (day < 60 ? day + 1 : day) - 25569;  // 25569: 1970-01-01
-        civilFromDays(fromEpoch, y, m, d);
-    }
-}
-
 struct Era {
     int year, month, day;
     const char *letter, *abbrev, *name;
@@ -471,7 +447,7 @@ std::string pad(long long v, int width) {
 }
 
 std::string formatDate(const ParsedSection& p, double serial) {
-    if (serial < 0 || serial > 2958465.99999) return "########";  // before 1900 or after 9999
+    if (serial < 0 || serial > kLastDateSerial + 0.99999) return "########";  // before 1900 or after 9999
     int precision = 0;
     bool twelveHour = false;
     for (const auto& k : p.tokens) {
@@ -488,8 +464,8 @@ std::string formatDate(const ParsedSection& p, double serial) {
     const long long sub = inDay % perSecond;
     const int hour = static_cast<int>(secs / 3600), minute = static_cast<int>(secs / 60 % 60),
               second = static_cast<int>(secs % 60);
-    int y, m, d;
-    dateOfSerialDay(day, y, m, d);
+    const CivilDate date = civilOfSerialDay(day);
+    const int y = static_cast<int>(date.year), m = static_cast<int>(date.month), d = static_cast<int>(date.day);
     const int weekday = static_cast<int>((day + 6) % 7);  // serial 1 counts as a Sunday
 
     static const char* months[] = {"January", "February", "March",     "April",   "May",      "June",

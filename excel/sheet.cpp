@@ -78,12 +78,4 @@ std::uint32_t Sheet::effectiveFormat(std::uint32_t row, std::uint32_t col) const
     return 0;
 }
 
-void Sheet::paint(std::uint32_t row, std::uint32_t col, Rgb color) { paint_[key(row, col)] = color; }
-
-std::optional<Rgb> Sheet::painted(std::uint32_t row, std::uint32_t col) const {
-    auto it = paint_.find(key(row, col));
-    if (it == paint_.end()) return std::nullopt;
-    return it->second;
-}
-
 }  // namespace soronea::excel

@@ -3,9 +3,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "excel/paint_marks.h"
 #include "excel/style.h"
 #include "excel/value.h"
 
@@ -86,19 +86,17 @@ public:
     std::uint32_t effectiveFormat(std::uint32_t row, std::uint32_t col) const;
 
     // Painted backgrounds, which override the format's fill.
-    void paint(std::uint32_t row, std::uint32_t col, Rgb color);
-    std::optional<Rgb> painted(std::uint32_t row, std::uint32_t col) const;
-    const std::unordered_map<std::uint64_t, Rgb>& paintedCells() const { return paint_; }
-    static std::uint64_t key(std::uint32_t row, std::uint32_t col) {
-        return (std::uint64_t(row) << 32) | col;
-    }
+    void paint(std::uint32_t row, std::uint32_t col, Rgb color) { marks_.paint(PaintRect{row, row, col, col, color}); }
+    void paint(const PaintRect& rect) { marks_.paint(rect); }
+    std::optional<Rgb> painted(std::uint32_t row, std::uint32_t col) const { return marks_.at(row, col); }
+    const PaintMarks& marks() const { return marks_; }
 
 private:
     std::vector<Cell> cells_;
     std::vector<RowInfo> rows_;  // sorted by row after finish()
     std::vector<ColInfo> cols_;  // sorted by first after finish()
     Extent extent_;
-    std::unordered_map<std::uint64_t, Rgb> paint_;
+    PaintMarks marks_;
 };
 
 }  // namespace soronea::excel

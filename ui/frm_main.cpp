@@ -249,7 +249,10 @@ engine::ComparisonRequest FrmMain::comparisonRequest() const {
         for (int r = 0; r < rows; ++r)
             if (listRowSelected(side, r)) selected[index(side)].push_back({r + 1, listRowText(side, r)});
     }
-    return {pathText(Side::One), pathText(Side::Two), engine::pairBySelectionOrder(selected[0], selected[1])};
+    engine::ComparisonRequest request{pathText(Side::One), pathText(Side::Two),
+                                      engine::pairBySelectionOrder(selected[0], selected[1])};
+    request.checkListedNames = true;  // the lists hold what the files named their sheets
+    return request;
 }
 
 // --- engine::RunProgress ---
@@ -299,8 +302,11 @@ void FrmMain::compare() {
     const engine::ComparisonRequest request = comparisonRequest();
     setRunning(true);
     // The run tells its own failures on the status line; what it shows belongs to the observer.
-    engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
+    const engine::RunResult result = engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
     setRunning(false);
+    // A list that no longer describes its file is read again; where that fails, the load
+    // says why instead.
+    if (result.staleList && LoadSheetList(*result.staleList)) setStatusText(result.failure);
 }
 
 void FrmMain::chooseAll() {
@@ -360,11 +366,11 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 
 // --- sheet lists ---
 
-void FrmMain::LoadSheetList(Side side) {
+bool FrmMain::LoadSheetList(Side side) {
     const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString());
     if (!loaded.failure.empty()) {
         setStatusText(loaded.failure);
-        return;
+        return false;
     }
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(loaded.names.size()));
@@ -374,6 +380,7 @@ void FrmMain::LoadSheetList(Side side) {
     l->addItems(rows);
     // What an earlier load or run said no longer holds once a file has loaded.
     setStatusText(engine::kIdleText);
+    return true;
 }
 
 void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {

@@ -65,8 +65,8 @@ public:
 
     // Fills the side's list with the sheet names of the workbook its path box names
     // and puts the status line back to "待機中". A failed open leaves the list as it
-    // was and says why on the status line.
-    void LoadSheetList(engine::Side side);
+    // was and says why on the status line. True when the list was filled.
+    bool LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);

@@ -64,6 +64,13 @@ double loadSeconds(const std::string& path, std::size_t& cells) {
     return s;
 }
 
+bool shortRun() {
+    const char* flag = std::getenv("SORONEA_BENCH_SHORT");
+    return flag && *flag;
+}
+
+int sized(int full, int small) { return shortRun() ? small : full; }
+
 double peakRssMb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -25,6 +25,12 @@ void writeTableXlsx(const std::string& path, int rows);
 
 double secondsSince(std::chrono::steady_clock::time_point since);
 
+// A short run (SORONEA_BENCH_SHORT set, as ctest does): the bench only shows that it runs
+// to its end, on a small input and once; its figures mean nothing then.
+bool shortRun();
+// `full` in a measuring run, `small` in a short one: sizes and repeats.
+int sized(int full, int small);
+
 // The fastest of `repeats` runs of f, which returns its own seconds.
 template <typename F>
 double best(int repeats, F f) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "excel/civil_days.h"
+#include "excel/serial_date.h"
 
 namespace soronea::excel {
 namespace {
@@ -307,14 +307,8 @@ bool parseKanjiTime(std::string_view s, double& fraction) {
 
 double serialOfDate(int year, int month, int day) {
     if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1) return -1;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-    if (day > monthDays) return -1;
-    double serial = double(calendarDaysFrom18991230(year, unsigned(month), unsigned(day)));
-    // the office suite counts 1900-02-29, so dates before March 1900 are one lower
-    if (serial < 61) serial -= 1;
-    return serial;
+    if (unsigned(day) > daysInMonth(year, unsigned(month))) return -1;
+    return serialOfCivil(year, unsigned(month), unsigned(day));
 }
 
 CsvFieldValue classifyCsvField(std::string_view text, int currentYear) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "excel/civil_days.h"
+#include "excel/serial_date.h"
 
 namespace soronea::excel::ods {
 namespace {
@@ -46,14 +46,6 @@ std::optional<double> parseNumber(std::string_view text) {
     return v;
 }
 
-double serialFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    const double ole = static_cast<double>(calendarDaysFrom18991230(year, month, day));
-    // The office suite's serials count a 1900-02-29 that never was: the days of
-    // January and February 1900 are one lower than the calendar gives.
-    if (ole >= 2 && ole < 61) return ole - 1;
-    return ole;
-}
-
 std::optional<double> parseDateValue(std::string_view text) {
     std::string_view s = trimmed(text);
     bool negative = false;
@@ -66,7 +58,7 @@ std::optional<double> parseDateValue(std::string_view text) {
         return std::nullopt;
     if (negative) y = -y;
     if (m < 1 || m > 12 || d < 1 || d > 31) return std::nullopt;
-    double serial = serialFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
+    double serial = serialOfCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
     if (s.empty()) return serial;
     if (!expect(s, 'T')) return std::nullopt;
     std::int64_t hh, mm, ss = 0;

@@ -20,7 +20,4 @@ std::optional<double> parseDuration(std::string_view text);
 // (saturated) so that the caller can refuse what lies beyond the grid.
 std::uint64_t parseRepeat(std::string_view text);
 
-// The serial of a civil date in the 1900 system (1899-12-30 is 0).
-double serialFromCivil(std::int64_t year, unsigned month, unsigned day);
-
 }  // namespace soronea::excel::ods

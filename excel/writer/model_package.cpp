@@ -10,7 +10,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "excel/civil_days.h"
+#include "excel/cell_reference.h"
+#include "excel/serial_date.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
 
@@ -72,7 +73,7 @@ std::vector<std::string> sheetNames(const WorkbookData& wb) {
 class ModelWriter {
 public:
     // format 0 plain is index 0: a cell without s means it
-    explicit ModelWriter(const WorkbookData& wb) : wb_(wb) { xf(0, std::nullopt); }
+    explicit ModelWriter(const WorkbookData& wb) : wb_(wb) { xf(0); }
 
     std::vector<std::pair<std::string, std::string>> parts() {
         std::vector<std::pair<std::string, std::string>> out;
@@ -126,13 +127,14 @@ public:
     }
 
 private:
-    // A cell format of the new workbook: the model's format, maybe with a painted fill,
-    // maybe with a date format where the value is a date the format does not show as one.
-    using XfKey = std::tuple<std::uint32_t, std::optional<Rgb>, std::uint32_t>;
+    // A cell format of the new workbook: the model's format, maybe with a date format where
+    // the value is a date the format does not show as one. The paint is added afterwards,
+    // as to a package read from a file.
+    using XfKey = std::pair<std::uint32_t, std::uint32_t>;
 
-    std::uint32_t xf(std::uint32_t format, std::optional<Rgb> paint, std::uint32_t dateFmt = 0) {
+    std::uint32_t xf(std::uint32_t format, std::uint32_t dateFmt = 0) {
         if (format >= wb_.styles.formats.size()) format = 0;
-        const XfKey key{format, paint, dateFmt};
+        const XfKey key{format, dateFmt};
         auto [it, added] = xfs_.emplace(key, static_cast<std::uint32_t>(xfOrder_.size()));
         if (added) xfOrder_.push_back(key);
         return it->second;
@@ -144,15 +146,16 @@ private:
         return it->second;
     }
 
-    std::string cell(const Sheet& sheet, const Cell* c, std::uint32_t row, std::uint32_t col, std::optional<Rgb> paint) {
-        const std::uint32_t format = c ? c->format : sheet.effectiveFormat(row, col);
+    std::string cell(const Cell& cell) {
+        const Cell* c = &cell;
+        const std::uint32_t format = c->format;
         std::uint32_t dateFmt = 0;
-        if (c && c->kind == ValueKind::Date && !wb_.styles.format(format).isDate)
+        if (c->kind == ValueKind::Date && !wb_.styles.format(format).isDate)
             dateFmt = c->number == static_cast<double>(static_cast<long long>(c->number)) ? 14 : 22;
-        std::string out = "<c r=\"" + cellReference(row, col) + "\"";
-        const std::uint32_t s = xf(format, paint, dateFmt);
+        std::string out = "<c r=\"" + cellReference(c->row, c->col) + "\"";
+        const std::uint32_t s = xf(format, dateFmt);
         if (s != 0) out += " s=\"" + std::to_string(s) + "\"";
-        if (!c || c->kind == ValueKind::Empty) return out + "/>";
+        if (c->kind == ValueKind::Empty) return out + "/>";
         switch (c->kind) {
         case ValueKind::Number: out += "><v>" + numberText(c->number) + "</v></c>"; break;
         // The model keeps dates in the 1900 system; a 1904 workbook gets its own serials back,
@@ -182,45 +185,28 @@ private:
             if (!c.width && !c.format) continue;
             cols += "<col min=\"" + std::to_string(c.first) + "\" max=\"" + std::to_string(c.last) + "\"";
             if (c.width) cols += " width=\"" + numberText(*c.width) + "\" customWidth=\"1\"";
-            if (c.format) cols += " style=\"" + std::to_string(xf(*c.format, std::nullopt)) + "\"";
+            if (c.format) cols += " style=\"" + std::to_string(xf(*c.format)) + "\"";
             cols += "/>";
         }
         if (!cols.empty()) out += "<cols>" + cols + "</cols>";
 
-        std::vector<std::uint64_t> painted;
-        for (const auto& [key, color] : sheet.paintedCells()) painted.push_back(key);
-        std::sort(painted.begin(), painted.end());
         const auto cells = sheet.cells();
         const auto& rows = sheet.rows();
-        std::size_t ci = 0, pi = 0, ri = 0;
+        std::size_t ci = 0, ri = 0;
         out += "<sheetData>";
-        while (ci < cells.size() || pi < painted.size() || ri < rows.size()) {
+        while (ci < cells.size() || ri < rows.size()) {
             std::uint32_t row = UINT32_MAX;
             if (ci < cells.size()) row = std::min(row, cells[ci].row);
-            if (pi < painted.size()) row = std::min(row, static_cast<std::uint32_t>(painted[pi] >> 32));
             if (ri < rows.size()) row = std::min(row, rows[ri].row);
             out += "<row r=\"" + std::to_string(row) + "\"";
             if (ri < rows.size() && rows[ri].row == row) {
                 if (rows[ri].height) out += " ht=\"" + numberText(*rows[ri].height) + "\" customHeight=\"1\"";
                 if (rows[ri].format)
-                    out += " s=\"" + std::to_string(xf(*rows[ri].format, std::nullopt)) + "\" customFormat=\"1\"";
+                    out += " s=\"" + std::to_string(xf(*rows[ri].format)) + "\" customFormat=\"1\"";
                 ++ri;
             }
             out += ">";
-            while ((ci < cells.size() && cells[ci].row == row) ||
-                   (pi < painted.size() && static_cast<std::uint32_t>(painted[pi] >> 32) == row)) {
-                const std::uint64_t cellKey = ci < cells.size() && cells[ci].row == row
-                                                  ? Sheet::key(cells[ci].row, cells[ci].col)
-                                                  : UINT64_MAX;
-                const std::uint64_t paintKey =
-                    pi < painted.size() && static_cast<std::uint32_t>(painted[pi] >> 32) == row ? painted[pi] : UINT64_MAX;
-                const std::uint64_t key = std::min(cellKey, paintKey);
-                const auto col = static_cast<std::uint32_t>(key & 0xFFFFFFFFu);
-                const Cell* c = key == cellKey ? &cells[ci] : nullptr;
-                out += cell(sheet, c, row, col, sheet.painted(row, col));
-                if (key == cellKey) ++ci;
-                if (key == paintKey) ++pi;
-            }
+            for (; ci < cells.size() && cells[ci].row == row; ++ci) out += cell(cells[ci]);
             out += "</row>";
         }
         out += "</sheetData></worksheet>";
@@ -243,7 +229,7 @@ private:
             return static_cast<std::uint32_t>(it - fills.begin() + 2);
         };
         std::string xfText;
-        for (const auto& [format, paint, dateFmt] : xfOrder_) {
+        for (const auto& [format, dateFmt] : xfOrder_) {
             const CellFormat& cf = st.format(format);
             std::uint32_t numFmt = dateFmt ? dateFmt : cf.numFmt;
             if (!dateFmt && !builtinNumFmt(st, numFmt)) {
@@ -256,7 +242,7 @@ private:
                 numFmt = it->second;
             }
             const std::uint32_t font = cf.font < st.fonts.size() ? cf.font : 0;
-            const std::uint32_t fill = fillId(paint ? paint : cf.fill);
+            const std::uint32_t fill = fillId(cf.fill);
             xfText += "<xf numFmtId=\"" + std::to_string(numFmt) + "\" fontId=\"" + std::to_string(font) +
                       "\" fillId=\"" + std::to_string(fill) + "\" borderId=\"0\" xfId=\"0\"" +
                       (numFmt ? " applyNumberFormat=\"1\"" : "") + (font ? " applyFont=\"1\"" : "") +
@@ -341,6 +327,16 @@ private:
 
 std::vector<std::pair<std::string, std::string>> modelPackage(const WorkbookData& workbook) {
     return ModelWriter(workbook).parts();
+}
+
+std::optional<std::size_t> modelSheetOfPart(std::string_view part) {
+    constexpr std::string_view head = "xl/worksheets/sheet", tail = ".xml";
+    if (!part.starts_with(head) || !part.ends_with(tail)) return std::nullopt;
+    const std::string_view digits = part.substr(head.size(), part.size() - head.size() - tail.size());
+    std::size_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (ec != std::errc() || end != digits.data() + digits.size() || n == 0) return std::nullopt;
+    return n - 1;
 }
 
 }  // namespace soronea::excel::writer

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "excel/cell_reference.h"
+#include "excel/sheet_builder.h"
 #include "excel/writer/xml_splice.h"
 
 namespace soronea::excel::writer {
-namespace {
 
-std::optional<std::uint32_t> number(const std::optional<std::string>& s) {
+std::optional<std::uint32_t> unsignedNumber(const std::optional<std::string>& s) {
     if (!s || s->empty()) return std::nullopt;
     std::uint64_t v = 0;
     for (char c : *s) {
@@ -22,15 +23,9 @@ std::optional<std::uint32_t> number(const std::optional<std::string>& s) {
 
 bool truthy(const std::optional<std::string>& s) { return s && (*s == "1" || *s == "true"); }
 
-std::string qualified(std::string_view prefix, std::string_view local) {
+std::string qualifiedName(std::string_view prefix, std::string_view local) {
     return prefix.empty() ? std::string(local) : std::string(prefix) + ":" + std::string(local);
 }
-
-struct ColStyle {
-    std::uint32_t min, max, style;
-};
-
-}  // namespace
 
 std::string argbText(Rgb color) {
     char buf[16];
@@ -38,190 +33,10 @@ std::string argbText(Rgb color) {
     return buf;
 }
 
-std::string cellReference(std::uint32_t row, std::uint32_t col) {
-    std::string letters;
-    while (col > 0) {
-        letters.insert(letters.begin(), static_cast<char>('A' + (col - 1) % 26));
-        col = (col - 1) / 26;
-    }
-    return letters + std::to_string(row);
-}
-
 std::pair<std::uint32_t, std::uint32_t> parseReference(std::string_view ref) {
-    std::uint64_t col = 0, row = 0;
-    std::size_t i = 0;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    for (; i < ref.size(); ++i) {
-        char c = ref[i];
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (c < 'A' || c > 'Z') break;
-        col = col * 26 + static_cast<std::uint64_t>(c - 'A' + 1);
-        if (col > kMaxCols) return {0, 0};
-    }
-    if (i < ref.size() && ref[i] == '$') ++i;
-    for (; i < ref.size(); ++i) {
-        if (ref[i] < '0' || ref[i] > '9') return {0, 0};
-        row = row * 10 + static_cast<std::uint64_t>(ref[i] - '0');
-        if (row > kMaxRows) return {0, 0};
-    }
-    return {static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(col)};
-}
-
-std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std::uint64_t, Rgb>>& paintedIn,
-                           const PaintedFormatIndex& indexOf) {
-    auto painted = paintedIn;
-    std::sort(painted.begin(), painted.end());
-    auto rowOf = [](std::uint64_t key) { return static_cast<std::uint32_t>(key >> 32); };
-    auto colOf = [](std::uint64_t key) { return static_cast<std::uint32_t>(key & 0xFFFFFFFFu); };
-
-    Splice splice;
-    XmlTagScanner scan(xml);
-    XmlTag tag;
-    std::vector<ColStyle> colStyles;
-    std::size_t next = 0;  // the first painted cell not yet written
-    int depth = 0;
-    int sheetDataDepth = -1;
-    std::string prefix;
-    std::uint32_t rowNumber = 0, colNumber = 0;
-    std::optional<std::uint32_t> rowStyle;
-    bool inRow = false;
-
-    auto colStyle = [&](std::uint32_t col) -> std::uint32_t {
-        for (auto it = colStyles.rbegin(); it != colStyles.rend(); ++it)
-            if (col >= it->min && col <= it->max) return it->style;
-        return 0;
-    };
-    auto baseOfAbsent = [&](std::uint32_t col, std::optional<std::uint32_t> ofRow) {
-        return ofRow ? *ofRow : colStyle(col);
-    };
-    std::uint32_t addedLastRow = 0, addedLastCol = 0;
-    std::optional<XmlTag> dimension;
-    std::string dimensionText;
-    auto newCell = [&](std::uint32_t row, std::uint32_t col, Rgb color, std::optional<std::uint32_t> ofRow) {
-        addedLastRow = std::max(addedLastRow, row);
-        addedLastCol = std::max(addedLastCol, col);
-        const std::uint32_t s = indexOf({baseOfAbsent(col, ofRow), color});
-        return "<" + qualified(prefix, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" + std::to_string(s) + "\"/>";
-    };
-    // New rows for the painted cells before row `before` (0: all that are left).
-    auto newRows = [&](std::uint32_t before) {
-        std::string out;
-        while (next < painted.size() && (before == 0 || rowOf(painted[next].first) < before)) {
-            const std::uint32_t row = rowOf(painted[next].first);
-            out += "<" + qualified(prefix, "row") + " r=\"" + std::to_string(row) + "\">";
-            while (next < painted.size() && rowOf(painted[next].first) == row) {
-                out += newCell(row, colOf(painted[next].first), painted[next].second, std::nullopt);
-                ++next;
-            }
-            out += "</" + qualified(prefix, "row") + ">";
-        }
-        return out;
-    };
-    // New cells of the current row before column `before` (0: all that are left).
-    auto newCells = [&](std::uint32_t before) {
-        std::string out;
-        while (next < painted.size() && rowOf(painted[next].first) == rowNumber &&
-               (before == 0 || colOf(painted[next].first) < before)) {
-            out += newCell(rowNumber, colOf(painted[next].first), painted[next].second, rowStyle);
-            ++next;
-        }
-        return out;
-    };
-
-    while (scan.next(tag)) {
-        const std::string_view local = tag.local();
-        const std::string_view text = scan.text(tag);
-        if (tag.kind == XmlTag::End) {
-            --depth;
-            if (sheetDataDepth >= 0 && depth == sheetDataDepth + 1 && local == "row" && inRow) {
-                if (const std::string cells = newCells(0); !cells.empty()) splice.insert(tag.begin, cells);
-                inRow = false;
-            } else if (depth == sheetDataDepth && local == "sheetData") {
-                if (const std::string rows = newRows(0); !rows.empty()) splice.insert(tag.begin, rows);
-                sheetDataDepth = -2;  // done
-            }
-            continue;
-        }
-        const int here = depth;
-        if (tag.kind == XmlTag::Start) ++depth;
-
-        if (sheetDataDepth == -1 && local == "dimension" && here == 1) {
-            dimension = tag;
-            dimensionText = std::string(text);
-        } else if (sheetDataDepth == -1 && local == "col" && here == 2) {
-            const auto min = number(attribute(text, "min")), max = number(attribute(text, "max"));
-            const auto style = number(attribute(text, "style"));
-            if (min && max && style) colStyles.push_back({*min, *max, *style});
-        } else if (sheetDataDepth == -1 && local == "sheetData" && here == 1) {
-            prefix = std::string(tag.prefix());
-            if (tag.kind == XmlTag::Empty) {
-                const std::string q = qualified(prefix, "sheetData");
-                std::string open(text.substr(0, text.size() - 2));
-                while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
-                splice.replace(tag.begin, tag.end, open + ">" + newRows(0) + "</" + q + ">");
-                sheetDataDepth = -2;
-            } else {
-                sheetDataDepth = here;
-            }
-        } else if (sheetDataDepth >= 0 && here == sheetDataDepth + 1 && local == "row") {
-            const auto r = number(attribute(text, "r"));
-            rowNumber = r ? *r : rowNumber + 1;
-            colNumber = 0;
-            rowStyle = truthy(attribute(text, "customFormat")) ? number(attribute(text, "s")) : std::nullopt;
-            if (const std::string rows = newRows(rowNumber); !rows.empty()) splice.insert(tag.begin, rows);
-            // The row's spans hint must cover the cells it gains.
-            std::string rowTag(text);
-            if (const auto spans = attribute(text, "spans")) {
-                std::uint32_t lo = UINT32_MAX, hi = 0;
-                for (std::size_t k = next; k < painted.size() && rowOf(painted[k].first) == rowNumber; ++k) {
-                    lo = std::min(lo, colOf(painted[k].first));
-                    hi = std::max(hi, colOf(painted[k].first));
-                }
-                const auto colon = spans->find(':');
-                const auto a = number(spans->substr(0, colon)), b = number(colon == std::string::npos ? "" : spans->substr(colon + 1));
-                if (hi > 0 && a && b && (lo < *a || hi > *b)) {
-                    rowTag = setAttribute(rowTag, "spans", std::to_string(std::min(lo, *a)) + ":" + std::to_string(std::max(hi, *b)));
-                    if (tag.kind == XmlTag::Start) splice.replace(tag.begin, tag.end, rowTag);
-                }
-            }
-            if (tag.kind == XmlTag::Empty) {
-                const std::string cells = newCells(0);
-                if (!cells.empty()) {
-                    std::string open(rowTag.substr(0, rowTag.size() - 2));
-                    while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
-                    splice.replace(tag.begin, tag.end, open + ">" + cells + "</" + qualified(tag.prefix(), "row") + ">");
-                }
-            } else {
-                inRow = true;
-            }
-        } else if (sheetDataDepth >= 0 && inRow && here == sheetDataDepth + 2 && local == "c") {
-            const auto ref = attribute(text, "r");
-            const auto [refRow, refCol] = ref ? parseReference(*ref) : std::pair<std::uint32_t, std::uint32_t>{0, 0};
-            colNumber = refCol ? refCol : colNumber + 1;
-            if (const std::string cells = newCells(colNumber); !cells.empty()) splice.insert(tag.begin, cells);
-            if (next < painted.size() && painted[next].first == Sheet::key(rowNumber, colNumber)) {
-                const std::uint32_t base = number(attribute(text, "s")).value_or(0);
-                const std::uint32_t s = indexOf({base, painted[next].second});
-                splice.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(s)));
-                ++next;
-            }
-        }
-    }
-    // The used range a reader may size its grid by takes in the cells added.
-    if (dimension && addedLastRow > 0) {
-        if (const auto ref = attribute(dimensionText, "ref")) {
-            const auto colon = ref->find(':');
-            auto [r1, c1] = parseReference(ref->substr(0, colon));
-            auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
-            if (r1 && c1 && r2 && c2 && (addedLastRow > r2 || addedLastCol > c2)) {
-                r2 = std::max(r2, addedLastRow);
-                c2 = std::max(c2, addedLastCol);
-                splice.replace(dimension->begin, dimension->end,
-                               setAttribute(dimensionText, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
-            }
-        }
-    }
-    return splice.apply(xml);
+    std::uint32_t row = 0, col = 0;
+    if (!parseCellRef(ref, row, col) || !rowInGrid(row) || !colInGrid(col)) return {0, 0};
+    return {row, col};
 }
 
 namespace {
@@ -289,7 +104,7 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
     enum { NumFmts, Fonts, Fills, Borders, CellStyleXfs, CellXfs };
     auto q = [&](int section, std::string_view local) {
         const std::string& p = sections[section].present ? sections[section].prefix : rootPrefix;
-        return qualified(p, local);
+        return qualifiedName(p, local);
     };
 
     // The colours, each a fill once.

@@ -2,11 +2,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "excel/paint_marks.h"
 #include "excel/sheet.h"
 #include "excel/style.h"
 
@@ -17,12 +19,14 @@ using PaintedFormat = std::pair<std::uint32_t, Rgb>;
 // Gives the index of a painted cell format in the styles part being written.
 using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 
-// A worksheet part with the painted cells' style indexes changed to painted formats:
-// cells present get a new s attribute, painted cells the part lacks are added (in new
-// rows where needed). Everything else is kept byte for byte. `used` collects the
-// painted formats asked for.
-std::string paintSheetPart(std::string_view xml, const std::vector<std::pair<std::uint64_t, Rgb>>& painted,
-                           const PaintedFormatIndex& indexOf);
+// The worksheet part of `sheet` painted with its marks as the office suite stores a
+// fill: cells present get a painted format in their s attribute; a column painted in
+// every row (but where its own cells or row styles decide) gets a painted column style, a
+// run across the grid's every column a painted row style (with cells of their own where
+// a column style would show through); other painted cells the part lacks are added, in
+// new rows where needed. Everything else is kept byte for byte. `indexOf` is asked for
+// every painted format used.
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 
 // A styles part with a solid fill per colour and a cell format per painted format
 // appended; `indexes` receives the cell format index of each, in the order given.
@@ -32,10 +36,14 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
 // The styles part of a package that has none, holding the default format and the painted ones.
 std::string newStylesPart(const std::vector<PaintedFormat>& formats, std::vector<std::uint32_t>& indexes);
 
+// An attribute's value as an unsigned 32-bit number; empty when it is not one.
+std::optional<std::uint32_t> unsignedNumber(const std::optional<std::string>& s);
+// An attribute's value as a boolean: "1" or "true".
+bool truthy(const std::optional<std::string>& s);
+// "x:c" for the prefix "x", "c" for none.
+std::string qualifiedName(std::string_view prefix, std::string_view local);
 // "FF" + RRGGBB, as a fill's rgb attribute spells a colour.
 std::string argbText(Rgb color);
-// Column letters and row number, "B3".
-std::string cellReference(std::uint32_t row, std::uint32_t col);
 // The 1-based row and column of a reference such as "B3" or "$B$3"; 0 where absent.
 std::pair<std::uint32_t, std::uint32_t> parseReference(std::string_view ref);
 

@@ -34,6 +34,31 @@ std::string readOriginal(const WorkbookData& workbook) {
     }
 }
 
+// A sheet part to paint, with its marks.
+struct PaintedPart {
+    std::string* xml;
+    const Sheet* sheet;
+};
+
+// Paints the sheet parts and gives the styles part (a new one where `styles` is empty)
+// the painted formats they use. False, with nothing changed, when nothing is painted.
+bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string>& styles) {
+    // First pass: which painted formats the sheets need.
+    std::vector<writer::PaintedFormat> formats;
+    std::map<writer::PaintedFormat, std::uint32_t> position;
+    auto collect = [&](const writer::PaintedFormat& f) -> std::uint32_t {
+        if (position.emplace(f, formats.size()).second) formats.push_back(f);
+        return 0;
+    };
+    for (const auto& part : parts) writer::paintSheetPart(*part.xml, *part.sheet, collect);
+    if (formats.empty()) return false;
+    std::vector<std::uint32_t> indexes;
+    styles = styles ? writer::paintStylesPart(*styles, formats, indexes) : writer::newStylesPart(formats, indexes);
+    auto lookup = [&](const writer::PaintedFormat& f) { return indexes[position.at(f)]; };
+    for (const auto& part : parts) *part.xml = writer::paintSheetPart(*part.xml, *part.sheet, lookup);
+    return true;
+}
+
 class PackageCopy {
 public:
     PackageCopy(const WorkbookData& workbook) : workbook_(workbook), bytes_(readOriginal(workbook)) {}
@@ -81,47 +106,29 @@ private:
             if (!same) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "the sheets differ");
         }
 
-        // First pass: which painted formats the sheets need.
-        std::vector<writer::PaintedFormat> formats;
-        std::map<writer::PaintedFormat, std::uint32_t> position;
-        auto collect = [&](const writer::PaintedFormat& f) -> std::uint32_t {
-            if (position.emplace(f, formats.size()).second) formats.push_back(f);
-            return 0;
-        };
         std::vector<std::pair<std::size_t, std::string>> sheetXml;
-        std::vector<std::vector<std::pair<std::uint64_t, Rgb>>> paints;
         for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
             const Sheet& sheet = *workbook_.sheets[i];
-            if (sheet.paintedCells().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
-            std::vector<std::pair<std::uint64_t, Rgb>> painted(sheet.paintedCells().begin(), sheet.paintedCells().end());
-            std::string xml = package_->readXml(sheetParts[i]);
-            writer::paintSheetPart(xml, painted, collect);
-            sheetXml.emplace_back(i, std::move(xml));
-            paints.push_back(std::move(painted));
+            if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
+            sheetXml.emplace_back(i, package_->readXml(sheetParts[i]));
         }
-        if (formats.empty()) return;
-
-        std::vector<std::uint32_t> indexes;
-        if (!stylesPart.empty() && package_->has(stylesPart)) {
-            out_.replaced.emplace_back(indexOf(stylesPart),
-                                       writer::paintStylesPart(package_->readXml(stylesPart), formats, indexes));
-        } else {
-            addStylesPart(workbookPart, formats, indexes);
-        }
-        auto lookup = [&](const writer::PaintedFormat& f) { return indexes[position.at(f)]; };
-        for (std::size_t k = 0; k < sheetXml.size(); ++k) {
-            const auto& [i, xml] = sheetXml[k];
-            out_.replaced.emplace_back(indexOf(sheetParts[i]), writer::paintSheetPart(xml, paints[k], lookup));
-        }
+        std::vector<PaintedPart> parts;
+        for (auto& [i, xml] : sheetXml) parts.push_back({&xml, workbook_.sheets[i].get()});
+        const bool hasStyles = !stylesPart.empty() && package_->has(stylesPart);
+        std::optional<std::string> stylesXml;
+        if (hasStyles) stylesXml = package_->readXml(stylesPart);
+        if (!paintParts(parts, stylesXml)) return;
+        if (hasStyles) out_.replaced.emplace_back(indexOf(stylesPart), std::move(*stylesXml));
+        else addStylesPart(workbookPart, std::move(*stylesXml));
+        for (auto& [i, xml] : sheetXml) out_.replaced.emplace_back(indexOf(sheetParts[i]), std::move(xml));
     }
 
     // A package without a styles part gets one, with its relationship and content type.
-    void addStylesPart(const std::string& workbookPart, const std::vector<writer::PaintedFormat>& formats,
-                       std::vector<std::uint32_t>& indexes) {
+    void addStylesPart(const std::string& workbookPart, std::string styles) {
         const std::string folder = xlsx::folderOf(workbookPart);
         std::string name = folder + "styles.xml";
         for (int n = 2; package_->has(name); ++n) name = folder + "styles" + std::to_string(n) + ".xml";
-        out_.added.emplace_back(name, writer::newStylesPart(formats, indexes));
+        out_.added.emplace_back(name, std::move(styles));
 
         const std::string relsName = xlsx::relsPartOf(workbookPart);
         const std::string rel = "<Relationship Id=\"rIdSoroneaStyles\" "
@@ -203,6 +210,17 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
     writer::ZipOutput out;
     out.added = writer::modelPackage(workbook);
+    // The model's parts are painted as an original package would be.
+    std::vector<PaintedPart> parts;
+    std::optional<std::string> styles;
+    for (auto& [name, xml] : out.added) {
+        if (name == "xl/styles.xml") styles = xml;
+        else if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
+            parts.push_back({&xml, workbook.sheets[*sheet].get()});
+    }
+    if (paintParts(parts, styles))
+        for (auto& [name, xml] : out.added)
+            if (name == "xl/styles.xml") xml = std::move(*styles);
     out.write(path);
 }
 

@@ -1,7 +1,6 @@
 #include "excel/writer/xml_splice.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "excel/xml/xml_text.h"
 
@@ -54,68 +53,24 @@ std::string_view XmlTag::prefix() const {
     return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
 }
 
+XmlTagScanner::XmlTagScanner(std::string_view xml, std::string path, std::string part)
+    : xml_(xml), path_(std::move(path)), part_(std::move(part)), reader_(xml, path_, part_) {}
+
 bool XmlTagScanner::next(XmlTag& tag) {
-    while (true) {
-        const void* lt = pos_ < xml_.size() ? std::memchr(xml_.data() + pos_, '<', xml_.size() - pos_) : nullptr;
-        if (!lt) {
-            pos_ = xml_.size();
-            return false;
-        }
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - xml_.data());
-        const std::string_view rest = xml_.substr(at);
-        auto skipTo = [&](std::string_view terminator) {
-            const auto e = xml_.find(terminator, at);
-            pos_ = e == std::string_view::npos ? xml_.size() : e + terminator.size();
-            return e != std::string_view::npos;
-        };
-        if (rest.starts_with("<!--")) {
-            if (!skipTo("-->")) return false;
+    using Event = xml::XmlReader::Event;
+    for (;;) {
+        const Event e = reader_.next();
+        if (e == Event::Eof) return false;
+        if (e == Event::Text) continue;
+        if (e == Event::End && emptyEnd_) {  // an empty-element tag was handed out whole
+            emptyEnd_ = false;
             continue;
         }
-        if (rest.starts_with("<![CDATA[")) {
-            if (!skipTo("]]>")) return false;
-            continue;
-        }
-        if (rest.starts_with("<?")) {
-            if (!skipTo("?>")) return false;
-            continue;
-        }
-        if (rest.starts_with("<!")) {
-            // a document type declaration, possibly with an internal subset
-            std::size_t i = at + 2;
-            int depth = 0;
-            for (; i < xml_.size(); ++i) {
-                if (xml_[i] == '[') ++depth;
-                else if (xml_[i] == ']') --depth;
-                else if (xml_[i] == '>' && depth <= 0) break;
-            }
-            if (i >= xml_.size()) return false;
-            pos_ = i + 1;
-            continue;
-        }
-        // a tag: find its '>' outside quoted attribute values
-        std::size_t i = at + 1;
-        char quote = 0;
-        for (; i < xml_.size(); ++i) {
-            const char c = xml_[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                break;
-            }
-        }
-        if (i >= xml_.size()) return false;
-        tag.begin = at;
-        tag.end = i + 1;
-        pos_ = i + 1;
-        const bool closing = xml_[at + 1] == '/';
-        std::size_t n = at + (closing ? 2 : 1);
-        const std::size_t nameBegin = n;
-        while (n < i && !isSpace(xml_[n]) && xml_[n] != '/' && xml_[n] != '>') ++n;
-        tag.qname = xml_.substr(nameBegin, n - nameBegin);
-        tag.kind = closing ? XmlTag::End : (xml_[i - 1] == '/' ? XmlTag::Empty : XmlTag::Start);
+        emptyEnd_ = e == Event::Start && reader_.selfClosing();
+        tag.kind = e == Event::End ? XmlTag::End : reader_.selfClosing() ? XmlTag::Empty : XmlTag::Start;
+        tag.begin = reader_.tagBegin();
+        tag.end = reader_.offset();
+        tag.qname = reader_.qualifiedName();
         return true;
     }
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "excel/xml/xml_reader.h"
+
 namespace soronea::excel::writer {
 
 // One tag of an XML text, found without building a tree so that everything around
@@ -18,19 +20,21 @@ struct XmlTag {
     std::string_view prefix() const;  // empty, or "x" of "x:c"
 };
 
-// Walks the tags of an XML text in order, skipping text, comments, processing
-// instructions, CDATA sections and the document type declaration.
+// Walks the tags of a part (as xml::toUtf8 leaves it) in order, through the readers'
+// parser: what the copy edits is what the reader read. Malformed XML throws OpenError
+// Corrupt naming `part`.
 class XmlTagScanner {
 public:
-    explicit XmlTagScanner(std::string_view xml) : xml_(xml) {}
-    // False at the end, or at a tag that never closes.
+    explicit XmlTagScanner(std::string_view xml, std::string path = {}, std::string part = {});
+    // False at the end.
     bool next(XmlTag& tag);
     std::string_view text(const XmlTag& tag) const { return xml_.substr(tag.begin, tag.end - tag.begin); }
-    std::size_t position() const { return pos_; }
 
 private:
     std::string_view xml_;
-    std::size_t pos_ = 0;
+    std::string path_, part_;
+    xml::XmlReader reader_;  // refers to path_ and part_
+    bool emptyEnd_ = false;  // the next End closes the empty-element tag handed out last
 };
 
 // An attribute of a start tag's text by its qualified name, entities decoded.

@@ -2,17 +2,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "excel/serial_date.h"
 #include "excel/sheet.h"
 #include "excel/style.h"
 #include "excel/value.h"
 
 // Cell values as every BIFF version stores them.
 namespace soronea::excel::xls {
-
-// Serials of the 1904 system are 1462 days behind those of the 1900 system.
-constexpr double k1904Offset = 1462;
-// 9999-12-31, the last day a date value can hold.
-constexpr double kLastDateSerial = 2958465;
 
 // The font of a workbook that has no FONT record: the office suite shows such a
 // file in Arial 10.
@@ -55,10 +51,9 @@ inline void setNumberValue(Cell& c, double v, bool dateFormat, bool date1904) {
     c.kind = ValueKind::Number;
     c.number = v;
     if (dateFormat) {
-        const double serial = date1904 ? v + k1904Offset : v;
-        if (serial >= 0 && serial < kLastDateSerial + 1) {
+        if (const auto serial = dateSerial(v, date1904)) {
             c.kind = ValueKind::Date;
-            c.number = serial;
+            c.number = *serial;
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "excel/serial_date.h"
 #include "excel/utf8.h"
 
 namespace soronea::excel::xlsx {
@@ -33,15 +34,6 @@ std::string_view trim(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-long long daysFromCivil(long long y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
@@ -106,32 +98,6 @@ std::string_view decodeEscapes(std::string_view in, std::string& buffer) {
 }
 
 bool xmlTrue(std::string_view v) { return v == "1" || v == "true" || v == "on"; }
-
-bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col) {
-    std::size_t i = 0;
-    std::uint32_t c = 0;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    const std::size_t letters = i;
-    for (; i < ref.size(); ++i) {
-        char ch = ref[i];
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-        if (ch < 'A' || ch > 'Z') break;
-        if (i - letters >= 4) return false;
-        c = c * 26 + static_cast<std::uint32_t>(ch - 'A' + 1);
-    }
-    if (i == letters) return false;
-    if (i < ref.size() && ref[i] == '$') ++i;
-    const std::size_t numStart = i;
-    std::uint32_t r = 0;
-    for (; i < ref.size(); ++i) {
-        if (ref[i] < '0' || ref[i] > '9' || i - numStart >= 8) return false;
-        r = r * 10 + static_cast<std::uint32_t>(ref[i] - '0');
-    }
-    if (i == numStart) return false;
-    row = r;
-    col = c;
-    return true;
-}
 
 namespace {
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -215,11 +181,7 @@ std::optional<double> parseIsoDate(std::string_view text) {
     if (text.size() > 10) {
         if ((text[10] != 'T' && text[10] != ' ') || !parseTime(text, 11, fraction)) return std::nullopt;
     }
-    long long days = daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - daysFromCivil(1899, 12, 30);
-    // The 1900 system counts a 29 February 1900 that never was: serials before March
-    // 1900 are one lower than the days since 1899-12-30.
-    if (days >= 1 && days < 61) days -= 1;
-    return static_cast<double>(days) + fraction;
+    return serialOfCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) + fraction;
 }
 
 }  // namespace soronea::excel::xlsx

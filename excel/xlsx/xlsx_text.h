@@ -11,10 +11,6 @@ namespace soronea::excel::xlsx {
 // view of `buffer`.
 std::string_view decodeEscapes(std::string_view in, std::string& buffer);
 
-// "B12" -> row 12, column 2. False when malformed; the numbers may lie outside the grid
-// (the caller decides), but never overflow.
-bool parseCellRef(std::string_view ref, std::uint32_t& row, std::uint32_t& col);
-
 // "1", "true" (and "on" as some writers put it) are true.
 bool xmlTrue(std::string_view v);
 

@@ -7,6 +7,7 @@
 
 #include "excel/cell_reference.h"
 #include "excel/open_error.h"
+#include "excel/serial_date.h"
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
@@ -17,11 +18,6 @@ namespace soronea::excel::xlsx {
 namespace {
 
 using Event = xml::XmlReader::Event;
-
-// Serials of the 1904 system are 1462 days behind those of the 1900 system.
-constexpr double k1904Offset = 1462;
-// 9999-12-31, the last day a date value can hold.
-constexpr double kLastDateSerial = 2958465;
 
 // The error values a cell can hold, with the numbers the automation interface gives
 // them: the classic ones, then those that dynamic arrays and data types brought.
@@ -235,18 +231,15 @@ private:
     void setNumber(Cell& cell) {
         const auto v = parseNumber(value_);
         if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
-        double number = *v;
         if (ctx_.styles.format(cell.format).isDate) {
-            if (ctx_.date1904) number += k1904Offset;
-            if (number >= 0 && number < kLastDateSerial + 1) {
+            if (const auto serial = dateSerial(*v, ctx_.date1904)) {
                 cell.kind = ValueKind::Date;
-                cell.number = number;
+                cell.number = *serial;
                 return;
             }
-            number = *v;  // outside the dates a date value can hold: the plain number
         }
-        cell.kind = ValueKind::Number;
-        cell.number = number;
+        cell.kind = ValueKind::Number;  // also outside the dates a date value can hold
+        cell.number = *v;
     }
 
     void setText(Cell& cell) {

@@ -100,6 +100,7 @@ XmlReader::Event XmlReader::next() {
 
 void XmlReader::parseStart() {
     if (seenRoot_ && stack_.empty()) fail("second root element");
+    tagBegin_ = pos_;
     std::size_t p = pos_ + 1;
     const std::size_t n = doc_.size();
     const std::size_t nameStart = p;
@@ -159,10 +160,12 @@ void XmlReader::parseStart() {
     prefix_.push_back(nameColon == std::string_view::npos ? std::string_view() : qname.substr(0, nameColon + 1));
     seenRoot_ = true;
     local_ = nameColon == std::string_view::npos ? qname : qname.substr(nameColon + 1);
+    qname_ = qname;
     pendingEnd_ = selfClosing_;
 }
 
 void XmlReader::parseEnd() {
+    tagBegin_ = pos_;
     std::size_t p = pos_ + 2;
     const auto close = doc_.find('>', p);
     if (close == std::string_view::npos) fail("truncated end tag");
@@ -173,6 +176,7 @@ void XmlReader::parseEnd() {
     prefix_.pop_back();
     const auto colon = qname.rfind(':');
     local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+    qname_ = qname;
     pos_ = close + 1;
 }
 

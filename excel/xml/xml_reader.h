@@ -61,6 +61,10 @@ public:
 
     [[noreturn]] void fail(const std::string& what) const;
     std::size_t offset() const { return pos_; }
+    // Of the last Start or End: where its tag begins (offset() is then just past it), and
+    // its name as written, prefix and all. For editing a part in place.
+    std::size_t tagBegin() const { return tagBegin_; }
+    std::string_view qualifiedName() const { return qname_; }
 
 private:
     struct Attribute {
@@ -82,6 +86,8 @@ private:
     std::vector<std::string_view> prefix_;  // their prefixes with the colon, or empty
     std::vector<Attribute> attrs_;
     std::string_view local_;
+    std::string_view qname_;
+    std::size_t tagBegin_ = 0;
     std::string_view text_;
     std::string textBuf_;
     std::string collectBuf_;

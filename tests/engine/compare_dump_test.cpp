@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/corpus.h"
+#include "tests/support/whole_grid.h"
 
 using namespace soronea::test;
 namespace fs = std::filesystem;
@@ -84,6 +85,11 @@ TEST(CompareDump, PrintsEveryPaintingInOrderThenTheCount) {
         // second sheet of the file is painted too.
         {{"--compare", one, one, "1", "2", "--same-file"},
          "painted\t1\t1\t2\t2\npainted\t2\t2\t2\t2\npainted\t1\t2\t2\t2\ncells_painted=3\n"},
+        {{"--compare", one, one, "1", "2", "--criteria", "text,bold", "--summary"}, "cells_painted=4\n"},
+        // Every cell of the grid but the stray one differs by the columns' bold style.
+        {{"--compare", wholeGridPair().left.string(), wholeGridPair().right.string(), "1", "1", "--criteria", "bold",
+          "--summary"},
+         "cells_painted=" + std::to_string(2 * WholeGridPair::kDiffering) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -125,7 +125,7 @@ struct Compared {
         auto& b = app->Workbooks().Open((fixtures() / right).string());
         PaintLog log;
         engine::CompareSheets(a, b, 1, 1, s, window, &log);
-        paintings = log.all;
+        paintings = log.cells();
     }
     std::vector<std::uint32_t> paintedRows() const {
         std::vector<std::uint32_t> rows;
@@ -235,7 +235,7 @@ TEST(CompareFixtures, CorpusPairsCompareWithoutFailing) {
                 PaintLog log;
                 ComparisonSettings all = only(true, true, true, true);
                 engine::CompareSheets(*a, *b, i, i, all, window, &log);
-                EXPECT_TRUE(log.all.empty());
+                EXPECT_TRUE(log.cells().empty());
                 EXPECT_EQ(window.widths.back(), 0);
                 ++compared;
             }
@@ -276,7 +276,7 @@ TEST(CompareFixtures, CorpusTwinsDifferOnlyWhereTheirWritersDid) {
             PaintLog log;
             engine::CompareSheets(a, b, i, i, ComparisonSettings{}, window, &log);
             Cells painted;
-            for (const auto& p : log.all)
+            for (const auto& p : log.cells())
                 if (p.workbook == 1) painted.emplace_back(p.row, p.col);
             EXPECT_EQ(painted, c.painted) << "sheet " << i;
         }

@@ -2,7 +2,10 @@
 // automation facade, one property at a time, on random sheets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -18,7 +21,7 @@ namespace {
 
 // Every cell of the rectangle, every criterion read from the settings at that cell.
 void referenceCompare(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& s,
-                      bool sameFile, engine::RunProgress& window, PaintLog& log) {
+                      bool sameFile, engine::RunProgress& window, engine::PaintListener& log) {
     excel::Worksheet& sheet1 = wb1.Sheets().Item(n1);
     excel::Worksheet& sheet2 = wb2.Sheets().Item(n2);
     const auto u1 = sheet1.UsedRange();
@@ -43,13 +46,14 @@ void referenceCompare(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2
                            engine::nameText(sheet2.Cells(r, c).Font().Name());
             if (!differs) continue;
             const auto row = static_cast<std::uint32_t>(r), col = static_cast<std::uint32_t>(c);
+            const excel::PaintRect cell{row, row, col, col, s.gHighlightColor};
             sheet1.Cells(r, c).Interior().SetColor(s.gHighlightColor);
-            log.painted(1, n1, row, col);
+            log.painted(1, n1, cell);
             sheet2.Cells(r, c).Interior().SetColor(s.gHighlightColor);
-            log.painted(2, n2, row, col);
+            log.painted(2, n2, cell);
             if (sameFile && sheet1.Name() != sheet2.Name()) {
                 wb1.Sheets().Item(n2).Cells(r, c).Interior().SetColor(s.gHighlightColor);
-                log.painted(1, n2, row, col);
+                log.painted(1, n2, cell);
             }
         }
         if (r % 20 == 1) {
@@ -60,11 +64,54 @@ void referenceCompare(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2
     window.setProgressWidth(0);
 }
 
+// The cells painted cell by cell, each with the number of things the window had been
+// told by then: the comparison may paint the cells between two progress points in any
+// order, but no cell at another progress point.
+class PaintsBetweenPoints : public engine::PaintListener {
+public:
+    explicit PaintsBetweenPoints(const FakeMainWindow& window) : window_(window) {}
+    struct Entry {
+        std::size_t told;
+        Painting cell;
+        bool operator<(const Entry& o) const {
+            return std::tie(told, cell.workbook, cell.sheet, cell.row, cell.col) <
+                   std::tie(o.told, o.cell.workbook, o.cell.sheet, o.cell.row, o.cell.col);
+        }
+        bool operator==(const Entry& o) const { return told == o.told && cell == o.cell; }
+    };
+    std::vector<Entry> entries;
+    std::optional<Painting> first;
+
+    void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
+        if (!first) first = Painting{workbook, sheet, cells.firstRow, cells.firstCol};
+        for (std::uint32_t r = cells.firstRow; r <= cells.lastRow; ++r)
+            for (std::uint32_t c = cells.firstCol; c <= cells.lastCol; ++c)
+                entries.push_back({window_.log.size(), Painting{workbook, sheet, r, c}});
+    }
+    std::vector<Entry> sorted() const {
+        auto out = entries;
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+private:
+    const FakeMainWindow& window_;
+};
+
 // Small random sheets in which equal texts of different kinds, fonts that differ in one
-// attribute, rich texts and row and column formats all come up often.
+// attribute, rich texts, row and column formats and the workbook's default font all come
+// up often.
 class RandomBook {
 public:
     RandomBook(std::uint32_t seed, int sheets) : rng_(seed), builder_("/books/r" + std::to_string(seed) + ".xlsx") {
+        // The default font is the font of every cell without a format of its own.
+        excel::Font& standard = builder_.data().styles.fonts[0];
+        switch (pick(0, 5)) {
+        case 0: standard.name = "ＭＳ Ｐゴシック"; break;
+        case 1: standard.size = 12; break;
+        case 2: standard.bold = true; break;
+        default: break;
+        }
         const int formats = pick(1, 6);
         for (int i = 0; i < formats; ++i) {
             excel::Font f;
@@ -154,14 +201,16 @@ private:
 };
 
 struct Outcome {
-    std::vector<Painting> paintings;
+    std::optional<Painting> first;
+    std::vector<PaintsBetweenPoints::Entry> paintings;
     std::vector<std::string> windowLog;
-    std::vector<std::vector<std::pair<std::uint64_t, excel::Rgb>>> paint;  // per sheet of both books, sorted
+    std::vector<std::vector<std::pair<excel::CellAt, excel::Rgb>>> paint;  // per sheet of both books
 };
 
-std::vector<std::pair<std::uint64_t, excel::Rgb>> sortedPaint(const excel::Sheet& s) {
-    std::vector<std::pair<std::uint64_t, excel::Rgb>> out(s.paintedCells().begin(), s.paintedCells().end());
-    std::sort(out.begin(), out.end());
+// Every painted cell with its colour, in reading order.
+std::vector<std::pair<excel::CellAt, excel::Rgb>> sortedPaint(const excel::Sheet& s) {
+    std::vector<std::pair<excel::CellAt, excel::Rgb>> out;
+    for (auto at = s.marks().first(); at; at = s.marks().next(*at)) out.emplace_back(*at, *s.painted(at->row, at->col));
     return out;
 }
 
@@ -187,13 +236,13 @@ Outcome run(std::uint32_t seed, bool fast) {
         if (f & 4) s.gCompareBold = !s.gCompareBold;
         if (f & 8) s.gHighlightColor = s.gHighlightColor == engine::kColorRed ? engine::kColorGreen : engine::kColorRed;
     };
-    PaintLog log;
+    PaintsBetweenPoints log(window);
     if (fast)
         engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log,
                               sameFile ? engine::SameFile::Yes : engine::SameFile::No);
     else
         referenceCompare(*pair.book1, *pair.book2, n1, n2, s, sameFile, window, log);
-    Outcome out{log.all, window.log, {}};
+    Outcome out{log.first, log.sorted(), window.log, {}};
     for (auto* book : {pair.book1, pair.book2})
         for (int i = 1; i <= book->Sheets().Count(); ++i) out.paint.push_back(sortedPaint(book->Sheets().Item(i).data()));
     return out;
@@ -207,6 +256,7 @@ TEST(CompareSheetsAgainstEveryCellVisit, SameMarksOrderAndProgressOnRandomSheets
         SCOPED_TRACE("seed " + std::to_string(seed));
         const Outcome expected = run(seed, false);
         const Outcome actual = run(seed, true);
+        ASSERT_EQ(actual.first, expected.first);
         ASSERT_EQ(actual.paintings, expected.paintings);
         ASSERT_EQ(actual.windowLog, expected.windowLog);
         ASSERT_EQ(actual.paint, expected.paint);

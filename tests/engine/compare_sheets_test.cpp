@@ -301,7 +301,7 @@ TEST(CompareSheets, SameFilePaintsBothComparedSheetsOfTheFirstWorkbook) {
         EXPECT_EQ(comparePaintings(pair, c.n1, c.n2, ComparisonSettings{}, window, sameFile), c.expected);
         const auto& sheet2 = pair.book1->Sheets().Item(2).data();
         EXPECT_EQ(sheet2.painted(3, 2).has_value(), c.sameFileRun && c.n1 != c.n2);
-        EXPECT_EQ(pair.book2->Sheets().Item(1).data().paintedCells().size(), 0u);
+        EXPECT_EQ(pair.book2->Sheets().Item(1).data().marks().cellCount(), 0u);
     }
 }
 
@@ -351,7 +351,7 @@ TEST(CompareSheets, StopsAtTheProgressPointAfterTheWindowAsked) {
     PaintLog log;
     EXPECT_EQ(engine::CompareSheets(*pair.book1, *pair.book2, 1, 1, ComparisonSettings{}, window, &log),
               engine::CompareOutcome::Stopped);
-    EXPECT_EQ(log.all.size(), 2u * 21u);  // rows 1 to 21
+    EXPECT_EQ(log.cells().size(), 2u * 21u);  // rows 1 to 21
     EXPECT_EQ(window.widths.back(), 0);
 }
 

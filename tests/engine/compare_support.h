@@ -20,11 +20,32 @@ inline std::ostream& operator<<(std::ostream& os, const Painting& p) {
     return os << "(wb" << p.workbook << " sheet" << p.sheet << " R" << p.row << "C" << p.col << ")";
 }
 
+// The runs painted as the comparison told them; cells() takes them cell by cell: a run
+// told for workbook 1, then 2 (then the same file's second sheet) goes through those
+// sheets in turn at each cell, as a visit of every cell paints it.
 class PaintLog : public engine::PaintListener {
 public:
-    std::vector<Painting> all;
-    void painted(int workbook, int sheet, std::uint32_t row, std::uint32_t col) override {
-        all.push_back({workbook, sheet, row, col});
+    struct Told {
+        int workbook, sheet;
+        excel::PaintRect cells;
+    };
+    std::vector<Told> runs;
+
+    void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
+        runs.push_back({workbook, sheet, cells});
+    }
+    std::vector<Painting> cells() const {
+        std::vector<Painting> all;
+        for (std::size_t i = 0; i < runs.size();) {
+            std::size_t end = i + 1;
+            while (end < runs.size() && end - i < 3 && runs[end].cells == runs[i].cells) ++end;
+            const excel::PaintRect& r = runs[i].cells;
+            for (std::uint32_t row = r.firstRow; row <= r.lastRow; ++row)
+                for (std::uint32_t col = r.firstCol; col <= r.lastCol; ++col)
+                    for (std::size_t k = i; k < end; ++k) all.push_back({runs[k].workbook, runs[k].sheet, row, col});
+            i = end;
+        }
+        return all;
     }
 };
 
@@ -56,7 +77,7 @@ inline std::vector<Painting> comparePaintings(OpenPair& pair, int n1, int n2, co
                                               engine::SameFile sameFile = engine::SameFile::No) {
     PaintLog log;
     engine::CompareSheets(*pair.book1, *pair.book2, n1, n2, s, window, &log, sameFile);
-    return log.all;
+    return log.cells();
 }
 
 }  // namespace soronea::test

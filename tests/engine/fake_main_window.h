@@ -46,7 +46,9 @@ public:
         for (std::size_t side = 0; side < 2; ++side)
             for (std::size_t r = 0; r < rows[side].size(); ++r)
                 if (selected[side][r]) chosen[side].push_back({static_cast<int>(r) + 1, rows[side][r]});
-        return {paths[0], paths[1], engine::pairBySelectionOrder(chosen[0], chosen[1])};
+        engine::ComparisonRequest request{paths[0], paths[1], engine::pairBySelectionOrder(chosen[0], chosen[1])};
+        request.checkListedNames = true;
+        return request;
     }
 
     void setStatusText(const std::string& text) override {

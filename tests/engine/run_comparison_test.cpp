@@ -216,6 +216,8 @@ TEST(RunComparison, SameFileRunsOfSameNamedFilesAtOnceEachCompareTheirOwnFile) {
     auto runs = [&](const fs::path& file, std::vector<std::string>& failures) {
         for (int i = 0; i < 20; ++i) {
             FakeMainWindow w = windowFor(file.string(), file.string());
+            w.setList(Side::One, {"book"}, {0});
+            w.setList(Side::Two, {"book"}, {0});
             RecordingObserver observer;
             w.observer = &observer;
             ComparisonSettings s;
@@ -224,8 +226,8 @@ TEST(RunComparison, SameFileRunsOfSameNamedFilesAtOnceEachCompareTheirOwnFile) {
                 failures.push_back(file.string() + ": " + w.statuses.back());
                 continue;
             }
-            const std::size_t painted = observer.shown[0]->Workbooks().Item(1).Sheets().Item(1).data().paintedCells().size();
-            if (painted != 0) failures.push_back(file.string() + ": " + std::to_string(painted) + " cells painted");
+            if (!observer.shown[0]->Workbooks().Item(1).Sheets().Item(1).data().marks().empty())
+                failures.push_back(file.string() + ": cells painted");
         }
     };
     std::vector<std::string> failuresA, failuresB;
@@ -366,9 +368,8 @@ const std::vector<std::string> kTwo{"甲", "乙"};
 
 std::vector<std::pair<std::uint32_t, std::uint32_t>> paintedCells(excel::Workbook& wb, int sheet) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-    for (const auto& [key, colour] : wb.Sheets().Item(sheet).data().paintedCells())
-        out.emplace_back(std::uint32_t(key >> 32), std::uint32_t(key & 0xffffffffu));
-    std::sort(out.begin(), out.end());
+    const auto& marks = wb.Sheets().Item(sheet).data().marks();
+    for (auto at = marks.first(); at; at = marks.next(*at)) out.emplace_back(at->row, at->col);
     return out;
 }
 
@@ -502,6 +503,62 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
         EXPECT_TRUE(observer.events.empty());
+    }
+}
+
+// The lists were read from the files; a selected sheet that holds another name at its
+// position now (the file was rewritten since) stops the run before anything is painted,
+// and the side is named so that its list can be read again.
+TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
+    REQUIRE_BOOKS();
+    const auto dir = scratchDir();
+    writeFile(dir / "plain.csv", "1,2\n");
+    const std::string changed1 = "ファイル1のシートが一覧と違います。一覧を読み直しました。";
+    const std::string changed2 = "ファイル2のシートが一覧と違います。一覧を読み直しました。";
+    struct Case {
+        const char* what;
+        std::string path1, path2;
+        std::vector<std::string> list1, list2;
+        std::vector<int> rows1, rows2;
+        bool checked;
+        std::string last;  // the status line at the end
+        std::optional<Side> stale;
+    } cases[] = {
+        {"file 1 reordered", "three.xlsx", "two.xlsx", {"三", "二", "一"}, kTwo, {0}, {0}, true, changed1, Side::One},
+        {"file 2 renamed", "three.xlsx", "two.xlsx", kThree, {"甲", "丙"}, {0, 1}, {0, 1}, true, changed2, Side::Two},
+        {"both, file 1 told first", "three.xlsx", "two.xlsx", {"x"}, {"y"}, {0}, {0}, true, changed1, Side::One},
+        {"only a row not selected differs", "three.xlsx", "two.xlsx", {"一", "x", "三"}, kTwo, {0, 2}, {0, 1}, true,
+         "待機中", std::nullopt},
+        {"a tool's labels, no check", "three.xlsx", "two.xlsx", {"1"}, {"2"}, {0}, {0}, false, "待機中", std::nullopt},
+        // the copy's sheet is named after the copy; the lists were read from the file
+        {"one CSV twice", (dir / "plain.csv").string(), (dir / "plain.csv").string(), {"plain"}, {"plain"}, {0}, {0},
+         true, "待機中", std::nullopt},
+    };
+    const auto tmp = scratchDir();
+    ScopedEnv env("TMPDIR", tmp.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeMainWindow w;
+        w.setPath(Side::One, fs::path(c.path1).is_absolute() ? c.path1 : (books() / c.path1).string());
+        w.setPath(Side::Two, fs::path(c.path2).is_absolute() ? c.path2 : (books() / c.path2).string());
+        w.setList(Side::One, c.list1, c.rows1);
+        w.setList(Side::Two, c.list2, c.rows2);
+        RecordingObserver observer;
+        w.observer = &observer;
+        engine::ComparisonRequest request = w.request();
+        request.checkListedNames = c.checked;
+        ComparisonSettings s;
+        const auto r = engine::RunComparison(request, s, w, {.shownTo = &observer});
+        EXPECT_EQ(w.statuses.back(), c.last);
+        EXPECT_EQ(r.staleList, c.stale);
+        if (c.stale) {
+            EXPECT_EQ(r.end, engine::RunEnd::Failed);
+            EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.last}));  // no pair was begun
+            EXPECT_TRUE(observer.events.empty());
+            EXPECT_NE(r.detail.find("listed as"), std::string::npos) << r.detail;
+        } else {
+            EXPECT_EQ(r.end, engine::RunEnd::Shown);
+        }
     }
 }
 

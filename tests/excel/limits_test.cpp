@@ -533,6 +533,9 @@ struct Bound {
     OpenFailure reason;
 };
 
+// A bound is known by its name, in test listings and failure messages alike.
+void PrintTo(const Bound& b, std::ostream* os) { *os << b.name; }
+
 constexpr std::uint64_t kPart = limits::kMaxPartBytes;
 constexpr std::uint64_t kSheetCells = limits::kMaxCellsPerSheet;
 constexpr std::uint64_t kBookCells = limits::kMaxCellsPerWorkbook;

@@ -97,5 +97,5 @@ private slots:
     }
 };
 
-SORONEA_UI_TEST(HighDpiTest);
+SORONEA_UI_TEST_WITH_ENVIRONMENT(HighDpiTest, "QT_SCALE_FACTOR=2");
 #include "high_dpi_test.moc"

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "engine/comparison_settings.h"
@@ -79,6 +80,22 @@ class RunFlowTest : public QObject {
     }
     QListWidget* list(Side s) const { return child<QListWidget>(s == Side::One ? "lst1" : "lst2"); }
     QString status() const { return child<QLabel>("lblmsg")->text(); }
+    QStringList rows(Side s) const {
+        QStringList out;
+        for (int i = 0; i < list(s)->count(); ++i) out << list(s)->item(i)->text();
+        return out;
+    }
+    // A workbook written by openpyxl whose sheets have these names, in this order; each
+    // sheet's B3 holds its own name.
+    static int writeBook(const fs::path& path, const char* names) {
+        return soronea::test::runPython("import sys, openpyxl\n"
+                                        "wb = openpyxl.Workbook()\n"
+                                        "wb.remove(wb.active)\n"
+                                        "for name in sys.argv[2].split(','):\n"
+                                        "    wb.create_sheet(name)['B3'] = name\n"
+                                        "wb.save(sys.argv[1])\n",
+                                        {path.string(), names});
+    }
 
     void loadList(Side side, const fs::path& file) {
         child<QLineEdit>(side == Side::One ? "txtfilename1" : "txtfilename2")->setText(QString::fromStdString(file.string()));
@@ -158,7 +175,7 @@ private slots:
         QCOMPARE(app.Workbooks().Count(), 2);
         for (int book = 1; book <= 2; ++book) {
             auto& sheet = app.Workbooks().Item(book).Sheets().Item(1);
-            QCOMPARE(sheet.data().paintedCells().size(), std::size_t(1));
+            QCOMPARE(sheet.data().marks().cellCount(), std::uint64_t(1));
             QCOMPARE(sheet.Cells(3, 2).Interior().Color(), 255);  // red, before any options
         }
     }
@@ -181,8 +198,8 @@ private slots:
         QCOMPARE(app.Workbooks().Count(), 1);
         // Both compared sheets of the file carry the marks.
         auto& file = app.Workbooks().Item(1);
-        QVERIFY(!file.Sheets().Item(1).data().paintedCells().empty());
-        QVERIFY(!file.Sheets().Item(2).data().paintedCells().empty());
+        QVERIFY(!file.Sheets().Item(1).data().marks().empty());
+        QVERIFY(!file.Sheets().Item(2).data().marks().empty());
     }
 
     void noSelectionSaysSoAndOpensNothing() {
@@ -240,6 +257,61 @@ private slots:
         QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
         QVERIFY(painted.disabledButton);
         QVERIFY2(painted.statuses.contains(QString()), qPrintable(painted.statuses.join('|')));
+    }
+
+    // The file is rewritten by another program between listing and run: its sheets
+    // S1, S2, S3 become S3, S2, S1. The selected row still says S3; the run must not
+    // compare the sheet now at that position (S1) under S3's name.
+    void aListThatNoLongerDescribesItsFileIsReadAgain() {
+        const fs::path book = soronea::test::scratchDir() / "reordered.xlsx";
+        QCOMPARE(writeBook(book, "S1,S2,S3"), 0);
+        loadList(Side::One, book);
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 2);
+        clickRow(Side::Two, 0);
+        QCOMPARE(writeBook(book, "S3,S2,S1"), 0);
+        Watch w;
+        watch(w);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        w.timer.stop();
+        QCOMPARE(status(), QStringLiteral("ファイル1のシートが一覧と違います。一覧を読み直しました。"));
+        QVERIFY(!w.statuses.contains(QStringLiteral("[S3]と[甲]を比較中")));
+        QVERIFY(observer.events.isEmpty());
+        QCOMPARE(rows(Side::One), (QStringList{"S3", "S2", "S1"}));
+        QVERIFY(list(Side::One)->selectedItems().isEmpty());
+        QCOMPARE(rows(Side::Two), (QStringList{"甲", "乙"}));  // the other side as it was
+        QCOMPARE(list(Side::Two)->selectedItems().size(), 1);
+        QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+
+        // Chosen again from the new list, S3 is compared: its cell B3 says S3.
+        clickRow(Side::One, 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("待機中"));
+        QCOMPARE(observer.events.size(), 3);
+        auto& first = observer.shown.at(0)->Workbooks().Item(1).Sheets().Item(1);
+        QCOMPARE(first.Name(), std::string("S3"));
+        QVERIFY(first.data().painted(3, 2).has_value());
+    }
+
+    // A failed load of a new path keeps the old rows, which then name sheets of another
+    // file: the run finds that out as well.
+    void rowsKeptThroughAFailedLoadAreCheckedToo() {
+        const fs::path scratch = soronea::test::scratchDir();
+        const fs::path book = scratch / "first.xlsx", later = scratch / "later.xlsx";
+        QCOMPARE(writeBook(book, "S1,S2,S3"), 0);
+        loadList(Side::Two, book);
+        loadList(Side::One, dir / "a.xlsx");
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 1);
+        std::ofstream(later, std::ios::binary) << "PK\x03\x04 still being written";
+        loadList(Side::Two, later);
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが壊れています"));
+        QCOMPARE(rows(Side::Two), (QStringList{"S1", "S2", "S3"}));
+        QCOMPARE(writeBook(later, "X,Y,Z"), 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル2のシートが一覧と違います。一覧を読み直しました。"));
+        QVERIFY(observer.events.isEmpty());
+        QCOMPARE(rows(Side::Two), (QStringList{"X", "Y", "Z"}));
     }
 
     // As the program wires it: the viewer is told, and each painted workbook gets a window.

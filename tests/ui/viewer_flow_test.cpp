@@ -39,7 +39,7 @@ void choose(FrmMain& window, Side side, const QString& path, std::initializer_li
 
 int countOf(WorkbookWindow* w) {
     const QString text = w->findChild<QLabel*>("differenceCount")->text();  // "相違 {n} 件"
-    return text.mid(3, text.size() - 5).toInt();
+    return text.mid(3, text.size() - 5).remove(QLatin1Char(',')).toInt();
 }
 
 // Windows on screen: the program ends when none is left.

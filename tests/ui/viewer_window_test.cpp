@@ -15,9 +15,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/compare_sheets.h"
+#include "engine/run_progress.h"
 #include "excel/application.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/whole_grid.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
 #include "ui/viewer/viewer_manager.h"
@@ -94,6 +97,7 @@ private slots:
     void windowsOutliveTheRunAndASecondRunAddsWindows();
     void theWindowsOfManyRunsStayOnTheScreen();
     void f8AndShiftF8WalkTheDifferences();
+    void aWholeGridOfDifferencesIsCountedAndWalkedCellByCell();
     void menusHaveTheirCaptions();
     void keysChangeSheetsAndCopyCells();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
@@ -255,6 +259,45 @@ void ViewerWindowTest::f8AndShiftF8WalkTheDifferences() {
     QTableView* view = w->view(0);
     QVERIFY(view->selectionModel()->isSelected(view->model()->index(8, 0)));
     QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->model()->index(8, 0))));
+}
+
+void ViewerWindowTest::aWholeGridOfDifferencesIsCountedAndWalkedCellByCell() {
+    const auto& files = test::wholeGridPair();
+    QVERIFY(!files.left.empty());
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& left = app->Workbooks().Open(files.left.string());
+    auto& right = app->Workbooks().Open(files.right.string());
+    engine::ComparisonSettings bold;
+    bold.gCompareText = false;
+    bold.gCompareBold = true;
+    engine::NoProgress headless;
+    engine::CompareSheets(left, right, 1, 1, bold, headless);
+    app->SetVisible(true);
+    left.Activate();
+    auto* w = manager.windowOf(left);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(statusCount(w), QString("相違 17,179,869,183 件"));
+
+    using P = ui::CellPosition;
+    const P forwards[] = {{0, 1, 1}, {0, 1, 2}, {0, 1, 3}};
+    for (const P& p : forwards) {
+        QTest::keyClick(w, Qt::Key_F8);
+        QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), p);
+    }
+    QTest::keyClick(w, Qt::Key_F8, Qt::ShiftModifier);
+    QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), (P{0, 1, 2}));
+    // From the last column of a row to the first of the next, and from the first painted
+    // cell back round to the last one, which is left of the stray cell.
+    w->showCell(P{0, 1, 16384});
+    QTest::keyClick(w, Qt::Key_F8);
+    QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), (P{0, 2, 1}));
+    w->showCell(P{0, 1, 1});
+    QTest::keyClick(w, Qt::Key_F8, Qt::ShiftModifier);
+    QTRY_COMPARE(w->currentCell().value_or(P{-1, 0, 0}), (P{0, 1048576, 16383}));
+    QTableView* view = w->view(0);
+    QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->model()->index(1048575, 16382))));
 }
 
 void ViewerWindowTest::keysChangeSheetsAndCopyCells() {

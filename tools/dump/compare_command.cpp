@@ -16,16 +16,22 @@ namespace {
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file]\n";
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary]\n";
 
+// A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {
 public:
+    explicit PrintPaintings(bool summary) : summary_(summary) {}
     ~PrintPaintings() override { flush(); }
-    void painted(int workbook, int sheet, std::uint32_t row, std::uint32_t col) override {
-        out_ += "painted\t" + std::to_string(workbook) + '\t' + std::to_string(sheet) + '\t' + std::to_string(row) +
-                '\t' + std::to_string(col) + '\n';
-        ++count_;
-        if (out_.size() > (1u << 16)) flush();
+    void painted(int workbook, int sheet, const excel::PaintRect& cells) override {
+        count_ += cells.cellCount();
+        if (summary_) return;
+        const std::string head = "painted\t" + std::to_string(workbook) + '\t' + std::to_string(sheet) + '\t';
+        for (std::uint32_t row = cells.firstRow; row <= cells.lastRow; ++row)
+            for (std::uint32_t col = cells.firstCol; col <= cells.lastCol; ++col) {
+                out_ += head + std::to_string(row) + '\t' + std::to_string(col) + '\n';
+                if (out_.size() > (1u << 16)) flush();
+            }
     }
     void flush() {
         std::fwrite(out_.data(), 1, out_.size(), stdout);
@@ -34,6 +40,7 @@ public:
     std::uint64_t count() const { return count_; }
 
 private:
+    bool summary_;
     std::string out_;
     std::uint64_t count_ = 0;
 };
@@ -74,11 +81,14 @@ int usage(const std::string& why) {
 int runCompareCommand(int argc, char** argv) {
     engine::ComparisonSettings settings;
     bool sameFile = false;
+    bool summary = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--same-file") {
             sameFile = true;
+        } else if (arg == "--summary") {
+            summary = true;
         } else if (arg == "--criteria") {
             if (i + 1 >= argc) return usage("--criteria needs a list");
             if (!parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
@@ -100,7 +110,7 @@ int runCompareCommand(int argc, char** argv) {
     engine::ComparisonRequest request{positional[0], sameFile ? positional[0] : positional[1],
                                       {{{sheet1, positional[2]}, {sheet2, positional[3]}}}, sameFile};
     engine::NoProgress quiet;
-    PrintPaintings out;
+    PrintPaintings out(summary);
     const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out});
     out.flush();
     if (result.end != engine::RunEnd::Shown) {

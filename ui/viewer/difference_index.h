@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -17,21 +16,23 @@ struct CellPosition {
 };
 
 // The painted cells of a workbook in reading order: sheet by sheet, row by row, left
-// to right. The paint is done when a window opens, so the order is taken once.
+// to right, cell by cell inside a painted run. The paint is done when a window opens,
+// so the counts are taken once.
 class DifferenceIndex {
 public:
     explicit DifferenceIndex(const excel::WorkbookData& workbook);
 
-    std::size_t count() const { return total_; }
-    std::size_t countInSheet(int sheet) const;
+    std::uint64_t count() const { return total_; }
+    std::uint64_t countInSheet(int sheet) const;
     // The painted cell after `from` (at or after it when `inclusive`), wrapping past the
     // last sheet to the first; empty when nothing is painted.
     std::optional<CellPosition> next(const CellPosition& from, bool inclusive = false) const;
     std::optional<CellPosition> previous(const CellPosition& from, bool inclusive = false) const;
 
 private:
-    std::vector<std::vector<std::uint64_t>> keys_;  // per sheet, sorted (row << 32 | col)
-    std::size_t total_ = 0;
+    std::vector<const excel::PaintMarks*> marks_;  // per sheet
+    std::vector<std::uint64_t> counts_;             // per sheet
+    std::uint64_t total_ = 0;
 };
 
 }  // namespace soronea::ui

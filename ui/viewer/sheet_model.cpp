@@ -41,10 +41,8 @@ SheetModel::SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& 
         lastRow = sheet.extent().lastRow;
         lastCol = sheet.extent().lastCol;
     }
-    for (const auto& [key, color] : sheet.paintedCells()) {
-        lastRow = std::max(lastRow, static_cast<std::uint32_t>(key >> 32));
-        lastCol = std::max(lastCol, static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
-    }
+    lastRow = std::max(lastRow, sheet.marks().lastRow());
+    lastCol = std::max(lastCol, sheet.marks().lastCol());
     rows_ = static_cast<int>(std::min<std::uint32_t>(excel::kMaxRows, std::max<std::uint32_t>(kMinRows, lastRow + kMarginRows)));
     cols_ = static_cast<int>(std::min<std::uint32_t>(excel::kMaxCols, std::max<std::uint32_t>(kMinCols, lastCol + kMarginCols)));
 }

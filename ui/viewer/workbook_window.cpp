@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -28,7 +29,10 @@
 namespace soronea::ui {
 namespace {
 
-QString countText(std::size_t n) { return QStringLiteral("相違 %1 件").arg(n); }
+// Digits grouped by thousands: a whole grid painted is "相違 17,179,869,184 件".
+QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
+
+QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
 
 QString filterFor(const excel::WorkbookData& workbook) {
     if (excel::copiedThroughModel(workbook))
@@ -247,9 +251,9 @@ void WorkbookWindow::updateCellLabel() {
         cellLabel_->clear();
         return;
     }
-    const int inSheet = static_cast<int>(differences_.countInSheet(here->sheet));
+    const std::uint64_t inSheet = differences_.countInSheet(here->sheet);
     QString text = cellAddress(here->row, here->col);
-    if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(inSheet);
+    if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(groupedNumber(inSheet));
     // the cell's text in full, as a formula bar would show it
     QString value = models_[static_cast<std::size_t>(here->sheet)]
                         ->index(static_cast<int>(here->row) - 1, static_cast<int>(here->col) - 1)
