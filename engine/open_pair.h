@@ -26,8 +26,9 @@ struct OpenedPair {
     excel::Workbook& workbook2;
 };
 
-// Opens workbook 1 from path1, then workbook 2 from path2, in `app`. An empty path names
-// no file. Throws SideOpenError for the first side that cannot be opened.
+// Opens workbook 1 from path1 and workbook 2 from path2, both at once, and adds them to
+// `app` in that order. An empty path names no file. Throws SideOpenError for side one
+// when it cannot be opened, else for side two.
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2);
 
 }  // namespace soronea::engine

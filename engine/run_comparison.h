@@ -17,7 +17,7 @@ struct RunListeners {
     // Told when the run's instance is shown and as its workbooks are activated and closed
     // (the viewer).
     excel::ApplicationObserver* shownTo = nullptr;
-    // Told of every cell painted.
+    // Told of every run of cells painted.
     PaintListener* painted = nullptr;
 };
 

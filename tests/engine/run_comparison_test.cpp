@@ -150,6 +150,9 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
     writeFile(dir / "notes.bin", "plain words, no workbook");
     writeFile(dir / "locked.xlsx", "x");
     ::chmod((dir / "locked.xlsx").c_str(), 0);
+    // No program ever writes into it: opening it must not wait for one.
+    ASSERT_EQ(::mkfifo((dir / "pipe.xlsx").c_str(), 0600), 0);
+    const std::string pipe = (dir / "pipe.xlsx").string();
     const bool canReadLocked = ::access((dir / "locked.xlsx").c_str(), R_OK) == 0;  // root reads anyway
     struct Case {
         const char* what;
@@ -161,6 +164,10 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         {"empty path 1", "", (dir / "missing.xlsx").string(), "ファイル1を開けません：ファイルが見つかりません"},
         {"unreadable file 1", (dir / "locked.xlsx").string(), "/b.xlsx", "ファイル1を開けません：アクセスが拒否されました"},
         {"no workbook format", (dir / "notes.bin").string(), "/b.xlsx", "ファイル1を開けません：対応していない形式です"},
+        {"a pipe as file 1", pipe, "/b.xlsx", "ファイル1を開けません：ファイルではありません"},
+        // Both are read at once; the second side's failure waits for the first side's.
+        {"missing file 1 beside a pipe", (dir / "missing.xlsx").string(), pipe,
+         "ファイル1を開けません：ファイルが見つかりません"},
     };
     for (const auto& c : cases) {
         if (canReadLocked && c.path1.find("locked") != std::string::npos) continue;
@@ -473,6 +480,7 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
     REQUIRE_BOOKS();
     const auto dir = scratchDir();
     writeFile(dir / "broken.xlsx", std::string("PK\x03\x04", 4) + std::string(300, 'z'));
+    ASSERT_EQ(::mkfifo((dir / "pipe.xlsx").c_str(), 0600), 0);
     std::string encrypted;
     for (const auto& f : corpusFiles("bad"))
         if (f.filename().string().find("pwd_password.xlsx") != std::string::npos) encrypted = f.string();
@@ -485,6 +493,8 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
     } cases[] = {
         {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません：ファイルが壊れています"},
         {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません：ファイルが見つかりません"},
+        {"file 2 a pipe nobody writes", (dir / "pipe.xlsx").string(), kThree, {0},
+         "ファイル2を開けません：ファイルではありません"},
         {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません：パスワードで保護されています"},
         {"a sheet gone from file 1", (books() / "two.xlsx").string(), {"一", "二", "三", "四"}, {0, 3},
          "ファイル1のシート「四」が見つかりません。"},
