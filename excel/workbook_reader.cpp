@@ -64,6 +64,8 @@ auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
         return read();
     } catch (const OpenError&) {
         throw;
+    } catch (const ReadStopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw OpenError(OpenFailure::TooLarge, path, "out of memory");
     } catch (const std::exception& e) {
@@ -105,10 +107,13 @@ std::vector<std::string> readSheetNames(const Source& source) {
     return typedFailures(source.path, [&] { return readAnySheetNames(source); });
 }
 
-std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, ReadWatch* watch) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readAnyWorkbook(file.source());
+        Source source = file.source();
+        source.watch = watch;
+        auto wb = readAnyWorkbook(source);
+        if (watch) watch->check();
         wb->path = path;
         return wb;
     });
