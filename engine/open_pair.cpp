@@ -15,7 +15,7 @@ namespace {
 std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path, excel::ReadWatch& watch) {
     try {
         if (path.empty()) throw excel::OpenError(excel::OpenFailure::NotFound, path, "empty path");
-        return excel::readWorkbook(path, &watch);
+        return excel::readWorkbook(path, excel::OpenOptions{.watch = &watch});
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
     }

@@ -79,7 +79,9 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     checkListedSheets(Side::Two, sameFile ? workbook1 : workbook2, request);
 
     const SameFile copyOfFirst = sameFile ? SameFile::Yes : SameFile::No;
-    for (const SheetPair& pair : request.pairs) {
+    for (std::size_t k = 0; k < request.pairs.size(); ++k) {
+        const SheetPair& pair = request.pairs[k];
+        if (listeners.painted) listeners.painted->comparing(k);
         progress.setStatusText(comparingPairText(pair.sheet1.name, pair.sheet2.name));
         if (CompareSheets(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress,
                           listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/crypto/secret.h"
 #include "excel/sheet.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
@@ -29,6 +30,9 @@ public:
     StyleTable styles;
     StringPool strings;
     std::vector<std::unique_ptr<Sheet>> sheets;
+    // The password the file was opened with, for a painted copy protected alike; empty
+    // for a file that was not protected or opened with the office suite's built-in one.
+    std::shared_ptr<const crypto::Secret> password;
 
     Sheet& addSheet(std::string name, SheetKind kind = SheetKind::Worksheet);
 

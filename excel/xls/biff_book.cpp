@@ -31,29 +31,39 @@ struct RawXf {
     std::uint8_t back = 65;
 };
 
+// The sheet types of a BOUNDSHEET record.
+constexpr std::uint8_t kWorksheetOrDialog = 0, kMacroSheet = 1, kChartSheet = 2, kVbaModule = 6;
+
 struct SheetEntry {
     std::string name;
     std::string rawName;
     std::uint32_t offset = 0;
     std::uint8_t visibility = 0;
-    std::uint8_t type = 0;  // 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 VBA module
+    std::uint8_t type = kWorksheetOrDialog;
+};
+
+// What the records of one sheet substream fill: the sheet, and a formula whose text
+// result is still to come in the STRING record after it.
+struct SheetReading {
+    SheetBuilder& cells;
+    std::optional<Cell> pendingString;
 };
 
 class BiffBook {
 public:
-    BiffBook(WorkbookStream stream, const std::string& path, std::u16string password = kDefaultPassword)
-        : stream_(std::move(stream)), path_(path), password_(std::move(password)) {}
+    BiffBook(WorkbookStream stream, const std::string& path, const OpenOptions& options)
+        : stream_(std::move(stream)), path_(path), options_(options) {}
 
     void readGlobals(bool namesOnly);
     std::vector<std::string> sheetNames() const {
         std::vector<std::string> out;
         for (const auto& s : sheets_)
-            if (s.type != 6) out.push_back(s.name);
+            if (s.type != kVbaModule) out.push_back(s.name);
         return out;
     }
     std::unique_ptr<WorkbookData> takeWorkbook() {
         for (const auto& s : sheets_) {
-            if (s.type == 6) continue;
+            if (s.type == kVbaModule) continue;
             readSheet(s);
         }
         return std::move(wb_);
@@ -81,6 +91,12 @@ private:
     void finishStyles();
 
     void readSheet(const SheetEntry& entry);
+    // The record families of a sheet substream; each returns false for a record not its own.
+    bool readValueRecord(const Record& r, SheetReading& s);
+    bool readTextRecord(RecordReader& rr, const Record& r, SheetReading& s);
+    bool readFormulaRecord(RecordReader& rr, const Record& r, SheetReading& s);
+    bool readLayoutRecord(const Record& r, Sheet& sheet);
+    void flushPendingString(SheetReading& s);
     std::uint32_t formatOf(std::uint16_t ixfe) const { return ixfe < xfCount_ ? ixfe : 0; }
     // An empty cell at (row, col), 1-based, in XF ixfe's format.
     Cell cellAt(std::uint32_t row, std::uint32_t col, std::uint16_t ixfe) const {
@@ -97,7 +113,7 @@ private:
 
     WorkbookStream stream_;
     const std::string& path_;
-    std::u16string password_;
+    const OpenOptions& options_;
     std::unique_ptr<WorkbookData> wb_ = std::make_unique<WorkbookData>();
     int biff_ = 8;
     std::uint16_t codepage_ = 1252;
@@ -119,13 +135,13 @@ private:
 void BiffBook::readBof(const Record& r) {
     need(r, 4);
     const std::uint16_t vers = r.u16at(0), dt = r.u16at(2);
-    if (vers == 0x0600) biff_ = 8;
-    else if (vers == 0x0500) biff_ = 5;
-    else if (vers == 0x0400 || vers == 0x0300 || vers == 0x0200 || vers == 0x0007)
+    if (vers == rec::kBiff8) biff_ = 8;
+    else if (vers == rec::kBiff5) biff_ = 5;
+    else if (vers == rec::kBiff4 || vers == rec::kBiff3 || vers == rec::kBiff2 || vers == rec::kBiff2Early)
         throw OpenError(OpenFailure::Unsupported, path_, where(r, "BIFF2-BIFF4 workbook"));
     else
         biff_ = (r.size() >= 16 || stream_.name.size() == 8) ? 8 : 5;  // "Workbook" holds BIFF8
-    if (dt != 0x0005) throw OpenError(OpenFailure::Unsupported, path_, where(r, "no workbook globals"));
+    if (dt != rec::kGlobalsSubstream) throw OpenError(OpenFailure::Unsupported, path_, where(r, "no workbook globals"));
     codepage_ = biff_ == 8 ? 1200 : 1252;
 }
 
@@ -293,7 +309,8 @@ void BiffBook::readGlobals(bool namesOnly) {
         switch (r.id) {
         case rec::Eof: sawEof = true; break;
         case rec::FilePass: {
-            decryptAfterFilePass(stream_.bytes, r, biff_, path_, password_);
+            if (auto password = decryptAfterFilePass(stream_.bytes, r, biff_, path_, options_))
+                wb_->password = std::make_shared<const crypto::Secret>(std::move(*password));
             break;
         }
         case rec::CodePage:
@@ -328,7 +345,7 @@ void BiffBook::readGlobals(bool namesOnly) {
     // cells twice over, as often as a hostile file likes.
     std::vector<std::uint32_t> offsets;
     for (const auto& s : sheets_)
-        if (s.type != 6) offsets.push_back(s.offset);
+        if (s.type != kVbaModule) offsets.push_back(s.offset);
     std::sort(offsets.begin(), offsets.end());
     if (std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
         throw OpenError(OpenFailure::Corrupt, path_, "two sheets share one substream");
@@ -350,8 +367,8 @@ void BiffBook::addText(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col
 
 void BiffBook::readSheet(const SheetEntry& entry) {
     SheetKind kind = SheetKind::Worksheet;
-    if (entry.type == 1) kind = SheetKind::Macrosheet;
-    else if (entry.type == 2) kind = SheetKind::Chartsheet;
+    if (entry.type == kMacroSheet) kind = SheetKind::Macrosheet;
+    else if (entry.type == kChartSheet) kind = SheetKind::Chartsheet;
     Sheet& sheet = wb_->addSheet(entry.name, kind);
     SheetBuilder cells(sheet, path_, "sheet \"" + entry.name + "\"", &workbookCells_);
     sheet.hidden = entry.visibility != 0;
@@ -362,21 +379,14 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     Record r;
     if (!rr.next(r) || r.id != rec::Bof)
         throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" does not start with BOF");
-    if (kind == SheetKind::Chartsheet || r.u16at(2) == 0x0020) {
+    if (kind == SheetKind::Chartsheet || r.u16at(2) == rec::kChartSubstream) {
         // a chart sheet has no cells; the values in its substream are its series' cache
         sheet.kind = SheetKind::Chartsheet;
         sheet.finish();
         return;
     }
 
-    std::optional<Cell> pendingString;  // a formula whose text result follows in STRING
-    auto flush = [&] {
-        if (pendingString) {
-            pendingString->string = wb_->strings.add("");
-            cells.add(*pendingString);
-            pendingString.reset();
-        }
-    };
+    SheetReading s{cells, std::nullopt};
     int depth = 0;
     bool sawEof = false;
     while (rr.next(r)) {
@@ -393,166 +403,173 @@ void BiffBook::readSheet(const SheetEntry& entry) {
             continue;
         }
         if (depth > 0) continue;
-        if (pendingString && r.id != rec::String && r.id != 0x04BC && r.id != 0x0221 && r.id != 0x0236 &&
-            r.id != rec::Continue)
-            flush();
-        switch (r.id) {
-        case rec::Number:
-            need(r, 14);
-            addNumber(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), f64(r.data.data() + 6));
-            break;
-        case rec::Rk:
-            need(r, 10);
-            addNumber(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), rkValue(r.u32at(6)));
-            break;
-        case rec::MulRk: {
-            need(r, 6);
-            const std::uint32_t row = r.u16at(0) + 1u;
-            const std::uint32_t first = r.u16at(2);
-            const std::size_t n = (r.size() - 6) / 6;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::size_t at = 4 + 6 * i;
-                addNumber(cells, row, first + std::uint32_t(i) + 1, r.u16at(at), rkValue(r.u32at(at + 2)));
-            }
-            break;
-        }
-        case rec::Blank: {
-            need(r, 6);
-            cells.add(cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4)));
-            break;
-        }
-        case rec::MulBlank: {
-            need(r, 6);
-            const std::uint32_t row = r.u16at(0) + 1u;
-            const std::uint32_t first = r.u16at(2);
-            const std::size_t n = (r.size() - 6) / 2;
-            for (std::size_t i = 0; i < n; ++i)
-                cells.add(cellAt(row, first + std::uint32_t(i) + 1, r.u16at(4 + 2 * i)));
-            break;
-        }
-        case rec::BoolErr: {
-            need(r, 8);
-            Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
-            setBoolErrValue(c, r.data[6], r.data[7]);
-            cells.add(c);
-            break;
-        }
-        case rec::LabelSst: {
-            need(r, 10);
-            const std::uint32_t isst = r.u32at(6);
-            if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
-            Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
-            c.kind = ValueKind::Text;
-            c.string = sst_[isst];
-            cells.add(c);
-            break;
-        }
-        case rec::Label:
-        case rec::RString: {
-            need(r, 8);
-            SegmentReader s(withContinues(rr, r.data.subspan(6)));
-            BiffText t;
-            bool ok;
-            if (biff_ == 8) {
-                ok = readUnicodeString(s, t);
-                if (ok && r.id == rec::RString) {
-                    std::uint16_t runs;
-                    if (s.u16(runs)) {
-                        for (std::uint16_t i = 0; i < runs; ++i) {
-                            FormatRun run;
-                            if (!s.u16(run.pos) || !s.u16(run.font)) break;
-                            t.runs.push_back(run);
-                        }
-                    }
-                }
-            } else {
-                ok = readByteString(s, true, decoder(), t);
-                if (ok && r.id == rec::RString) {
-                    std::uint8_t runs;
-                    if (s.u8(runs)) {
-                        for (std::uint8_t i = 0; i < runs; ++i) {
-                            std::uint8_t pos, font;
-                            if (!s.u8(pos) || !s.u8(font)) break;
-                            t.runs.push_back(FormatRun{pos, font});
-                        }
-                    }
-                }
-            }
-            if (!ok) fail(r, "cell text runs past its record");
-            addText(cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), t);
-            break;
-        }
-        case rec::Formula: {
-            need(r, 20);
-            const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
-            const std::uint16_t ixfe = r.u16at(4);
-            const unsigned char* res = r.data.data() + 6;
-            if (u16(res + 6) != 0xFFFF) {
-                addNumber(cells, row, col, ixfe, f64(res));
-                break;
-            }
-            Cell c = cellAt(row, col, ixfe);
-            switch (res[0]) {
-            case 0:
-                c.kind = ValueKind::Text;
-                pendingString = c;
-                break;
-            case 1:
-                c.kind = ValueKind::Boolean;
-                c.number = res[2] ? 1 : 0;
-                cells.add(c);
-                break;
-            case 2:
-                c.kind = ValueKind::Error;
-                c.error = errorCodeOf(res[2]);
-                cells.add(c);
-                break;
-            case 3:
-                c.kind = ValueKind::Text;
-                c.string = wb_->strings.add("");
-                cells.add(c);
-                break;
-            default:
-                cells.add(c);  // an unknown result type: no cached value
-                break;
-            }
-            break;
-        }
-        case rec::String: {
-            if (!pendingString) break;  // a STRING with no formula before it
-            SegmentReader s(withContinues(rr, r.data));
-            BiffText t;
-            const bool ok = biff_ == 8 ? readUnicodeString(s, t) : readByteString(s, true, decoder(), t);
-            if (!ok) fail(r, "formula text runs past its record");
-            t.runs.clear();
-            pendingString->string = poolText(t);
-            cells.add(*pendingString);
-            pendingString.reset();
-            break;
-        }
-        case rec::Row: readRowRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); break;
-        case rec::ColInfo: readColInfoRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); break;
-        case rec::DefaultRowHeight: readDefaultRowHeight(r, sheet); break;
-        default: break;
-        }
+        // Between a FORMULA and its STRING only the records of shared and array formulas may come.
+        if (s.pendingString && r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array &&
+            r.id != rec::Table && r.id != rec::Continue)
+            flushPendingString(s);
+        if (!readValueRecord(r, s) && !readTextRecord(rr, r, s) && !readFormulaRecord(rr, r, s))
+            readLayoutRecord(r, sheet);
     }
     // a stream cut short shows as a sheet without its end
     if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" ends without its EOF record");
-    flush();
+    flushPendingString(s);
     sheet.finish();
+}
+
+void BiffBook::flushPendingString(SheetReading& s) {
+    if (!s.pendingString) return;
+    s.pendingString->string = wb_->strings.add("");
+    s.cells.add(*s.pendingString);
+    s.pendingString.reset();
+}
+
+// Numbers, blanks, booleans and errors, one cell a record or a row's run of them.
+bool BiffBook::readValueRecord(const Record& r, SheetReading& s) {
+    switch (r.id) {
+    case rec::Number:
+        need(r, 14);
+        addNumber(s.cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), f64(r.data.data() + 6));
+        return true;
+    case rec::Rk:
+        need(r, 10);
+        addNumber(s.cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), rkValue(r.u32at(6)));
+        return true;
+    case rec::MulRk: {
+        need(r, 6);
+        const std::uint32_t row = r.u16at(0) + 1u;
+        const std::uint32_t first = r.u16at(2);
+        const std::size_t n = (r.size() - 6) / 6;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t at = 4 + 6 * i;
+            addNumber(s.cells, row, first + std::uint32_t(i) + 1, r.u16at(at), rkValue(r.u32at(at + 2)));
+        }
+        return true;
+    }
+    case rec::Blank:
+        need(r, 6);
+        s.cells.add(cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4)));
+        return true;
+    case rec::MulBlank: {
+        need(r, 6);
+        const std::uint32_t row = r.u16at(0) + 1u;
+        const std::uint32_t first = r.u16at(2);
+        const std::size_t n = (r.size() - 6) / 2;
+        for (std::size_t i = 0; i < n; ++i) s.cells.add(cellAt(row, first + std::uint32_t(i) + 1, r.u16at(4 + 2 * i)));
+        return true;
+    }
+    case rec::BoolErr: {
+        need(r, 8);
+        Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
+        setBoolErrValue(c, r.data[6], r.data[7]);
+        s.cells.add(c);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// Text cells: an index into the shared strings, or a string of their own, rich or plain.
+bool BiffBook::readTextRecord(RecordReader& rr, const Record& r, SheetReading& s) {
+    if (r.id == rec::LabelSst) {
+        need(r, 10);
+        const std::uint32_t isst = r.u32at(6);
+        if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
+        Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
+        c.kind = ValueKind::Text;
+        c.string = sst_[isst];
+        s.cells.add(c);
+        return true;
+    }
+    if (r.id != rec::Label && r.id != rec::RString) return false;
+    need(r, 8);
+    SegmentReader in(withContinues(rr, r.data.subspan(6)));
+    BiffText t;
+    bool ok;
+    if (biff_ == 8) {
+        ok = readUnicodeString(in, t);
+        if (ok && r.id == rec::RString) {
+            std::uint16_t runs;
+            if (in.u16(runs)) {
+                for (std::uint16_t i = 0; i < runs; ++i) {
+                    FormatRun run;
+                    if (!in.u16(run.pos) || !in.u16(run.font)) break;
+                    t.runs.push_back(run);
+                }
+            }
+        }
+    } else {
+        ok = readByteString(in, true, decoder(), t);
+        if (ok && r.id == rec::RString) {
+            std::uint8_t runs;
+            if (in.u8(runs)) {
+                for (std::uint8_t i = 0; i < runs; ++i) {
+                    std::uint8_t pos, font;
+                    if (!in.u8(pos) || !in.u8(font)) break;
+                    t.runs.push_back(FormatRun{pos, font});
+                }
+            }
+        }
+    }
+    if (!ok) fail(r, "cell text runs past its record");
+    addText(s.cells, r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4), t);
+    return true;
+}
+
+// A formula's cached result, and the STRING record that carries a text result.
+bool BiffBook::readFormulaRecord(RecordReader& rr, const Record& r, SheetReading& s) {
+    if (r.id == rec::String) {
+        if (!s.pendingString) return true;  // a STRING with no formula before it
+        SegmentReader in(withContinues(rr, r.data));
+        BiffText t;
+        const bool ok = biff_ == 8 ? readUnicodeString(in, t) : readByteString(in, true, decoder(), t);
+        if (!ok) fail(r, "formula text runs past its record");
+        t.runs.clear();
+        s.pendingString->string = poolText(t);
+        s.cells.add(*s.pendingString);
+        s.pendingString.reset();
+        return true;
+    }
+    if (r.id != rec::Formula) return false;
+    need(r, 20);
+    const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
+    const std::uint16_t ixfe = r.u16at(4);
+    const unsigned char* res = r.data.data() + 6;
+    if (isNumberResult(res)) {
+        addNumber(s.cells, row, col, ixfe, f64(res));
+        return true;
+    }
+    Cell c = cellAt(row, col, ixfe);
+    switch (setOtherResult(c, res)) {
+    case ResultText::InStringRecord: s.pendingString = c; return true;
+    case ResultText::Empty: c.string = wb_->strings.add(""); break;
+    case ResultText::None: break;
+    }
+    s.cells.add(c);
+    return true;
+}
+
+// Row and column formats and sizes.
+bool BiffBook::readLayoutRecord(const Record& r, Sheet& sheet) {
+    switch (r.id) {
+    case rec::Row: readRowRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); return true;
+    case rec::ColInfo: readColInfoRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); return true;
+    case rec::DefaultRowHeight: readDefaultRowHeight(r, sheet); return true;
+    default: return false;
+    }
 }
 
 }  // namespace
 
 std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path,
-                                               const std::u16string& password) {
-    BiffBook book(std::move(stream), path, password);
+                                               const OpenOptions& options) {
+    BiffBook book(std::move(stream), path, options);
     book.readGlobals(false);
     return book.takeWorkbook();
 }
 
-std::vector<std::string> readBiffSheetNames(WorkbookStream stream, const std::string& path) {
-    BiffBook book(std::move(stream), path);
+std::vector<std::string> readBiffSheetNames(WorkbookStream stream, const std::string& path,
+                                            const OpenOptions& options) {
+    BiffBook book(std::move(stream), path, options);
     book.readGlobals(true);
     return book.sheetNames();
 }

@@ -4,6 +4,7 @@
 
 #include "excel/serial_date.h"
 #include "excel/sheet.h"
+#include "excel/xls/biff_records.h"
 #include "excel/style.h"
 #include "excel/value.h"
 
@@ -55,6 +56,30 @@ inline void setNumberValue(Cell& c, double v, bool dateFormat, bool date1904) {
             c.kind = ValueKind::Date;
             c.number = *serial;
         }
+    }
+}
+
+// The 8 bytes of a FORMULA record's cached result hold a number unless they end in 0xFFFF.
+inline bool isNumberResult(const unsigned char* result) { return u16(result + 6) != 0xFFFF; }
+
+// What a result that is no number leaves to the caller, who holds the strings.
+enum class ResultText { None, Empty, InStringRecord };
+
+// Sets a result that is no number on c: a boolean or an error, or a text that is empty or
+// comes in the STRING record after the formula; an unknown type leaves c without a value.
+inline ResultText setOtherResult(Cell& c, const unsigned char* result) {
+    switch (result[0]) {
+    case 0: c.kind = ValueKind::Text; return ResultText::InStringRecord;
+    case 1:
+        c.kind = ValueKind::Boolean;
+        c.number = result[2] ? 1 : 0;
+        return ResultText::None;
+    case 2:
+        c.kind = ValueKind::Error;
+        c.error = errorCodeOf(result[2]);
+        return ResultText::None;
+    case 3: c.kind = ValueKind::Text; return ResultText::Empty;
+    default: return ResultText::None;
     }
 }
 

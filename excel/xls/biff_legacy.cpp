@@ -283,28 +283,14 @@ private:
 
     // A formula's cached result: 8 bytes, a double unless the last two are 0xFFFF.
     void setResult(Cell& c, const unsigned char* res) {
-        if (u16(res + 6) != 0xFFFF) {
+        if (isNumberResult(res)) {
             setNumber(c, f64(res));
             return;
         }
-        switch (res[0]) {
-        case 0:
-            c.kind = ValueKind::Text;
-            c.string = kPending;
-            break;
-        case 1:
-            c.kind = ValueKind::Boolean;
-            c.number = res[2] ? 1 : 0;
-            break;
-        case 2:
-            c.kind = ValueKind::Error;
-            c.error = errorCodeOf(res[2]);
-            break;
-        case 3:
-            c.kind = ValueKind::Text;
-            c.string = wb_->strings.add("");
-            break;
-        default: break;
+        switch (setOtherResult(c, res)) {
+        case ResultText::InStringRecord: c.string = kPending; break;
+        case ResultText::Empty: c.string = wb_->strings.add(""); break;
+        case ResultText::None: break;
         }
     }
 

@@ -31,13 +31,22 @@ constexpr std::uint16_t Label = 0x0204;
 constexpr std::uint16_t BoolErr = 0x0205;
 constexpr std::uint16_t String = 0x0207;
 constexpr std::uint16_t Row = 0x0208;
+constexpr std::uint16_t Array = 0x0221;
+constexpr std::uint16_t Table = 0x0236;
 constexpr std::uint16_t Rk = 0x027E;
+constexpr std::uint16_t ShrFmla = 0x04BC;
 constexpr std::uint16_t Format = 0x041E;
 constexpr std::uint16_t Bof = 0x0809;
 // The beginnings of BIFF2, BIFF3 and BIFF4 streams.
 constexpr std::uint16_t Bof2 = 0x0009;
 constexpr std::uint16_t Bof3 = 0x0209;
 constexpr std::uint16_t Bof4 = 0x0409;
+// The substream types of a BOF record.
+constexpr std::uint16_t kGlobalsSubstream = 0x0005;
+constexpr std::uint16_t kChartSubstream = 0x0020;
+// The versions a BOF record gives: BIFF8, BIFF5/7, and those of BIFF2-BIFF4 streams.
+constexpr std::uint16_t kBiff8 = 0x0600, kBiff5 = 0x0500;
+constexpr std::uint16_t kBiff4 = 0x0400, kBiff3 = 0x0300, kBiff2 = 0x0200, kBiff2Early = 0x0007;
 }  // namespace rec
 
 inline std::uint16_t u16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] << 8)); }

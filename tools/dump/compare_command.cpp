@@ -10,6 +10,7 @@
 
 #include "engine/comparison_settings.h"
 #include "engine/run_comparison.h"
+#include "tools/common/criteria_list.h"
 
 namespace {
 
@@ -50,27 +51,6 @@ bool parseSheet(std::string_view text, int& out) {
     return ec == std::errc() && end == text.data() + text.size() && out >= 1;
 }
 
-bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
-    s.gCompareText = s.gCompareSize = s.gCompareBold = s.gCompareFont = false;
-    while (!list.empty()) {
-        const auto comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        if (word == "text")
-            s.gCompareText = true;
-        else if (word == "size")
-            s.gCompareSize = true;
-        else if (word == "bold")
-            s.gCompareBold = true;
-        else if (word == "font")
-            s.gCompareFont = true;
-        else if (!word.empty())
-            return false;
-        if (comma == std::string_view::npos) break;
-        list.remove_prefix(comma + 1);
-    }
-    return true;
-}
-
 int usage(const std::string& why) {
     std::cerr << "soronea-dump: " << why << '\n' << kUsage;
     return 2;
@@ -91,9 +71,9 @@ int runCompareCommand(int argc, char** argv) {
             summary = true;
         } else if (arg == "--criteria") {
             if (i + 1 >= argc) return usage("--criteria needs a list");
-            if (!parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
+            if (!tools::parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
         } else if (arg.starts_with("--criteria=")) {
-            if (!parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
+            if (!tools::parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
         } else if (arg.starts_with("--") && arg.size() > 2) {
             return usage("unknown option " + std::string(arg));
         } else {

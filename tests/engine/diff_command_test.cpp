@@ -1,0 +1,237 @@
+// soronea-diff, run as a program the way scripts, CI and git run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/corpus.h"
+
+using namespace soronea::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Two versions of a workbook from an independent writer: B3 changed, C2 no longer bold,
+// and a sheet only in each.
+constexpr const char* kScript = R"PY(
+import sys
+from openpyxl import Workbook
+from openpyxl.styles import Font
+out = sys.argv[1]
+for name, b3, bold, extra in (("one", 2, True, "Only1"), ("two", 3, False, "Only2")):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    ws["A1"], ws["B1"] = "名前", "数"
+    ws["A2"], ws["B2"], ws["C2"] = "a", 1, "注"
+    ws["C2"].font = Font(bold=bold)
+    ws["A3"], ws["B3"] = "b", b3
+    wb.create_sheet(extra)["A1"] = extra
+    wb.save(out + "/" + name + ".xlsx")
+)PY";
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+const fs::path& dir() {
+    static const fs::path d = [] {
+        const fs::path p = scratchDir();
+        return runPython(kScript, {p.string()}) == 0 ? p : fs::path();
+    }();
+    return d;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+Result run(const std::string& command) {
+    const fs::path err = dir() / "stderr.txt";
+    Result r;
+    FILE* p = ::popen(("cd " + quoted(dir().string()) + " && TMPDIR=" + quoted(dir().string()) + " " + command +
+                       " 2>" + quoted(err.string()) + " </dev/null")
+                          .c_str(),
+                      "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(err);
+    r.err.assign(std::istreambuf_iterator<char>(in), {});
+    return r;
+}
+
+Result diff(const std::vector<std::string>& args) {
+    std::string cmd = SORONEA_DIFF_EXE;
+    for (const auto& a : args) cmd += " " + quoted(a);
+    return run(cmd);
+}
+
+std::string one() { return (dir() / "one.xlsx").string(); }
+std::string two() { return (dir() / "two.xlsx").string(); }
+
+TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) {
+    ASSERT_FALSE(dir().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;  // what stderr starts with
+    };
+    std::vector<Case> cases = {
+        {"equal", {one(), one()}, 0, ""},
+        {"different", {one(), two()}, 1, ""},
+        {"quiet", {"--quiet", one(), two()}, 1, ""},
+        {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません：ファイルが見つかりません"},
+        {"a sheet missing", {"--sheets", "Data:Nope", one(), two()}, 2, "ファイル2のシート「Nope」が見つかりません。"},
+        {"a sheet by number past the end", {"--sheets", "3:1", one(), two()}, 2, "ファイル1のシート「3」が見つかりません。"},
+        {"an unknown option", {"--colour", "red", one(), two()}, 2, "soronea-diff: "},
+        {"one file", {one()}, 2, "soronea-diff: "},
+    };
+    if (!corpusDir().empty()) {
+        cases.push_back({"encrypted", {one(), (corpusDir() / "bad/poi__password.xls").string()}, 2,
+                         "ファイル2を開けません：パスワードで保護されています"});
+        cases.push_back({"corrupt", {(corpusDir() / "bad/calamine__OOM_alloc3.xls").string(), one()}, 2,
+                         "ファイル1を開けません：ファイルが壊れています"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = diff(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err);
+        if (c.exitCode == 2 || c.args.front() == "--quiet") {
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST(DiffCommand, TextAndCsvReportEveryDifference) {
+    ASSERT_FALSE(dir().empty());
+    const Result text = diff({"--criteria", "value,bold", one(), two()});
+    EXPECT_EQ(text.out,
+              "[Data] C2: 太さ True → False\n"
+              "[Data] B3: 値 \"2\" → \"3\"\n"
+              "シート「Only1」はファイル1だけにあります\n"
+              "シート「Only2」はファイル2だけにあります\n"
+              "相違 2 件（比較したシート 1 組）\n");
+    const Result renamed = diff({"--sheets", "Data:1,2:Only2", one(), two()});
+    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: 値 \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
+
+    const Result csv = diff({"--format", "csv", "--criteria", "value,size,bold,font", one(), two()});
+    const std::string csvPath = (dir() / "report.csv").string();
+    std::ofstream(csvPath) << csv.out;
+    EXPECT_EQ(runPython(R"PY(
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8")))
+assert [(r["cell1"], r["what"], r["value1"], r["value2"], r["bold1"], r["bold2"]) for r in rows] == [
+    ("C2", "bold", "注", "注", "True", "False"), ("B3", "value", "2", "3", "False", "False")], rows
+assert all(r["kind"] == "cell" and r["sheet1"] == "Data" and r["font1"] == "Calibri" for r in rows), rows
+)PY",
+                        {csvPath}),
+              0);
+}
+
+TEST(DiffCommand, JsonFollowsTheSchemaAndNamesTheCellsTheComparisonPaints) {
+    ASSERT_FALSE(dir().empty());
+    const Result json = diff({"--format", "json", "--criteria", "value,bold", one(), two()});
+    ASSERT_EQ(json.exitCode, 1);
+    const std::string jsonPath = (dir() / "report.json").string();
+    std::ofstream(jsonPath) << json.out;
+    // The cells the engine paints for the pair, as soronea-dump --compare prints them.
+    const Result dump = run(std::string(SORONEA_DUMP_EXE) + " --compare " + quoted(one()) + " " + quoted(two()) +
+                            " 1 1 --criteria text,bold");
+    ASSERT_EQ(dump.exitCode, 0);
+    const std::string dumpPath = (dir() / "dump.txt").string();
+    std::ofstream(dumpPath) << dump.out;
+    EXPECT_EQ(runPython(R"PY(
+import json, re, sys
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+assert set(d) == {"soronea", "files", "criteria", "align", "pairs", "only_in_1", "only_in_2", "differences"}, d
+assert d["soronea"] == 1 and len(d["files"]) == 2 and d["criteria"] == ["value", "bold"] and d["align"] is False
+assert d["only_in_1"] == ["Only1"] and d["only_in_2"] == ["Only2"]
+(pair,) = d["pairs"]
+assert set(pair) == {"sheet1", "sheet2", "index1", "index2", "differences", "cells_painted"}, pair
+assert (pair["sheet1"], pair["sheet2"], pair["index1"], pair["index2"]) == ("Data", "Data", 1, 1)
+assert d["differences"] == len(pair["differences"])
+def col(letters):
+    n = 0
+    for ch in letters:
+        n = n * 26 + ord(ch) - 64
+    return n
+cells = []
+for x in pair["differences"]:
+    assert x["kind"] == "cell" and set(x) == {"kind", "cell1", "cell2", "what", "1", "2"}, x
+    assert set(x["1"]) == set(x["2"]) == {"value", "bold"} and x["what"] and set(x["what"]) <= {"value", "bold"}
+    for crit in x["what"]:
+        assert x["1"][crit] != x["2"][crit], x
+    m = re.fullmatch(r"([A-Z]+)(\d+)", x["cell1"])
+    cells.append((int(m.group(2)), col(m.group(1))))
+painted = [tuple(map(int, l.split("\t")[3:5])) for l in open(sys.argv[2]) if l.startswith("painted\t1\t")]
+assert cells == painted, (cells, painted)
+assert pair["cells_painted"] == [len(painted), len(painted)]
+)PY",
+                        {jsonPath, dumpPath}),
+              0);
+}
+
+TEST(DiffCommand, PaintedCopiesCarryTheFillsOnExactlyTheDifferingCells) {
+    ASSERT_FALSE(dir().empty());
+    const fs::path out = dir() / "painted";
+    const Result r = diff({"--criteria", "value,bold", "--color", "00FF00", "--paint", out.string(), one(), two()});
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(runPython(R"PY(
+import sys
+import openpyxl
+out, one, two = sys.argv[1:]
+for copy, original in ((out + "/1_one.xlsx", one), (out + "/2_two.xlsx", two)):
+    c, o = openpyxl.load_workbook(copy), openpyxl.load_workbook(original)
+    ws, wo = c["Data"], o["Data"]
+    filled = sorted(x.coordinate for row in ws.iter_rows() for x in row if x.fill.fill_type == "solid")
+    assert filled == ["B3", "C2"], (copy, filled)
+    assert ws["B3"].fill.fgColor.rgb.endswith("00FF00"), ws["B3"].fill.fgColor.rgb
+    for row in wo.iter_rows():
+        for x in row:
+            assert ws[x.coordinate].value == x.value, (copy, x.coordinate)
+)PY",
+                        {out.string(), one(), two()}),
+              0);
+    // An input file is never written over.
+    const Result over = diff({"--paint", dir().string(), one(), (dir() / "1_one.xlsx").string()});
+    EXPECT_EQ(over.exitCode, 2);
+}
+
+TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
+    ASSERT_FALSE(dir().empty());
+    const fs::path repo = dir() / "repo";
+    fs::create_directories(repo);
+    const std::string exe = SORONEA_DIFF_EXE;
+    const std::string git = "git -C " + quoted(repo.string()) + " -c user.name=t -c user.email=t@example.com ";
+    ASSERT_EQ(run(git + "init -q").exitCode, 0);
+    std::ofstream(repo / ".gitattributes") << "*.xlsx diff=soronea\n";
+    fs::copy_file(one(), repo / "book.xlsx");
+    ASSERT_EQ(run(git + "add . && " + git + "commit -qm one").exitCode, 0);
+    fs::copy_file(two(), repo / "book.xlsx", fs::copy_options::overwrite_existing);
+    ASSERT_EQ(run(git + "commit -qam two").exitCode, 0);
+
+    const Result external = run(git + "-c diff.soronea.command=" + quoted(exe + " --git") + " diff HEAD~1 HEAD");
+    EXPECT_EQ(external.exitCode, 0) << external.err;
+    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos)
+        << external.out;
+
+    const Result textconv = run(git + "-c diff.soronea.textconv=" + quoted(exe + " --textconv") + " diff HEAD~1 HEAD");
+    EXPECT_EQ(textconv.exitCode, 0) << textconv.err;
+    EXPECT_NE(textconv.out.find("-B3: \"2\" (Calibri 11)\n"), std::string::npos) << textconv.out;
+    EXPECT_NE(textconv.out.find("+B3: \"3\" (Calibri 11)\n"), std::string::npos)
+        << textconv.out;
+
+    const Result tool = run(git + "difftool -y -x " + quoted(exe) + " HEAD~1 HEAD");
+    EXPECT_NE(tool.out.find("[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
+}
+
+}  // namespace

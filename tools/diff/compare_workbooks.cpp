@@ -1,0 +1,164 @@
+#include "tools/diff/compare_workbooks.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/difference_texts.h"
+#include "engine/run_comparison.h"
+#include "engine/sheet_list.h"
+#include "engine/status_texts.h"
+#include "excel/cell_reference.h"
+#include "excel/writer/painted_copy.h"
+#include "tools/diff/pair_marks.h"
+#include "tools/diff/report.h"
+#include "tools/diff/terminal_progress.h"
+
+namespace soronea::tools {
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Side;
+
+struct Failure {
+    std::string text;
+};
+
+// A --sheets entry's sheet: by name first, so that a sheet named "2" is found by its name;
+// else by its 1-based number.
+engine::ListedSheet resolveSheet(Side side, const std::vector<std::string>& names, const std::string& typed) {
+    const auto it = std::find(names.begin(), names.end(), typed);
+    if (it != names.end()) return {static_cast<int>(it - names.begin()) + 1, typed};
+    if (!typed.empty() && std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+        typed.size() < 9) {
+        const int n = std::stoi(typed);
+        if (n >= 1 && n <= static_cast<int>(names.size())) return {n, names[n - 1]};
+    }
+    throw Failure{engine::sheetGoneText(side, typed)};
+}
+
+struct Pairing {
+    std::vector<engine::SheetPair> pairs;
+    std::vector<std::string> onlyIn1, onlyIn2;
+};
+
+Pairing pairSheets(const DiffOptions& o, const std::vector<std::string>& names1,
+                   const std::vector<std::string>& names2) {
+    Pairing p;
+    if (!o.sheets.empty()) {
+        for (const SheetChoice& c : o.sheets)
+            p.pairs.push_back({resolveSheet(Side::One, names1, c.side1), resolveSheet(Side::Two, names2, c.side2)});
+        return p;
+    }
+    for (std::size_t i = 0; i < names1.size(); ++i) {
+        const auto it = std::find(names2.begin(), names2.end(), names1[i]);
+        if (it == names2.end())
+            p.onlyIn1.push_back(names1[i]);
+        else
+            p.pairs.push_back({{static_cast<int>(i) + 1, names1[i]},
+                               {static_cast<int>(it - names2.begin()) + 1, names1[i]}});
+    }
+    for (const std::string& n : names2)
+        if (std::find(names1.begin(), names1.end(), n) == names1.end()) p.onlyIn2.push_back(n);
+    return p;
+}
+
+std::vector<std::string> listSheets(Side side, const std::string& path) {
+    engine::SheetList list = engine::loadSheetList(side, path);
+    if (!list.failure.empty()) throw Failure{list.failure};
+    return std::move(list.names);
+}
+
+std::string rangeText(const excel::PaintRect& r) {
+    std::string a = excel::cellReference(r.firstRow, r.firstCol);
+    if (r.cellCount() == 1) return a;
+    return a + ":" + excel::cellReference(r.lastRow, r.lastCol);
+}
+
+// "1_" or "2_" and the file's name, with the extension its painted copy needs.
+fs::path copyPath(const fs::path& dir, int side, const excel::Workbook& wb) {
+    fs::path name = fs::path(wb.FullName()).filename();
+    name.replace_extension(excel::paintedCopyExtension(wb.data()));
+    return dir / (std::to_string(side) + "_" + name.string());
+}
+
+void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, const std::vector<excel::Workbook*>& books) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (std::size_t k = 0; k < books.size(); ++k) {
+        const fs::path target = copyPath(dir, static_cast<int>(k) + 1, *books[k]);
+        for (const std::string& input : inputs)
+            if (fs::exists(target) && fs::equivalent(target, input, ec))
+                throw Failure{"比較したファイル「" + target.filename().string() + "」には書き込みません"};
+        try {
+            excel::savePaintedCopy(books[k]->data(), target.string());
+        } catch (const excel::SaveError& e) {
+            throw Failure{"塗りつぶしたコピーを保存できません：" + excel::saveReasonText(e.failure()) + "（" +
+                          target.string() + "）"};
+        }
+    }
+}
+
+}  // namespace
+
+int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
+    try {
+        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0]);
+        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1]);
+        const Pairing pairing = pairSheets(o, names1, names2);
+
+        engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
+        MarksCollector collector(request.pairs);
+        TerminalProgress progress;
+        engine::RunResult result;
+        if (!request.pairs.empty()) {
+            result = engine::RunComparison(request, o.settings, progress, {.painted = &collector});
+            progress.finish();
+            if (result.end != engine::RunEnd::Shown) throw Failure{result.failure};
+        }
+
+        excel::Workbook* wb1 = result.shown ? &result.shown->Workbooks().Item(1) : nullptr;
+        // A same-file run's copy is closed by then; its sheets are the file's own.
+        excel::Workbook* wb2 = result.shown ? (result.gSameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
+
+        const auto writer = makeReportWriter(o.format, o.quiet ? nullptr : out);
+        writer->begin(o.files, o.settings, false);
+        std::uint64_t differences = 0;
+        for (std::size_t k = 0; k < request.pairs.size(); ++k) {
+            const engine::SheetPair& pair = request.pairs[k];
+            const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
+            const PairMarks& marks = collector.marks()[k];
+            writer->beginPair(shown);
+            const excel::Sheet& s1 = wb1->Sheets().Item(pair.sheet1.number).data();
+            const excel::Sheet& s2 = wb2->Sheets().Item(pair.sheet2.number).data();
+            for (const excel::PaintRect& run : marks.runs1) {
+                ReportDifference d;
+                d.cell1 = d.cell2 = rangeText(run);
+                d.texts = engine::describeDifference(wb1->data(), s1, run.firstRow, run.firstCol, wb2->data(), s2,
+                                                     run.firstRow, run.firstCol, o.settings);
+                writer->difference(shown, d);
+                ++differences;
+            }
+            writer->endPair(shown, marks.cells1, marks.cells2);
+        }
+        writer->end(pairing.onlyIn1, pairing.onlyIn2, differences);
+        if (out && std::fflush(out) != 0) throw Failure{"出力を書き込めません"};
+
+        if (o.paintDir && wb1) {
+            std::vector<excel::Workbook*> books{wb1};
+            if (!result.gSameFile) books.push_back(wb2);
+            paintCopies(*o.paintDir, o.files, books);
+        }
+        const bool differ = differences > 0 || !pairing.onlyIn1.empty() || !pairing.onlyIn2.empty();
+        return differ ? kDifferent : kSame;
+    } catch (const Failure& f) {
+        if (errors) std::fprintf(errors, "%s\n", f.text.c_str());
+        return kTrouble;
+    } catch (const std::bad_alloc&) {
+        if (errors) std::fprintf(errors, "%s\n", engine::kOutOfMemoryText.c_str());
+        return kTrouble;
+    }
+}
+
+}  // namespace soronea::tools

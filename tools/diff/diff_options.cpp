@@ -1,0 +1,152 @@
+#include "tools/diff/diff_options.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "tools/common/criteria_list.h"
+
+namespace soronea::tools {
+namespace {
+
+std::optional<std::int32_t> parseColor(std::string_view s) {
+    if (s == "red") return engine::kColorRed;
+    if (s == "green") return engine::kColorGreen;
+    if (s == "blue") return engine::kColorBlue;
+    if (s.starts_with('#')) s.remove_prefix(1);
+    if (s.size() != 6) return std::nullopt;
+    unsigned v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+    if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    // RRGGBB as written on the web; the workbook colour is red + 256 * green + 65536 * blue.
+    const unsigned r = v >> 16, g = (v >> 8) & 0xFF, b = v & 0xFF;
+    return static_cast<std::int32_t>(r + 256 * g + 65536 * b);
+}
+
+bool parseSheets(std::string_view list, std::vector<SheetChoice>& out) {
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        const auto colon = item.find(':');
+        if (colon == std::string_view::npos || colon == 0 || colon + 1 == item.size()) return false;
+        out.push_back({std::string(item.substr(0, colon)), std::string(item.substr(colon + 1))});
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+const char* diffUsage() {
+    return "使い方: soronea-diff [オプション] ファイル1 ファイル2\n"
+           "        soronea-diff --git パス 旧ファイル 旧ハッシュ 旧モード 新ファイル 新ハッシュ 新モード\n"
+           "        soronea-diff --textconv ファイル\n"
+           "\n"
+           "二つのブックをシートごと、セルごとに比較し、違うセルを一覧にします。\n"
+           "シートは同じ名前どうしで組にします（ファイル1の順）。\n"
+           "\n"
+           "オプション:\n"
+           "  --sheets 1:2,Data:Daten   比較するシートの組（番号または名前）\n"
+           "  --criteria value,size,bold,font\n"
+           "                            比較する項目（値・サイズ・太さ・フォント。既定は value）\n"
+           "  --color red|blue|green|RRGGBB\n"
+           "                            塗りつぶしの色（既定は red）\n"
+           "  --format text|json|csv    出力の形式（既定は text）\n"
+           "  --quiet                   何も出力せず、終了コードだけを返す\n"
+           "  --paint フォルダ          塗りつぶした両ブックのコピーをフォルダに保存する\n"
+           "  --git                     git の外部 diff として動く（常に終了コード 0）\n"
+           "  --textconv ファイル       git の textconv 用にブックを文字で書き出す\n"
+           "  --help                    この説明を表示する\n"
+           "  --version                 版を表示する\n"
+           "\n"
+           "終了コード: 0 相違なし、1 相違あり、2 エラー\n";
+}
+
+std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& error) {
+    DiffOptions o;
+    auto value = [&](int& i, std::string_view name, std::string_view arg) -> std::optional<std::string> {
+        const std::string eq = std::string(name) + "=";
+        if (arg.starts_with(eq)) return std::string(arg.substr(eq.size()));
+        if (i + 1 >= argc) {
+            error = std::string(name) + " には値が必要です";
+            return std::nullopt;
+        }
+        return std::string(argv[++i]);
+    };
+    auto is = [](std::string_view arg, std::string_view name) {
+        return arg == name || (arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=');
+    };
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || !arg.starts_with("--")) {
+            o.files.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            o.mode = Mode::Help;
+        } else if (arg == "--version") {
+            o.mode = Mode::Version;
+        } else if (arg == "--git") {
+            o.mode = Mode::Git;
+        } else if (arg == "--quiet") {
+            o.quiet = true;
+        } else if (is(arg, "--textconv")) {
+            o.mode = Mode::Textconv;
+            if (arg != "--textconv") o.files.emplace_back(arg.substr(11));
+        } else if (is(arg, "--criteria")) {
+            const auto v = value(i, "--criteria", arg);
+            if (!v) return std::nullopt;
+            if (!parseCriteria(*v, o.settings)) {
+                error = "比較する項目が正しくありません: " + *v;
+                return std::nullopt;
+            }
+        } else if (is(arg, "--color")) {
+            const auto v = value(i, "--color", arg);
+            if (!v) return std::nullopt;
+            const auto c = parseColor(*v);
+            if (!c) {
+                error = "色が正しくありません: " + *v;
+                return std::nullopt;
+            }
+            o.settings.gHighlightColor = *c;
+        } else if (is(arg, "--format")) {
+            const auto v = value(i, "--format", arg);
+            if (!v) return std::nullopt;
+            if (*v == "text")
+                o.format = OutputFormat::Text;
+            else if (*v == "json")
+                o.format = OutputFormat::Json;
+            else if (*v == "csv")
+                o.format = OutputFormat::Csv;
+            else {
+                error = "出力の形式が正しくありません: " + *v;
+                return std::nullopt;
+            }
+        } else if (is(arg, "--sheets")) {
+            const auto v = value(i, "--sheets", arg);
+            if (!v) return std::nullopt;
+            if (!parseSheets(*v, o.sheets)) {
+                error = "シートの組が正しくありません: " + *v;
+                return std::nullopt;
+            }
+        } else if (is(arg, "--paint")) {
+            const auto v = value(i, "--paint", arg);
+            if (!v) return std::nullopt;
+            o.paintDir = *v;
+        } else {
+            error = "知らないオプションです: " + std::string(arg);
+            return std::nullopt;
+        }
+    }
+    const std::size_t wanted = o.mode == Mode::Git ? 7 : o.mode == Mode::Textconv ? 1 : 2;
+    if (o.mode != Mode::Help && o.mode != Mode::Version && o.files.size() != wanted) {
+        error = o.mode == Mode::Git       ? "--git には git の七つの引数が必要です"
+                : o.mode == Mode::Textconv ? "--textconv にはファイルを一つ指定します"
+                                           : "比較するファイルを二つ指定してください";
+        return std::nullopt;
+    }
+    return o;
+}
+
+}  // namespace soronea::tools

@@ -1,0 +1,35 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/comparison_settings.h"
+
+namespace soronea::tools {
+
+enum class OutputFormat { Text, Json, Csv };
+enum class Mode { Compare, Git, Textconv, Help, Version };
+
+// A --sheets entry: a sheet of each side by number or name, as typed.
+struct SheetChoice {
+    std::string side1, side2;
+};
+
+// What the command line asks for.
+struct DiffOptions {
+    Mode mode = Mode::Compare;
+    std::vector<std::string> files;  // two, or git's seven, or the one of --textconv
+    std::vector<SheetChoice> sheets;  // empty: pair by name
+    engine::ComparisonSettings settings;
+    OutputFormat format = OutputFormat::Text;
+    bool quiet = false;
+    std::optional<std::string> paintDir;
+};
+
+// Parses argv; on a mistake returns nothing and says why in `error` (in Japanese).
+std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& error);
+
+// The --help text.
+const char* diffUsage();
+
+}  // namespace soronea::tools

@@ -1,0 +1,281 @@
+#include "tools/diff/report.h"
+
+#include <cinttypes>
+#include <string_view>
+
+namespace soronea::tools {
+namespace {
+
+using Kind = ReportDifference::Kind;
+
+// The criteria in the order the comparison applies them, with their names in JSON and in
+// the window's list of differences.
+struct CriterionInfo {
+    const char* json;
+    const char* japanese;
+    bool engine::ComparisonSettings::*on;
+    bool engine::DifferenceTexts::*differs;
+    const engine::AttrText engine::CellTexts::*attr;  // null: the value
+};
+constexpr CriterionInfo kCriteria[] = {
+    {"value", "値", &engine::ComparisonSettings::gCompareText, &engine::DifferenceTexts::value, nullptr},
+    {"size", "サイズ", &engine::ComparisonSettings::gCompareSize, &engine::DifferenceTexts::size,
+     &engine::CellTexts::size},
+    {"bold", "太さ", &engine::ComparisonSettings::gCompareBold, &engine::DifferenceTexts::bold,
+     &engine::CellTexts::bold},
+    {"font", "フォント", &engine::ComparisonSettings::gCompareFont, &engine::DifferenceTexts::font,
+     &engine::CellTexts::font},
+};
+
+// A criterion's text of one cell; empty where the attribute varies inside the text.
+std::optional<std::string> textOf(const engine::CellTexts& t, const CriterionInfo& c) {
+    if (!c.attr) return t.value;
+    return t.*(c.attr);
+}
+
+const char* kindName(Kind k) {
+    switch (k) {
+    case Kind::Cell: return "cell";
+    case Kind::RowInserted: return "row_inserted";
+    case Kind::RowDeleted: return "row_deleted";
+    case Kind::ColumnInserted: return "column_inserted";
+    case Kind::ColumnDeleted: return "column_deleted";
+    }
+    return "cell";
+}
+
+class Output {
+public:
+    explicit Output(std::FILE* f) : f_(f) {}
+    ~Output() { flush(); }
+    Output& operator<<(std::string_view s) {
+        buf_.append(s);
+        if (buf_.size() > (1u << 16)) flush();
+        return *this;
+    }
+    Output& operator<<(std::uint64_t n) { return *this << std::string_view(std::to_string(n)); }
+    void flush() {
+        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
+        buf_.clear();
+    }
+
+private:
+    std::FILE* f_;
+    std::string buf_;
+};
+
+std::string jsonString(std::string_view s) {
+    std::string out = "\"";
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                out += esc;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+class JsonWriter : public ReportWriter {
+public:
+    explicit JsonWriter(std::FILE* f) : out_(f) {}
+
+    void begin(const std::vector<std::string>& files, const engine::ComparisonSettings& s, bool align) override {
+        settings_ = s;
+        out_ << "{\"soronea\": 1, \"files\": [" << jsonString(files.at(0)) << ", " << jsonString(files.at(1))
+             << "], \"criteria\": [";
+        bool first = true;
+        for (const auto& c : kCriteria) {
+            if (!(s.*(c.on))) continue;
+            out_ << (first ? "" : ", ") << jsonString(c.json);
+            first = false;
+        }
+        out_ << "], \"align\": " << (align ? "true" : "false") << ", \"pairs\": [";
+    }
+    void beginPair(const ReportPair& p) override {
+        out_ << (pairs_++ ? ",\n" : "\n") << "{\"sheet1\": " << jsonString(p.sheet1)
+             << ", \"sheet2\": " << jsonString(p.sheet2) << ", \"index1\": " << std::uint64_t(p.index1)
+             << ", \"index2\": " << std::uint64_t(p.index2) << ", \"differences\": [";
+        inPair_ = 0;
+    }
+    void difference(const ReportPair&, const ReportDifference& d) override {
+        out_ << (inPair_++ ? ",\n " : "\n ") << "{\"kind\": " << jsonString(kindName(d.kind));
+        switch (d.kind) {
+        case Kind::Cell: break;
+        case Kind::RowInserted: out_ << ", \"row2\": " << std::uint64_t(d.line) << "}"; return;
+        case Kind::RowDeleted: out_ << ", \"row1\": " << std::uint64_t(d.line) << "}"; return;
+        case Kind::ColumnInserted: out_ << ", \"col2\": " << std::uint64_t(d.line) << "}"; return;
+        case Kind::ColumnDeleted: out_ << ", \"col1\": " << std::uint64_t(d.line) << "}"; return;
+        }
+        out_ << ", \"cell1\": " << jsonString(d.cell1) << ", \"cell2\": " << jsonString(d.cell2) << ", \"what\": [";
+        bool first = true;
+        for (const auto& c : kCriteria) {
+            if (!(d.texts.*(c.differs))) continue;
+            out_ << (first ? "" : ", ") << jsonString(c.json);
+            first = false;
+        }
+        out_ << "], \"1\": " << texts(d.texts.one) << ", \"2\": " << texts(d.texts.two) << "}";
+    }
+    void endPair(const ReportPair&, std::uint64_t cells1, std::uint64_t cells2) override {
+        out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]}";
+    }
+    void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
+             std::uint64_t differences) override {
+        out_ << (pairs_ ? "\n" : "") << "], \"only_in_1\": " << list(only1) << ", \"only_in_2\": " << list(only2)
+             << ", \"differences\": " << differences << "}\n";
+        out_.flush();
+    }
+
+private:
+    std::string texts(const engine::CellTexts& t) const {
+        std::string out = "{";
+        bool first = true;
+        for (const auto& c : kCriteria) {
+            if (!(settings_.*(c.on))) continue;
+            const auto text = textOf(t, c);
+            out += (first ? "" : ", ") + jsonString(c.json) + ": " + (text ? jsonString(*text) : "null");
+            first = false;
+        }
+        return out + "}";
+    }
+    static std::string list(const std::vector<std::string>& names) {
+        std::string out = "[";
+        for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + jsonString(names[i]);
+        return out + "]";
+    }
+
+    Output out_;
+    engine::ComparisonSettings settings_;
+    std::uint64_t pairs_ = 0, inPair_ = 0;
+};
+
+// "[Sheet1] C3: 値 "abc" → "abd"", one line a difference, and a summary line.
+class TextWriter : public ReportWriter {
+public:
+    explicit TextWriter(std::FILE* f) : out_(f) {}
+
+    void begin(const std::vector<std::string>&, const engine::ComparisonSettings& s, bool) override { settings_ = s; }
+    void beginPair(const ReportPair&) override {}
+    void difference(const ReportPair& p, const ReportDifference& d) override {
+        const std::string where =
+            "[" + (p.sheet1 == p.sheet2 ? p.sheet1 : p.sheet1 + " ↔ " + p.sheet2) + "] ";
+        switch (d.kind) {
+        case Kind::RowInserted: out_ << where << "行 " << std::uint64_t(d.line) << ": 挿入された行\n"; return;
+        case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
+        case Kind::ColumnInserted: out_ << where << "列 " << std::uint64_t(d.line) << ": 挿入された列\n"; return;
+        case Kind::ColumnDeleted: out_ << where << "列 " << std::uint64_t(d.line) << ": 削除された列\n"; return;
+        case Kind::Cell: break;
+        }
+        out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << ":";
+        bool first = true;
+        for (const auto& c : kCriteria) {
+            if (!(d.texts.*(c.differs))) continue;
+            out_ << (first ? " " : "; ") << c.japanese << " " << shown(textOf(d.texts.one, c), c) << " → "
+                 << shown(textOf(d.texts.two, c), c);
+            first = false;
+        }
+        out_ << "\n";
+    }
+    void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override { ++pairs_; }
+    void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
+             std::uint64_t differences) override {
+        for (const auto& n : only1) out_ << "シート「" << n << "」はファイル1だけにあります\n";
+        for (const auto& n : only2) out_ << "シート「" << n << "」はファイル2だけにあります\n";
+        if (differences == 0 && only1.empty() && only2.empty())
+            out_ << "相違はありません（比較したシート " << pairs_ << " 組）\n";
+        else
+            out_ << "相違 " << differences << " 件（比較したシート " << pairs_ << " 組）\n";
+        out_.flush();
+    }
+
+private:
+    static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
+        if (!text) return "（混在）";
+        // Values and font names are quoted, so that an empty or spaced text can be seen.
+        return c.attr && c.attr != &engine::CellTexts::font ? *text : "\"" + *text + "\"";
+    }
+
+    Output out_;
+    engine::ComparisonSettings settings_;
+    std::uint64_t pairs_ = 0;
+};
+
+std::string csvField(std::string_view s) {
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+class CsvWriter : public ReportWriter {
+public:
+    explicit CsvWriter(std::FILE* f) : out_(f) {}
+
+    void begin(const std::vector<std::string>&, const engine::ComparisonSettings&, bool) override {
+        out_ << "kind,sheet1,sheet2,cell1,cell2,what,value1,value2,size1,size2,bold1,bold2,font1,font2\n";
+    }
+    void beginPair(const ReportPair&) override {}
+    void difference(const ReportPair& p, const ReportDifference& d) override {
+        out_ << kindName(d.kind) << "," << csvField(p.sheet1) << "," << csvField(p.sheet2) << ",";
+        if (d.kind != Kind::Cell) {
+            const bool one = d.kind == Kind::RowDeleted || d.kind == Kind::ColumnDeleted;
+            const std::string n = std::to_string(d.line);
+            out_ << (one ? n : "") << "," << (one ? "" : n) << ",,,,,,,,,\n";
+            return;
+        }
+        out_ << csvField(d.cell1) << "," << csvField(d.cell2) << ",";
+        std::string what;
+        for (const auto& c : kCriteria)
+            if (d.texts.*(c.differs)) what += (what.empty() ? "" : " ") + std::string(c.json);
+        out_ << what;
+        for (const auto& c : kCriteria)
+            out_ << "," << csvField(textOf(d.texts.one, c).value_or("")) << ","
+                 << csvField(textOf(d.texts.two, c).value_or(""));
+        out_ << "\n";
+    }
+    void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
+    void end(const std::vector<std::string>&, const std::vector<std::string>&, std::uint64_t) override {
+        out_.flush();
+    }
+
+private:
+    Output out_;
+};
+
+// Nothing at all: only the exit code says what was found.
+class QuietWriter : public ReportWriter {
+public:
+    void begin(const std::vector<std::string>&, const engine::ComparisonSettings&, bool) override {}
+    void beginPair(const ReportPair&) override {}
+    void difference(const ReportPair&, const ReportDifference&) override {}
+    void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
+    void end(const std::vector<std::string>&, const std::vector<std::string>&, std::uint64_t) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> makeReportWriter(OutputFormat format, std::FILE* out) {
+    if (!out) return std::make_unique<QuietWriter>();
+    switch (format) {
+    case OutputFormat::Json: return std::make_unique<JsonWriter>(out);
+    case OutputFormat::Csv: return std::make_unique<CsvWriter>(out);
+    case OutputFormat::Text: break;
+    }
+    return std::make_unique<TextWriter>(out);
+}
+
+}  // namespace soronea::tools
