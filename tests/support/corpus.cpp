@@ -83,6 +83,11 @@ int runNode(const std::string& script, const std::vector<std::string>& args) {
     return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
 }
 
+std::string writtenByNode(const std::string& script) {
+    const auto dir = scratchDir().string();
+    return runNode(script, {dir}) == 0 ? dir : std::string();
+}
+
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
     FILE* p = popen(scriptCommand("/usr/bin/python3", "script.py", script, args).c_str(), "w");
     if (!p) return -1;
