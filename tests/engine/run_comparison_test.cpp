@@ -13,6 +13,7 @@
 
 #include "engine/copy_to_temp.h"
 #include "engine/run_comparison.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/engine/fake_main_window.h"
 #include "tests/support/corpus.h"
 
@@ -563,7 +564,9 @@ TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
     {
         lxw_workbook* wb = workbook_new(path.c_str());
         for (int i = 1; i <= kSheets; ++i) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             names.push_back("S" + std::to_string(i));
+            SORONEA_GCC_FALSE_POSITIVE_END
             lxw_worksheet* ws = workbook_add_worksheet(wb, names.back().c_str());
             worksheet_write_number(ws, 0, 0, i, nullptr);
         }
