@@ -181,7 +181,7 @@ void XmlReader::parseEnd() {
 }
 
 std::string_view XmlReader::decode(std::string_view raw, std::string& out, bool attribute) const {
-    const Decoded d = decodeText(raw, attribute ? TextIn::Attribute : TextIn::Content, BadReference::Refuse, out);
+    const Decoded d = decodeText(raw, attribute ? TextIn::Attribute : TextIn::Content, badReferences_, out);
     if (d.fault) fail(d.fault);
     return d.text;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "excel/xml/xml_text.h"
+
 namespace soronea::excel::xml {
 
 // A pull parser over one part made UTF-8 by toUtf8 (xml_text.h), made for the shapes of
@@ -24,6 +26,8 @@ public:
     // The end of `doc` may leave exactly `depth` elements open (`doc` is the first half
     // of a part); any other depth there is still malformed.
     void allowOpenEnd(std::size_t depth) { openEndDepth_ = depth; }
+    // What a reference XML does not define means here (refused unless told otherwise).
+    void setBadReferences(BadReference policy) { badReferences_ = policy; }
 
     Event next();
     // The local name (no prefix) of the element of the last Start or End.
@@ -95,6 +99,7 @@ private:
     bool pendingEnd_ = false;
     bool seenRoot_ = false;
     std::size_t openEndDepth_ = 0;
+    BadReference badReferences_ = BadReference::Refuse;
 };
 
 }  // namespace soronea::excel::xml
