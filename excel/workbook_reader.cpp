@@ -71,6 +71,8 @@ auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
         return read();
     } catch (const OpenError&) {
         throw;
+    } catch (const ReadStopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw OpenError(OpenFailure::TooLarge, path, "out of memory");
     } catch (const std::exception& e) {
@@ -83,7 +85,7 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
 
 // A protected package opened: its plain bytes read as the package they are.
 std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
-    const Source inner{outer.path, plain.bytes};
+    const Source inner{outer.path, plain.bytes, outer.watch};
     auto wb = readAnyWorkbook(inner, {});
     if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
     return wb;
@@ -130,10 +132,28 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
+// Reads from a mapping that may lose pages meanwhile: whatever the reader made of
+// zeros, a file that shrank under it is broken.
+template <class Read>
+auto readMapped(const MappedFile& file, Read read) {
+    try {
+        auto out = read(file.source());
+        file.checkIntact();
+        return out;
+    } catch (...) {
+        file.checkIntact();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
-    return typedFailures(source.path, [&] { return readAnyWorkbook(source, options); });
+    return typedFailures(source.path, [&] {
+        Source watched = source;
+        if (options.watch) watched.watch = options.watch;
+        return readAnyWorkbook(watched, options);
+    });
 }
 
 std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
@@ -143,8 +163,14 @@ std::vector<std::string> readSheetNames(const Source& source, const OpenOptions&
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readAnyWorkbook(file.source(), options);
+        auto wb = readMapped(file, [&](Source s) {
+            s.watch = options.watch;
+            return readAnyWorkbook(s, options);
+        });
+        if (options.watch) options.watch->check();
         wb->path = path;
+        wb->stamp = file.stamp();
+        file.checkIntact();
         return wb;
     });
 }
@@ -152,7 +178,7 @@ std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOp
 std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        return readAnySheetNames(file.source(), options);
+        return readMapped(file, [&](const Source& s) { return readAnySheetNames(s, options); });
     });
 }
 

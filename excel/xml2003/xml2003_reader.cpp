@@ -35,9 +35,7 @@ struct Document {
 };
 
 XmlReader openReader(const Document& doc, const Source& source) {
-    XmlReader r(doc.text, source.path, kPart);
-    r.setBadReferences(xml::BadReference::KeepAsWritten);
-    return r;
+    return XmlReader(doc.text, source.path, kPart, xml::BadReference::KeepAsWritten);
 }
 
 // To the root element; Unsupported when it is not a Workbook.

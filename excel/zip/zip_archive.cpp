@@ -3,9 +3,11 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <span>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/read_watch.h"
 
 namespace soronea::excel {
 namespace {
@@ -15,9 +17,39 @@ std::string normalized(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return name;
 }
+
+std::uint64_t little(std::span<const unsigned char> b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// The most entries any end-of-central-directory record near the end states, read before
+// libzip reads the directory itself (which costs time and memory for every entry it
+// lists). libzip picks among such records as it sees fit, so every one counts.
+std::uint64_t statedEntries(std::span<const unsigned char> b) {
+    constexpr std::size_t kRecord = 22, kLocator = 20, kRecord64 = 56;
+    std::uint64_t most = 0;
+    if (b.size() < kRecord) return most;
+    const std::size_t lowest = b.size() > kRecord + 0xFFFF ? b.size() - kRecord - 0xFFFF : 0;
+    for (std::size_t at = b.size() - kRecord + 1; at-- > lowest;) {
+        if (b[at] != 'P' || b[at + 1] != 'K' || b[at + 2] != 5 || b[at + 3] != 6) continue;
+        most = std::max({most, little(b, at + 8, 2), little(b, at + 10, 2)});
+        // a zip64 locator just before it points at the record holding the real counts
+        if (at >= kLocator && little(b, at - kLocator, 4) == 0x07064b50) {
+            const std::uint64_t record = little(b, at - kLocator + 8, 8);
+            if (b.size() >= kRecord64 && record <= b.size() - kRecord64 && little(b, record, 4) == 0x06064b50)
+                most = std::max({most, little(b, record + 24, 8), little(b, record + 32, 8)});
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
-ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
+ZipArchive::ZipArchive(const Source& source) : path_(source.path), watch_(source.watch) {
+    if (const auto entries = statedEntries(source.bytes); entries > limits::kMaxZipEntries)
+        throw OpenError(OpenFailure::TooLarge, path_, "zip directory of " + std::to_string(entries) + " entries");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(source.bytes.data(), source.bytes.size(), 0, &error);
@@ -35,6 +67,11 @@ ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
     }
     zip_error_fini(&error);
     const zip_int64_t n = zip_get_num_entries(zip_, 0);
+    if (static_cast<std::uint64_t>(std::max<zip_int64_t>(n, 0)) > limits::kMaxZipEntries) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw OpenError(OpenFailure::TooLarge, path_, "zip directory of " + std::to_string(n) + " entries");
+    }
     names_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
@@ -63,7 +100,14 @@ std::string ZipArchive::read(const std::string& name) {
     return read(*index);
 }
 
-void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated) {
+void ZipArchive::tellWatch(std::uint64_t got, std::uint64_t stored, std::optional<std::uint64_t> inflated) const {
+    if (!watch_) return;
+    watch_->check();
+    if (inflated && *inflated > 0) watch_->addBytes(got * stored / *inflated);
+}
+
+void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
+                            std::uint64_t& stored) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
@@ -76,13 +120,15 @@ void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::o
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
     stated = sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt;
+    stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     return f;
 }
 
 std::string ZipArchive::read(std::uint64_t index) {
     const std::string& name = index < names_.size() ? names_[index] : std::string();
     std::optional<std::uint64_t> stated;
-    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated));
+    std::uint64_t stored = 0;
+    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored));
     const bool sizeKnown = stated.has_value();
     const std::uint64_t claimed = stated.value_or(0);
     std::string out;
@@ -121,6 +167,12 @@ std::string ZipArchive::read(std::uint64_t index) {
         }
         if (r == 0) break;
         got += static_cast<std::uint64_t>(r);
+        try {
+            tellWatch(static_cast<std::uint64_t>(r), stored, stated);
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
         if (got > limits::kMaxPartBytes || totalRead_ + got > limits::kMaxTotalBytes) {
             zip_fclose(f);
             throw OpenError(OpenFailure::TooLarge, path_, name);
@@ -136,8 +188,9 @@ std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& nam
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
     std::optional<std::uint64_t> stated;
-    void* f = openEntry(*index, name, stated);
-    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated));
+    std::uint64_t stored = 0;
+    void* f = openEntry(*index, name, stated, stored);
+    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated, stored));
 }
 
 ZipArchive::EntryReader::~EntryReader() { zip_fclose(static_cast<zip_file_t*>(file_)); }
@@ -148,6 +201,7 @@ std::size_t ZipArchive::EntryReader::read(char* out, std::size_t n) {
     // Counted as it comes: a lying size in the header lets no more through than read().
     got_ += static_cast<std::uint64_t>(r);
     zip_.totalRead_ += static_cast<std::uint64_t>(r);
+    zip_.tellWatch(static_cast<std::uint64_t>(r), stored_, stated_);
     if (stated_ && got_ > *stated_)
         throw OpenError(OpenFailure::Corrupt, zip_.path_, name_ + ": inflates past its stated size");
     if (got_ > limits::kMaxPartBytes || zip_.totalRead_ > limits::kMaxTotalBytes)

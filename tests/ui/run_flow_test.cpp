@@ -119,7 +119,8 @@ class RunFlowTest : public QObject {
             if (w.statuses.isEmpty() || w.statuses.back() != status()) w.statuses << status();
             w.commandsEnabled << (child<QPushButton>("cmdhikaku")->isEnabled() || list(Side::One)->isEnabled() ||
                                   child<QAction>("menuop")->isEnabled());
-            w.widths << window->progressWidthTwips();
+            // the bar of the comparison; while opening it follows the bytes read
+            if (status() != QStringLiteral("ファイルを開いています")) w.widths << window->progressWidthTwips();
         });
         w.timer.start();
     }
@@ -155,8 +156,11 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
         w.timer.stop();
 
-        // During the run: the pair's text, the commands disabled, the bar moving.
-        QCOMPARE(w.statuses, QStringList{QStringLiteral("[一]と[甲]を比較中")});
+        // During the run: the pair's text (after the opening's, where events came while
+        // reading), the commands disabled, the bar moving.
+        if (w.statuses.size() == 2) QCOMPARE(w.statuses.front(), QStringLiteral("ファイルを開いています"));
+        QCOMPARE(w.statuses.back(), QStringLiteral("[一]と[甲]を比較中"));
+        QVERIFY(w.statuses.size() <= 2);
         QVERIFY(!w.commandsEnabled.isEmpty());
         QVERIFY(!w.commandsEnabled.contains(true));
         QCOMPARE(w.widths.front(), 53);  // after row 1 of 31
@@ -190,7 +194,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
         qunsetenv("TMPDIR");
         QCOMPARE(status(), QStringLiteral("待機中"));
-        QVERIFY(fs::exists(tmp / "Temp_a.xlsx"));
+        // the copy went with the run: the temporary folder is as it was
+        QVERIFY(fs::is_empty(tmp));
         QCOMPARE(observer.events.size(), 4);
         QCOMPARE(observer.events.back(), QStringLiteral("closing Temp_a.xlsx"));
         auto& app = *observer.shown.at(0);
@@ -290,6 +295,15 @@ private slots:
         auto& first = observer.shown.at(0)->Workbooks().Item(1).Sheets().Item(1);
         QCOMPARE(first.Name(), std::string("S3"));
         QVERIFY(first.data().painted(3, 2).has_value());
+
+        // A selected sheet gone from the file is named, and the list read again too.
+        list(Side::One)->clearSelection();
+        clickRow(Side::One, 2);
+        QCOMPARE(writeBook(book, "S3"), 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル1のシート「S1」が見つかりません。"));
+        QCOMPARE(rows(Side::One), QStringList{"S3"});
+        QCOMPARE(observer.events.size(), 3);
     }
 
     // A failed load of a new path keeps the old rows, which then name sheets of another
