@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/cell_criteria.h"
+#include "engine/compare_aligned.h"
 #include "engine/min_max.h"
 #include "engine/text_form.h"
 
@@ -290,6 +291,8 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener, SameFile sameFile) {
+    if (settings.gAlignRowsAndColumns)
+        return CompareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
     Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
     return comparison.run();
 }
