@@ -286,146 +286,165 @@ std::string fixedText(double a, int places) {
 
 // ---- numbers ----------------------------------------------------------------
 
-std::string formatNumber(const ParsedSection& p, double v, bool withSign) {
+// A format without digit placeholders: literals, General, a text section.
+std::string formatWithoutDigits(const ParsedSection& p, double v, const std::string& sign) {
     const auto& t = p.tokens;
-    std::string sign = withSign && v < 0 ? "-" : "";
-    v = std::fabs(v);
-
-    if (!p.hasDigits && std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Tok::Text; }))
-        return sign + generalText(v);  // a text format shows a number as it is
-    if (!p.hasDigits) {
-        // literals only, or General with literals around it
-        std::string out;
-        for (const auto& k : t) {
-            if (k.kind == Tok::Literal) out += k.text;
-            else if (k.kind == Tok::General) out += generalText(v);
-            else if (k.kind == Tok::Percent) out += '%';
-        }
-        const bool general = std::any_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Tok::General; });
-        return general ? sign + out : out;
+    auto has = [&](Tok kind) { return std::any_of(t.begin(), t.end(), [&](const Token& x) { return x.kind == kind; }); };
+    if (has(Tok::Text)) return sign + generalText(v);  // a text format shows a number as it is
+    std::string out;
+    for (const auto& k : t) {
+        if (k.kind == Tok::Literal) out += k.text;
+        else if (k.kind == Tok::General) out += generalText(v);
+        else if (k.kind == Tok::Percent) out += '%';
     }
-    if (p.fraction) return sign + generalText(v);
+    return has(Tok::General) ? sign + out : out;
+}
 
-    // The layout: integer placeholders, fraction placeholders, exponent placeholders.
-    std::size_t point = t.size(), exp = t.size();
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::Point && point == t.size() && exp == t.size()) point = i;
-        if (t[i].kind == Tok::Exp && exp == t.size()) exp = i;
-    }
-    const std::size_t intEnd = std::min(point, exp);
-    const std::size_t fracEnd = exp;
+// Where a number format's placeholders stand: integer digits before the point (or the
+// exponent), fraction digits after it, exponent digits after the E.
+struct NumberLayout {
+    std::size_t exp = 0, intEnd = 0, fracEnd = 0;  // token positions; exp == size: none
+    std::size_t firstIntDigit = 0, lastIntDigit = 0;
     int intPlaces = 0, fracPlaces = 0, expPlaces = 0;
-    std::size_t firstIntDigit = t.size(), lastIntDigit = t.size();
+    bool grouping = false;  // a comma between integer placeholders
+    int scale = 0;          // commas after them: thousands divided away
+    int percent = 0;
+};
+
+NumberLayout layoutOf(const std::vector<Token>& t) {
+    NumberLayout l;
+    std::size_t point = t.size();
+    l.exp = t.size();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind == Tok::Point && point == t.size() && l.exp == t.size()) point = i;
+        if (t[i].kind == Tok::Exp && l.exp == t.size()) l.exp = i;
+    }
+    l.intEnd = std::min(point, l.exp);
+    l.fracEnd = l.exp;
+    l.firstIntDigit = l.lastIntDigit = t.size();
     for (std::size_t i = 0; i < t.size(); ++i) {
         if (t[i].kind != Tok::Digit) continue;
-        if (i < intEnd) {
-            ++intPlaces;
-            if (firstIntDigit == t.size()) firstIntDigit = i;
-            lastIntDigit = i;
-        } else if (i < fracEnd) {
-            ++fracPlaces;
+        if (i < l.intEnd) {
+            ++l.intPlaces;
+            if (l.firstIntDigit == t.size()) l.firstIntDigit = i;
+            l.lastIntDigit = i;
+        } else if (i < l.fracEnd) {
+            ++l.fracPlaces;
         } else {
-            ++expPlaces;
+            ++l.expPlaces;
         }
     }
-    bool grouping = false;
-    int scale = 0, percent = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind == Tok::Percent) ++percent;
+        if (t[i].kind == Tok::Percent) ++l.percent;
         if (t[i].kind != Tok::Comma) continue;
-        if (firstIntDigit < i && i < lastIntDigit) grouping = true;
+        if (l.firstIntDigit < i && i < l.lastIntDigit) l.grouping = true;
         // commas after the last integer placeholder, before the point, divide by 1000
-        else if (lastIntDigit != t.size() && i > lastIntDigit && i < intEnd) ++scale;
-        else if (intPlaces == 0 && i < intEnd && i > 0 && t[i - 1].kind == Tok::Comma) ++scale;
+        else if (l.lastIntDigit != t.size() && i > l.lastIntDigit && i < l.intEnd) ++l.scale;
+        else if (l.intPlaces == 0 && i < l.intEnd && i > 0 && t[i - 1].kind == Tok::Comma) ++l.scale;
     }
-    for (int i = 0; i < percent; ++i) v *= 100;
-    for (int i = 0; i < scale; ++i) v /= 1000;
+    return l;
+}
 
-    std::string intDigits, fracDigits, expText;
-    if (exp != t.size()) {
+// The digits a layout shows of v (scaled already): integer and fraction digits, and the
+// exponent as written ("E+03").
+struct NumberDigits {
+    std::string integer, fraction, exponent;
+};
+
+NumberDigits digitsOf(const NumberLayout& l, const std::vector<Token>& t, double v) {
+    NumberDigits d;
+    std::string m;
+    if (l.exp != t.size()) {
         int exponent = v == 0 ? 0 : static_cast<int>(std::floor(std::log10(v)));
-        const int step = std::max(1, intPlaces);
+        const int step = std::max(1, l.intPlaces);
         // with more than one integer placeholder the exponent is a multiple of their count
-        exponent = step > 1 ? static_cast<int>(std::floor(double(exponent) / step)) * step : exponent - (intPlaces - 1);
-        double mantissa = v == 0 ? 0 : v / std::pow(10.0, exponent);
-        std::string m = fixedText(mantissa, fracPlaces);
+        exponent = step > 1 ? static_cast<int>(std::floor(double(exponent) / step)) * step : exponent - (l.intPlaces - 1);
+        m = fixedText(v == 0 ? 0 : v / std::pow(10.0, exponent), l.fracPlaces);
         // rounding can carry the mantissa into another digit
         const auto dot = m.find('.');
         const std::size_t intLen = dot == std::string::npos ? m.size() : dot;
         if (v != 0 && static_cast<int>(intLen) > step) {
             exponent += step;
-            m = fixedText(v / std::pow(10.0, exponent), fracPlaces);
+            m = fixedText(v / std::pow(10.0, exponent), l.fracPlaces);
         }
-        const auto d2 = m.find('.');
-        intDigits = m.substr(0, d2);
-        if (d2 != std::string::npos) fracDigits = m.substr(d2 + 1);
         std::string e = std::to_string(std::abs(exponent));
-        while (static_cast<int>(e.size()) < expPlaces) e.insert(e.begin(), '0');
-        expText = "E" + std::string(exponent < 0 ? "-" : (t[exp].text == "E+" ? "+" : "")) + e;
+        while (static_cast<int>(e.size()) < l.expPlaces) e.insert(e.begin(), '0');
+        d.exponent = "E" + std::string(exponent < 0 ? "-" : (t[l.exp].text == "E+" ? "+" : "")) + e;
     } else {
-        const std::string m = fixedText(v, fracPlaces);
-        const auto dot = m.find('.');
-        intDigits = m.substr(0, dot);
-        if (dot != std::string::npos) fracDigits = m.substr(dot + 1);
+        m = fixedText(v, l.fracPlaces);
     }
-    if (intDigits == "0") intDigits.clear();  // a zero integer part shows only through "0" placeholders
-    if (!sign.empty() && intDigits.empty() && fracDigits.find_first_not_of('0') == std::string::npos) sign.clear();
+    const auto dot = m.find('.');
+    d.integer = m.substr(0, dot);
+    if (dot != std::string::npos) d.fraction = m.substr(dot + 1);
+    if (d.integer == "0") d.integer.clear();  // a zero integer part shows only through "0" placeholders
+    return d;
+}
 
-    // Integer placeholders take the digits from the right; the leftmost takes the rest.
+// What each digit placeholder shows. Integer placeholders take the digits from the
+// right, the leftmost takes the rest; fraction placeholders take them from the left.
+std::vector<std::string> placeDigits(const NumberLayout& l, const std::vector<Token>& t, const NumberDigits& d) {
     std::vector<std::string> pieces(t.size());
-    {
-        std::size_t next = intDigits.size();
-        int emitted = 0;
-        auto put = [&](std::string& out, char d) {
-            if (grouping && emitted > 0 && emitted % 3 == 0) out.insert(out.begin(), ',');
-            out.insert(out.begin(), d);
-            ++emitted;
-        };
-        for (std::size_t i = intEnd; i-- > 0;) {
-            if (t[i].kind != Tok::Digit) continue;
-            std::string& out = pieces[i];
-            if (next > 0) {
-                put(out, intDigits[--next]);
-                if (i == firstIntDigit)
-                    while (next > 0) put(out, intDigits[--next]);
-            } else if (t[i].text == "0") {
-                put(out, '0');
-            } else if (t[i].text == "?") {
-                out.insert(out.begin(), ' ');
-            }
+    std::size_t next = d.integer.size();
+    int emitted = 0;
+    auto put = [&](std::string& out, char c) {
+        if (l.grouping && emitted > 0 && emitted % 3 == 0) out.insert(out.begin(), ',');
+        out.insert(out.begin(), c);
+        ++emitted;
+    };
+    for (std::size_t i = l.intEnd; i-- > 0;) {
+        if (t[i].kind != Tok::Digit) continue;
+        std::string& out = pieces[i];
+        if (next > 0) {
+            put(out, d.integer[--next]);
+            if (i == l.firstIntDigit)
+                while (next > 0) put(out, d.integer[--next]);
+        } else if (t[i].text == "0") {
+            put(out, '0');
+        } else if (t[i].text == "?") {
+            out.insert(out.begin(), ' ');
         }
     }
-    {
-        const auto lastNonZero = fracDigits.find_last_not_of('0');
-        std::size_t k = 0;
-        for (std::size_t i = intEnd; i < fracEnd; ++i) {
-            if (t[i].kind != Tok::Digit) continue;
-            const char d = k < fracDigits.size() ? fracDigits[k] : '0';
-            const bool significant = lastNonZero != std::string::npos && k <= lastNonZero;
-            if (significant || t[i].text == "0") pieces[i] = std::string(1, d);
-            else if (t[i].text == "?") pieces[i] = " ";
-            ++k;
-        }
+    const auto lastNonZero = d.fraction.find_last_not_of('0');
+    std::size_t k = 0;
+    for (std::size_t i = l.intEnd; i < l.fracEnd; ++i) {
+        if (t[i].kind != Tok::Digit) continue;
+        const char c = k < d.fraction.size() ? d.fraction[k] : '0';
+        const bool significant = lastNonZero != std::string::npos && k <= lastNonZero;
+        if (significant || t[i].text == "0") pieces[i] = std::string(1, c);
+        else if (t[i].text == "?") pieces[i] = " ";
+        ++k;
     }
+    return pieces;
+}
+
+std::string formatNumber(const ParsedSection& p, double v, bool withSign) {
+    const auto& t = p.tokens;
+    std::string sign = withSign && v < 0 ? "-" : "";
+    v = std::fabs(v);
+    if (!p.hasDigits) return formatWithoutDigits(p, v, sign);
+    if (p.fraction) return sign + generalText(v);
+
+    const NumberLayout l = layoutOf(t);
+    for (int i = 0; i < l.percent; ++i) v *= 100;
+    for (int i = 0; i < l.scale; ++i) v /= 1000;
+    const NumberDigits d = digitsOf(l, t, v);
+    if (!sign.empty() && d.integer.empty() && d.fraction.find_first_not_of('0') == std::string::npos) sign.clear();
+    const std::vector<std::string> pieces = placeDigits(l, t, d);
+
     std::string out = sign;
-    bool expWritten = false;
     for (std::size_t i = 0; i < t.size(); ++i) {
         switch (t[i].kind) {
         case Tok::Literal: out += t[i].text; break;
         case Tok::Digit:
-            if (i < fracEnd) out += pieces[i];
+            if (i < l.fracEnd) out += pieces[i];  // the exponent's placeholders are in its text
             break;
         case Tok::Point: out += '.'; break;
         case Tok::Percent: out += '%'; break;
-        case Tok::Exp:
-            out += expText;
-            expWritten = true;
-            break;
+        case Tok::Exp: out += d.exponent; break;
         case Tok::General: out += generalText(v); break;
         default: break;
         }
     }
-    (void)expWritten;
     return out;
 }
 

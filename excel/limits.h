@@ -19,5 +19,11 @@ constexpr std::uint32_t kMaxXmlAttributes = 4096;  // of one element
 // Styles are read into a DOM, which takes several times the XML's size; real style parts
 // stay far below this.
 constexpr std::uint64_t kMaxStyleBytes = 64ull << 20;
+// Key derivation of an encrypted workbook, bounded so that one try of a wrong password
+// costs at most about a second: ten times the rounds the office suites write.
+constexpr std::uint32_t kMaxSpinCount = 1'000'000;          // agile OOXML, hash rounds
+constexpr std::uint32_t kMaxPbkdf2Iterations = 1'000'000;   // OpenDocument
+constexpr std::uint32_t kMaxArgon2MemoryKiB = 256 * 1024;   // OpenDocument's Argon2id
+constexpr std::uint64_t kMaxArgon2Work = 3ull * 256 * 1024;  // passes times KiB
 
 }  // namespace soronea::excel::limits

@@ -7,6 +7,7 @@ std::string reasonText(OpenFailure failure) {
     case OpenFailure::NotFound: return "ファイルが見つかりません";
     case OpenFailure::AccessDenied: return "アクセスが拒否されました";
     case OpenFailure::Encrypted: return "パスワードで保護されています";
+    case OpenFailure::WrongPassword: return "パスワードが違います";
     case OpenFailure::Unsupported: return "対応していない形式です";
     case OpenFailure::Corrupt: return "ファイルが壊れています";
     case OpenFailure::TooLarge: return "ファイルが大きすぎます";

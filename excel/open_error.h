@@ -5,7 +5,8 @@
 namespace soronea::excel {
 
 // Why a workbook could not be opened; each maps to one of the user-facing reasons.
-enum class OpenFailure { NotFound, AccessDenied, Encrypted, Unsupported, Corrupt, TooLarge };
+// Encrypted: protected and no password was given; WrongPassword: none of those given opens it.
+enum class OpenFailure { NotFound, AccessDenied, Encrypted, WrongPassword, Unsupported, Corrupt, TooLarge };
 
 // The reason as the status line shows it, e.g. "ファイルが壊れています".
 std::string reasonText(OpenFailure failure);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/crypto/password_source.h"
 #include "excel/source.h"
 #include "excel/workbook_data.h"
 
@@ -12,9 +13,9 @@ namespace soronea::excel {
 std::unique_ptr<WorkbookData> readXlsx(const Source& source);
 std::vector<std::string> readXlsxSheetNames(const Source& source);
 
-// An OLE2 compound file: a BIFF workbook, or an encrypted OOXML package.
-std::unique_ptr<WorkbookData> readXls(const Source& source);
-std::vector<std::string> readXlsSheetNames(const Source& source);
+// An OLE2 compound file with a BIFF workbook. A FILEPASS-protected workbook asks the options' password source.
+std::unique_ptr<WorkbookData> readXls(const Source& source, const OpenOptions& options = {});
+std::vector<std::string> readXlsSheetNames(const Source& source, const OpenOptions& options = {});
 
 std::unique_ptr<WorkbookData> readCsv(const Source& source);
 std::vector<std::string> readCsvSheetNames(const Source& source);

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "excel/crypto/secret.h"
 #include "excel/sheet.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
 namespace soronea::excel {
 
-enum class FileFormat { Xlsx, Xls, Csv, Ods, Fods };
+enum class FileFormat { Xlsx, Xlsb, Xls, Csv, Ods, Fods };
 
 // The font of a cell as the comparison sees it; an attribute is empty when it
 // varies between the runs of the cell's rich text.
@@ -29,6 +30,9 @@ public:
     StyleTable styles;
     StringPool strings;
     std::vector<std::unique_ptr<Sheet>> sheets;
+    // The password the file was opened with, for a painted copy protected alike; empty
+    // for a file that was not protected or opened with the office suite's built-in one.
+    std::shared_ptr<const crypto::Secret> password;
 
     Sheet& addSheet(std::string name, SheetKind kind = SheetKind::Worksheet);
 

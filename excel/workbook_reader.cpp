@@ -6,9 +6,12 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "excel/crypto/encrypted_package.h"
+#include "excel/crypto/ods_encryption.h"
 #include "excel/open_error.h"
 #include "excel/path_extension.h"
 #include "excel/readers.h"
+#include "excel/xls/ole_container.h"
 #include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
@@ -56,6 +59,8 @@ Kind kindOf(const Source& s) {
     return Kind::Unknown;
 }
 
+bool isOle2Container(const Source& s) { return startsWith(s.bytes, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"); }
+
 // Only OpenError leaves a reader: a fault inside one (an index past a table a hostile
 // file declared, a length no container holds) is the file's, and says so with its path.
 template <typename Read>
@@ -71,11 +76,27 @@ auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
     }
 }
 
-std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source) {
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOptions& options);
+std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptions& options);
+
+// A protected package opened: its plain bytes read as the package they are.
+std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
+    const Source inner{outer.path, plain.bytes};
+    auto wb = readAnyWorkbook(inner, {});
+    if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
+    return wb;
+}
+
+std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsx(source);
-    case Kind::Ole2: return readXls(source);
-    case Kind::Ods: return readOds(source);
+    case Kind::Ole2:
+        if (isOle2Container(source) && xls::holdsEncryptedPackage(source))
+            return readDecrypted(source, crypto::openEncryptedPackage(source, options));
+        return readXls(source, options);
+    case Kind::Ods:
+        if (crypto::isEncryptedOds(source)) return readDecrypted(source, crypto::openEncryptedOds(source, options));
+        return readOds(source);
     case Kind::FlatOds: return readFods(source);
     case Kind::Text: return readCsv(source);
     case Kind::Unknown: break;
@@ -83,11 +104,21 @@ std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source) {
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
-std::vector<std::string> readAnySheetNames(const Source& source) {
+std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptions& options) {
     switch (kindOf(source)) {
     case Kind::Zip: return readXlsxSheetNames(source);
-    case Kind::Ole2: return readXlsSheetNames(source);
-    case Kind::Ods: return readOdsSheetNames(source);
+    case Kind::Ole2:
+        if (isOle2Container(source) && xls::holdsEncryptedPackage(source)) {
+            const auto plain = crypto::openEncryptedPackage(source, options);
+            return readAnySheetNames(Source{source.path, plain.bytes}, {});
+        }
+        return readXlsSheetNames(source, options);
+    case Kind::Ods:
+        if (crypto::isEncryptedOds(source)) {
+            const auto plain = crypto::openEncryptedOds(source, options);
+            return readAnySheetNames(Source{source.path, plain.bytes}, {});
+        }
+        return readOdsSheetNames(source);
     case Kind::FlatOds: return readFodsSheetNames(source);
     case Kind::Text: return readCsvSheetNames(source);
     case Kind::Unknown: break;
@@ -97,27 +128,27 @@ std::vector<std::string> readAnySheetNames(const Source& source) {
 
 }  // namespace
 
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source) {
-    return typedFailures(source.path, [&] { return readAnyWorkbook(source); });
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
+    return typedFailures(source.path, [&] { return readAnyWorkbook(source, options); });
 }
 
-std::vector<std::string> readSheetNames(const Source& source) {
-    return typedFailures(source.path, [&] { return readAnySheetNames(source); });
+std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
+    return typedFailures(source.path, [&] { return readAnySheetNames(source, options); });
 }
 
-std::unique_ptr<WorkbookData> readWorkbook(const std::string& path) {
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readAnyWorkbook(file.source());
+        auto wb = readAnyWorkbook(file.source(), options);
         wb->path = path;
         return wb;
     });
 }
 
-std::vector<std::string> readSheetNames(const std::string& path) {
+std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        return readAnySheetNames(file.source());
+        return readAnySheetNames(file.source(), options);
     });
 }
 

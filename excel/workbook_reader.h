@@ -3,19 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "excel/crypto/password_source.h"
 #include "excel/source.h"
 #include "excel/workbook_data.h"
 
 namespace soronea::excel {
 
 // Opens any workbook Soronea reads (.xlsx/.xlsm/.xltx, .xls, .csv, .ods, .fods), told
-// apart by content first and by extension only for text. Throws OpenError and nothing
-// else: running out of memory is TooLarge, any other fault inside a reader Corrupt.
-std::unique_ptr<WorkbookData> readWorkbook(const std::string& path);
-std::unique_ptr<WorkbookData> readWorkbook(const Source& source);
+// apart by content first and by extension only for text. A password-protected file asks
+// the options' password source. Throws OpenError and nothing else: running out of memory
+// is TooLarge, any other fault inside a reader Corrupt.
+std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options = {});
+std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options = {});
 
 // Only the sheet names, in order, reading no cell data.
-std::vector<std::string> readSheetNames(const std::string& path);
-std::vector<std::string> readSheetNames(const Source& source);
+std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options = {});
+std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options = {});
 
 }  // namespace soronea::excel

@@ -51,8 +51,8 @@ struct SheetReading {
 
 class BiffBook {
 public:
-    BiffBook(WorkbookStream stream, const std::string& path, std::u16string password = kDefaultPassword)
-        : stream_(std::move(stream)), path_(path), password_(std::move(password)) {}
+    BiffBook(WorkbookStream stream, const std::string& path, const OpenOptions& options)
+        : stream_(std::move(stream)), path_(path), options_(options) {}
 
     void readGlobals(bool namesOnly);
     std::vector<std::string> sheetNames() const {
@@ -113,7 +113,7 @@ private:
 
     WorkbookStream stream_;
     const std::string& path_;
-    std::u16string password_;
+    const OpenOptions& options_;
     std::unique_ptr<WorkbookData> wb_ = std::make_unique<WorkbookData>();
     int biff_ = 8;
     std::uint16_t codepage_ = 1252;
@@ -309,7 +309,8 @@ void BiffBook::readGlobals(bool namesOnly) {
         switch (r.id) {
         case rec::Eof: sawEof = true; break;
         case rec::FilePass: {
-            decryptAfterFilePass(stream_.bytes, r, biff_, path_, password_);
+            if (auto password = decryptAfterFilePass(stream_.bytes, r, biff_, path_, options_))
+                wb_->password = std::make_shared<const crypto::Secret>(std::move(*password));
             break;
         }
         case rec::CodePage:
@@ -560,14 +561,15 @@ bool BiffBook::readLayoutRecord(const Record& r, Sheet& sheet) {
 }  // namespace
 
 std::unique_ptr<WorkbookData> readBiffWorkbook(WorkbookStream stream, const std::string& path,
-                                               const std::u16string& password) {
-    BiffBook book(std::move(stream), path, password);
+                                               const OpenOptions& options) {
+    BiffBook book(std::move(stream), path, options);
     book.readGlobals(false);
     return book.takeWorkbook();
 }
 
-std::vector<std::string> readBiffSheetNames(WorkbookStream stream, const std::string& path) {
-    BiffBook book(std::move(stream), path);
+std::vector<std::string> readBiffSheetNames(WorkbookStream stream, const std::string& path,
+                                            const OpenOptions& options) {
+    BiffBook book(std::move(stream), path, options);
     book.readGlobals(true);
     return book.sheetNames();
 }

@@ -7,6 +7,7 @@
 #include <gsf/gsf-utils.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -38,35 +39,89 @@ void initGsf() {
 
 bool nameIs(const char* name, const char* wanted) { return name && strcasecmp(name, wanted) == 0; }
 
+// The container opened by libgsf. Throws OpenError Corrupt when libgsf cannot walk it.
+class OleFile {
+public:
+    explicit OleFile(const Source& source) : source_(source) {
+        initGsf();
+        // libgsf does not look at the byte-order mark of the header; a file whose mark is
+        // wrong is not a compound file the office suite writes
+        const auto& b = source.bytes;
+        if (b.size() < 512 || b[28] != 0xFE || b[29] != 0xFF)
+            throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 header");
+        input_.reset(gsf_input_memory_new(b.data(), static_cast<gsf_off_t>(b.size()), FALSE));
+        if (!input_) throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 container");
+        GError* err = nullptr;
+        ole_.reset(gsf_infile_msole_new(input_.get(), &err));
+        if (!ole_) {
+            std::string why = err && err->message ? err->message : "unreadable";
+            if (err) g_error_free(err);
+            throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 container: " + why);
+        }
+        if (err) g_error_free(err);
+    }
+    GsfInfile* get() const { return ole_.get(); }
+    // The root's child of that name, in any letter case; -1 when there is none.
+    int indexOf(const char* wanted) const {
+        const int children = gsf_infile_num_children(ole_.get());
+        for (int i = 0; i < children; ++i)
+            if (nameIs(gsf_infile_name_by_index(ole_.get(), i), wanted)) return i;
+        return -1;
+    }
+    // Opens child `index` and checks its size against the bounds; the size goes to `total`.
+    GPtr<GsfInput> open(int index, const std::string& name, std::size_t& total) const {
+        GPtr<GsfInput> stream(gsf_infile_child_by_index(ole_.get(), index));
+        if (!stream) throw OpenError(OpenFailure::Corrupt, source_.path, "OLE2 stream " + name + " unreadable");
+        const gsf_off_t size = gsf_input_size(stream.get());
+        if (size < 0) throw OpenError(OpenFailure::Corrupt, source_.path, "OLE2 stream " + name);
+        if (static_cast<std::uint64_t>(size) > limits::kMaxPartBytes)
+            throw OpenError(OpenFailure::TooLarge, source_.path, "OLE2 stream " + name);
+        // a stream can never be longer than the file that holds it
+        if (static_cast<std::uint64_t>(size) > source_.bytes.size())
+            throw OpenError(OpenFailure::Corrupt, source_.path, "OLE2 stream " + name + " longer than the file");
+        total = static_cast<std::size_t>(size);
+        return stream;
+    }
+
+private:
+    const Source& source_;
+    GPtr<GsfInput> input_;
+    GPtr<GsfInfile> ole_;
+};
+
 }  // namespace
 
-WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
-    initGsf();
-    // libgsf does not look at the byte-order mark of the header; a file whose mark is
-    // wrong is not a compound file the office suite writes
-    const auto& b = source.bytes;
-    if (b.size() < 512 || b[28] != 0xFE || b[29] != 0xFF)
-        throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 header");
-    GPtr<GsfInput> input(gsf_input_memory_new(source.bytes.data(), static_cast<gsf_off_t>(source.bytes.size()), FALSE));
-    if (!input) throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 container");
-    GError* err = nullptr;
-    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), &err));
-    if (!ole) {
-        std::string why = err && err->message ? err->message : "unreadable";
-        if (err) g_error_free(err);
-        throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 container: " + why);
-    }
-    if (err) g_error_free(err);
+bool holdsEncryptedPackage(const Source& source) {
+    const OleFile ole(source);
+    return ole.indexOf("EncryptionInfo") >= 0 && ole.indexOf("EncryptedPackage") >= 0;
+}
 
-    const int children = gsf_infile_num_children(ole.get());
-    int workbook = -1, book = -1;
-    bool encryptedPackage = false;
-    for (int i = 0; i < children; ++i) {
-        const char* name = gsf_infile_name_by_index(ole.get(), i);
-        if (nameIs(name, "Workbook")) workbook = i;
-        else if (nameIs(name, "Book")) book = i;
-        else if (nameIs(name, "EncryptedPackage") || nameIs(name, "EncryptionInfo")) encryptedPackage = true;
+std::optional<std::vector<unsigned char>> readOleStream(const Source& source, const char* name, bool heldPart) {
+    const OleFile ole(source);
+    const int index = ole.indexOf(name);
+    if (index < 0) return std::nullopt;
+    std::size_t total = 0;
+    const auto stream = ole.open(index, name, total);
+    std::vector<unsigned char> bytes(total);
+    if (total > 0 && gsf_input_read(stream.get(), total, bytes.data())) return bytes;
+    if (!heldPart) throw OpenError(OpenFailure::Corrupt, source.path, std::string("OLE2 stream ") + name + " truncated");
+    // sector by sector, as far as the chain goes
+    constexpr std::size_t kSector = 512;
+    GPtr<GsfInput> again(gsf_infile_child_by_index(ole.get(), index));
+    std::size_t got = 0;
+    while (again && got < total) {
+        const std::size_t n = std::min(kSector, total - got);
+        if (!gsf_input_read(again.get(), n, bytes.data() + got)) break;
+        got += n;
     }
+    bytes.resize(got);
+    return bytes;
+}
+
+WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
+    const OleFile ole(source);
+    const int workbook = ole.indexOf("Workbook"), book = ole.indexOf("Book");
+    const bool encryptedPackage = ole.indexOf("EncryptedPackage") >= 0 || ole.indexOf("EncryptionInfo") >= 0;
     const int index = workbook >= 0 ? workbook : book;
     if (index < 0) {
         if (encryptedPackage)
@@ -75,16 +130,8 @@ WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
     }
     WorkbookStream out;
     out.name = gsf_infile_name_by_index(ole.get(), index);
-    GPtr<GsfInput> stream(gsf_infile_child_by_index(ole.get(), index));
-    if (!stream) throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " unreadable");
-    const gsf_off_t size = gsf_input_size(stream.get());
-    if (size < 0) throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name);
-    if (static_cast<std::uint64_t>(size) > limits::kMaxPartBytes)
-        throw OpenError(OpenFailure::TooLarge, source.path, "OLE2 stream " + out.name);
-    // a stream can never be longer than the file that holds it
-    if (static_cast<std::uint64_t>(size) > source.bytes.size())
-        throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 stream " + out.name + " longer than the file");
-    const auto total = static_cast<std::size_t>(size);
+    std::size_t total = 0;
+    const auto stream = ole.open(index, out.name, total);
     if (!globalsOnly) {
         out.bytes.resize(total);
         if (total > 0 && !gsf_input_read(stream.get(), total, out.bytes.data()))

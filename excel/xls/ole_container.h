@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,14 @@ struct WorkbookStream {
 // With globalsOnly, the stream is read only as far as the end of the workbook
 // globals (the first EOF record), which is all that names the sheets.
 WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly = false);
+
+// Whether the container holds an encrypted OOXML package (EncryptionInfo and
+// EncryptedPackage streams). Throws OpenError Corrupt for a container libgsf cannot walk.
+bool holdsEncryptedPackage(const Source& source);
+// One stream of the container's root by name (any letter case), within the same bounds
+// as the workbook stream; empty when there is none. With heldPart, a stream whose sector
+// chain ends before the size its entry states gives the bytes the chain holds (ExtenXLS
+// writes such entries); otherwise that throws OpenError Corrupt.
+std::optional<std::vector<unsigned char>> readOleStream(const Source& source, const char* name, bool heldPart = false);
 
 }  // namespace soronea::excel::xls

@@ -17,24 +17,24 @@ bool isOle2(const Source& s) {
 
 // Excel 2.x-4.0 wrote a bare worksheet stream; later versions put the workbook stream
 // in an OLE2 container.
-std::unique_ptr<WorkbookData> readXls(const Source& source) {
+std::unique_ptr<WorkbookData> readXls(const Source& source, const OpenOptions& options) {
     if (!isOle2(source)) {
         if (xls::isLegacyBiff(source.bytes)) return xls::readLegacyBiff(source.bytes, source.path);
         throw OpenError(OpenFailure::Unsupported, source.path, "neither an OLE2 file nor a BIFF stream");
     }
     auto stream = xls::readWorkbookStream(source);
     if (xls::isLegacyBiff(stream.bytes)) return xls::readLegacyBiff(stream.bytes, source.path);
-    return xls::readBiffWorkbook(std::move(stream), source.path);
+    return xls::readBiffWorkbook(std::move(stream), source.path, options);
 }
 
-std::vector<std::string> readXlsSheetNames(const Source& source) {
+std::vector<std::string> readXlsSheetNames(const Source& source, const OpenOptions& options) {
     if (!isOle2(source)) {
         if (xls::isLegacyBiff(source.bytes)) return xls::legacyBiffSheetNames(source.bytes, source.path);
         throw OpenError(OpenFailure::Unsupported, source.path, "neither an OLE2 file nor a BIFF stream");
     }
     auto stream = xls::readWorkbookStream(source, true);
     if (xls::isLegacyBiff(stream.bytes)) return xls::legacyBiffSheetNames(stream.bytes, source.path);
-    return xls::readBiffSheetNames(std::move(stream), source.path);
+    return xls::readBiffSheetNames(std::move(stream), source.path, options);
 }
 
 }  // namespace soronea::excel

@@ -448,7 +448,10 @@ TEST(OdsBroken, EachBreakageGetsItsReason) {
     const std::string good = contentXml(table("S", ""));
     const std::string encryptedManifest =
         R"(<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
-        R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"><manifest:encryption-data manifest:checksum-type="SHA1/1K" manifest:checksum="x"/></manifest:file-entry></manifest:manifest>)";
+        R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"><manifest:encryption-data manifest:checksum-type="SHA1/1K" manifest:checksum="AAAAAAAAAAAAAAAAAAAAAAAAAAA=">)"
+        R"(<manifest:algorithm manifest:algorithm-name="Blowfish CFB" manifest:initialisation-vector="AAAAAAAAAAA="/>)"
+        R"(<manifest:key-derivation manifest:key-derivation-name="PBKDF2" manifest:iteration-count="1024" manifest:salt="AAAAAAAAAAAAAAAAAAAAAA=="/>)"
+        R"(</manifest:encryption-data></manifest:file-entry></manifest:manifest>)";
     std::string deep = "<table:table-row>";
     for (int i = 0; i < 300; ++i) deep += "<text:span>";
     deep += "</table:table-row>";

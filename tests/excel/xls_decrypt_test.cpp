@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/crypto/password_list.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/xls/biff_book.h"
@@ -13,10 +14,13 @@ using namespace soronea::excel;
 
 namespace {
 
-std::unique_ptr<WorkbookData> openWith(const std::string& rel, const std::u16string& password) {
+std::unique_ptr<WorkbookData> openWith(const std::string& rel, const char* password) {
     const std::string path = (soronea::test::corpusDir() / rel).string();
     MappedFile file(path);
-    return xls::readBiffWorkbook(xls::readWorkbookStream(file.source()), path, password);
+    crypto::PasswordList passwords({crypto::Secret(password ? password : "")});
+    OpenOptions options;
+    if (password) options.passwords = &passwords;
+    return xls::readBiffWorkbook(xls::readWorkbookStream(file.source()), path, options);
 }
 
 bool holdsText(const WorkbookData& wb, const std::string& text) {
@@ -35,15 +39,15 @@ TEST(XlsDecryption, FilesWithAKnownPasswordDecrypt) {
     SORONEA_REQUIRE_CORPUS();
     struct Case {
         const char* file;
-        std::u16string password;
+        const char* password;
         const char* text;  // a text the decrypted workbook holds
     };
     const std::vector<Case> cases = {
-        {"bad/poi__35897-type4.xls", u"freedom", "hello there!"},                     // RC4 CryptoAPI
-        {"bad/edr__Test_git_issue_242_std_rc4_pwd_password.xls", u"password", nullptr},  // RC4 CryptoAPI
-        {"bad/parseexcel__pers-encrypted-RC4-pass-11.xls", u"11", nullptr},             // RC4 CryptoAPI
-        {"bad/poi__password.xls", u"password", nullptr},                                // RC4
-        {"bad/parseexcel__pers-encrypted-def-pass-QwErTyUiOp.xls", u"QwErTyUiOp", nullptr},
+        {"bad/poi__35897-type4.xls", "freedom", "hello there!"},                     // RC4 CryptoAPI
+        {"bad/edr__Test_git_issue_242_std_rc4_pwd_password.xls", "password", nullptr},  // RC4 CryptoAPI
+        {"bad/parseexcel__pers-encrypted-RC4-pass-11.xls", "11", nullptr},             // RC4 CryptoAPI
+        {"bad/poi__password.xls", "password", nullptr},                                // RC4
+        {"bad/parseexcel__pers-encrypted-def-pass-QwErTyUiOp.xls", "QwErTyUiOp", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -62,10 +66,10 @@ TEST(XlsDecryption, FilesWithAKnownPasswordDecrypt) {
         if (c.text) {
             EXPECT_TRUE(holdsText(*wb, c.text));
         }
-        // and with the built-in password the same file stays closed
+        // and without a password the same file stays closed
         try {
-            openWith(c.file, u"VelvetSweatshop");
-            ADD_FAILURE() << "opened with the default password";
+            openWith(c.file, nullptr);
+            ADD_FAILURE() << "opened without a password";
         } catch (const OpenError& e) {
             EXPECT_EQ(e.failure(), OpenFailure::Encrypted);
         }

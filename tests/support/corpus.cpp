@@ -50,19 +50,26 @@ std::filesystem::path scratchDir() {
 }
 
 namespace {
-// Writes the script to a file and runs `interpreter` on it; the exit code.
-int runScript(const std::string& interpreter, const std::string& fileName, const std::string& script,
-              const std::vector<std::string>& args) {
+std::string quote(const std::string& a) {
+    std::string quoted;
+    for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return "'" + quoted + "'";
+}
+
+// Writes the script to a file; the command that runs `interpreter` on it.
+std::string scriptCommand(const std::string& interpreter, const std::string& fileName, const std::string& script,
+                          const std::vector<std::string>& args) {
     const auto file = scratchDir() / fileName;
     std::ofstream(file) << script;
-    auto quote = [](const std::string& a) {
-        std::string quoted;
-        for (char c : a) quoted += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-        return "'" + quoted + "'";
-    };
     std::string cmd = interpreter + " " + quote(file.string());
     for (const auto& a : args) cmd += " " + quote(a);
-    const int status = std::system(cmd.c_str());
+    return cmd;
+}
+
+// Runs `interpreter` on the script; the exit code.
+int runScript(const std::string& interpreter, const std::string& fileName, const std::string& script,
+              const std::vector<std::string>& args) {
+    const int status = std::system(scriptCommand(interpreter, fileName, script, args).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 }  // namespace
@@ -74,6 +81,24 @@ int runPython(const std::string& script, const std::vector<std::string>& args) {
 int runNode(const std::string& script, const std::vector<std::string>& args) {
     const std::string modules = std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules";
     return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
+}
+
+std::string writtenByNode(const std::string& script) {
+    const auto dir = scratchDir().string();
+    return runNode(script, {dir}) == 0 ? dir : std::string();
+}
+
+int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
+    FILE* p = popen(scriptCommand("/usr/bin/python3", "script.py", script, args).c_str(), "w");
+    if (!p) return -1;
+    std::fwrite(input.data(), 1, input.size(), p);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace soronea::test

@@ -15,9 +15,16 @@ std::filesystem::path scratchDir();
 
 // Runs /usr/bin/python3 with a script text and arguments; returns its exit code.
 int runPython(const std::string& script, const std::vector<std::string>& args = {});
+// The same with `input` on its standard input (a password, never an argument).
+int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input);
+// A file's bytes; empty when it cannot be read.
+std::string readText(const std::filesystem::path& path);
 // Runs node with a script text and arguments, finding the npm packages scripts/setup
 // installs under tests/node (SheetJS as "xlsx"); returns its exit code.
 int runNode(const std::string& script, const std::vector<std::string>& args = {});
+// A fresh folder into which the node script (given the folder as its argument) wrote
+// its files; empty when the script failed.
+std::string writtenByNode(const std::string& script);
 
 }  // namespace soronea::test
 
