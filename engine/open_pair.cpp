@@ -4,15 +4,16 @@
 #include <future>
 #include <memory>
 
+#include "engine/side_passwords.h"
 #include "excel/workbook_reader.h"
 
 namespace soronea::engine {
 namespace {
 
-std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path) {
+std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path, excel::PasswordSource& passwords) {
     try {
         if (path.empty()) throw excel::OpenError(excel::OpenFailure::NotFound, path, "empty path");
-        return excel::readWorkbook(path);
+        return excel::readWorkbook(path, excel::OpenOptions{&passwords});
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
     }
@@ -20,21 +21,25 @@ std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path
 
 }  // namespace
 
-OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2) {
+OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
+                    RunProgress* progress, const std::string& askAs2) {
+    SidePasswords passwords1(progress, Side::One);
+    SidePasswords passwords2(progress, Side::Two, askAs2);
+    CallerThreadPasswords relay2(passwords2);
     // Side by side: a large pair is bound by inflating its parts, and two cores inflate
     // twice as fast. Side one is reported first whatever side two does, as when they were
     // read one after the other.
-    auto second = std::async(std::launch::async, [&path2] { return readSide(Side::Two, path2); });
+    auto second = std::async(std::launch::async, [&] { return readSide(Side::Two, path2, relay2); });
     std::unique_ptr<excel::WorkbookData> first;
     std::exception_ptr firstFailure;
     try {
-        first = readSide(Side::One, path1);
+        first = readSide(Side::One, path1, passwords1);
     } catch (...) {
         firstFailure = std::current_exception();
     }
     std::unique_ptr<excel::WorkbookData> other;
     try {
-        other = second.get();
+        other = relay2.serveUntil(second);
     } catch (...) {
         if (!firstFailure) throw;
     }

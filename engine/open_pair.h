@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/run_progress.h"
 #include "engine/side.h"
 #include "excel/application.h"
 #include "excel/open_error.h"
@@ -27,8 +28,10 @@ struct OpenedPair {
 };
 
 // Opens workbook 1 from path1 and workbook 2 from path2, both at once, and adds them to
-// `app` in that order. An empty path names no file. Throws SideOpenError for side one
-// when it cannot be opened, else for side two.
-OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2);
+// `app` in that order. An empty path names no file. A protected workbook's password is
+// asked of `progress` on the calling thread, for side two as `askAs2` when that is given.
+// Throws SideOpenError for side one when it cannot be opened, else for side two.
+OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
+                    RunProgress* progress = nullptr, const std::string& askAs2 = {});
 
 }  // namespace soronea::engine

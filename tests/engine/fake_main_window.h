@@ -1,5 +1,9 @@
 #pragma once
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +70,26 @@ public:
     }
     bool stopRequested() const override { return stop; }
 
+    // Answers password questions from `passwords`, front first; records each question as
+    // "side:file name:wrong|first" and whether it came on the thread that made the window.
+    std::deque<std::string> passwords;
+    std::vector<std::string> passwordQuestions;
+    bool passwordAskedOffThread = false;
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
+                                                     bool wrongBefore) override {
+        if (std::this_thread::get_id() != madeOn_) passwordAskedOffThread = true;
+        passwordQuestions.push_back(std::to_string(engine::number(side)) + ":" +
+                                    std::filesystem::path(path).filename().string() + ":" +
+                                    (wrongBefore ? "wrong" : "first"));
+        if (passwords.empty()) return std::nullopt;
+        excel::crypto::Secret s(passwords.front());
+        passwords.pop_front();
+        return s;
+    }
+
 private:
     static std::size_t index(engine::Side side) { return side == engine::Side::One ? 0 : 1; }
+    std::thread::id madeOn_ = std::this_thread::get_id();
 };
 
 // A run over the window's request, shown to its observer.

@@ -22,6 +22,7 @@ std::string readText(const std::filesystem::path& path);
 // Runs node with a script text and arguments, finding the npm packages scripts/setup
 // installs under tests/node (SheetJS as "xlsx"); returns its exit code.
 int runNode(const std::string& script, const std::vector<std::string>& args = {});
+int runNode(const std::string& script, const std::vector<std::string>& args, const std::string& input);
 
 }  // namespace soronea::test
 
