@@ -25,7 +25,7 @@ void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonReq
         const ListedSheet& sheet = side == Side::One ? pair.sheet1 : pair.sheet2;
         if (sheet.number > workbook.Sheets().Count())
             throw RunFailure{sheetGoneText(side, sheet.name),
-                             workbook.FullName() + ": no sheet " + std::to_string(sheet.number)};
+                             workbook.FullName() + ": no sheet " + std::to_string(sheet.number), side};
         if (!request.checkListedNames) continue;
         const std::string& now = workbook.Sheets().Item(sheet.number).Name();
         if (now != sheet.name)

@@ -444,6 +444,8 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         {"file 1 reordered", "three.xlsx", "two.xlsx", {"三", "二", "一"}, kTwo, {0}, {0}, true, changed1, Side::One},
         {"file 2 renamed", "three.xlsx", "two.xlsx", kThree, {"甲", "丙"}, {0, 1}, {0, 1}, true, changed2, Side::Two},
         {"both, file 1 told first", "three.xlsx", "two.xlsx", {"x"}, {"y"}, {0}, {0}, true, changed1, Side::One},
+        {"a sheet gone from file 2", "three.xlsx", "two.xlsx", kThree, {"甲", "乙", "丙"}, {0}, {2}, true,
+         "ファイル2のシート「丙」が見つかりません。", Side::Two},
         {"only a row not selected differs", "three.xlsx", "two.xlsx", {"一", "x", "三"}, kTwo, {0, 2}, {0, 1}, true,
          "待機中", std::nullopt},
         {"a tool's labels, no check", "three.xlsx", "two.xlsx", {"1"}, {"2"}, {0}, {0}, false, "待機中", std::nullopt},
@@ -472,7 +474,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
             EXPECT_EQ(r.end, engine::RunEnd::Failed);
             EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.last}));  // no pair was begun
             EXPECT_TRUE(observer.events.empty());
-            EXPECT_NE(r.detail.find("listed as"), std::string::npos) << r.detail;
+            EXPECT_NE(r.detail.find(r.staleList == Side::One ? "three.xlsx" : "two.xlsx"), std::string::npos) << r.detail;
         } else {
             EXPECT_EQ(r.end, engine::RunEnd::Shown);
         }

@@ -362,6 +362,87 @@ std::string xlsxAttributes(std::uint32_t n) {
     return xlsxOf({worksheet("<row r=\"1\"" + attrs + "><c r=\"A1\"><v>1</v></c></row>")});
 }
 
+// ---- .xlsb: the same package shape with BIFF12 records -------------------------------
+
+// A record: its type and size as 7-bit variable-length numbers, then the body.
+std::string xlsbRecord(std::uint32_t type, const std::string& body) {
+    std::string r;
+    auto varint = [&r](std::uint32_t v) {
+        do {
+            const unsigned char b = v & 0x7F;
+            v >>= 7;
+            r += static_cast<char>(v ? (b | 0x80) : b);
+        } while (v);
+    };
+    varint(type);
+    varint(static_cast<std::uint32_t>(body.size()));
+    return r + body;
+}
+
+std::string le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string wideString(const std::string& ascii) {
+    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+}
+
+// A binary workbook of the given sheet parts, with a shared-string part when given.
+std::string xlsbOf(const std::vector<std::string>& sheets, const std::string& sharedStrings = "") {
+    std::string book, rels;
+    Parts parts;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        book += xlsbRecord(0x9C, le32(0) + le32(std::uint32_t(i + 1)) + wideString("rId" + n) + wideString("S" + n));
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n +
+                ".bin\"/>";
+    }
+    if (!sharedStrings.empty())
+        rels += "<Relationship Id=\"rSst\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
+    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+    parts.emplace_back("_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                          kRel + "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>");
+    parts.emplace_back("xl/workbook.bin", book);
+    parts.emplace_back("xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + relsNs + "\">" + rels +
+                                                         "</Relationships>");
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".bin", sheets[i]);
+    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.bin", sharedStrings);
+    return zipOf(parts);
+}
+
+const std::string kXlsbFirstRow = xlsbRecord(0x91, "") + xlsbRecord(0x00, le32(0) + le32(0) + std::string(17, '\0'));
+const std::string kXlsbOneCell = kXlsbFirstRow + xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A));
+
+// `cells` numbers, a thousand to a row: a cell with its column, then cells in the short form.
+std::string xlsbSheetCells(std::uint64_t cells) {
+    std::string d = xlsbRecord(0x91, "");
+    const std::string shortRk = xlsbRecord(0x0D, le32(0) + le32(0x0A));
+    for (std::uint32_t r = 0; cells > 0; ++r) {
+        d += xlsbRecord(0x00, le32(r) + le32(0) + std::string(17, '\0'));
+        const std::uint64_t n = std::min<std::uint64_t>(cells, 1000);
+        d += xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A)) + repeat(shortRk, n - 1);
+        cells -= n;
+    }
+    return d;
+}
+
+// A sheet part of exactly `bytes` bytes (2^21 to 2^28): one cell, then a record no
+// reader knows, whose header takes six bytes.
+std::string xlsbSheetOfSize(std::uint64_t bytes) {
+    return kXlsbOneCell + xlsbRecord(0x0400, std::string(bytes - kXlsbOneCell.size() - 6, '\0'));
+}
+
+// One shared string of `bytes` bytes of UTF-8 in A1.
+std::string xlsbString(std::uint64_t bytes) {
+    const std::string sheet = kXlsbFirstRow + xlsbRecord(0x07, le32(0) + le32(0) + le32(0));
+    return xlsbOf({sheet}, xlsbRecord(0x13, std::string(1, '\0') + wideString(std::string(bytes, 'x'))));
+}
+
 // ---- .ods and .fods ------------------------------------------------------------------
 
 const std::string kOdsNs =
@@ -516,6 +597,19 @@ const Bound kBounds[] = {
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
      [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
+
+    {"XlsbPartSize", "book.xlsb", [] { return xlsbOf({xlsbSheetOfSize(kPart)}); },
+     [] { return xlsbOf({xlsbSheetOfSize(kPart + 1)}); }, OpenFailure::TooLarge},
+    {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbSheetCells(kSheetCells)}); },
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells + 1)}); }, OpenFailure::TooLarge},
+    {"XlsbCellsPerWorkbook", "book.xlsb",
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells)}); },
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells + 1)}); },
+     OpenFailure::TooLarge},
+    {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
+     [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
+    {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },
+     [] { return xlsbString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
 
     {"OdsCellsPerSheet", "book.ods", [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)))); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells + 1)))); }, OpenFailure::TooLarge},

@@ -94,6 +94,11 @@ int runNode(const std::string& script, const std::vector<std::string>& args) {
     return runScript(nodeInterpreter(), "script.js", script, args);
 }
 
+std::string writtenByNode(const std::string& script) {
+    const auto dir = scratchDir().string();
+    return runNode(script, {dir}) == 0 ? dir : std::string();
+}
+
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
     return runScript("/usr/bin/python3", "script.py", script, args, &input);
 }

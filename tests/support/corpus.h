@@ -23,6 +23,9 @@ std::string readText(const std::filesystem::path& path);
 // installs under tests/node (SheetJS as "xlsx"); returns its exit code.
 int runNode(const std::string& script, const std::vector<std::string>& args = {});
 int runNode(const std::string& script, const std::vector<std::string>& args, const std::string& input);
+// A fresh folder into which the node script (given the folder as its argument) wrote
+// its files; empty when the script failed.
+std::string writtenByNode(const std::string& script);
 
 }  // namespace soronea::test
 

@@ -290,6 +290,15 @@ private slots:
         auto& first = observer.shown.at(0)->Workbooks().Item(1).Sheets().Item(1);
         QCOMPARE(first.Name(), std::string("S3"));
         QVERIFY(first.data().painted(3, 2).has_value());
+
+        // A selected sheet gone from the file is named, and the list read again too.
+        list(Side::One)->clearSelection();
+        clickRow(Side::One, 2);
+        QCOMPARE(writeBook(book, "S3"), 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル1のシート「S1」が見つかりません。"));
+        QCOMPARE(rows(Side::One), QStringList{"S3"});
+        QCOMPARE(observer.events.size(), 3);
     }
 
     // A failed load of a new path keeps the old rows, which then name sheets of another
