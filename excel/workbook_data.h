@@ -6,6 +6,7 @@
 
 #include "excel/crypto/secret.h"
 #include "excel/sheet.h"
+#include "excel/source_stamp.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
@@ -26,6 +27,7 @@ class WorkbookData {
 public:
     std::string path;
     FileFormat format = FileFormat::Xlsx;
+    SourceStamp stamp;  // the file at `path` as it was read
     bool date1904 = false;  // serials are kept in the 1900 system whatever the file uses
     StyleTable styles;
     StringPool strings;

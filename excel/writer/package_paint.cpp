@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "excel/cell_reference.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/sheet_builder.h"
 #include "excel/writer/xml_splice.h"
 
@@ -114,11 +115,13 @@ public:
     // office suite's defaults. The sections are added in the order the schema gives
     // them (fonts, fills, borders), since edits at one place keep the order they are made in.
     void ensureDefaultFont() {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         if (l_.sections[Fonts].children.empty())
             extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "color") +
                               " theme=\"1\"/><" + q(Fonts, "name") + " val=\"Calibri\"/><" + q(Fonts, "family") +
                               " val=\"2\"/><" + q(Fonts, "scheme") + " val=\"minor\"/></" + q(Fonts, "font") + ">",
                    "", 1);
+        SORONEA_GCC_FALSE_POSITIVE_END
     }
     void ensureDefaultBorder() {
         if (l_.sections[Borders].children.empty()) {
@@ -136,17 +139,21 @@ public:
         std::size_t base = l_.sections[Fills].children.size();
         std::string defaults;
         if (base == 0) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             defaults = "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"none\"/></" +
                        q(Fills, "fill") + "><" + q(Fills, "fill") + "><" + q(Fills, "patternFill") +
                        " patternType=\"gray125\"/></" + q(Fills, "fill") + ">";
+            SORONEA_GCC_FALSE_POSITIVE_END
             base = 2;
         }
         std::string added;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (Rgb c : colors)
             added += "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"solid\"><" +
                      q(Fills, "fgColor") + " rgb=\"" + argbText(c) + "\"/><" + q(Fills, "bgColor") +
                      " indexed=\"64\"/></" + q(Fills, "patternFill") + "></" + q(Fills, "fill") + ">";
         extend(Fills, defaults, added, (defaults.empty() ? 0 : 2) + colors.size());
+        SORONEA_GCC_FALSE_POSITIVE_END
         return base;
     }
 
@@ -155,9 +162,11 @@ public:
                         std::size_t fillBase, std::vector<std::uint32_t>& indexes) {
         const Section& xfs = l_.sections[CellXfs];
         const bool hasStyleXf = !l_.sections[CellStyleXfs].children.empty();
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         const std::string defaultXf = "<" + q(CellXfs, "xf") +
                                       " numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"" +
                                       std::string(hasStyleXf ? " xfId=\"0\"" : "") + "/>";
+        SORONEA_GCC_FALSE_POSITIVE_END
         const std::string defaults = xfs.children.empty() ? defaultXf : std::string();
         const std::size_t xfBase = xfs.children.empty() ? 1 : xfs.children.size();
         std::string added;

@@ -355,6 +355,91 @@ std::string xlsxDepth(std::uint32_t depth) {
                              repeat("<extLst>", inner) + repeat("</extLst>", inner))});
 }
 
+// A package written entry by entry, stored: the parts, then empty entries up to
+// `entries` in all, with a zip64 end record (libzip takes minutes for a million entries).
+std::uint32_t crc32Of(const std::string& s) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (const unsigned char byte : s) {
+        c ^= byte;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+void put64(std::string& s, std::uint64_t v) {
+    put32(s, static_cast<std::uint32_t>(v));
+    put32(s, static_cast<std::uint32_t>(v >> 32));
+}
+std::string storedZip(Parts parts, std::uint64_t entries) {
+    for (std::uint64_t i = parts.size(); i < entries; ++i) parts.emplace_back("f/" + std::to_string(i), "");
+    std::string out, directory;
+    for (const auto& [name, bytes] : parts) {
+        const std::uint64_t offset = out.size();
+        const std::uint32_t crc = crc32Of(bytes), size = static_cast<std::uint32_t>(bytes.size());
+        auto common = [&](std::string& s) {
+            put16(s, 20);    // version needed
+            put16(s, 0);     // flags
+            put16(s, 0);     // stored
+            put32(s, 0x21);  // 1980-01-01 00:00
+            put32(s, crc);
+            put32(s, size);
+            put32(s, size);
+            put16(s, static_cast<std::uint32_t>(name.size()));
+            put16(s, 0);  // extra
+        };
+        put32(out, 0x04034b50);
+        common(out);
+        out += name + bytes;
+        put32(directory, 0x02014b50);
+        put16(directory, 20);  // made by
+        common(directory);
+        put16(directory, 0);  // comment
+        put16(directory, 0);  // disk
+        put16(directory, 0);  // internal attributes
+        put32(directory, 0);  // external attributes
+        put32(directory, static_cast<std::uint32_t>(offset));
+        directory += name;
+    }
+    const std::uint64_t directoryAt = out.size(), record64At = directoryAt + directory.size();
+    out += directory;
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, parts.size());
+    put64(out, parts.size());
+    put64(out, directory.size());
+    put64(out, directoryAt);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record64At);
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, static_cast<std::uint32_t>(directoryAt));
+    put16(out, 0);
+    return out;
+}
+
+// A one-sheet workbook whose package lists `entries` entries in all.
+std::string xlsxEntries(std::uint64_t entries) {
+    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+    return storedZip(
+        {{"_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRel +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                                 "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                            kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}},
+        entries);
+}
+
 // A row element with `n` attributes, its number among them.
 std::string xlsxAttributes(std::uint32_t n) {
     std::string attrs;
@@ -593,6 +678,8 @@ const Bound kBounds[] = {
      [] { return xlsxSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XlsxStringLength", "book.xlsx", [] { return xlsxString(limits::kMaxStringBytes); },
      [] { return xlsxString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
+    {"XlsxZipEntries", "book.xlsx", [] { return xlsxEntries(limits::kMaxZipEntries); },
+     [] { return xlsxEntries(limits::kMaxZipEntries + 1); }, OpenFailure::TooLarge},
     {"XlsxXmlDepth", "book.xlsx", [] { return xlsxDepth(limits::kMaxXmlDepth); },
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
@@ -653,6 +740,15 @@ TEST_P(ReaderBound, RefusesJustPastItCheaplyAndOpensAtIt) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, ReaderBound, testing::ValuesIn(kBounds),
                          [](const testing::TestParamInfo<Bound>& info) { return std::string(info.param.name); });
+
+// A directory far past the bound costs no more than one just past it.
+TEST(ReaderClaims, AMillionEntryPackageIsRefusedCheaply) {
+    const Outcome o = openMeasured("book.xlsx", xlsxEntries(1'000'000));
+    ASSERT_FALSE(o.opened);
+    EXPECT_EQ(reasonText(o.failure), reasonText(OpenFailure::TooLarge)) << o.where;
+    EXPECT_LT(o.seconds, kMaxSeconds) << o.where;
+    EXPECT_LT(o.peakMb, kMaxPeakMb) << o.where;
+}
 
 // Claimed counts are not trusted: a shared-string table that claims four billion strings
 // but holds one costs what it holds.

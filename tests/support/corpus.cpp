@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "excel/gcc_false_positive.h"
+
 namespace soronea::test {
 
 std::filesystem::path corpusDir() {
@@ -62,7 +64,9 @@ std::string scriptCommand(const std::string& interpreter, const std::string& fil
     const auto file = scratchDir() / fileName;
     std::ofstream(file) << script;
     std::string cmd = interpreter + " " + quote(file.string());
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quote(a);
+    SORONEA_GCC_FALSE_POSITIVE_END
     return cmd;
 }
 

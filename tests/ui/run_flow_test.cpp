@@ -190,7 +190,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
         qunsetenv("TMPDIR");
         QCOMPARE(status(), QStringLiteral("待機中"));
-        QVERIFY(fs::exists(tmp / "Temp_a.xlsx"));
+        // the copy went with the run: the temporary folder is as it was
+        QVERIFY(fs::is_empty(tmp));
         QCOMPARE(observer.events.size(), 4);
         QCOMPARE(observer.events.back(), QStringLiteral("closing Temp_a.xlsx"));
         auto& app = *observer.shown.at(0);
