@@ -65,6 +65,7 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
 
     progress.setStatusText("");
     progress.setProgressWidth(0);
+    progress.setStatusText(kOpeningText);
 
     // An empty box names no file; the readers are not asked to make sense of it.
     const auto opened = [&] {
@@ -115,6 +116,11 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     std::shared_ptr<excel::Application> app;
     try {
         result.end = runSteps(request, settings, progress, listeners, app, result.gSameFile);
+    } catch (const OpenStopped&) {
+        // The window is going away: nothing is shown.
+        result.end = RunEnd::Stopped;
+        progress.setProgressWidth(0);
+        progress.setStatusText(kIdleText);
     } catch (const RunFailure& f) {
         result.failure = f.status;
         result.detail = f.detail;

@@ -6,10 +6,11 @@ namespace soronea::engine {
 
 std::optional<excel::crypto::Secret> CallerThreadPasswords::passwordFor(const std::string& path, bool wrongBefore) {
     std::unique_lock lock(mutex_);
+    if (closed_) return std::nullopt;
     question_ = Question{path, wrongBefore};
     answered_ = false;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return answered_; });
+    changed_.wait(lock, [&] { return answered_ || closed_; });
+    if (!answered_) return std::nullopt;
     answered_ = false;
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
     return std::exchange(answer_, std::nullopt);
@@ -17,7 +18,7 @@ std::optional<excel::crypto::Secret> CallerThreadPasswords::passwordFor(const st
 
 void CallerThreadPasswords::answerPending() {
     std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, std::chrono::milliseconds(20), [&] { return question_.has_value(); })) return;
+    if (!question_) return;
     const Question q = *std::exchange(question_, std::nullopt);
     lock.unlock();
     std::optional<excel::crypto::Secret> answer;
@@ -31,6 +32,13 @@ void CallerThreadPasswords::answerPending() {
     answer_ = std::move(answer);
     failure_ = failure;
     answered_ = true;
+    changed_.notify_all();
+}
+
+void CallerThreadPasswords::close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    question_.reset();
     changed_.notify_all();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include <condition_variable>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,17 +38,12 @@ public:
 
     std::optional<excel::crypto::Secret> passwordFor(const std::string& path, bool wrongBefore) override;
 
-    // On the thread that made this source: answers the worker's questions until `work`
-    // is done, and gives its result.
-    template <class T>
-    T serveUntil(std::future<T>& work) {
-        while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) answerPending();
-        return work.get();
-    }
+    // On the thread that made this source: answers the question the worker waits on, if any.
+    void answerPending();
+    // From now on every question gets no password: the worker is to end.
+    void close();
 
 private:
-    // Waits a little for a question and answers it.
-    void answerPending();
 
     excel::PasswordSource& inner_;
     std::mutex mutex_;
@@ -62,6 +56,7 @@ private:
     std::optional<excel::crypto::Secret> answer_;
     std::exception_ptr failure_;
     bool answered_ = false;
+    bool closed_ = false;
 };
 
 }  // namespace soronea::engine
