@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -82,18 +83,21 @@ TEST(ProtectedWorkbooks, ARunAsksForEachSideOnTheWindowsThread) {
         std::vector<std::string> questions;
     };
     const std::vector<Case> cases = {
-        {"two protected files", other, {"s3cret", "zweite"},
+        {"two protected files", other, {},
          {"1:plain.xlsx.protected.xlsx:first", "2:other.xlsx.protected.xlsx:first"}},
-        {"the same file twice", p.path, {"s3cret", "s3cret"},
+        {"the same file twice", p.path, {},
          {"1:plain.xlsx.protected.xlsx:first", "2:plain.xlsx.protected.xlsx:first"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeMainWindow w = windowFor(p.path, c.path2);
         w.passwords = c.given;
+        w.passwordsOf = {{"plain.xlsx.protected.xlsx", {"s3cret", "s3cret"}}, {"other.xlsx.protected.xlsx", {"zweite"}}};
         ComparisonSettings s;
         const auto r = runComparison(w, s);
         EXPECT_EQ(r.end, engine::RunEnd::Shown) << r.failure << " " << r.detail;
+        // the sides are read at once: in either order
+        std::sort(w.passwordQuestions.begin(), w.passwordQuestions.end());
         EXPECT_EQ(w.passwordQuestions, c.questions);
         EXPECT_FALSE(w.passwordAskedOffThread);
     }
