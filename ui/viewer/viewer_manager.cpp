@@ -104,12 +104,8 @@ void ViewerManager::showPending() {
 }
 
 ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
-    auto* window = new ComparisonWindow(std::move(results), [this](excel::Workbook& book) {
-        if (WorkbookWindow* w = windowOf(book)) {
-            w->raise();
-            w->activateWindow();
-        }
-    });
+    // Activating the workbook raises its window, as the instance's own activation does.
+    auto* window = new ComparisonWindow(std::move(results), [](excel::Workbook& book) { book.Activate(); });
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
     // After the workbooks' windows, which are shown from the event loop too, so that it is in front.
