@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,12 +24,16 @@ struct ProtectedFile {
 std::vector<ProtectedFile> protectedFiles() {
     std::vector<ProtectedFile> out;
     std::ifstream in(soronea::test::corpusDir() / "MANIFEST.tsv");
-    const std::regex password(R"(; password: (.*?) \(source)");
+    // "; password: PW (source" (std::regex trips GCC 12's uninitialised-use warning
+    // under the sanitizers)
+    const std::string before = "; password: ", after = " (source";
     for (std::string line; std::getline(in, line);) {
         const std::string file = line.substr(0, line.find('\t'));
-        std::smatch m;
         if (file.rfind("bad/", 0) != 0 || line.find("\tENCRYPTED") == std::string::npos) continue;
-        if (std::regex_search(line, m, password)) out.push_back({(soronea::test::corpusDir() / file).string(), m[1]});
+        const auto at = line.find(before);
+        const auto end = at == std::string::npos ? at : line.find(after, at + before.size());
+        if (end != std::string::npos)
+            out.push_back({(soronea::test::corpusDir() / file).string(), line.substr(at + before.size(), end - at - before.size())});
     }
     return out;
 }
