@@ -17,7 +17,7 @@
 namespace soronea::excel {
 namespace {
 
-enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
+enum class Kind { Zip, Ole2, Ods, FlatOds, XmlSpreadsheet, Text, Unknown };
 
 bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
     return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
@@ -51,6 +51,8 @@ Kind kindOf(const Source& s) {
         b[2] >= 4 && b[2] <= 16)
         return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
+    // whatever its name says: business systems write it as .xls and .xml alike
+    if (looksLikeXmlSpreadsheet(b)) return Kind::XmlSpreadsheet;
     if (ext == ".fods") return Kind::FlatOds;
     if (ext == ".csv" || ext == ".txt" || ext == ".tsv") return Kind::Text;
     // A flat OpenDocument file under another name still says so near its start.
@@ -69,6 +71,8 @@ auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
         return read();
     } catch (const OpenError&) {
         throw;
+    } catch (const ReadStopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw OpenError(OpenFailure::TooLarge, path, "out of memory");
     } catch (const std::exception& e) {
@@ -81,7 +85,7 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
 
 // A protected package opened: its plain bytes read as the package they are.
 std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
-    const Source inner{outer.path, plain.bytes};
+    const Source inner{outer.path, plain.bytes, outer.watch};
     auto wb = readAnyWorkbook(inner, {});
     if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
     return wb;
@@ -98,6 +102,7 @@ std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOp
         if (crypto::isEncryptedOds(source)) return readDecrypted(source, crypto::openEncryptedOds(source, options));
         return readOds(source);
     case Kind::FlatOds: return readFods(source);
+    case Kind::XmlSpreadsheet: return readXmlSpreadsheet(source);
     case Kind::Text: return readCsv(source);
     case Kind::Unknown: break;
     }
@@ -120,6 +125,7 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
         }
         return readOdsSheetNames(source);
     case Kind::FlatOds: return readFodsSheetNames(source);
+    case Kind::XmlSpreadsheet: return readXmlSpreadsheetSheetNames(source);
     case Kind::Text: return readCsvSheetNames(source);
     case Kind::Unknown: break;
     }
@@ -143,7 +149,11 @@ auto readMapped(const MappedFile& file, Read read) {
 }  // namespace
 
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
-    return typedFailures(source.path, [&] { return readAnyWorkbook(source, options); });
+    return typedFailures(source.path, [&] {
+        Source watched = source;
+        if (options.watch) watched.watch = options.watch;
+        return readAnyWorkbook(watched, options);
+    });
 }
 
 std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
@@ -153,7 +163,11 @@ std::vector<std::string> readSheetNames(const Source& source, const OpenOptions&
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readMapped(file, [&](const Source& s) { return readAnyWorkbook(s, options); });
+        auto wb = readMapped(file, [&](Source s) {
+            s.watch = options.watch;
+            return readAnyWorkbook(s, options);
+        });
+        if (options.watch) options.watch->check();
         wb->path = path;
         wb->stamp = file.stamp();
         file.checkIntact();
