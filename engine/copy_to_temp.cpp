@@ -6,7 +6,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 #include <vector>
+
+#include "excel/input_file.h"
+#include "excel/open_error.h"
 
 namespace soronea::engine {
 namespace {
@@ -51,24 +55,41 @@ private:
     int fd_;
 };
 
-bool copyAll(int from, int to) {
+enum class CopyStep { Done, ReadFailed, WriteFailed };
+
+CopyStep copyAll(int from, int to) {
     std::vector<char> buffer(1 << 20);
     while (true) {
         const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n == 0) return true;
+        if (n == 0) return CopyStep::Done;
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return CopyStep::ReadFailed;
         }
         for (ssize_t done = 0; done < n;) {
             const ssize_t w = ::write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return false;
+                return CopyStep::WriteFailed;
             }
             done += w;
         }
     }
+}
+
+// "Temp_" + name, cut to what a folder entry may hold (255 bytes): the extension stays,
+// since it tells a text file's kind, and the stem loses its end at a character boundary.
+std::string copyName(const std::string& name) {
+    constexpr std::size_t kMaxName = 255;
+    const std::string prefix = "Temp_";
+    if (prefix.size() + name.size() <= kMaxName) return prefix + name;
+    const auto dot = name.find_last_of('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    if (extension.size() > 32) extension.clear();
+    std::string stem = name.substr(0, name.size() - extension.size());
+    std::size_t keep = kMaxName - prefix.size() - extension.size();
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    return prefix + stem.substr(0, keep) + extension;
 }
 
 }  // namespace
@@ -83,35 +104,34 @@ std::string temporaryFolder() {
     return out;
 }
 
-std::string CopyToTemp(const std::string& source) {
+TemporaryCopy::~TemporaryCopy() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!folder_.empty()) ::rmdir(folder_.c_str());
+}
+
+TemporaryCopy::TemporaryCopy(TemporaryCopy&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})) {}
+
+TemporaryCopy CopyToTemp(const std::string& source) {
     const auto slash = source.find_last_of('/');
-    const std::string name = slash == std::string::npos ? source : source.substr(slash + 1);
-    const std::string folder = temporaryFolder();
-    const std::string target = (folder == "/" ? "" : folder) + "/Temp_" + name;
+    const std::string name = copyName(slash == std::string::npos ? source : source.substr(slash + 1));
+    const excel::InputFile in(source);
 
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) throw CopyError(reasonOf(errno, kNotFound), source);
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw CopyError(kNotFound, source);
-
-    // Written beside the target and renamed over it: an old copy is replaced in one step,
-    // and a link planted under the target's name is replaced, never written through.
-    std::string partial = (folder == "/" ? "" : folder) + "/.Temp_partial.XXXXXX";
-    Fd out(::mkostemp(partial.data(), O_CLOEXEC));
+    const std::string parent = temporaryFolder();
+    std::string folder = (parent == "/" ? "" : parent) + "/soronea-XXXXXX";
+    if (!::mkdtemp(folder.data())) throw CopyError(reasonOf(errno, kFolderNotFound), parent);
+    const std::string target = folder + "/" + name;
+    // From here the folder goes away with the copy, whatever fails.
+    TemporaryCopy copy(folder, target);
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (out.get() < 0) throw CopyError(reasonOf(errno, kFolderNotFound), target);
-    const bool copied = copyAll(in.get(), out.get());
-    const int copyErrno = errno;
-    if (!copied || ::close(out.release()) != 0) {
-        const int e = copied ? errno : copyErrno;
-        ::unlink(partial.c_str());
-        throw CopyError(reasonOf(e, kNotFound), target);
+    switch (copyAll(in.descriptor(), out.get())) {
+    case CopyStep::Done: break;
+    case CopyStep::ReadFailed: throw excel::OpenError(excel::OpenFailure::Corrupt, source, "read");
+    case CopyStep::WriteFailed: throw CopyError(reasonOf(errno, kNotFound), target);
     }
-    if (::rename(partial.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(partial.c_str());
-        throw CopyError(reasonOf(e, kFolderNotFound), target);
-    }
-    return target;
+    if (::close(out.release()) != 0) throw CopyError(reasonOf(errno, kNotFound), target);
+    return copy;
 }
 
 }  // namespace soronea::engine

@@ -1,6 +1,7 @@
 #include "engine/run_comparison.h"
 
 #include <new>
+#include <optional>
 #include <string>
 
 #include "engine/copy_to_temp.h"
@@ -25,7 +26,7 @@ void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonReq
         const ListedSheet& sheet = side == Side::One ? pair.sheet1 : pair.sheet2;
         if (sheet.number > workbook.Sheets().Count())
             throw RunFailure{sheetGoneText(side, sheet.name),
-                             workbook.FullName() + ": no sheet " + std::to_string(sheet.number)};
+                             workbook.FullName() + ": no sheet " + std::to_string(sheet.number), side};
         if (!request.checkListedNames) continue;
         const std::string& now = workbook.Sheets().Item(sheet.number).Name();
         if (now != sheet.name)
@@ -45,13 +46,19 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     std::string path2 = request.path2;
     if (path1.empty() && path2.empty()) throw RunFailure{kNameFilesText, {}};
 
+    // Held until the run ends: workbook 2 is read from it and closed before then.
+    std::optional<TemporaryCopy> copy;
     sameFile = request.copySamePath && !path1.empty() && path1 == path2;
     if (sameFile) {
         try {
-            path2 = CopyToTemp(ResolvePath(path1));
+            copy.emplace(CopyToTemp(ResolvePath(path1)));
         } catch (const CopyError& e) {
             throw RunFailure{cannotCopyText(e.reason()), e.what()};
+        } catch (const excel::OpenError& e) {
+            // the copy's source is workbook 1
+            throw RunFailure{openFailedText(Side::One, e.failure()), e.what()};
         }
+        path2 = copy->path();
     }
 
     if (request.pairs.empty()) throw RunFailure{kSelectSheetsText, {}};

@@ -39,8 +39,8 @@ struct RunResult {
     // arose at, for tools that print more than the status line.
     std::string failure;
     std::string detail;
-    // Of a run refused because a side's listed names no longer match its workbook: that
-    // side, whose list is to be read again.
+    // Of a run refused because a side's listed sheets no longer match its workbook (one is
+    // gone, or holds another name): that side, whose list is to be read again.
     std::optional<Side> staleList;
 };
 

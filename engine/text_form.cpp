@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/serial_date.h"
 
 namespace soronea::engine {
@@ -29,7 +30,9 @@ std::string numberText(double number) {
     std::string out = negative ? "-" : "";
     if (exponent < -4 || exponent >= 15) {
         out += digits[0];
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         if (digits.size() > 1) out += "." + digits.substr(1);
+        SORONEA_GCC_FALSE_POSITIVE_END
         char ex[16];
         std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + ex;

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/serial_date.h"
 
 namespace soronea::excel {
@@ -248,7 +249,9 @@ std::string fixedText(double a, int places) {
     for (; *e && *e != 'e'; ++e)
         if (std::isdigit(static_cast<unsigned char>(*e))) digits += *e;
     int pointPos = std::atoi(e + 1) + 1;  // digits before the point
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     if (a == 0) pointPos = 1, digits = "0";
+    SORONEA_GCC_FALSE_POSITIVE_END
     const int keep = pointPos + places;
     std::string d = digits;
     if (keep < 0) {
@@ -369,7 +372,9 @@ NumberDigits digitsOf(const NumberLayout& l, const std::vector<Token>& t, double
         }
         std::string e = std::to_string(std::abs(exponent));
         while (static_cast<int>(e.size()) < l.expPlaces) e.insert(e.begin(), '0');
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         d.exponent = "E" + std::string(exponent < 0 ? "-" : (t[l.exp].text == "E+" ? "+" : "")) + e;
+        SORONEA_GCC_FALSE_POSITIVE_END
     } else {
         m = fixedText(v, l.fracPlaces);
     }
@@ -523,7 +528,9 @@ std::string formatDate(const ParsedSection& p, double serial) {
         }
         case Tok::Minute: out += pad(minute, std::min(k.count, 2)); break;
         case Tok::Second: out += pad(second, std::min(k.count, 2)); break;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         case Tok::SubSecond: out += "." + pad(sub, precision).substr(0, static_cast<std::size_t>(k.count)); break;
+        SORONEA_GCC_FALSE_POSITIVE_END
         case Tok::ElapsedH: out += pad(day * 24 + hour, k.count); break;
         case Tok::ElapsedM: out += pad((day * 24 + hour) * 60 + minute, k.count); break;
         case Tok::ElapsedS: out += pad(units / perSecond, k.count); break;

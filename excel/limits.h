@@ -13,6 +13,9 @@ constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;  // all package parts rea
 constexpr std::uint64_t kMaxCellsPerSheet = 3'000'000;
 constexpr std::uint64_t kMaxCellsPerWorkbook = 4'000'000;
 constexpr std::uint32_t kMaxSheets = 10'000;
+// Entries a zip package may list: its directory is read whole before anything else, at
+// several hundred bytes of memory an entry. Real workbooks hold a few hundred.
+constexpr std::uint64_t kMaxZipEntries = 100'000;
 constexpr std::uint64_t kMaxStringBytes = 32767 * 4;  // one text, UTF-8
 constexpr std::uint32_t kMaxXmlDepth = 256;
 constexpr std::uint32_t kMaxXmlAttributes = 4096;  // of one element

@@ -1,49 +1,70 @@
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include "excel/input_file.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 
 namespace soronea::excel {
 namespace {
-OpenFailure failureOf(int err) {
-    return (err == EACCES || err == EPERM) ? OpenFailure::AccessDenied : OpenFailure::NotFound;
+
+// Reads what the file holds now, up to `size` bytes: a file that shrinks gives fewer.
+std::vector<unsigned char> readUpTo(int fd, std::size_t size, const std::string& path) {
+    std::vector<unsigned char> bytes(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size - got, static_cast<off_t>(got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw OpenError(OpenFailure::Corrupt, path, "read");
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
+
 }  // namespace
 
 MappedFile::MappedFile(const std::string& path) : path_(path) {
-    if (path.empty()) throw OpenError(OpenFailure::NotFound, path, "");
-    // Without O_NONBLOCK, opening a pipe waits for a program to write into it.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw OpenError(failureOf(errno), path, "");
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        throw OpenError(failureOf(err), path, "");
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw OpenError(OpenFailure::NotFound, path, "not a regular file");
-    }
+    const InputFile file(path);
+    const struct stat& st = file.status();
+    const int fd = file.descriptor();
     size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-        data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data_ == MAP_FAILED) {
-            const int err = errno;
-            data_ = nullptr;
-            ::close(fd);
-            throw OpenError(err == ENOMEM ? OpenFailure::TooLarge : failureOf(err), path, "mmap");
-        }
+    modifiedNs_ = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    if (size_ == 0) return;
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data_ == MAP_FAILED) {
+        const int err = errno;
+        data_ = nullptr;
+        throw OpenError(err == ENOMEM ? OpenFailure::TooLarge : OpenFailure::Corrupt, path, "mmap");
     }
-    ::close(fd);
+    guard_ = std::make_unique<MappingGuard>(data_, size_);
+    if (guard_->active()) return;
+    guard_.reset();
+    ::munmap(data_, size_);
+    data_ = nullptr;
+    copy_ = readUpTo(fd, size_, path);
+    size_ = copy_.size();
 }
 
 MappedFile::~MappedFile() {
+    guard_.reset();
     if (data_) ::munmap(data_, size_);
+}
+
+bool MappedFile::intact() const { return !guard_ || !guard_->faulted(); }
+
+void MappedFile::checkIntact() const {
+    if (!intact()) throw OpenError(OpenFailure::Corrupt, path_, "the file shrank while it was read");
+}
+
+SourceStamp MappedFile::stamp() const {
+    return SourceStamp{true, size_, modifiedNs_, contentHash({bytes(), size_})};
 }
 
 }  // namespace soronea::excel

@@ -11,6 +11,7 @@ std::string reasonText(OpenFailure failure) {
     case OpenFailure::Unsupported: return "対応していない形式です";
     case OpenFailure::Corrupt: return "ファイルが壊れています";
     case OpenFailure::TooLarge: return "ファイルが大きすぎます";
+    case OpenFailure::NotAFile: return "ファイルではありません";
     }
     return "ファイルが壊れています";
 }

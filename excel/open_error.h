@@ -6,7 +6,8 @@ namespace soronea::excel {
 
 // Why a workbook could not be opened; each maps to one of the user-facing reasons.
 // Encrypted: protected and no password was given; WrongPassword: none of those given opens it.
-enum class OpenFailure { NotFound, AccessDenied, Encrypted, WrongPassword, Unsupported, Corrupt, TooLarge };
+// NotAFile: a FIFO, a device, a socket or a folder.
+enum class OpenFailure { NotFound, AccessDenied, Encrypted, WrongPassword, Unsupported, Corrupt, TooLarge, NotAFile };
 
 // The reason as the status line shows it, e.g. "ファイルが壊れています".
 std::string reasonText(OpenFailure failure);

@@ -1,7 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <span>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "excel/mapping_guard.h"
+#include "excel/source_stamp.h"
 
 namespace soronea::excel {
 
@@ -12,19 +18,37 @@ struct Source {
     std::span<const unsigned char> bytes;
 };
 
-// A file mapped read-only into memory. Throws OpenError (NotFound, AccessDenied).
+// A regular file mapped read-only into memory. Anything else (a FIFO, a device, a
+// folder) is refused before it is opened for reading, so that nothing blocks. The file
+// may shrink while it is read: the missing bytes read as zeros and intact() turns false.
+// Throws OpenError (NotFound, AccessDenied, NotAFile, TooLarge).
 class MappedFile {
 public:
     explicit MappedFile(const std::string& path);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
-    Source source() const { return Source{path_, {static_cast<const unsigned char*>(data_), size_}}; }
+    Source source() const { return Source{path_, {bytes(), size_}}; }
+
+    // False once the file shrank under the mapping: what was read is not the file.
+    bool intact() const;
+    // Throws OpenError(Corrupt) unless intact().
+    void checkIntact() const;
+    // The file as it was opened: size and time from the open file, a hash of the bytes.
+    SourceStamp stamp() const;
 
 private:
+    const unsigned char* bytes() const {
+        return data_ ? static_cast<const unsigned char*>(data_) : copy_.data();
+    }
+
     std::string path_;
     void* data_ = nullptr;
     std::size_t size_ = 0;
+    std::int64_t modifiedNs_ = 0;
+    std::unique_ptr<MappingGuard> guard_;
+    // Where no guard slot is free the file is read instead of mapped.
+    std::vector<unsigned char> copy_;
 };
 
 }  // namespace soronea::excel

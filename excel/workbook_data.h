@@ -6,12 +6,13 @@
 
 #include "excel/crypto/secret.h"
 #include "excel/sheet.h"
+#include "excel/source_stamp.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
 namespace soronea::excel {
 
-enum class FileFormat { Xlsx, Xls, Csv, Ods, Fods };
+enum class FileFormat { Xlsx, Xlsb, Xls, Csv, Ods, Fods };
 
 // The font of a cell as the comparison sees it; an attribute is empty when it
 // varies between the runs of the cell's rich text.
@@ -26,6 +27,7 @@ class WorkbookData {
 public:
     std::string path;
     FileFormat format = FileFormat::Xlsx;
+    SourceStamp stamp;  // the file at `path` as it was read
     bool date1904 = false;  // serials are kept in the 1900 system whatever the file uses
     StyleTable styles;
     StringPool strings;

@@ -126,6 +126,20 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
     throw OpenError(OpenFailure::Unsupported, source.path, "unknown file type");
 }
 
+// Reads from a mapping that may lose pages meanwhile: whatever the reader made of
+// zeros, a file that shrank under it is broken.
+template <class Read>
+auto readMapped(const MappedFile& file, Read read) {
+    try {
+        auto out = read(file.source());
+        file.checkIntact();
+        return out;
+    } catch (...) {
+        file.checkIntact();
+        throw;
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
@@ -139,8 +153,10 @@ std::vector<std::string> readSheetNames(const Source& source, const OpenOptions&
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readAnyWorkbook(file.source(), options);
+        auto wb = readMapped(file, [&](const Source& s) { return readAnyWorkbook(s, options); });
         wb->path = path;
+        wb->stamp = file.stamp();
+        file.checkIntact();
         return wb;
     });
 }
@@ -148,7 +164,7 @@ std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOp
 std::vector<std::string> readSheetNames(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        return readAnySheetNames(file.source(), options);
+        return readMapped(file, [&](const Source& s) { return readAnySheetNames(s, options); });
     });
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "excel/cell_reference.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/sheet_builder.h"
 #include "excel/writer/xml_splice.h"
 
@@ -49,30 +50,33 @@ struct Section {
     std::vector<std::pair<std::size_t, std::size_t>> children;  // byte ranges of the items
 };
 
+enum { NumFmts, Fonts, Fills, Borders, CellStyleXfs, CellXfs, kSections };
 constexpr std::string_view kOrder[] = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs"};
 constexpr std::string_view kItem[] = {"numFmt", "font", "fill", "border", "xf", "xf"};
 
-}  // namespace
+// Where a styles part's sections and their items are, in one walk.
+struct StylesLayout {
+    Section sections[kSections];
+    std::size_t rootStartEnd = std::string_view::npos;  // npos: no styleSheet root with content
+    std::string rootPrefix;
+};
 
-std::string paintStylesPart(std::string_view xml, const std::vector<PaintedFormat>& formats,
-                            std::vector<std::uint32_t>& indexes) {
-    Section sections[6];
+StylesLayout scanStyles(std::string_view xml) {
+    StylesLayout l;
     XmlTagScanner scan(xml);
     XmlTag tag;
     int depth = 0;
     int current = -1;
     std::size_t itemBegin = 0;
-    std::size_t rootStartEnd = std::string_view::npos;
-    std::string rootPrefix;
     while (scan.next(tag)) {
         if (tag.kind == XmlTag::End) {
             --depth;
             if (depth == 1 && current >= 0) {
-                sections[current].endBegin = tag.begin;
-                sections[current].endEnd = tag.end;
+                l.sections[current].endBegin = tag.begin;
+                l.sections[current].endEnd = tag.end;
                 current = -1;
             } else if (depth == 2 && current >= 0 && tag.local() == kItem[current]) {
-                sections[current].children.push_back({itemBegin, tag.end});
+                l.sections[current].children.push_back({itemBegin, tag.end});
             }
             continue;
         }
@@ -80,12 +84,12 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
         if (tag.kind == XmlTag::Start) ++depth;
         if (here == 0 && tag.local() == "styleSheet") {
             if (tag.kind == XmlTag::Empty) break;
-            rootStartEnd = tag.end;
-            rootPrefix = std::string(tag.prefix());
+            l.rootStartEnd = tag.end;
+            l.rootPrefix = std::string(tag.prefix());
         } else if (here == 1) {
-            for (int i = 0; i < 6; ++i) {
-                if (tag.local() != kOrder[i] || sections[i].present) continue;
-                Section& s = sections[i];
+            for (int i = 0; i < kSections; ++i) {
+                if (tag.local() != kOrder[i] || l.sections[i].present) continue;
+                Section& s = l.sections[i];
                 s.present = true;
                 s.empty = tag.kind == XmlTag::Empty;
                 s.startBegin = tag.begin;
@@ -95,38 +99,122 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
                 if (!s.empty) current = i;
             }
         } else if (here == 2 && current >= 0 && tag.local() == kItem[current]) {
-            if (tag.kind == XmlTag::Empty) sections[current].children.push_back({tag.begin, tag.end});
+            if (tag.kind == XmlTag::Empty) l.sections[current].children.push_back({tag.begin, tag.end});
             else itemBegin = tag.begin;
         }
     }
-    if (rootStartEnd == std::string_view::npos) return newStylesPart(formats, indexes);
+    return l;
+}
 
-    enum { NumFmts, Fonts, Fills, Borders, CellStyleXfs, CellXfs };
-    auto q = [&](int section, std::string_view local) {
-        const std::string& p = sections[section].present ? sections[section].prefix : rootPrefix;
-        return qualifiedName(p, local);
-    };
+// The edits that give a styles part the painted formats, keeping everything it has.
+class StylesEdit {
+public:
+    StylesEdit(std::string_view xml, const StylesLayout& layout) : xml_(xml), l_(layout) {}
 
-    // The colours, each a fill once.
-    std::vector<Rgb> colors;
-    for (const auto& f : formats)
-        if (std::find(colors.begin(), colors.end(), f.second) == colors.end()) colors.push_back(f.second);
+    // Cell formats refer to font 0 and border 0 at least: a part without them gets the
+    // office suite's defaults. The sections are added in the order the schema gives
+    // them (fonts, fills, borders), since edits at one place keep the order they are made in.
+    void ensureDefaultFont() {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
+        if (l_.sections[Fonts].children.empty())
+            extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "color") +
+                              " theme=\"1\"/><" + q(Fonts, "name") + " val=\"Calibri\"/><" + q(Fonts, "family") +
+                              " val=\"2\"/><" + q(Fonts, "scheme") + " val=\"minor\"/></" + q(Fonts, "font") + ">",
+                   "", 1);
+        SORONEA_GCC_FALSE_POSITIVE_END
+    }
+    void ensureDefaultBorder() {
+        if (l_.sections[Borders].children.empty()) {
+            const std::string b = q(Borders, "border");
+            extend(Borders,
+                   "<" + b + "><" + q(Borders, "left") + "/><" + q(Borders, "right") + "/><" + q(Borders, "top") +
+                       "/><" + q(Borders, "bottom") + "/><" + q(Borders, "diagonal") + "/></" + b + ">",
+                   "", 1);
+        }
+    }
 
-    Splice splice;
+    // A solid fill per colour; returns the index of the first. A part without fills gets
+    // the two every part starts with first.
+    std::size_t addFills(const std::vector<Rgb>& colors) {
+        std::size_t base = l_.sections[Fills].children.size();
+        std::string defaults;
+        if (base == 0) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
+            defaults = "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"none\"/></" +
+                       q(Fills, "fill") + "><" + q(Fills, "fill") + "><" + q(Fills, "patternFill") +
+                       " patternType=\"gray125\"/></" + q(Fills, "fill") + ">";
+            SORONEA_GCC_FALSE_POSITIVE_END
+            base = 2;
+        }
+        std::string added;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
+        for (Rgb c : colors)
+            added += "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"solid\"><" +
+                     q(Fills, "fgColor") + " rgb=\"" + argbText(c) + "\"/><" + q(Fills, "bgColor") +
+                     " indexed=\"64\"/></" + q(Fills, "patternFill") + "></" + q(Fills, "fill") + ">";
+        extend(Fills, defaults, added, (defaults.empty() ? 0 : 2) + colors.size());
+        SORONEA_GCC_FALSE_POSITIVE_END
+        return base;
+    }
+
+    // A copy of each format's base cell format with its fill; `indexes` gets their indexes.
+    void addCellFormats(const std::vector<PaintedFormat>& formats, const std::vector<Rgb>& colors,
+                        std::size_t fillBase, std::vector<std::uint32_t>& indexes) {
+        const Section& xfs = l_.sections[CellXfs];
+        const bool hasStyleXf = !l_.sections[CellStyleXfs].children.empty();
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
+        const std::string defaultXf = "<" + q(CellXfs, "xf") +
+                                      " numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"" +
+                                      std::string(hasStyleXf ? " xfId=\"0\"" : "") + "/>";
+        SORONEA_GCC_FALSE_POSITIVE_END
+        const std::string defaults = xfs.children.empty() ? defaultXf : std::string();
+        const std::size_t xfBase = xfs.children.empty() ? 1 : xfs.children.size();
+        std::string added;
+        indexes.clear();
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const auto& [base, color] = formats[i];
+            const std::size_t fillId =
+                fillBase + static_cast<std::size_t>(std::find(colors.begin(), colors.end(), color) - colors.begin());
+            const std::string xf =
+                base < xfs.children.size()
+                    ? std::string(xml_.substr(xfs.children[base].first, xfs.children[base].second - xfs.children[base].first))
+                    : defaultXf;
+            // only the start tag changes; alignment and protection inside stay as they are
+            XmlTagScanner inner(xf);
+            XmlTag start;
+            inner.next(start);
+            std::string open = setAttribute(inner.text(start), "fillId", std::to_string(fillId));
+            open = setAttribute(open, "applyFill", "1");
+            added += open + xf.substr(start.end);
+            indexes.push_back(static_cast<std::uint32_t>(xfBase + i));
+        }
+        extend(CellXfs, defaults, added, (defaults.empty() ? 0 : 1) + formats.size());
+    }
+
+    std::string apply() const { return splice_.apply(xml_); }
+
+private:
+    std::string q(int section, std::string_view local) const {
+        const Section& s = l_.sections[section];
+        return qualifiedName(s.present ? s.prefix : l_.rootPrefix, local);
+    }
+
     // Where a missing section goes: after the nearest section before it that is there.
-    auto anchor = [&](int section) {
+    std::size_t anchor(int section) const {
         for (int i = section - 1; i >= 0; --i)
-            if (sections[i].present) return sections[i].empty ? sections[i].startEnd : sections[i].endEnd;
-        return rootStartEnd;
-    };
-    // Writes a section's items plus `added`, keeping what is there.
-    auto extend = [&](int section, const std::string& defaults, const std::string& added, std::size_t addedCount) {
-        Section& s = sections[section];
+            if (l_.sections[i].present) return l_.sections[i].empty ? l_.sections[i].startEnd : l_.sections[i].endEnd;
+        return l_.rootStartEnd;
+    }
+
+    // Writes a section's items plus `defaults` and `added` (`addedCount` items in all),
+    // keeping what is there.
+    void extend(int section, const std::string& defaults, const std::string& added, std::size_t addedCount) {
+        const Section& s = l_.sections[section];
         const std::size_t existing = s.children.size();
         const std::string name = q(section, kOrder[section]);
         if (!s.present) {
-            splice.insert(anchor(section), "<" + name + " count=\"" + std::to_string(addedCount) + "\">" + defaults +
-                                               added + "</" + name + ">");
+            splice_.insert(anchor(section), "<" + name + " count=\"" + std::to_string(addedCount) + "\">" + defaults +
+                                                added + "</" + name + ">");
         } else if (s.empty || existing == 0) {
             std::string open(s.startTag);
             if (s.empty) {
@@ -135,81 +223,39 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
                 open += ">";
             }
             open = setAttribute(open, "count", std::to_string(addedCount));
-            if (s.empty) splice.replace(s.startBegin, s.startEnd, open + defaults + added + "</" + name + ">");
-            else {
-                splice.replace(s.startBegin, s.startEnd, open);
-                splice.insert(s.endBegin, defaults + added);
+            if (s.empty) {
+                splice_.replace(s.startBegin, s.startEnd, open + defaults + added + "</" + name + ">");
+            } else {
+                splice_.replace(s.startBegin, s.startEnd, open);
+                splice_.insert(s.endBegin, defaults + added);
             }
         } else {
-            splice.replace(s.startBegin, s.startEnd,
-                           setAttribute(s.startTag, "count", std::to_string(existing + addedCount)));
-            if (!added.empty()) splice.insert(s.endBegin, added);
+            splice_.replace(s.startBegin, s.startEnd,
+                            setAttribute(s.startTag, "count", std::to_string(existing + addedCount)));
+            if (!added.empty()) splice_.insert(s.endBegin, added);
         }
-    };
-
-    // Cell formats refer to font 0 and border 0 at least: a part without them gets the
-    // office suite's defaults.
-    if (sections[Fonts].children.empty())
-        extend(Fonts, "<" + q(Fonts, "font") + "><" + q(Fonts, "sz") + " val=\"11\"/><" + q(Fonts, "color") +
-                          " theme=\"1\"/><" + q(Fonts, "name") + " val=\"Calibri\"/><" + q(Fonts, "family") +
-                          " val=\"2\"/><" + q(Fonts, "scheme") + " val=\"minor\"/></" + q(Fonts, "font") + ">",
-               "", 1);
-    std::size_t fillBase = sections[Fills].children.size();
-    std::string fillDefaults;
-    std::size_t defaultFills = 0;
-    if (fillBase == 0) {
-        fillDefaults = "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"none\"/></" +
-                       q(Fills, "fill") + "><" + q(Fills, "fill") + "><" + q(Fills, "patternFill") +
-                       " patternType=\"gray125\"/></" + q(Fills, "fill") + ">";
-        defaultFills = 2;
-        fillBase = 2;
-    }
-    std::string newFills;
-    for (Rgb c : colors)
-        newFills += "<" + q(Fills, "fill") + "><" + q(Fills, "patternFill") + " patternType=\"solid\"><" +
-                    q(Fills, "fgColor") + " rgb=\"" + argbText(c) + "\"/><" + q(Fills, "bgColor") +
-                    " indexed=\"64\"/></" + q(Fills, "patternFill") + "></" + q(Fills, "fill") + ">";
-    if (defaultFills > 0) extend(Fills, fillDefaults, newFills, defaultFills + colors.size());
-    else extend(Fills, "", newFills, colors.size());
-    if (sections[Borders].children.empty()) {
-        const std::string b = q(Borders, "border");
-        extend(Borders,
-               "<" + b + "><" + q(Borders, "left") + "/><" + q(Borders, "right") + "/><" + q(Borders, "top") + "/><" +
-                   q(Borders, "bottom") + "/><" + q(Borders, "diagonal") + "/></" + b + ">",
-               "", 1);
     }
 
-    const Section& xfs = sections[CellXfs];
-    const bool hasStyleXf = !sections[CellStyleXfs].children.empty();
-    const std::string defaultXf = "<" + q(CellXfs, "xf") + " numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"" +
-                                  std::string(hasStyleXf ? " xfId=\"0\"" : "") + "/>";
-    std::size_t xfBase = xfs.children.size();
-    std::string xfDefaults;
-    if (xfBase == 0) {
-        xfDefaults = defaultXf;
-        xfBase = 1;
-    }
-    std::string newXfs;
-    indexes.clear();
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        const auto& [base, color] = formats[i];
-        const std::size_t fillId =
-            fillBase + static_cast<std::size_t>(std::find(colors.begin(), colors.end(), color) - colors.begin());
-        std::string xf = base < xfs.children.size()
-                             ? std::string(xml.substr(xfs.children[base].first,
-                                                      xfs.children[base].second - xfs.children[base].first))
-                             : defaultXf;
-        // only the start tag changes; alignment and protection inside stay as they are
-        XmlTagScanner inner(xf);
-        XmlTag start;
-        inner.next(start);
-        std::string open = setAttribute(inner.text(start), "fillId", std::to_string(fillId));
-        open = setAttribute(open, "applyFill", "1");
-        newXfs += open + xf.substr(start.end);
-        indexes.push_back(static_cast<std::uint32_t>(xfBase + i));
-    }
-    extend(CellXfs, xfDefaults, newXfs, (xfDefaults.empty() ? 0 : 1) + formats.size());
-    return splice.apply(xml);
+    std::string_view xml_;
+    const StylesLayout& l_;
+    Splice splice_;
+};
+
+}  // namespace
+
+std::string paintStylesPart(std::string_view xml, const std::vector<PaintedFormat>& formats,
+                            std::vector<std::uint32_t>& indexes) {
+    const StylesLayout layout = scanStyles(xml);
+    if (layout.rootStartEnd == std::string_view::npos) return newStylesPart(formats, indexes);
+    std::vector<Rgb> colors;  // each a fill once
+    for (const auto& f : formats)
+        if (std::find(colors.begin(), colors.end(), f.second) == colors.end()) colors.push_back(f.second);
+    StylesEdit edit(xml, layout);
+    edit.ensureDefaultFont();
+    const std::size_t fillBase = edit.addFills(colors);
+    edit.ensureDefaultBorder();
+    edit.addCellFormats(formats, colors, fillBase, indexes);
+    return edit.apply();
 }
 
 std::string newStylesPart(const std::vector<PaintedFormat>& formats, std::vector<std::uint32_t>& indexes) {

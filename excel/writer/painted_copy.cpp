@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
@@ -19,12 +17,21 @@
 namespace soronea::excel {
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw SaveError(SaveFailure::SourceUnreadable, path, "");
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw SaveError(SaveFailure::SourceUnreadable, path, "");
-    return bytes;
+// The original package's bytes, as long as they are still those the workbook was read
+// from: a package saved over meanwhile would get marks and formats meant for other cells.
+// A file that shrinks while it is read is no longer the original either.
+std::string readOriginal(const WorkbookData& workbook) {
+    try {
+        const MappedFile file(workbook.path);
+        if (workbook.stamp.known && file.stamp() != workbook.stamp)
+            throw SaveError(SaveFailure::SourceChanged, workbook.path, "size, time or contents");
+        const Source source = file.source();
+        std::string bytes(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
+        if (!file.intact()) throw SaveError(SaveFailure::SourceChanged, workbook.path, "shrank while it was read");
+        return bytes;
+    } catch (const OpenError& e) {
+        throw SaveError(SaveFailure::SourceUnreadable, workbook.path, e.where());
+    }
 }
 
 // A sheet part to paint, with its marks.
@@ -54,7 +61,7 @@ bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string
 
 class PackageCopy {
 public:
-    PackageCopy(const WorkbookData& workbook) : workbook_(workbook), bytes_(readFile(workbook.path)) {}
+    PackageCopy(const WorkbookData& workbook) : workbook_(workbook), bytes_(readOriginal(workbook)) {}
 
     void write(const std::string& destination) {
         try {
@@ -177,11 +184,25 @@ std::string paintedCopyExtension(const WorkbookData& workbook) {
     return workbook.format == FileFormat::Xlsx && (ext == ".xlsm" || ext == ".xltm") ? ".xlsm" : ".xlsx";
 }
 
+bool copiedThroughModel(const WorkbookData& workbook) { return workbook.format != FileFormat::Xlsx; }
+
+std::string modelCopyPath(const std::string& chosen) {
+    const std::string ext = lowerExtension(chosen);
+    if (ext == ".xlsx") return chosen;
+    static const char* const kWorkbookExtensions[] = {".xls", ".xlsm", ".xlsb", ".xlt", ".xltx", ".xltm", ".csv",
+                                                      ".tsv", ".txt", ".ods", ".fods", ".ots", ".xml"};
+    for (const char* known : kWorkbookExtensions)
+        if (ext == known) return chosen.substr(0, chosen.size() - ext.size()) + ".xlsx";
+    return chosen + ".xlsx";
+}
+
+std::string paintedCopyPath(const WorkbookData& workbook, const std::string& chosen) {
+    return copiedThroughModel(workbook) ? modelCopyPath(chosen) : chosen;
+}
+
 void savePaintedCopy(const WorkbookData& workbook, const std::string& path) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
-    const std::string ext = lowerExtension(workbook.path);
-    const bool package = workbook.format == FileFormat::Xlsx;
-    if (package) PackageCopy(workbook).write(path);
+    if (!copiedThroughModel(workbook)) PackageCopy(workbook).write(path);
     else saveModelCopy(workbook, path);
 }
 

@@ -39,4 +39,18 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path);
 // ".xlsm" for a workbook that carries macros, else ".xlsx": the extension its copy needs.
 std::string paintedCopyExtension(const WorkbookData& workbook);
 
+// Whether the painted copy is a new package built from the model (the workbook was not
+// read from an .xlsx or .xlsm package).
+bool copiedThroughModel(const WorkbookData& workbook);
+
+// Where a copy built from the model goes when `chosen` is picked for it: it is an .xlsx
+// package whatever the name says, so a workbook's extension (.xls, .csv, .ods, .xlsm, …)
+// becomes .xlsx and any other name gets .xlsx added. An .xls saved "under its own name"
+// thus never has its file replaced by a package.
+std::string modelCopyPath(const std::string& chosen);
+
+// The path the painted copy is written to for `chosen`: modelCopyPath for a copy built
+// from the model, `chosen` itself for a package copy.
+std::string paintedCopyPath(const WorkbookData& workbook, const std::string& chosen);
+
 }  // namespace soronea::excel

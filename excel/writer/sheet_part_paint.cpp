@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "excel/cell_reference.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
 
@@ -204,8 +205,10 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
             addedLastRow = std::max(addedLastRow, row);
             addedLastCol = std::max(addedLastCol, col);
             const std::uint32_t base = rowStyle ? *rowStyle : colStyle(col);
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             out += "<" + qualifiedName(prefix, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" +
                    std::to_string(indexOf({base, range.color})) + "\"/>";
+            SORONEA_GCC_FALSE_POSITIVE_END
             pendingCol = col + 1;
         }
         return out;
@@ -213,7 +216,9 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
     // A row the part lacks, when its marks need one.
     auto newRow = [&](std::uint32_t row, RowPlan plan) {
         rowStyle.reset();
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         std::string out = "<" + qualifiedName(prefix, "row") + " r=\"" + std::to_string(row) + "\"";
+        SORONEA_GCC_FALSE_POSITIVE_END
         if (plan.rowFormat) {
             out += " s=\"" + std::to_string(indexOf(*plan.rowFormat)) + "\" customFormat=\"1\"";
             addedLastRow = std::max(addedLastRow, row);
@@ -254,7 +259,9 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
         const std::string width = defaultColWidth.value_or("9.140625");
         std::vector<std::pair<std::uint32_t, std::string>> out;  // by first column
         auto piece = [&](const ColElement* e, std::uint32_t min, std::uint32_t max) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             std::string text = e ? e->text : "<" + qualifiedName(colsPrefix, "col") + " width=\"" + width + "\"/>";
+            SORONEA_GCC_FALSE_POSITIVE_END
             text = setAttribute(setAttribute(text, "min", std::to_string(min)), "max", std::to_string(max));
             if (const auto color = colorOf(min))
                 text = setAttribute(text, "style", std::to_string(indexOf({e ? e->style.value_or(0) : 0, *color})));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/xml/xml_text.h"
 
 namespace soronea::excel::writer {
@@ -113,7 +114,9 @@ std::string setAttribute(std::string_view tag, std::string_view qname, std::stri
     // after the element name
     std::size_t i = 1;
     while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     out.insert(i, " " + std::string(qname) + "=\"" + escaped + "\"");
+    SORONEA_GCC_FALSE_POSITIVE_END
     return out;
 }
 

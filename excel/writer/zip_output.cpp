@@ -1,16 +1,16 @@
 #include "excel/writer/zip_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <new>
+#include <memory>
 
+#include "excel/writer/file_commit.h"
 #include "excel/writer/painted_copy.h"
 
 namespace soronea::excel::writer {
@@ -21,76 +21,49 @@ namespace {
 // a new one (6 s instead of 1 s for a million-cell sheet otherwise).
 int levelFor(std::size_t bytes) { return bytes > (1u << 20) ? 1 : 6; }
 
-class TempFile {
-public:
-    explicit TempFile(const std::string& destination) {
-        const std::filesystem::path dest(destination);
-        const auto dir = dest.has_parent_path() ? dest.parent_path() : std::filesystem::path(".");
-        std::string tmpl = (dir / (".~soronea-" + dest.filename().string() + "-XXXXXX")).string();
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) throw SaveError(SaveFailure::WriteFailed, destination, std::strerror(errno));
-        fd_ = fd;
-        path_ = tmpl;
-    }
-    ~TempFile() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!kept_) std::remove(path_.c_str());
-    }
-    void writeAll(const std::string& bytes, const std::string& destination) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw SaveError(SaveFailure::WriteFailed, destination, std::strerror(errno));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    void closeFd() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void commit(const std::string& destination) {
-        // an existing file keeps its permissions; a new one gets the usual ones
-        struct stat st {};
-        mode_t mode;
-        if (::stat(destination.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        ::chmod(path_.c_str(), mode);
-        if (std::rename(path_.c_str(), destination.c_str()) != 0)
-            throw SaveError(SaveFailure::WriteFailed, destination, std::strerror(errno));
-        kept_ = true;
-    }
-    const std::string& path() const { return path_; }
+// The package libzip wrote into a memory source.
+std::string bytesOf(zip_source_t* src, const std::string& destination) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(src, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(src) != 0)
+        throw SaveError(SaveFailure::WriteFailed, destination, "zip output");
+    std::string out(static_cast<std::size_t>(st.size), '\0');
+    const zip_int64_t n = zip_source_read(src, out.data(), out.size());
+    zip_source_close(src);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) throw SaveError(SaveFailure::WriteFailed, destination, "zip output");
+    return out;
+}
 
-private:
-    int fd_ = -1;
-    std::string path_;
-    bool kept_ = false;
+struct SourceRelease {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
 };
 
 }  // namespace
 
 void ZipOutput::write(const std::string& destination) const {
-    TempFile tmp(destination);
-    if (!base.empty()) tmp.writeAll(base, destination);
-    tmp.closeFd();
-
-    int err = 0;
-    zip_t* z = zip_open(tmp.path().c_str(), base.empty() ? ZIP_TRUNCATE : 0, &err);
+    // Built in memory and written once: nothing of a half-made package reaches the disk.
+    zip_error_t error;
+    zip_error_init(&error);
+    // libzip writes into the buffers it was given when it keeps the start of the
+    // package as it is: it gets a copy of its own to change and free.
+    void* copy = base.empty() ? nullptr : std::malloc(base.size());
+    if (!base.empty() && !copy) throw std::bad_alloc();
+    if (copy) std::memcpy(copy, base.data(), base.size());
+    std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(copy, base.size(), 1, &error));
+    if (!memory) {
+        std::free(copy);
+        zip_error_fini(&error);
+        throw SaveError(SaveFailure::WriteFailed, destination, "zip source");
+    }
+    zip_t* z = zip_open_from_source(memory.get(), base.empty() ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
     if (!z) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, err);
-        const std::string why = zip_error_strerror(&e);
-        zip_error_fini(&e);
+        const std::string why = zip_error_strerror(&error);
+        zip_error_fini(&error);
         throw SaveError(SaveFailure::WriteFailed, destination, why);
     }
+    zip_error_fini(&error);
+    // the archive takes a reference of its own; ours keeps the written bytes past zip_close
+    zip_source_keep(memory.get());
     auto fail = [&](const std::string& what) {
         const std::string why = what + ": " + zip_strerror(z);
         zip_discard(z);
@@ -117,7 +90,7 @@ void ZipOutput::write(const std::string& destination) const {
                                  static_cast<zip_uint32_t>(levelFor(bytes.size())));
     }
     if (zip_close(z) != 0) fail("close");
-    tmp.commit(destination);
+    commitFile(destination, bytesOf(memory.get(), destination));
 }
 
 }  // namespace soronea::excel::writer

@@ -5,8 +5,8 @@
 
 namespace soronea::excel::writer {
 
-// Writes a zip package to `path` whole or not at all: into a temporary file beside it,
-// then renamed over it. With `base` (the bytes of an existing package) the entries not
+// Writes a zip package to `path` whole or not at all: built in memory, then committed as
+// commitFile does (through a symbolic link, flushed to the disk). With `base` (the bytes of an existing package) the entries not
 // replaced are carried over as they are, compressed data included. Throws SaveError.
 struct ZipOutput {
     std::string base;                                           // empty: a new package

@@ -8,7 +8,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <mutex>
 
 #include "excel/limits.h"
@@ -38,6 +41,23 @@ void initGsf() {
 }
 
 bool nameIs(const char* name, const char* wanted) { return name && strcasecmp(name, wanted) == 0; }
+
+// Whether a directory entry of the container names a workbook stream, whatever libgsf
+// made of it: libgsf leaves out a child whose stated size it cannot believe, and such a
+// file is a broken workbook, not some other kind of compound file. Directory entries
+// are 128 bytes, aligned to 128 after the 512-byte header whatever the sector size.
+bool directoryNamesWorkbook(std::span<const unsigned char> b) {
+    auto names = [&](std::size_t at, std::string_view wanted) {
+        const std::size_t bytes = (wanted.size() + 1) * 2;
+        if (std::size_t(b[at + 64] | (b[at + 65] << 8)) != bytes) return false;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (b[at + 2 * i + 1] != 0 || std::tolower(b[at + 2 * i]) != std::tolower(wanted[i])) return false;
+        return b[at + 2 * wanted.size()] == 0 && b[at + 2 * wanted.size() + 1] == 0;
+    };
+    for (std::size_t at = 512; at + 128 <= b.size(); at += 128)
+        if (b[at + 66] == 2 && (names(at, "Workbook") || names(at, "Book"))) return true;
+    return false;
+}
 
 // The container opened by libgsf. Throws OpenError Corrupt when libgsf cannot walk it.
 class OleFile {
@@ -126,6 +146,8 @@ WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
     if (index < 0) {
         if (encryptedPackage)
             throw OpenError(OpenFailure::Encrypted, source.path, "encrypted OOXML package");
+        if (directoryNamesWorkbook(source.bytes))
+            throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 workbook stream unreadable");
         throw OpenError(OpenFailure::Unsupported, source.path, "OLE2 file without a workbook stream");
     }
     WorkbookStream out;

@@ -11,6 +11,7 @@
 
 #include "excel/crypto/digest.h"
 #include "excel/crypto/password_attempts.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/open_error.h"
 
 namespace soronea::excel::xls {
@@ -117,8 +118,10 @@ KeyOfBlock cryptoApiKey(const unsigned char* salt, std::uint32_t keyBits, const 
         std::vector<unsigned char> key;
         if (keyBits == 40) {
             // a 40-bit key is padded with zeros to 128 bits
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             key.assign(h, h + 5);
             key.resize(16, 0);
+            SORONEA_GCC_FALSE_POSITIVE_END
         } else {
             key.assign(h, h + std::min<std::size_t>(keyBits / 8, sizeof h));
         }

@@ -48,6 +48,8 @@ public:
     std::optional<std::uint64_t> entryOf(const std::string& part) const { return zip_.find(part); }
     // A part inflated and made ready for xml::XmlReader. Corrupt when missing.
     std::string readXml(const std::string& part);
+    // A part's bytes as stored (a binary workbook's records). Corrupt when missing.
+    std::string read(const std::string& part) { return zip_.read(part); }
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);
     const std::string& path() const { return zip_.path(); }

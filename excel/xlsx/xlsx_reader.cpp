@@ -8,6 +8,7 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xlsb/xlsb_reader.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
@@ -22,20 +23,6 @@ using xlsx::Package;
 using xlsx::Relationship;
 using xlsx::firstOfType;
 using xlsx::relTypeIs;
-
-// A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
-void refuseBinaryWorkbook(const std::string& part, const std::string& path) {
-    if (part.size() >= 4 && part.compare(part.size() - 4, 4, ".bin") == 0)
-        throw OpenError(OpenFailure::Unsupported, path, part + ": binary workbook");
-}
-
-SheetKind kindOf(const Relationship& rel) {
-    if (relTypeIs(rel, "chartsheet")) return SheetKind::Chartsheet;
-    if (relTypeIs(rel, "dialogsheet")) return SheetKind::Dialogsheet;
-    if (relTypeIs(rel, "xlMacrosheet") || relTypeIs(rel, "xlIntlMacrosheet") || relTypeIs(rel, "macrosheet"))
-        return SheetKind::Macrosheet;
-    return SheetKind::Worksheet;
-}
 
 // Inflates the next sheet part while the current one (or the shared strings) is being
 // parsed: the two take about as long as each other on big sheets, so overlapping them
@@ -65,7 +52,8 @@ private:
 std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    refuseBinaryWorkbook(workbookPart, source.path);
+    // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
+    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
 
@@ -87,7 +75,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     for (const xlsx::SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
         const Relationship* rel = it == byId.end() ? nullptr : it->second;
-        Sheet& sheet = data->addSheet(entry.name, rel ? kindOf(*rel) : SheetKind::Worksheet);
+        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
         const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
         parts.push_back(readable ? rel->target : std::string());
@@ -162,7 +150,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
 std::vector<std::string> readXlsxSheetNames(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    refuseBinaryWorkbook(workbookPart, source.path);
+    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsbSheetNames(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     std::vector<std::string> names;
     names.reserve(book.sheets.size());

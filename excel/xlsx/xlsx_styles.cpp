@@ -36,23 +36,6 @@ ColorRef colorRef(const xml::XmlReader& r) {
     return c;
 }
 
-struct RawFont {
-    std::optional<std::string> name;
-    std::optional<double> size;
-    bool bold = false, italic = false;
-    ColorRef color;
-};
-
-struct RawFill {
-    std::string pattern;  // empty: no patternFill
-    ColorRef fg, bg;
-    bool gradient = false;
-};
-
-struct RawXf {
-    std::uint32_t numFmt = 0, font = 0, fill = 0;
-};
-
 // <b/>, <b val="1"/> and <b val="true"/> are on; <b val="0"/> is off.
 bool flagOn(const xml::XmlReader& r) { return !r.has("val") || xmlTrue(r.raw("val")); }
 
@@ -97,11 +80,8 @@ std::vector<Rgb> readThemeColors(const std::string& xml, const std::string& path
 
 void readStyles(const std::string& xml, const std::string& path, const std::string& part,
                 const std::vector<Rgb>& themeColors, StyleTable& styles) {
-    std::vector<RawFont> fonts;
-    std::vector<RawFill> fills;
-    std::vector<RawXf> xfs;
-    std::vector<Rgb> palette;
-    std::vector<std::pair<std::uint32_t, std::string>> numFmts;
+    RawStyles raw;
+    auto& [fonts, fills, xfs, palette, numFmts] = raw;
 
     xml::XmlReader r(xml, path, part);
     // The section of styleSheet being read, by the name of its element at depth 2.
@@ -140,7 +120,6 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
                 fills.emplace_back();
             } else if (depth == 4 && !fills.empty()) {
                 if (n == "patternFill") fills.back().pattern = r.has("patternType") ? r.attr("patternType") : "none";
-                else if (n == "gradientFill") fills.back().gradient = true;
             } else if (depth == 5 && !fills.empty() && !fills.back().pattern.empty()) {
                 if (n == "fgColor") fills.back().fg = colorRef(r);
                 else if (n == "bgColor") fills.back().bg = colorRef(r);
@@ -155,7 +134,11 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             palette.push_back(rgbFromArgbText(r.attr("rgb")).value_or(0));
         }
     }
+    buildStyles(std::move(raw), themeColors, styles);
+}
 
+void buildStyles(RawStyles raw, const std::vector<Rgb>& themeColors, StyleTable& styles) {
+    auto& [fonts, fills, xfs, palette, numFmts] = raw;
     ColorResolver colors;
     if (!themeColors.empty()) colors.setTheme(themeColors);
     colors.setPalette(palette);

@@ -35,4 +35,12 @@ WorkbookPart readWorkbookPart(const std::string& xml, const std::string& path, c
     return wb;
 }
 
+SheetKind sheetKindOf(const Relationship& rel) {
+    if (relTypeIs(rel, "chartsheet")) return SheetKind::Chartsheet;
+    if (relTypeIs(rel, "dialogsheet")) return SheetKind::Dialogsheet;
+    if (relTypeIs(rel, "xlMacrosheet") || relTypeIs(rel, "xlIntlMacrosheet") || relTypeIs(rel, "macrosheet"))
+        return SheetKind::Macrosheet;
+    return SheetKind::Worksheet;
+}
+
 }  // namespace soronea::excel::xlsx

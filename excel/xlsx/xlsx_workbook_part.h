@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "excel/sheet.h"
+#include "excel/xlsx/opc_package.h"
 
 namespace soronea::excel::xlsx {
 
@@ -17,6 +18,9 @@ struct WorkbookPart {
     std::vector<SheetEntry> sheets;
     bool date1904 = false;
 };
+
+// The kind of sheet a workbook relationship points to, by its type.
+SheetKind sheetKindOf(const Relationship& rel);
 
 // Reads only the workbook part: the sheet list and the date system. Nothing here
 // touches cell data, so listing sheet names stays fast on any size of workbook.

@@ -12,39 +12,128 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+constexpr std::size_t kChunk = 1u << 20;     // read from a feed at a time
+constexpr std::size_t kMoveFrom = 1u << 20;  // bytes read before the window moves on
+
 }  // namespace
 
-XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName)
-    : doc_(doc), path_(path), part_(partName) {
+XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName,
+                     BadReference references)
+    : doc_(doc), path_(path), part_(partName), references_(references) {
     stack_.reserve(16);
-    prefix_.reserve(16);
     attrs_.reserve(16);
+    if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+}
+
+XmlReader::XmlReader(Feed feed, const std::string& path, const std::string& partName, BadReference references)
+    : XmlReader(std::string_view(), path, partName, references) {
+    feed_ = std::move(feed);
+    ended_ = false;
+    while (buffer_.size() < 3 && refill()) {
+    }
+    if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
 XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
                      const std::vector<std::string_view>& open)
     : XmlReader(doc, path, partName) {
     pos_ = std::min(start, doc.size());
-    for (const auto q : open) {
-        stack_.push_back(q);
-        const auto colon = q.rfind(':');
-        prefix_.push_back(colon == std::string_view::npos ? std::string_view() : q.substr(0, colon + 1));
-    }
+    for (const auto q : open) push(q);
     seenRoot_ = true;
 }
 
 void XmlReader::fail(const std::string& what) const {
-    throw OpenError(OpenFailure::Corrupt, path_, part_ + ": " + what + " at byte " + std::to_string(pos_));
+    throw OpenError(OpenFailure::Corrupt, path_, part_ + ": " + what + " at byte " + std::to_string(partOffset()));
+}
+
+void XmlReader::push(std::string_view qname) {
+    if (const char* why = refuseElementAt(stack_.size())) fail(why);
+    const auto colon = qname.rfind(':');
+    stack_.push_back({static_cast<std::uint32_t>(stackNames_.size()),
+                      static_cast<std::uint32_t>(colon == std::string_view::npos ? 0 : colon + 1)});
+    stackNames_.append(qname);
+}
+
+void XmlReader::pop() {
+    stackNames_.resize(stack_.back().at);
+    stack_.pop_back();
+}
+
+bool XmlReader::refill() {
+    if (ended_) return false;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + kChunk);
+    const std::size_t n = feed_(buffer_.data() + old, kChunk);
+    buffer_.resize(old + n);
+    doc_ = buffer_;
+    if (n == 0) ended_ = true;
+    return n > 0;
+}
+
+void XmlReader::moveWindow() {
+    if (holding_ || pos_ < kMoveFrom) return;
+    buffer_.erase(0, pos_);
+    dropped_ += pos_;
+    tagBegin_ = tagBegin_ >= pos_ ? tagBegin_ - pos_ : 0;
+    pos_ = 0;
+    doc_ = buffer_;
+}
+
+void XmlReader::completeToken() {
+    auto findFrom = [&](std::size_t from, auto&& found) {
+        for (;;) {
+            if (const auto at = found(from); at != std::string_view::npos) return;
+            from = doc_.size();
+            if (!refill()) return;  // the parser then meets the end where it is
+        }
+    };
+    while (pos_ + 9 > doc_.size() && refill()) {
+    }
+    if (pos_ >= doc_.size()) return;
+    if (doc_[pos_] != '<') {
+        findFrom(pos_, [&](std::size_t from) { return doc_.find('<', from); });
+        return;
+    }
+    std::string_view end = ">";
+    if (doc_.compare(pos_, 4, "<!--") == 0) end = "-->";
+    else if (doc_.compare(pos_, 9, "<![CDATA[") == 0) end = "]]>";
+    else if (doc_.compare(pos_, 2, "<?") == 0) end = "?>";
+    else if (doc_.compare(pos_, 2, "<!") == 0) return;  // refused as it is
+    if (end != ">" || doc_.compare(pos_, 2, "</") == 0) {
+        findFrom(pos_ + 1, [&](std::size_t from) {
+            return doc_.find(end, from >= end.size() ? from - end.size() + 1 : 0);
+        });
+        return;
+    }
+    // a start tag: its '>' is the first outside a quoted value
+    std::size_t i = pos_ + 1;
+    char quote = 0;
+    for (;;) {
+        for (; i < doc_.size(); ++i) {
+            const char c = doc_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return;
+            }
+        }
+        if (!refill()) return;
+    }
 }
 
 XmlReader::Event XmlReader::next() {
     if (pendingEnd_) {
         pendingEnd_ = false;
-        stack_.pop_back();
-        prefix_.pop_back();
+        pop();
         return Event::End;
     }
     for (;;) {
+        if (feed_) {
+            moveWindow();
+            completeToken();
+        }
         if (pos_ >= doc_.size()) {
             if (stack_.size() != openEndDepth_) fail("unexpected end of XML");
             if (!seenRoot_) fail("no root element");
@@ -155,9 +244,7 @@ void XmlReader::parseStart() {
         p = vEnd + 1;
     }
     pos_ = p;
-    if (const char* why = refuseElementAt(stack_.size())) fail(why);
-    stack_.push_back(qname);
-    prefix_.push_back(nameColon == std::string_view::npos ? std::string_view() : qname.substr(0, nameColon + 1));
+    push(qname);
     seenRoot_ = true;
     local_ = nameColon == std::string_view::npos ? qname : qname.substr(nameColon + 1);
     qname_ = qname;
@@ -171,9 +258,8 @@ void XmlReader::parseEnd() {
     if (close == std::string_view::npos) fail("truncated end tag");
     std::string_view qname = doc_.substr(p, close - p);
     while (!qname.empty() && isSpace(qname.back())) qname.remove_suffix(1);
-    if (stack_.empty() || stack_.back() != qname) fail("mismatched end tag");
-    stack_.pop_back();
-    prefix_.pop_back();
+    if (stack_.empty() || topName() != qname) fail("mismatched end tag");
+    pop();
     const auto colon = qname.rfind(':');
     local_ = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
     qname_ = qname;
@@ -181,7 +267,7 @@ void XmlReader::parseEnd() {
 }
 
 std::string_view XmlReader::decode(std::string_view raw, std::string& out, bool attribute) const {
-    const Decoded d = decodeText(raw, attribute ? TextIn::Attribute : TextIn::Content, BadReference::Refuse, out);
+    const Decoded d = decodeText(raw, attribute ? TextIn::Attribute : TextIn::Content, references_, out);
     if (d.fault) fail(d.fault);
     return d.text;
 }
@@ -225,7 +311,8 @@ std::string_view XmlReader::elementText() {
         if (e != Event::Text) continue;
         if (!any) {
             any = true;
-            const bool inDoc = text_.data() >= doc_.data() && text_.data() < doc_.data() + doc_.size();
+            // A fed part's window may move on before the element ends.
+            const bool inDoc = !feed_ && text_.data() >= doc_.data() && text_.data() < doc_.data() + doc_.size();
             if (inDoc) {
                 first = text_;
             } else {
@@ -264,7 +351,7 @@ bool XmlReader::leafText(std::string_view local, std::string_view& text) {
     std::size_t p = pos_;
     if (p + 1 >= n || doc_[p] != '<') return false;
     // The child's prefix is the parent's in every writer that uses prefixes at all.
-    const std::string_view prefix = prefix_.back();
+    const std::string_view prefix = topPrefix();
     const std::size_t nameLen = prefix.size() + local.size();
     if (!namedAt(doc_, p + 1, prefix, local) || p + 1 + nameLen >= n || doc_[p + 1 + nameLen] != '>') return false;
     const std::size_t textStart = p + nameLen + 2;

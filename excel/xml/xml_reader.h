@@ -1,21 +1,32 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "excel/xml/xml_text.h"
+
 namespace soronea::excel::xml {
 
-// A pull parser over one part made UTF-8 by toUtf8 (xml_text.h), made for the shapes of
-// spreadsheet XML: no DOM, names compared by their local part so that transitional and
-// strict namespaces read alike, and text handed out as views into the part whenever it
-// needs no decoding. Malformed XML, a bad reference, a DOCTYPE and elements past the
-// bounds of markup_bounds.h throw OpenError Corrupt naming the part and the byte offset.
+// The pull parser every XML reader goes through, made for the shapes of spreadsheet XML:
+// no DOM, names compared by their local part so that transitional and strict namespaces
+// read alike, and text handed out as views into the part whenever it needs no decoding.
+// It reads a part held in memory (made UTF-8 by toUtf8), or one fed piece by piece (an
+// entry as it inflates), keeping only a window of it. Malformed XML, a reference the
+// policy refuses, a DOCTYPE and elements past the bounds of markup_bounds.h throw
+// OpenError Corrupt naming the part and the byte offset.
 class XmlReader {
 public:
     enum class Event { Start, End, Text, Eof };
+    // Fills up to n bytes and returns how many; 0 at the end.
+    using Feed = std::function<std::size_t(char* out, std::size_t n)>;
 
-    XmlReader(std::string_view doc, const std::string& path, const std::string& partName);
+    XmlReader(std::string_view doc, const std::string& path, const std::string& partName,
+              BadReference references = BadReference::Refuse);
+    // A fed part: what it hands out lives until the next call, as views into a window
+    // that moves on as the part is read.
+    XmlReader(Feed feed, const std::string& path, const std::string& partName, BadReference references);
     // Resumes inside a part at byte `start`, as if the elements `open` (qualified names,
     // outermost first) had just been started: for reading the two halves of one part at
     // once. The caller makes sure `start` is where a start tag begins.
@@ -44,6 +55,12 @@ public:
     void forEachAttribute(F&& f) const {
         for (const auto& a : attrs_) f(a.local, a.value);
     }
+    // The same by position, with the qualified name.
+    std::size_t attributeCount() const { return attrs_.size(); }
+    std::string_view attributeName(std::size_t i) const { return attrs_[i].qname; }
+    std::string_view attributeRaw(std::size_t i) const { return attrs_[i].value; }
+    // An attribute's raw value decoded as this reader decodes attributes.
+    std::string_view decodeAttribute(std::string_view raw, std::string& out) const { return decode(raw, out, true); }
 
     // The decoded text of the last Text event.
     std::string_view text() const { return text_; }
@@ -60,11 +77,17 @@ public:
     bool leafText(std::string_view local, std::string_view& text);
 
     [[noreturn]] void fail(const std::string& what) const;
+    // Where in the part the reader is, counted from its start whatever the window.
+    std::uint64_t partOffset() const { return dropped_ + pos_; }
     std::size_t offset() const { return pos_; }
     // Of the last Start or End: where its tag begins (offset() is then just past it), and
     // its name as written, prefix and all. For editing a part in place.
     std::size_t tagBegin() const { return tagBegin_; }
     std::string_view qualifiedName() const { return qname_; }
+    // Keeps the window from moving on (a fed part), so that the bytes from an offset
+    // stay in it; raw() hands them out as written.
+    void hold(bool on) { holding_ = on; }
+    std::string_view raw(std::size_t from, std::size_t to) const { return doc_.substr(from, to - from); }
 
 private:
     struct Attribute {
@@ -75,15 +98,34 @@ private:
     const Attribute* find(std::string_view local) const;
     void parseStart();
     void parseEnd();
-    void parseMarkup();
     std::string_view decode(std::string_view raw, std::string& out, bool attribute) const;
+    void push(std::string_view qname);
+    void pop();
+    std::string_view topName() const { return std::string_view(stackNames_).substr(stack_.back().at); }
+    std::string_view topPrefix() const { return topName().substr(0, stack_.back().prefix); }
+    // A fed part: reads more into the window; false at its end.
+    bool refill();
+    // A fed part: makes sure the token at pos_ is whole in the window (a tag to its '>',
+    // text to the next '<'), so that parsing it never meets the window's end.
+    void completeToken();
+    void moveWindow();
 
     std::string_view doc_;
     const std::string& path_;
     const std::string& part_;
+    BadReference references_;
+    Feed feed_;
+    std::string buffer_;  // the window of a fed part
+    bool ended_ = true;   // nothing more to feed
+    bool holding_ = false;
+    std::uint64_t dropped_ = 0;  // bytes before the window
     std::size_t pos_ = 0;
-    std::vector<std::string_view> stack_;   // qualified names of open elements
-    std::vector<std::string_view> prefix_;  // their prefixes with the colon, or empty
+    struct Open {
+        std::uint32_t at;      // where its qualified name starts in stackNames_
+        std::uint32_t prefix;  // the length of its prefix with the colon
+    };
+    std::string stackNames_;  // qualified names of open elements, one after the other
+    std::vector<Open> stack_;
     std::vector<Attribute> attrs_;
     std::string_view local_;
     std::string_view qname_;

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <span>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -15,9 +16,39 @@ std::string normalized(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return name;
 }
+
+std::uint64_t little(std::span<const unsigned char> b, std::size_t at, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+}
+
+// The most entries any end-of-central-directory record near the end states, read before
+// libzip reads the directory itself (which costs time and memory for every entry it
+// lists). libzip picks among such records as it sees fit, so every one counts.
+std::uint64_t statedEntries(std::span<const unsigned char> b) {
+    constexpr std::size_t kRecord = 22, kLocator = 20, kRecord64 = 56;
+    std::uint64_t most = 0;
+    if (b.size() < kRecord) return most;
+    const std::size_t lowest = b.size() > kRecord + 0xFFFF ? b.size() - kRecord - 0xFFFF : 0;
+    for (std::size_t at = b.size() - kRecord + 1; at-- > lowest;) {
+        if (b[at] != 'P' || b[at + 1] != 'K' || b[at + 2] != 5 || b[at + 3] != 6) continue;
+        most = std::max({most, little(b, at + 8, 2), little(b, at + 10, 2)});
+        // a zip64 locator just before it points at the record holding the real counts
+        if (at >= kLocator && little(b, at - kLocator, 4) == 0x07064b50) {
+            const std::uint64_t record = little(b, at - kLocator + 8, 8);
+            if (b.size() >= kRecord64 && record <= b.size() - kRecord64 && little(b, record, 4) == 0x06064b50)
+                most = std::max({most, little(b, record + 24, 8), little(b, record + 32, 8)});
+        }
+    }
+    return most;
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
+    if (const auto entries = statedEntries(source.bytes); entries > limits::kMaxZipEntries)
+        throw OpenError(OpenFailure::TooLarge, path_, "zip directory of " + std::to_string(entries) + " entries");
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* src = zip_source_buffer_create(source.bytes.data(), source.bytes.size(), 0, &error);
@@ -35,6 +66,11 @@ ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
     }
     zip_error_fini(&error);
     const zip_int64_t n = zip_get_num_entries(zip_, 0);
+    if (static_cast<std::uint64_t>(std::max<zip_int64_t>(n, 0)) > limits::kMaxZipEntries) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw OpenError(OpenFailure::TooLarge, path_, "zip directory of " + std::to_string(n) + " entries");
+    }
     names_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(n, 0)));
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);

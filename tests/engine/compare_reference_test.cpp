@@ -11,6 +11,7 @@
 
 #include "engine/compare_sheets.h"
 #include "engine/text_form.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/engine/compare_support.h"
 
 using namespace soronea;
@@ -120,7 +121,9 @@ public:
             f.bold = pick(0, 2) == 0;
             formats_.push_back(builder_.format(f, pick(0, 4) == 0 ? 14 : 0));
         }
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (int i = 0; i < sheets; ++i) fill(builder_.sheet("S" + std::to_string(i + 1)));
+        SORONEA_GCC_FALSE_POSITIVE_END
     }
     WorkbookBuilder& builder() { return builder_; }
 

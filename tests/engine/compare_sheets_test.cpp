@@ -6,6 +6,7 @@
 
 #include "engine/compare_sheets.h"
 #include "engine/min_max.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/engine/compare_support.h"
 
 using namespace soronea;
@@ -173,7 +174,9 @@ TEST(CompareSheets, AnAttributeVaryingInsideACellEqualsOnlyAnotherSuch) {
 TEST(CompareSheets, AllCriteriaOffPaintsNothingButTheBarStillMoves) {
     FakeMainWindow window;
     const Put left = [](auto& w, auto& s) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (int r = 1; r <= 40; ++r) w.number(s, "A" + std::to_string(r), r);
+        SORONEA_GCC_FALSE_POSITIVE_END
     };
     const Put right = [](auto& w, auto& s) { w.text(s, "C3", "other"); };
     EXPECT_TRUE(compare(left, right, only(false, false, false, false), &window).empty());
@@ -326,10 +329,14 @@ TEST(CompareSheets, ASettingChangedWhileEventsRunAppliesFromTheNextCell) {
     FakeMainWindow window;
     ComparisonSettings s;
     const Put left = [](auto& w, auto& s) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (int r = 1; r <= 30; ++r) w.number(s, "A" + std::to_string(r), r);
+        SORONEA_GCC_FALSE_POSITIVE_END
     };
     const Put right = [](auto& w, auto& s) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (int r = 1; r <= 30; ++r) w.number(s, "A" + std::to_string(r), -r);
+        SORONEA_GCC_FALSE_POSITIVE_END
     };
     window.onEvents = [&](int round) {
         if (round == 1) s.gCompareText = false;
@@ -343,7 +350,9 @@ TEST(CompareSheets, StopsAtTheProgressPointAfterTheWindowAsked) {
     FakeMainWindow window;
     window.onEvents = [&](int round) { window.stop = round == 2; };
     const Put left = [](auto& w, auto& s) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (int r = 1; r <= 60; ++r) w.number(s, "A" + std::to_string(r), r);
+        SORONEA_GCC_FALSE_POSITIVE_END
     };
     const Put right = nothing();
     Sides sides(left, right);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/gcc_false_positive.h"
 #include "tests/support/corpus.h"
 
 using namespace soronea::test;
@@ -69,7 +70,9 @@ Result run(const std::string& command) {
 
 Result diff(const std::vector<std::string>& args) {
     std::string cmd = SORONEA_DIFF_EXE;
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quoted(a);
+    SORONEA_GCC_FALSE_POSITIVE_END
     return run(cmd);
 }
 

@@ -10,9 +10,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "engine/copy_to_temp.h"
 #include "engine/run_comparison.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/engine/fake_main_window.h"
 #include "tests/support/corpus.h"
 
@@ -47,6 +49,23 @@ private:
 };
 
 void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+// dir/a/book.csv and dir/b/book.csv, holding `a` and `b`.
+void writeSameNamedFiles(const fs::path& dir, const std::string& a, const std::string& b) {
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    writeFile(dir / "a" / "book.csv", a);
+    writeFile(dir / "b" / "book.csv", b);
+}
+
+// The private folders of temporary copies still in `dir`.
+int copiesLeftIn(const fs::path& dir) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().filename().string().rfind("soronea-", 0) == 0) ++n;
+    return n;
+}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -95,7 +114,6 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove(dir / "Temp_a.xlsx");
         FakeMainWindow w;
         w.setPath(Side::One, (dir / "a.xlsx").string());
         w.setPath(Side::Two, c.path2);
@@ -106,8 +124,8 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"比較するシートを選択してください。"}));
         EXPECT_TRUE(w.widths.empty());
         EXPECT_EQ(r.gSameFile, c.sameFile);
-        // The copy is made before the selection test and stays.
-        EXPECT_EQ(fs::exists(dir / "Temp_a.xlsx"), c.sameFile);
+        // The copy was made before the selection test and went with the run.
+        EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_EQ(w.pathText(Side::Two), c.path2);
     }
 }
@@ -147,7 +165,7 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         {"empty path 1", "", (dir / "missing.xlsx").string(), "ファイル1を開けません：ファイルが見つかりません"},
         {"unreadable file 1", (dir / "locked.xlsx").string(), "/b.xlsx", "ファイル1を開けません：アクセスが拒否されました"},
         {"no workbook format", (dir / "notes.bin").string(), "/b.xlsx", "ファイル1を開けません：対応していない形式です"},
-        {"a pipe as file 1", pipe, "/b.xlsx", "ファイル1を開けません：ファイルが見つかりません"},
+        {"a pipe as file 1", pipe, "/b.xlsx", "ファイル1を開けません：ファイルではありません"},
         // Both are read at once; the second side's failure waits for the first side's.
         {"missing file 1 beside a pipe", (dir / "missing.xlsx").string(), pipe,
          "ファイル1を開けません：ファイルが見つかりません"},
@@ -166,10 +184,11 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
     }
 }
 
-TEST(RunComparison, ATemporaryCopyThatCannotBeMadeIsReported) {
+TEST(RunComparison, ASameFileRunSaysWhetherTheSourceOrTheCopyFailed) {
     const auto dir = scratchDir();
     writeFile(dir / "a.xlsx", "x");
-    fs::create_directories(dir / "blocked" / "Temp_a.xlsx");
+    fs::create_directories(dir / "a folder.xlsx");
+    ::mkfifo((dir / "pipe.xlsx").c_str(), 0600);
     struct Case {
         const char* what;
         std::string tmpdir, source;
@@ -178,9 +197,11 @@ TEST(RunComparison, ATemporaryCopyThatCannotBeMadeIsReported) {
         {"the folder is missing", (dir / "nowhere").string(), (dir / "a.xlsx").string(),
          "一時ファイルを作成できません：一時フォルダが見つかりません"},
         {"the source is missing", dir.string(), (dir / "gone.xlsx").string(),
-         "一時ファイルを作成できません：ファイルが見つかりません"},
-        {"a folder has the copy's name", (dir / "blocked").string(), (dir / "a.xlsx").string(),
-         "一時ファイルを作成できません：同じ名前のフォルダがあります"},
+         "ファイル1を開けません：ファイルが見つかりません"},
+        {"the source is a folder", dir.string(), (dir / "a folder.xlsx").string(),
+         "ファイル1を開けません：ファイルではありません"},
+        {"the source is a FIFO", dir.string(), (dir / "pipe.xlsx").string(),
+         "ファイル1を開けません：ファイルではありません"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,22 +210,63 @@ TEST(RunComparison, ATemporaryCopyThatCannotBeMadeIsReported) {
         ComparisonSettings s;
         runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{c.status}));
-        // Nothing half-made is left beside the copy's place.
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(c.tmpdir, ec))
-            EXPECT_EQ(e.path().filename().string().rfind(".Temp_partial", 0), std::string::npos) << e.path();
+        // Nothing half-made is left behind.
+        EXPECT_EQ(copiesLeftIn(c.tmpdir), 0);
     }
 }
 
-TEST(CopyToTemp, CopiesIntoTheTemporaryFolderReplacingAnOldCopy) {
+// Two files of one name, each compared with itself at the same moment: each run reads
+// its own copy, and a file equal to itself has no differences.
+TEST(RunComparison, SameFileRunsOfSameNamedFilesAtOnceEachCompareTheirOwnFile) {
+    const auto dir = scratchDir();
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    writeSameNamedFiles(dir, "1,2,3\n4,5,6\n", "7,8\n9,10\n11,12\n");
+    auto runs = [&](const fs::path& file, std::vector<std::string>& failures) {
+        for (int i = 0; i < 20; ++i) {
+            FakeMainWindow w = windowFor(file.string(), file.string());
+            w.setList(Side::One, {"book"}, {0});
+            w.setList(Side::Two, {"book"}, {0});
+            RecordingObserver observer;
+            w.observer = &observer;
+            ComparisonSettings s;
+            runComparison(w, s);
+            if (observer.shown.size() != 1 || w.statuses.back() != "待機中") {
+                failures.push_back(file.string() + ": " + w.statuses.back());
+                continue;
+            }
+            if (!observer.shown[0]->Workbooks().Item(1).Sheets().Item(1).data().marks().empty())
+                failures.push_back(file.string() + ": cells painted");
+        }
+    };
+    std::vector<std::string> failuresA, failuresB;
+    std::thread a(runs, dir / "a" / "book.csv", std::ref(failuresA));
+    std::thread b(runs, dir / "b" / "book.csv", std::ref(failuresB));
+    a.join();
+    b.join();
+    EXPECT_TRUE(failuresA.empty()) << failuresA.front();
+    EXPECT_TRUE(failuresB.empty()) << failuresB.front();
+    EXPECT_EQ(copiesLeftIn(dir), 0);
+}
+
+TEST(CopyToTemp, CopiesIntoAFolderOfItsOwnRemovedWithTheCopy) {
     const auto dir = scratchDir();
     fs::create_directories(dir / "tmp");
     ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
     writeFile(dir / "sales.xlsx", "new contents");
-    writeFile(dir / "tmp" / "Temp_sales.xlsx", "an older copy, longer than the new one");
-    const std::string copy = engine::CopyToTemp((dir / "sales.xlsx").string());
-    EXPECT_EQ(copy, (dir / "tmp" / "Temp_sales.xlsx").string());
-    EXPECT_EQ(readFile(copy), "new contents");
+    // what another run or user put under the copy's name stays theirs
+    writeFile(dir / "tmp" / "Temp_sales.xlsx", "someone else's");
+    fs::path folder;
+    {
+        const engine::TemporaryCopy copy = engine::CopyToTemp((dir / "sales.xlsx").string());
+        const fs::path path = copy.path();
+        folder = path.parent_path();
+        EXPECT_EQ(path.filename(), "Temp_sales.xlsx");
+        EXPECT_EQ(folder.parent_path(), dir / "tmp");
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        EXPECT_EQ(readFile(path), "new contents");
+    }
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(readFile(dir / "tmp" / "Temp_sales.xlsx"), "someone else's");
     EXPECT_EQ(readFile(dir / "sales.xlsx"), "new contents");
 }
 
@@ -215,10 +277,40 @@ TEST(CopyToTemp, ANameWithoutAFolderIsTakenWhole) {
     writeFile(dir / "plain.csv", "1,2");
     const auto cwd = fs::current_path();
     fs::current_path(dir);
-    const std::string copy = engine::CopyToTemp("plain.csv");
+    const engine::TemporaryCopy copy = engine::CopyToTemp("plain.csv");
     fs::current_path(cwd);
-    EXPECT_EQ(copy, (dir / "tmp" / "Temp_plain.csv").string());
-    EXPECT_EQ(readFile(copy), "1,2");
+    EXPECT_EQ(fs::path(copy.path()).filename(), "Temp_plain.csv");
+    EXPECT_EQ(readFile(copy.path()), "1,2");
+}
+
+TEST(CopyToTemp, TwoSameNamedFilesHaveTheirOwnCopiesAtOnce) {
+    const auto dir = scratchDir();
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    writeSameNamedFiles(dir, "a", "b");
+    const engine::TemporaryCopy a = engine::CopyToTemp((dir / "a" / "book.csv").string());
+    const engine::TemporaryCopy b = engine::CopyToTemp((dir / "b" / "book.csv").string());
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_EQ(readFile(a.path()), "a");
+    EXPECT_EQ(readFile(b.path()), "b");
+}
+
+// A name of 251 bytes leaves no room for "Temp_" in a folder entry's 255.
+TEST(CopyToTemp, ANameTooLongForThePrefixStillGetsACopyOfItsKind) {
+    const auto dir = scratchDir();
+    ScopedEnv tmp("TMPDIR", dir.c_str());
+    std::string stem = "x";
+    while (stem.size() + 3 <= 247) stem += "表";  // three bytes each: a cut must not split one
+    const std::string name = stem + ".csv";
+    ASSERT_LE(name.size(), 255u);
+    ASSERT_GT(name.size() + 5, 255u);
+    fs::create_directories(dir / "in");
+    writeFile(dir / "in" / name, "1,2");
+    const engine::TemporaryCopy copy = engine::CopyToTemp((dir / "in" / name).string());
+    const std::string copyName = fs::path(copy.path()).filename().string();
+    EXPECT_LE(copyName.size(), 255u);
+    EXPECT_EQ(copyName.rfind("Temp_x表", 0), 0u) << copyName;
+    EXPECT_TRUE(copyName.ends_with("表.csv")) << copyName;
+    EXPECT_EQ(readFile(copy.path()), "1,2");
 }
 
 TEST(CopyToTemp, TheFolderIsTmpdirElseTmp) {
@@ -236,17 +328,18 @@ TEST(CopyToTemp, TheFolderIsTmpdirElseTmp) {
     }
 }
 
-TEST(CopyToTemp, ALinkPlantedUnderTheCopysNameIsReplacedNotWrittenThrough) {
+TEST(CopyToTemp, ALinkPlantedUnderTheCopysNameIsNeitherFollowedNorReplaced) {
     const auto dir = scratchDir();
     fs::create_directories(dir / "tmp");
     ScopedEnv tmp("TMPDIR", (dir / "tmp").c_str());
     writeFile(dir / "a.xlsx", "copy me");
     writeFile(dir / "victim", "keep me");
     fs::create_symlink(dir / "victim", dir / "tmp" / "Temp_a.xlsx");
-    const std::string copy = engine::CopyToTemp((dir / "a.xlsx").string());
+    const engine::TemporaryCopy copy = engine::CopyToTemp((dir / "a.xlsx").string());
     EXPECT_EQ(readFile(dir / "victim"), "keep me");
-    EXPECT_FALSE(fs::is_symlink(copy));
-    EXPECT_EQ(readFile(copy), "copy me");
+    EXPECT_TRUE(fs::is_symlink(dir / "tmp" / "Temp_a.xlsx"));
+    EXPECT_FALSE(fs::is_symlink(copy.path()));
+    EXPECT_EQ(readFile(copy.path()), "copy me");
 }
 
 namespace {
@@ -353,7 +446,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     REQUIRE_BOOKS();
     const auto tmp = scratchDir();
     ScopedEnv env("TMPDIR", tmp.c_str());
-    // A copy left by an earlier run, of other contents: it is replaced.
+    // A file of the copy's name, of other contents, is neither read nor replaced.
     writeFile(tmp / "Temp_three.xlsx", "left over");
     FakeMainWindow w = booksWindow("three.xlsx", {0}, "three.xlsx", {1});
     RecordingObserver observer;
@@ -362,7 +455,8 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     EXPECT_TRUE(runComparison(w, s).gSameFile);
     EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[二]を比較中", "待機中"}));
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
-    EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), readFile(books() / "three.xlsx"));
+    EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
+    EXPECT_EQ(copiesLeftIn(tmp), 0);
     EXPECT_EQ(observer.events, (std::vector<std::string>{"shown", "activated:three.xlsx", "activated:Temp_three.xlsx",
                                                          "closing:Temp_three.xlsx"}));
     ASSERT_EQ(observer.shown.size(), 1u);
@@ -401,7 +495,7 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません：ファイルが壊れています"},
         {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません：ファイルが見つかりません"},
         {"file 2 a pipe nobody writes", (dir / "pipe.xlsx").string(), kThree, {0},
-         "ファイル2を開けません：ファイルが見つかりません"},
+         "ファイル2を開けません：ファイルではありません"},
         {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません：パスワードで保護されています"},
         {"a sheet gone from file 1", (books() / "two.xlsx").string(), {"一", "二", "三", "四"}, {0, 3},
          "ファイル1のシート「四」が見つかりません。"},
@@ -444,6 +538,8 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         {"file 1 reordered", "three.xlsx", "two.xlsx", {"三", "二", "一"}, kTwo, {0}, {0}, true, changed1, Side::One},
         {"file 2 renamed", "three.xlsx", "two.xlsx", kThree, {"甲", "丙"}, {0, 1}, {0, 1}, true, changed2, Side::Two},
         {"both, file 1 told first", "three.xlsx", "two.xlsx", {"x"}, {"y"}, {0}, {0}, true, changed1, Side::One},
+        {"a sheet gone from file 2", "three.xlsx", "two.xlsx", kThree, {"甲", "乙", "丙"}, {0}, {2}, true,
+         "ファイル2のシート「丙」が見つかりません。", Side::Two},
         {"only a row not selected differs", "three.xlsx", "two.xlsx", {"一", "x", "三"}, kTwo, {0, 2}, {0, 1}, true,
          "待機中", std::nullopt},
         {"a tool's labels, no check", "three.xlsx", "two.xlsx", {"1"}, {"2"}, {0}, {0}, false, "待機中", std::nullopt},
@@ -472,7 +568,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
             EXPECT_EQ(r.end, engine::RunEnd::Failed);
             EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.last}));  // no pair was begun
             EXPECT_TRUE(observer.events.empty());
-            EXPECT_NE(r.detail.find("listed as"), std::string::npos) << r.detail;
+            EXPECT_NE(r.detail.find(r.staleList == Side::One ? "three.xlsx" : "two.xlsx"), std::string::npos) << r.detail;
         } else {
             EXPECT_EQ(r.end, engine::RunEnd::Shown);
         }
@@ -503,7 +599,9 @@ TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
     {
         lxw_workbook* wb = workbook_new(path.c_str());
         for (int i = 1; i <= kSheets; ++i) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             names.push_back("S" + std::to_string(i));
+            SORONEA_GCC_FALSE_POSITIVE_END
             lxw_worksheet* ws = workbook_add_worksheet(wb, names.back().c_str());
             worksheet_write_number(ws, 0, 0, i, nullptr);
         }

@@ -355,11 +355,177 @@ std::string xlsxDepth(std::uint32_t depth) {
                              repeat("<extLst>", inner) + repeat("</extLst>", inner))});
 }
 
+// A package written entry by entry, stored: the parts, then empty entries up to
+// `entries` in all, with a zip64 end record (libzip takes minutes for a million entries).
+std::uint32_t crc32Of(const std::string& s) {
+    std::uint32_t c = 0xFFFFFFFF;
+    for (const unsigned char byte : s) {
+        c ^= byte;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+void put64(std::string& s, std::uint64_t v) {
+    put32(s, static_cast<std::uint32_t>(v));
+    put32(s, static_cast<std::uint32_t>(v >> 32));
+}
+std::string storedZip(Parts parts, std::uint64_t entries) {
+    for (std::uint64_t i = parts.size(); i < entries; ++i) parts.emplace_back("f/" + std::to_string(i), "");
+    std::string out, directory;
+    for (const auto& [name, bytes] : parts) {
+        const std::uint64_t offset = out.size();
+        const std::uint32_t crc = crc32Of(bytes), size = static_cast<std::uint32_t>(bytes.size());
+        auto common = [&](std::string& s) {
+            put16(s, 20);    // version needed
+            put16(s, 0);     // flags
+            put16(s, 0);     // stored
+            put32(s, 0x21);  // 1980-01-01 00:00
+            put32(s, crc);
+            put32(s, size);
+            put32(s, size);
+            put16(s, static_cast<std::uint32_t>(name.size()));
+            put16(s, 0);  // extra
+        };
+        put32(out, 0x04034b50);
+        common(out);
+        out += name + bytes;
+        put32(directory, 0x02014b50);
+        put16(directory, 20);  // made by
+        common(directory);
+        put16(directory, 0);  // comment
+        put16(directory, 0);  // disk
+        put16(directory, 0);  // internal attributes
+        put32(directory, 0);  // external attributes
+        put32(directory, static_cast<std::uint32_t>(offset));
+        directory += name;
+    }
+    const std::uint64_t directoryAt = out.size(), record64At = directoryAt + directory.size();
+    out += directory;
+    put32(out, 0x06064b50);
+    put64(out, 44);
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, parts.size());
+    put64(out, parts.size());
+    put64(out, directory.size());
+    put64(out, directoryAt);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record64At);
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xFFFF);
+    put16(out, 0xFFFF);
+    put32(out, static_cast<std::uint32_t>(directory.size()));
+    put32(out, static_cast<std::uint32_t>(directoryAt));
+    put16(out, 0);
+    return out;
+}
+
+// A one-sheet workbook whose package lists `entries` entries in all.
+std::string xlsxEntries(std::uint64_t entries) {
+    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+    return storedZip(
+        {{"_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRel +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
+                                 "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                            kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         {"xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}},
+        entries);
+}
+
 // A row element with `n` attributes, its number among them.
 std::string xlsxAttributes(std::uint32_t n) {
     std::string attrs;
     for (std::uint32_t i = 1; i < n; ++i) attrs += " a" + std::to_string(i) + "=\"1\"";
     return xlsxOf({worksheet("<row r=\"1\"" + attrs + "><c r=\"A1\"><v>1</v></c></row>")});
+}
+
+// ---- .xlsb: the same package shape with BIFF12 records -------------------------------
+
+// A record: its type and size as 7-bit variable-length numbers, then the body.
+std::string xlsbRecord(std::uint32_t type, const std::string& body) {
+    std::string r;
+    auto varint = [&r](std::uint32_t v) {
+        do {
+            const unsigned char b = v & 0x7F;
+            v >>= 7;
+            r += static_cast<char>(v ? (b | 0x80) : b);
+        } while (v);
+    };
+    varint(type);
+    varint(static_cast<std::uint32_t>(body.size()));
+    return r + body;
+}
+
+std::string le32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string wideString(const std::string& ascii) {
+    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
+    for (char c : ascii) s += std::string{c, '\0'};
+    return s;
+}
+
+// A binary workbook of the given sheet parts, with a shared-string part when given.
+std::string xlsbOf(const std::vector<std::string>& sheets, const std::string& sharedStrings = "") {
+    std::string book, rels;
+    Parts parts;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        book += xlsbRecord(0x9C, le32(0) + le32(std::uint32_t(i + 1)) + wideString("rId" + n) + wideString("S" + n));
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n +
+                ".bin\"/>";
+    }
+    if (!sharedStrings.empty())
+        rels += "<Relationship Id=\"rSst\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
+    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+    parts.emplace_back("_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
+                                          kRel + "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>");
+    parts.emplace_back("xl/workbook.bin", book);
+    parts.emplace_back("xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + relsNs + "\">" + rels +
+                                                         "</Relationships>");
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".bin", sheets[i]);
+    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.bin", sharedStrings);
+    return zipOf(parts);
+}
+
+const std::string kXlsbFirstRow = xlsbRecord(0x91, "") + xlsbRecord(0x00, le32(0) + le32(0) + std::string(17, '\0'));
+const std::string kXlsbOneCell = kXlsbFirstRow + xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A));
+
+// `cells` numbers, a thousand to a row: a cell with its column, then cells in the short form.
+std::string xlsbSheetCells(std::uint64_t cells) {
+    std::string d = xlsbRecord(0x91, "");
+    const std::string shortRk = xlsbRecord(0x0D, le32(0) + le32(0x0A));
+    for (std::uint32_t r = 0; cells > 0; ++r) {
+        d += xlsbRecord(0x00, le32(r) + le32(0) + std::string(17, '\0'));
+        const std::uint64_t n = std::min<std::uint64_t>(cells, 1000);
+        d += xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A)) + repeat(shortRk, n - 1);
+        cells -= n;
+    }
+    return d;
+}
+
+// A sheet part of exactly `bytes` bytes (2^21 to 2^28): one cell, then a record no
+// reader knows, whose header takes six bytes.
+std::string xlsbSheetOfSize(std::uint64_t bytes) {
+    return kXlsbOneCell + xlsbRecord(0x0400, std::string(bytes - kXlsbOneCell.size() - 6, '\0'));
+}
+
+// One shared string of `bytes` bytes of UTF-8 in A1.
+std::string xlsbString(std::uint64_t bytes) {
+    const std::string sheet = kXlsbFirstRow + xlsbRecord(0x07, le32(0) + le32(0) + le32(0));
+    return xlsbOf({sheet}, xlsbRecord(0x13, std::string(1, '\0') + wideString(std::string(bytes, 'x'))));
 }
 
 // ---- .ods and .fods ------------------------------------------------------------------
@@ -512,10 +678,25 @@ const Bound kBounds[] = {
      [] { return xlsxSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XlsxStringLength", "book.xlsx", [] { return xlsxString(limits::kMaxStringBytes); },
      [] { return xlsxString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
+    {"XlsxZipEntries", "book.xlsx", [] { return xlsxEntries(limits::kMaxZipEntries); },
+     [] { return xlsxEntries(limits::kMaxZipEntries + 1); }, OpenFailure::TooLarge},
     {"XlsxXmlDepth", "book.xlsx", [] { return xlsxDepth(limits::kMaxXmlDepth); },
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
      [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
+
+    {"XlsbPartSize", "book.xlsb", [] { return xlsbOf({xlsbSheetOfSize(kPart)}); },
+     [] { return xlsbOf({xlsbSheetOfSize(kPart + 1)}); }, OpenFailure::TooLarge},
+    {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbSheetCells(kSheetCells)}); },
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells + 1)}); }, OpenFailure::TooLarge},
+    {"XlsbCellsPerWorkbook", "book.xlsb",
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells)}); },
+     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells + 1)}); },
+     OpenFailure::TooLarge},
+    {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
+     [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
+    {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },
+     [] { return xlsbString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
 
     {"OdsCellsPerSheet", "book.ods", [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)))); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells + 1)))); }, OpenFailure::TooLarge},
@@ -559,6 +740,15 @@ TEST_P(ReaderBound, RefusesJustPastItCheaplyAndOpensAtIt) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, ReaderBound, testing::ValuesIn(kBounds),
                          [](const testing::TestParamInfo<Bound>& info) { return std::string(info.param.name); });
+
+// A directory far past the bound costs no more than one just past it.
+TEST(ReaderClaims, AMillionEntryPackageIsRefusedCheaply) {
+    const Outcome o = openMeasured("book.xlsx", xlsxEntries(1'000'000));
+    ASSERT_FALSE(o.opened);
+    EXPECT_EQ(reasonText(o.failure), reasonText(OpenFailure::TooLarge)) << o.where;
+    EXPECT_LT(o.seconds, kMaxSeconds) << o.where;
+    EXPECT_LT(o.peakMb, kMaxPeakMb) << o.where;
+}
 
 // Claimed counts are not trusted: a shared-string table that claims four billion strings
 // but holds one costs what it holds.

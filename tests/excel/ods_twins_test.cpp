@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
 
 // The corpus holds the same workbooks saved as .ods and as .xlsx or .xls by the office
 // suites. Read through soronea-dump, each twin must give the same values and fonts of
@@ -32,21 +33,13 @@ std::vector<std::string> split(const std::string& line) {
 
 Dump dump(const std::filesystem::path& file) {
     Dump d;
-    const std::string cmd = std::string("'") + SORONEA_DUMP_EXE + "' '" + file.string() + "' 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        d.exitCode = -1;
-        return d;
-    }
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    const int status = pclose(p);
-    d.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const soronea::test::DumpRun run = soronea::test::runDump({file.string()});
+    d.exitCode = run.code;
     if (d.exitCode != 0) {
-        d.err = text;
+        d.err = run.err;
         return d;
     }
+    const std::string& text = run.out;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const auto f = split(line);

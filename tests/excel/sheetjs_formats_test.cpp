@@ -27,10 +27,7 @@ XLSX.writeFile(wb, dir + '/formats.xls', {bookType: 'biff8'});
 )JS";
 
 const std::string& fixtureDir() {
-    static const std::string dir = [] {
-        const auto d = soronea::test::scratchDir().string();
-        return soronea::test::runNode(kScript, {d}) == 0 ? d : std::string();
-    }();
+    static const std::string dir = soronea::test::writtenByNode(kScript);
     return dir;
 }
 

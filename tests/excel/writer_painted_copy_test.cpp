@@ -1,9 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "excel/open_error.h"
 #include "excel/workbook_data.h"
@@ -648,19 +654,143 @@ sys.exit(1 if failed or checked == 0 else 0)
     EXPECT_EQ(runPython(check, {list.string()}), 0);
 }
 
-TEST(WriterPaintedCopy, ExtensionFollowsMacros) {
+// The openpyxl fixture written to `path` and read back, with A1 painted; null when
+// openpyxl failed.
+std::unique_ptr<WorkbookData> paintedFixture(const fs::path& path) {
+    if (runPython(kOpenpyxlFixture, {path.string()}) != 0) return nullptr;
+    auto wb = readWorkbook(path.string());
+    wb->sheets[0]->paint(1, 1, rgb(255, 0, 0));
+    return wb;
+}
+
+// The extension proposed follows macros; a copy built from the model is an .xlsx
+// whatever name is chosen for it, and a package copy goes where it is told.
+TEST(WriterPaintedCopy, ExtensionFollowsMacrosAndTheModel) {
     struct {
         const char* path;
         FileFormat format;
         const char* ext;
-    } cases[] = {{"/a/b.xlsx", FileFormat::Xlsx, ".xlsx"}, {"/a/b.XLSM", FileFormat::Xlsx, ".xlsm"},
-                 {"/a/b.xltm", FileFormat::Xlsx, ".xlsm"}, {"/a/b.xltx", FileFormat::Xlsx, ".xlsx"},
-                 {"/a/b.xls", FileFormat::Xls, ".xlsx"},   {"/a/b.csv", FileFormat::Csv, ".xlsx"},
-                 {"/a.d/b", FileFormat::Ods, ".xlsx"}};
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"/a/b.xlsx", FileFormat::Xlsx, ".xlsx", "/c/d.anything", "/c/d.anything"},
+        {"/a/b.XLSM", FileFormat::Xlsx, ".xlsm", "/c/d.xlsm", "/c/d.xlsm"},
+        {"/a/b.xltm", FileFormat::Xlsx, ".xlsm", "/c/d.xltm", "/c/d.xltm"},
+        {"/a/b.xltx", FileFormat::Xlsx, ".xlsx", "/c/d.xlsx", "/c/d.xlsx"},
+        {"/a/b.xls", FileFormat::Xls, ".xlsx", "/a/b.xls", "/a/b.xlsx"},
+        {"/a/b.xls", FileFormat::Xls, ".xlsx", "/a/b.xlsm", "/a/b.xlsx"},
+        {"/a/b.csv", FileFormat::Csv, ".xlsx", "/a/b.CSV", "/a/b.xlsx"},
+        {"/a/b.csv", FileFormat::Csv, ".xlsx", "/a/b.v2", "/a/b.v2.xlsx"},
+        {"/a/b.ods", FileFormat::Ods, ".xlsx", "/a/b.ods", "/a/b.xlsx"},
+        {"/a/b.fods", FileFormat::Fods, ".xlsx", "/a/b.xlsx", "/a/b.xlsx"},
+        {"/a.d/b", FileFormat::Ods, ".xlsx", "/a.d/b", "/a.d/b.xlsx"},
+    };
     for (const auto& c : cases) {
         WorkbookData wb;
         wb.path = c.path;
         wb.format = c.format;
         EXPECT_EQ(paintedCopyExtension(wb), c.ext) << c.path;
+        EXPECT_EQ(paintedCopyPath(wb, c.chosen), c.written) << c.path << " saved as " << c.chosen;
     }
+}
+
+// The stamp taken when the workbook was read (size, time, a hash of the bytes) must
+// still match: sheet names alone do not show that the cells moved.
+TEST(WriterPaintedCopy, APackageChangedSinceItWasReadIsNotPatched) {
+    const auto dir = scratchDir();
+    const auto original = dir / "in.xlsx";
+    const char* const kEditCell = "import sys, openpyxl\n"
+                                  "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                                  "wb['数値'].insert_rows(1)\n"
+                                  "wb.save(sys.argv[1])\n";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"saved over by another program with the same sheets",
+         [&] { ASSERT_EQ(runPython(kEditCell, {original.string()}), 0); }},
+        {"one byte changed, size and time put back",
+         [&] {
+             struct stat before {};
+             ::stat(original.c_str(), &before);
+             std::fstream f(original, std::ios::in | std::ios::out | std::ios::binary);
+             f.seekp(static_cast<std::streamoff>(fs::file_size(original) / 2));
+             f.put('\x5A');
+             f.close();
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             ::utimensat(AT_FDCWD, original.c_str(), times, 0);
+         }},
+        {"touched",
+         [&] {
+             const timespec times[2] = {{0, UTIME_NOW}, {1'000'000'000, 0}};
+             ::utimensat(AT_FDCWD, original.c_str(), times, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto wb = paintedFixture(original);
+        ASSERT_TRUE(wb);
+        savePaintedCopy(*wb, (dir / "unchanged.xlsx").string());  // the original as read: patched
+        c.change();
+        const auto destination = dir / "copy.xlsx";
+        try {
+            savePaintedCopy(*wb, destination.string());
+            ADD_FAILURE() << "patched a package that changed";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.failure(), SaveFailure::SourceChanged) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(destination));
+        // what the window shows can still be saved as a new workbook
+        saveModelCopy(*wb, destination.string());
+        EXPECT_EQ(readSheetNames(destination.string()).size(), 3u);
+        fs::remove(destination);
+    }
+}
+
+// As editors save: the link stays, its target gets the bytes, even in another folder.
+TEST(WriterPaintedCopy, SavingOverASymbolicLinkWritesToItsTarget) {
+    const auto dir = scratchDir();
+    auto wb = paintedFixture(dir / "in.xlsx");
+    ASSERT_TRUE(wb);
+    fs::create_directories(dir / "destdir" / "real");
+    fs::create_directories(dir / "links");
+    std::ofstream(dir / "destdir" / "real" / "out.xlsx") << "old contents";
+    fs::permissions(dir / "destdir" / "real" / "out.xlsx", fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../destdir/real/out.xlsx", dir / "links" / "out.xlsx");
+    fs::create_symlink(dir / "destdir" / "real" / "new.xlsx", dir / "links" / "dangling.xlsx");
+    for (const char* link : {"out.xlsx", "dangling.xlsx"}) {
+        SCOPED_TRACE(link);
+        savePaintedCopy(*wb, (dir / "links" / link).string());
+        EXPECT_TRUE(fs::is_symlink(dir / "links" / link));
+        const auto target = fs::canonical(dir / "links" / link);
+        EXPECT_EQ(target.parent_path(), fs::canonical(dir / "destdir" / "real"));
+        EXPECT_EQ(readSheetNames(target.string()), (std::vector<std::string>{"数値", "Second", "Empty"}));
+    }
+    EXPECT_EQ(fs::status(dir / "destdir" / "real" / "out.xlsx").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& e : fs::directory_iterator(dir / "links")) EXPECT_TRUE(fs::is_symlink(e.path())) << e.path();
+}
+
+// A save killed midway leaves its hidden temporary file; the next save to that folder
+// removes it, and leaves alone one that a save in progress still holds.
+TEST(WriterPaintedCopy, TemporaryFilesOfAKilledSaveGoAtTheNextSaveToTheirFolder) {
+    const auto dir = scratchDir();
+    auto wb = paintedFixture(dir / "in.xlsx");
+    ASSERT_TRUE(wb);
+    const auto left = dir / ".~soronea-out.xlsx-Ab12Cd";
+    const auto inUse = dir / ".~soronea-other.xlsx-Ef34Gh";
+    std::ofstream(left) << std::string(1 << 20, 'x');
+    std::ofstream(inUse) << "being written";
+    const int held = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    savePaintedCopy(*wb, (dir / "out.xlsx").string());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(inUse));
+    // once its holder is gone it is a leftover too
+    ::close(held);
+    savePaintedCopy(*wb, (dir / "out.xlsx").string());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"in.xlsx", "out.xlsx"}));
 }

@@ -9,38 +9,12 @@
 #include <string>
 
 #include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
 
 namespace {
 
-struct DumpRun {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-DumpRun dump(const std::string& args) {
-    const auto errFile = soronea::test::scratchDir() / "stderr.txt";
-    const std::string cmd = std::string(quoted(SORONEA_DUMP_EXE)) + " " + args + " 2>" + quoted(errFile.string());
-    DumpRun r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    FILE* e = fopen(errFile.c_str(), "rb");
-    if (e) {
-        while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
-        fclose(e);
-    }
-    return r;
-}
+using soronea::test::DumpRun;
+using soronea::test::runDump;
 
 const char* kScript = R"PY(
 import datetime, sys
@@ -67,7 +41,7 @@ wb.save(sys.argv[1])
 TEST(XlsxDump, WritesSheetsAndCellsTabSeparated) {
     const auto path = (soronea::test::scratchDir() / "dump.xlsx").string();
     ASSERT_EQ(soronea::test::runPython(kScript, {path}), 0);
-    const DumpRun r = dump(quoted(path));
+    const DumpRun r = runDump({path});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string fill = std::to_string(0x10 + 256 * 0x20 + 65536 * 0x30);
     EXPECT_EQ(r.out,
@@ -82,7 +56,7 @@ TEST(XlsxDump, WritesSheetsAndCellsTabSeparated) {
               "cell\t1\t4\t4\tnumber\t1E-05\tCalibri\t11\tFalse\t-\n"
               "sheet\t2\t空\t1\t1\t0\t0\n");
 
-    const DumpRun names = dump("--names " + quoted(path));
+    const DumpRun names = runDump({"--names", path});
     EXPECT_EQ(names.code, 0);
     EXPECT_EQ(names.out, "Tab\\tName\n空\n");
 }
@@ -95,16 +69,17 @@ TEST(XlsxDump, FailureWritesTheStatusTextOnlyToStderr) {
     fputs("PK\x03\x04 cut short", f);
     fclose(f);
     struct Case {
-        std::string args, err;
+        std::vector<std::string> args;
+        std::string err;
     };
     const std::vector<Case> cases = {
-        {quoted((dir / "absent.xlsx").string()), "ファイル1を開けません：ファイルが見つかりません\n"},
-        {quoted(broken.string()), "ファイル1を開けません：ファイルが壊れています\n"},
-        {"--names " + quoted(broken.string()), "ファイル1を開けません：ファイルが壊れています\n"},
+        {{(dir / "absent.xlsx").string()}, "ファイル1を開けません：ファイルが見つかりません\n"},
+        {{broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
+        {{"--names", broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        const DumpRun r = dump(c.args);
+        SCOPED_TRACE(c.args.back());
+        const DumpRun r = runDump(c.args);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);

@@ -448,8 +448,9 @@ TEST(XlsxPackage, HostileAndBrokenInputGetsItsReason) {
         {"shared string index past the table", oneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>"),
          OpenFailure::Corrupt},
         {"no workbook part", Parts{{"hello.txt", "hi"}}, OpenFailure::Unsupported},
-        {"binary workbook", Parts{{"_rels/.rels", packageRels("xl/workbook.bin")}, {"xl/workbook.bin", "\x01\x02"}},
-         OpenFailure::Unsupported},
+        // a record whose body runs past the part
+        {"binary workbook cut short", Parts{{"_rels/.rels", packageRels("xl/workbook.bin")}, {"xl/workbook.bin", "\x01\x02"}},
+         OpenFailure::Corrupt},
         {"duplicate entry up to letter case",
          [] {
              Parts p = oneSheet("");

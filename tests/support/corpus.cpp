@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "excel/gcc_false_positive.h"
+
 namespace soronea::test {
 
 std::filesystem::path corpusDir() {
@@ -62,7 +64,9 @@ std::string scriptCommand(const std::string& interpreter, const std::string& fil
     const auto file = scratchDir() / fileName;
     std::ofstream(file) << script;
     std::string cmd = interpreter + " " + quote(file.string());
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quote(a);
+    SORONEA_GCC_FALSE_POSITIVE_END
     return cmd;
 }
 
@@ -81,6 +85,11 @@ int runPython(const std::string& script, const std::vector<std::string>& args) {
 int runNode(const std::string& script, const std::vector<std::string>& args) {
     const std::string modules = std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules";
     return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
+}
+
+std::string writtenByNode(const std::string& script) {
+    const auto dir = scratchDir().string();
+    return runNode(script, {dir}) == 0 ? dir : std::string();
 }
 
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {

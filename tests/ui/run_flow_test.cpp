@@ -190,7 +190,8 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
         qunsetenv("TMPDIR");
         QCOMPARE(status(), QStringLiteral("待機中"));
-        QVERIFY(fs::exists(tmp / "Temp_a.xlsx"));
+        // the copy went with the run: the temporary folder is as it was
+        QVERIFY(fs::is_empty(tmp));
         QCOMPARE(observer.events.size(), 4);
         QCOMPARE(observer.events.back(), QStringLiteral("closing Temp_a.xlsx"));
         auto& app = *observer.shown.at(0);
@@ -290,6 +291,15 @@ private slots:
         auto& first = observer.shown.at(0)->Workbooks().Item(1).Sheets().Item(1);
         QCOMPARE(first.Name(), std::string("S3"));
         QVERIFY(first.data().painted(3, 2).has_value());
+
+        // A selected sheet gone from the file is named, and the list read again too.
+        list(Side::One)->clearSelection();
+        clickRow(Side::One, 2);
+        QCOMPARE(writeBook(book, "S3"), 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(status(), QStringLiteral("ファイル1のシート「S1」が見つかりません。"));
+        QCOMPARE(rows(Side::One), QStringList{"S3"});
+        QCOMPARE(observer.events.size(), 3);
     }
 
     // A failed load of a new path keeps the old rows, which then name sheets of another

@@ -11,9 +11,15 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/compare_sheets.h"
 #include "engine/run_progress.h"
 #include "excel/application.h"
+#include "excel/workbook_reader.h"
+#include "tests/support/corpus.h"
 #include "tests/support/whole_grid.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
@@ -22,6 +28,7 @@
 
 using namespace soronea;
 using soronea::excel::rgb;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,6 +56,32 @@ struct ShowCounter : QObject {
     }
 };
 
+// Dialogs that answer as told and keep what they were shown.
+struct ScriptedDialogs {
+    QString savePath;
+    bool answer = true;
+    QStringList filters, questions, warnings;
+
+    ui::ViewerDialogs dialogs() {
+        ui::ViewerDialogs d = ui::ViewerDialogs::desktop();
+        d.saveFileName = [this](QWidget*, const QString&, const QString& filter) {
+            filters << filter;
+            return savePath;
+        };
+        d.ask = [this](QWidget*, const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        };
+        d.warn = [this](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
+        return d;
+    }
+};
+
+std::string fileBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 QString statusCount(ui::WorkbookWindow* w) {
     return w->findChild<QLabel*>(QStringLiteral("differenceCount"))->text();
 }
@@ -70,6 +103,8 @@ private slots:
     void aFailedSaveSaysWhyAndKeepsTheWindow();
     void aSaveWritesTheCopyWithItsExtension();
     void aGoneOriginalCanStillBeSavedFromWhatIsShown();
+    void anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt();
+    void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
 };
@@ -393,6 +428,79 @@ void ViewerWindowTest::aGoneOriginalCanStillBeSavedFromWhatIsShown() {
     QVERIFY2(questions[0].contains("元のファイルを読めません"), qPrintable(questions[0]));
     QVERIFY(warnings.isEmpty());
     QVERIFY(QFileInfo(dir.filePath("kept.xlsx")).size() > 0);
+}
+
+void ViewerWindowTest::anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt() {
+    const fs::path dir = test::scratchDir();
+    const fs::path original = dir / "book.xls";
+    QCOMPARE(test::runPython("import sys, xlwt\n"
+                             "wb = xlwt.Workbook(); ws = wb.add_sheet('S')\n"
+                             "for r in range(40): ws.write(r, 0, xlwt.Formula('%d+1' % r))\n"
+                             "wb.save(sys.argv[1])\n",
+                             {original.string()}),
+             0);
+    const std::string before = fileBytes(original);
+    ui::ViewerManager manager;
+    ScriptedDialogs script;
+    script.savePath = QString::fromStdString(original.string());  // "save under its own name"
+    script.answer = false;
+    manager.setDialogs(script.dialogs());
+    const QStringList& filters = script.filters;
+    const QStringList& questions = script.questions;
+    const QStringList& warnings = script.warnings;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(excel::readWorkbook(original.string()));
+    wb.data().sheets[0]->paint(1, 1, rgb(255, 255, 0));
+    app->SetVisible(true);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(w->saveAs());
+    QVERIFY(warnings.isEmpty());
+    QVERIFY(questions.isEmpty());
+    QVERIFY2(filters.value(0).contains("*.xlsx") && filters.value(0).contains("book.xls"), qPrintable(filters.value(0)));
+    QCOMPARE(excel::readSheetNames((dir / "book.xlsx").string()), std::vector<std::string>{"S"});
+    QVERIFY(fileBytes(original) == before);
+    QVERIFY2(w->statusBar()->currentMessage().endsWith("book.xlsx"), qPrintable(w->statusBar()->currentMessage()));
+    // the dialog asked about book.xls, not about the book.xlsx now there: that is asked here
+    const std::string saved = fileBytes(dir / "book.xlsx");
+    std::ofstream(dir / "book.xlsx", std::ios::binary) << "someone's file";
+    QVERIFY(!w->saveAs());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains("book.xlsx"), qPrintable(questions[0]));
+    QCOMPARE(fileBytes(dir / "book.xlsx"), std::string("someone's file"));
+    script.answer = true;
+    QVERIFY(w->saveAs());
+    QCOMPARE(excel::readSheetNames((dir / "book.xlsx").string()), std::vector<std::string>{"S"});
+    QVERIFY(fileBytes(original) == before);
+}
+
+void ViewerWindowTest::anOriginalChangedOnDiskIsOfferedAsANewWorkbook() {
+    const fs::path dir = test::scratchDir();
+    const fs::path original = dir / "book.xlsx";
+    const char* const kBook = "import sys, openpyxl\n"
+                              "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'S'\n"
+                              "for r in range(1, int(sys.argv[2]) + 1): ws.cell(row=r, column=1, value=r)\n"
+                              "wb.save(sys.argv[1])\n";
+    QCOMPARE(test::runPython(kBook, {original.string(), "5"}), 0);
+    ui::ViewerManager manager;
+    ScriptedDialogs script;
+    script.savePath = QString::fromStdString((dir / "kept.xlsx").string());
+    manager.setDialogs(script.dialogs());
+    const QStringList& questions = script.questions;
+    const QStringList& warnings = script.warnings;
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(excel::readWorkbook(original.string()));
+    wb.data().sheets[0]->paint(2, 1, rgb(255, 255, 0));
+    app->SetVisible(true);
+    // another program saves over the original after the run, keeping its sheet names
+    QCOMPARE(test::runPython(kBook, {original.string(), "9"}), 0);
+    auto* w = manager.windowOf(wb);
+    QVERIFY(w->saveAs());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains("元のファイルが開いた後で変更されています"), qPrintable(questions[0]));
+    QVERIFY(warnings.isEmpty());
+    // what the window shows: five rows, not the nine the file has now
+    auto kept = excel::readWorkbook((dir / "kept.xlsx").string());
+    QCOMPARE(kept->sheets[0]->cells().size(), std::size_t(5));
 }
 
 void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {

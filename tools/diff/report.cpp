@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "excel/gcc_false_positive.h"
+
 namespace soronea::tools {
 namespace {
 
@@ -239,8 +241,10 @@ public:
         }
         out_ << csvField(d.cell1) << "," << csvField(d.cell2) << ",";
         std::string what;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (const auto& c : kCriteria)
             if (d.texts.*(c.differs)) what += (what.empty() ? "" : " ") + std::string(c.json);
+        SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)
             out_ << "," << csvField(textOf(d.texts.one, c).value_or("")) << ","

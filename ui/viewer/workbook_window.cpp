@@ -34,9 +34,12 @@ QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toStri
 
 QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
 
-QString filterFor(const QString& extension) {
-    return extension == QLatin1String(".xlsm") ? QStringLiteral("Excel マクロ有効ブック (*.xlsm)")
-                                               : QStringLiteral("Excel ブック (*.xlsx)");
+QString filterFor(const excel::WorkbookData& workbook) {
+    if (excel::copiedThroughModel(workbook))
+        return QStringLiteral("Excel ブック（%1 の内容から新しい .xlsx ブックとして保存） (*.xlsx)")
+            .arg(QFileInfo(QString::fromStdString(workbook.path)).fileName());
+    return excel::paintedCopyExtension(workbook) == ".xlsm" ? QStringLiteral("Excel マクロ有効ブック (*.xlsm)")
+                                                            : QStringLiteral("Excel ブック (*.xlsx)");
 }
 
 }  // namespace
@@ -288,10 +291,7 @@ bool WorkbookWindow::writeCopy(const QString& path) {
                                   QString::fromStdString(excel::saveReasonText(e.failure()))))) {
             try {
                 // the new workbook carries no macros: an .xlsm name would not open
-                QString target = path;
-                if (QFileInfo(target).suffix().compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0)
-                    target = target.left(target.size() - 5) + QStringLiteral(".xlsx");
-                excel::saveModelCopy(workbook_->data(), target.toStdString());
+                excel::saveModelCopy(workbook_->data(), excel::modelCopyPath(path.toStdString()));
                 return true;
             } catch (const excel::SaveError& again) {
                 dialogs_.warn(this, QStringLiteral("保存できません"),
@@ -318,9 +318,17 @@ bool WorkbookWindow::saveAs() {
     if (detached_) return false;
     const QString proposed = proposedSavePath();
     const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
-    QString path = dialogs_.saveFileName(this, proposed, filterFor(extension));
-    if (path.isEmpty()) return false;
-    if (QFileInfo(path).suffix().isEmpty()) path += extension;
+    const QString chosen = dialogs_.saveFileName(this, proposed, filterFor(workbook_->data()));
+    if (chosen.isEmpty()) return false;
+    QString path = QFileInfo(chosen).suffix().isEmpty() ? chosen + extension : chosen;
+    // A copy built from the model is an .xlsx package: under an .xls name it would
+    // replace that file with one no reader of .xls opens.
+    path = QString::fromStdString(excel::paintedCopyPath(workbook_->data(), path.toStdString()));
+    // The dialog asked about replacing the name chosen, not this one.
+    if (path != chosen && QFileInfo::exists(path) &&
+        !(dialogs_.ask && dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
+                                       QStringLiteral("%1 は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(path)))))
+        return false;
     if (!writeCopy(path)) return false;
     statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
     return true;

@@ -1,0 +1,129 @@
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+namespace soronea::excel::xlsb {
+
+// Record types of the binary workbook parts that the reader looks at.
+namespace rec {
+constexpr std::uint32_t RowHdr = 0x0000;
+constexpr std::uint32_t CellBlank = 0x0001;
+constexpr std::uint32_t CellRk = 0x0002;
+constexpr std::uint32_t CellError = 0x0003;
+constexpr std::uint32_t CellBool = 0x0004;
+constexpr std::uint32_t CellReal = 0x0005;
+constexpr std::uint32_t CellSt = 0x0006;
+constexpr std::uint32_t CellIsst = 0x0007;
+constexpr std::uint32_t FmlaString = 0x0008;
+constexpr std::uint32_t FmlaNum = 0x0009;
+constexpr std::uint32_t FmlaBool = 0x000A;
+constexpr std::uint32_t FmlaError = 0x000B;
+// Cells in the short form leave out the column: each follows the one before it.
+constexpr std::uint32_t ShortBlank = 0x000C;
+constexpr std::uint32_t ShortRk = 0x000D;
+constexpr std::uint32_t ShortError = 0x000E;
+constexpr std::uint32_t ShortBool = 0x000F;
+constexpr std::uint32_t ShortReal = 0x0010;
+constexpr std::uint32_t ShortSt = 0x0011;
+constexpr std::uint32_t ShortIsst = 0x0012;
+constexpr std::uint32_t SstItem = 0x0013;
+constexpr std::uint32_t FrtBegin = 0x0023;
+constexpr std::uint32_t FrtEnd = 0x0024;
+constexpr std::uint32_t Font = 0x002B;
+constexpr std::uint32_t Fmt = 0x002C;
+constexpr std::uint32_t Fill = 0x002D;
+constexpr std::uint32_t Xf = 0x002F;
+constexpr std::uint32_t ColInfo = 0x003C;
+constexpr std::uint32_t CellRString = 0x003E;
+constexpr std::uint32_t BeginSheetData = 0x0091;
+constexpr std::uint32_t EndSheetData = 0x0092;
+constexpr std::uint32_t WbProp = 0x0099;
+constexpr std::uint32_t BundleSh = 0x009C;
+constexpr std::uint32_t BeginSst = 0x009F;
+constexpr std::uint32_t WsFmtInfo = 0x01E5;
+constexpr std::uint32_t IndexedColor = 0x0235;
+constexpr std::uint32_t BeginIndexedColors = 0x0236;
+constexpr std::uint32_t EndIndexedColors = 0x0237;
+constexpr std::uint32_t BeginFills = 0x025B;
+constexpr std::uint32_t EndFills = 0x025C;
+constexpr std::uint32_t BeginFonts = 0x0263;
+constexpr std::uint32_t EndFonts = 0x0264;
+constexpr std::uint32_t BeginCellXfs = 0x0269;
+constexpr std::uint32_t EndCellXfs = 0x026A;
+}  // namespace rec
+
+// One record: its type and its body, a view into the part.
+struct Record {
+    std::uint32_t type = 0;
+    std::span<const unsigned char> body;
+    std::size_t offset = 0;  // of the record's header in the part
+};
+
+// Walks the records of a part. A record's type and size are variable-length integers
+// of 7 bits a byte (at most 2 bytes for a type, 4 for a size).
+class RecordReader {
+public:
+    RecordReader(std::span<const unsigned char> part, const std::string& path, const std::string& partName)
+        : part_(part), path_(path), partName_(partName) {}
+    // False at the end of the part; Corrupt when a record runs past it.
+    bool next(Record& r);
+    [[noreturn]] void fail(const Record& r, const std::string& what) const;
+    const std::string& path() const { return path_; }
+    const std::string& partName() const { return partName_; }
+
+private:
+    bool nextAny(Record& r);
+    std::span<const unsigned char> part_;
+    const std::string& path_;
+    const std::string& partName_;
+    std::size_t pos_ = 0;
+};
+
+// Reads the fields of one record body in order; every read says whether the body held it.
+class Fields {
+public:
+    explicit Fields(std::span<const unsigned char> body) : b_(body) {}
+    bool u8(std::uint8_t& v) { return get(&v, 1); }
+    bool u16(std::uint16_t& v) { return le(v, 2); }
+    bool u32(std::uint32_t& v) { return le(v, 4); }
+    bool f64(double& v) {
+        std::uint64_t bits = 0;
+        if (!le(bits, 8)) return false;
+        std::memcpy(&v, &bits, 8);
+        return true;
+    }
+    bool skip(std::size_t n) {
+        if (b_.size() - pos_ < n) return false;
+        pos_ += n;
+        return true;
+    }
+    // An XLWideString: a count of UTF-16 units, then the units; as UTF-8, with the
+    // count in `units` when asked for.
+    bool wideString(std::string& out, std::uint32_t* units = nullptr);
+    // An XLNullableWideString: the same, or a count of 0xFFFFFFFF for no string.
+    bool nullableWideString(std::string& out);
+    std::size_t left() const { return b_.size() - pos_; }
+
+private:
+    bool get(void* out, std::size_t n) {
+        if (b_.size() - pos_ < n) return false;
+        std::memcpy(out, b_.data() + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    template <class T>
+    bool le(T& v, std::size_t n) {
+        if (b_.size() - pos_ < n) return false;
+        T x = 0;
+        for (std::size_t i = 0; i < n; ++i) x |= T(b_[pos_ + i]) << (8 * i);
+        v = x;
+        pos_ += n;
+        return true;
+    }
+    std::span<const unsigned char> b_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace soronea::excel::xlsb

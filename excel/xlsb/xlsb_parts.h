@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "excel/sheet.h"
+#include "excel/sheet_builder.h"
+#include "excel/string_pool.h"
+#include "excel/style.h"
+
+// The parts of a binary workbook (.xlsb): BIFF12 records in the same package shape as
+// an .xlsx, with the theme and the relationships still XML.
+namespace soronea::excel::xlsb {
+
+using Bytes = std::span<const unsigned char>;
+
+struct SheetEntry {
+    std::string name;
+    std::string relId;
+    bool hidden = false;
+};
+
+struct WorkbookPart {
+    std::vector<SheetEntry> sheets;
+    bool date1904 = false;
+};
+
+// The sheet list and the date system, from the workbook part alone.
+WorkbookPart readWorkbookPart(Bytes part, const std::string& path, const std::string& partName);
+
+// Fonts, fills, number formats and cell formats of the styles part into `styles`.
+void readStyles(Bytes part, const std::string& path, const std::string& partName,
+                const std::vector<Rgb>& themeColors, StyleTable& styles);
+
+// The shared strings as indices into `pool`: rich-text runs keep their fonts (from
+// `styles`), phonetic runs are dropped.
+std::vector<std::uint32_t> readSharedStrings(Bytes part, const std::string& path, const std::string& partName,
+                                             const StyleTable& styles, StringPool& pool);
+
+struct SheetContext {
+    const std::string& path;
+    const StyleTable& styles;
+    const std::vector<std::uint32_t>& sharedStrings;
+    StringPool& pool;
+    bool date1904 = false;
+    WorkbookCells* workbookCells = nullptr;
+};
+
+// Cells, row formats and column formats of a worksheet part into `sheet`, finished.
+void readWorksheet(Bytes part, const std::string& partName, SheetContext& context, Sheet& sheet);
+
+}  // namespace soronea::excel::xlsb

@@ -1,0 +1,71 @@
+#include "excel/xlsb/xlsb_reader.h"
+
+#include <unordered_map>
+
+#include "excel/open_error.h"
+#include "excel/xlsb/xlsb_parts.h"
+#include "excel/xlsx/xlsx_styles.h"
+#include "excel/xlsx/xlsx_workbook_part.h"
+
+namespace soronea::excel::xlsb {
+namespace {
+
+using xlsx::Relationship;
+using xlsx::firstOfType;
+
+Bytes bytesOf(const std::string& s) { return {reinterpret_cast<const unsigned char*>(s.data()), s.size()}; }
+
+}  // namespace
+
+bool isBinaryWorkbookPart(const std::string& part) {
+    return part.size() >= 4 && part.compare(part.size() - 4, 4, ".bin") == 0;
+}
+
+std::unique_ptr<WorkbookData> readXlsb(xlsx::Package& package, const std::string& workbookPart) {
+    const std::string& path = package.path();
+    const WorkbookPart book = readWorkbookPart(bytesOf(package.read(workbookPart)), path, workbookPart);
+    const std::vector<Relationship> rels = package.relationships(workbookPart);
+
+    auto data = std::make_unique<WorkbookData>();
+    data->path = path;
+    data->format = FileFormat::Xlsb;
+    data->date1904 = book.date1904;
+
+    std::vector<Rgb> themeColors;
+    if (const Relationship* theme = firstOfType(rels, "theme"); theme && package.has(theme->target))
+        themeColors = xlsx::readThemeColors(package.readXml(theme->target), path, theme->target);
+    if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
+        readStyles(bytesOf(package.read(styles->target)), path, styles->target, themeColors, data->styles);
+    std::vector<std::uint32_t> sharedStrings;
+    if (const Relationship* sst = firstOfType(rels, "sharedStrings"); sst && package.has(sst->target))
+        sharedStrings = readSharedStrings(bytesOf(package.read(sst->target)), path, sst->target, data->styles,
+                                          data->strings);
+
+    std::unordered_map<std::string, const Relationship*> byId;
+    for (const auto& rel : rels) byId.emplace(rel.id, &rel);
+    WorkbookCells cells;
+    SheetContext context{path, data->styles, sharedStrings, data->strings, book.date1904, &cells};
+    for (const SheetEntry& entry : book.sheets) {
+        const auto it = byId.find(entry.relId);
+        const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
+        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
+        sheet.hidden = entry.hidden;
+        // A chart sheet or a sheet whose part is missing keeps its place, empty.
+        if (!rel || sheet.kind == SheetKind::Chartsheet || !package.has(rel->target)) {
+            sheet.finish();
+            continue;
+        }
+        readWorksheet(bytesOf(package.read(rel->target)), rel->target, context, sheet);
+    }
+    return data;
+}
+
+std::vector<std::string> readXlsbSheetNames(xlsx::Package& package, const std::string& workbookPart) {
+    const WorkbookPart book = readWorkbookPart(bytesOf(package.read(workbookPart)), package.path(), workbookPart);
+    std::vector<std::string> names;
+    names.reserve(book.sheets.size());
+    for (const auto& s : book.sheets) names.push_back(s.name);
+    return names;
+}
+
+}  // namespace soronea::excel::xlsb

@@ -1,0 +1,19 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "excel/workbook_data.h"
+#include "excel/xlsx/opc_package.h"
+
+namespace soronea::excel::xlsb {
+
+// A package whose workbook part is binary (workbook.bin) holds an .xlsb.
+bool isBinaryWorkbookPart(const std::string& part);
+
+// The workbook of a binary package. Throws OpenError.
+std::unique_ptr<WorkbookData> readXlsb(xlsx::Package& package, const std::string& workbookPart);
+// Its sheet names, from the workbook part alone.
+std::vector<std::string> readXlsbSheetNames(xlsx::Package& package, const std::string& workbookPart);
+
+}  // namespace soronea::excel::xlsb

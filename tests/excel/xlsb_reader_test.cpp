@@ -1,0 +1,266 @@
+// The binary workbook (.xlsb): the corpus's files from the office suite and other
+// programs, workbooks written by npm xlsx (SheetJS), and each against its .xlsx twin.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "excel/open_error.h"
+#include "excel/workbook_reader.h"
+#include "excel/writer/painted_copy.h"
+#include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
+#include "tests/support/open_failure.h"
+#include "tests/support/zip_package.h"
+
+using namespace soronea::excel;
+
+namespace {
+
+std::string corpusPath(const std::string& rel) { return (soronea::test::corpusDir() / rel).string(); }
+
+// The dump's lines without those of the cells named ("sheet\trow\tcol").
+std::string dumpWithout(const std::string& path, const std::set<std::string>& skip) {
+    const auto run = soronea::test::runDump({path});
+    EXPECT_EQ(run.code, 0) << path << ": " << run.err;
+    std::istringstream in(run.out);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        bool drop = false;
+        for (const auto& cell : skip) drop = drop || line.rfind("cell\t" + cell + "\t", 0) == 0;
+        if (!drop) out += line + "\n";
+    }
+    return out;
+}
+
+const char* kScript = R"JS(
+const XLSX = require('xlsx');
+const dir = process.argv[2];
+const ws = XLSX.utils.aoa_to_sheet([
+  [1.5, 'abc', true, {t: 'e', v: 0x07}],
+  [{t: 'n', v: 3, f: '1+2'}, {t: 's', v: 'Ab', f: '"A"&"b"'}, {t: 'b', v: false, f: '1>2'}, {t: 'e', v: 0x2A, f: 'NA()'}],
+  [{t: 'n', v: 45383, z: 'yyyy-mm-dd'}, '日本語テキスト', -123456789, 1e-7],
+]);
+ws['F10'] = {t: 'n', v: 42};
+ws['!ref'] = 'A1:F10';
+const wb = XLSX.utils.book_new();
+XLSX.utils.book_append_sheet(wb, ws, 'Values');
+XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([['x']]), '二枚目');
+XLSX.writeFile(wb, dir + '/sheetjs.xlsb', {bookType: 'xlsb'});
+XLSX.writeFile(wb, dir + '/sheetjs.xlsx', {bookType: 'xlsx'});
+)JS";
+
+const std::string& sheetJsDir() {
+    static const std::string dir = soronea::test::writtenByNode(kScript);
+    return dir;
+}
+
+}  // namespace
+
+TEST(XlsbCorpus, EveryFileOpensAndNamesItsSheetsAsItsCellsDo) {
+    SORONEA_REQUIRE_CORPUS();
+    const auto files = soronea::test::corpusFiles("xlsb");
+    ASSERT_FALSE(files.empty());
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        try {
+            const auto wb = readWorkbook(f.string());
+            EXPECT_EQ(wb->format, FileFormat::Xlsb);
+            std::vector<std::string> names;
+            for (const auto& s : wb->sheets) names.push_back(s->name);
+            EXPECT_EQ(readSheetNames(f.string()), names);
+        } catch (const OpenError& e) {
+            ADD_FAILURE() << e.what() << " " << e.where();
+        }
+    }
+}
+
+TEST(XlsbCorpus, EncryptedFilesAreRefusedAsProtected) {
+    SORONEA_REQUIRE_CORPUS();
+    for (const auto& f : soronea::test::corpusFiles("bad")) {
+        if (f.extension() != ".xlsb") continue;
+        SCOPED_TRACE(f.filename().string());
+        EXPECT_EQ(soronea::test::failureOf(f.string()), OpenFailure::Encrypted);
+    }
+}
+
+TEST(XlsbCorpus, KnownContents) {
+    SORONEA_REQUIRE_CORPUS();
+    struct Check {
+        const char* file;
+        std::size_t sheet;
+        std::uint32_t row, col;
+        ValueKind kind;
+        double number;
+        const char* text;
+    };
+    const std::vector<Check> checks = {
+        {"xlsb/calamine__date.xlsb", 0, 1, 1, ValueKind::Date, 44197, nullptr},
+        {"xlsb/calamine__date.xlsb", 0, 3, 1, ValueKind::Date, 10.6320601851852, nullptr},  // [h]:mm:ss
+        {"xlsb/calamine__date_1904.xlsb", 0, 1, 1, ValueKind::Date, 44197, nullptr},
+        {"xlsb/calamine__issue_186.xlsb", 0, 1, 1, ValueKind::Number, 1.23, nullptr},  // RK over 100
+        {"xlsb/calamine__issue_186.xlsb", 0, 5, 1, ValueKind::Number, 12345.67, nullptr},
+        {"xlsb/calamine__issue_182.xlsb", 0, 1, 1, ValueKind::Number, 3, nullptr},  // cached formula results
+        {"xlsb/calamine__issue_182.xlsb", 0, 2, 1, ValueKind::Text, 0, "Ab"},
+        {"xlsb/calamine__issue_182.xlsb", 0, 3, 1, ValueKind::Boolean, 0, nullptr},
+        {"xlsb/calamine__issue_419.xlsb", 0, 1, 1, ValueKind::Text, 0, "Hello"},
+        {"xlsb/edr__Test_git_issue_329_error.xlsb", 0, 1, 1, ValueKind::Error, kErrDiv0, nullptr},
+        {"xlsb/edr__Test_git_issue_329_error.xlsb", 0, 1, 2, ValueKind::Error, kErrNA, nullptr},
+        {"xlsb/edr__Test_Issue_8536.xlsb", 0, 3, 2, ValueKind::Boolean, 1, nullptr},
+        {"xlsb/edr__Test_Issue_8536.xlsb", 0, 5, 2, ValueKind::Date, 41244, nullptr},
+        {"xlsb/poi__51519.xlsb", 0, 2, 2, ValueKind::Text, 0, "\xe8\xb1\x8a\xe7\x94\xb0"},  // 豊田
+        {"xlsb/poi__Simple.xlsb", 0, 1, 1, ValueKind::Text, 0,
+         "This is an example spreadsheet created with Microsoft Excel 2007 Beta 2."},
+    };
+    for (const auto& c : checks) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.row) + "," + std::to_string(c.col));
+        const auto wb = readWorkbook(corpusPath(c.file));
+        const Value v = wb->value(*wb->sheets.at(c.sheet), c.row, c.col);
+        ASSERT_EQ(v.kind, c.kind);
+        if (c.text) EXPECT_EQ(v.text, c.text);
+        else if (c.kind == ValueKind::Error) EXPECT_EQ(v.errorCode, c.number);
+        else EXPECT_NEAR(v.number, c.number, 1e-9);
+    }
+    EXPECT_TRUE(readWorkbook(corpusPath("xlsb/calamine__date_1904.xlsb"))->date1904);
+    // The two crafted files hide a sheet entry behind records whose sizes take several bytes.
+    for (const char* f : {"xlsb/calamine__issue_666_lost_sheets.xlsb", "xlsb/calamine__issue_666_panic.xlsb"})
+        EXPECT_EQ(readSheetNames(corpusPath(f)), std::vector<std::string>{"Sheet1"}) << f;
+    EXPECT_EQ(readSheetNames(corpusPath("xlsb/poi__Simple.xlsb")), (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
+
+// Every sheet, cell, value text, font and fill of an .xlsb as its .xlsx twin gives them.
+TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
+    SORONEA_REQUIRE_CORPUS();
+    struct Twin {
+        const char* name;
+        std::set<std::string> skip;  // cells whose cached results depend on when they were calculated
+    };
+    const std::vector<Twin> twins = {
+        {"calamine__any_sheets", {}},
+        {"calamine__date", {}},
+        {"calamine__date_1904", {}},
+        {"edr__Test_MergedCell", {}},
+        {"edr__Test_git_issue_250_richtext", {}},
+        {"edr__Test_git_issue_270", {}},
+        {"edr__Test_num_double_date_bool_string", {}},
+        {"poi__sample", {}},
+        {"sheetjs__1904_1900", {}},
+        {"sheetjs__1904_1904", {}},
+        {"sheetjs__ErrorTypes", {}},
+        {"sheetjs__RkNumber", {}},
+        {"sheetjs__cell_style_simple", {}},
+        {"sheetjs__formula_stress_test", {"2\t6\t2", "2\t7\t2", "8\t46\t2"}},  // NOW(), TODAY(), RAND()
+        {"sheetjs__large_strings", {}},
+        {"sheetjs__merge_cells", {}},
+        {"sheetjs__metadata_2019", {}},
+        {"sheetjs__rich_text_stress", {}},
+        {"sheetjs__sheet_visibility", {}},
+        {"sheetjs__sushi", {}},
+        {"sheetjs__xlsx-stream-d-date-cell", {}},
+        // Not twins cell for cell: calamine__issues lists its sheets in another order,
+        // sheetjs__phonetic_text was saved with another default font, sheetjs__wtf_path's
+        // .xlsx holds blank cells its .xlsb does not.
+    };
+    for (const Twin& t : twins) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(dumpWithout(corpusPath(std::string("xlsb/") + t.name + ".xlsb"), t.skip),
+                  dumpWithout(corpusPath(std::string("xlsx/") + t.name + ".xlsx"), t.skip));
+    }
+}
+
+TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
+    ASSERT_FALSE(sheetJsDir().empty()) << "SheetJS did not write the fixtures (run scripts/setup)";
+    const std::string xlsb = sheetJsDir() + "/sheetjs.xlsb";
+    EXPECT_EQ(dumpWithout(xlsb, {}), dumpWithout(sheetJsDir() + "/sheetjs.xlsx", {}));
+    const auto wb = readWorkbook(xlsb);
+    const Sheet& sheet = *wb->sheets.at(0);
+    EXPECT_EQ(wb->value(sheet, 1, 2).text, "abc");
+    EXPECT_EQ(wb->value(sheet, 1, 4).errorCode, kErrDiv0);
+    EXPECT_EQ(wb->value(sheet, 3, 1).kind, ValueKind::Date);
+    EXPECT_EQ(wb->value(sheet, 10, 6).number, 42);
+    EXPECT_EQ(readSheetNames(xlsb), (std::vector<std::string>{"Values", "\xe4\xba\x8c\xe6\x9e\x9a\xe7\x9b\xae"}));
+}
+
+// A record that runs past its part, or a cell before any row, is damage, said with
+// the part and the record.
+TEST(XlsbDamage, BrokenRecordsAreRefusedAsCorrupt) {
+    struct Case {
+        const char* what;
+        std::string sheet;
+    };
+    const std::string beginData = std::string("\x91\x01\x00", 3);
+    const std::vector<Case> cases = {
+        {"record past the part", beginData + std::string("\x05\x10\x00\x00", 4)},
+        {"cell before a row", beginData + std::string("\x05\x10", 2) + std::string(16, '\0')},
+        {"size past four bytes", beginData + std::string("\x05\xFF\xFF\xFF\xFF", 5)},
+    };
+    const std::string workbook =
+        std::string("\x9C\x01\x1C", 3) + std::string("\0\0\0\0\1\0\0\0\4\0\0\0r\0I\0d\0\x31\0\2\0\0\0S\0\x31\0", 28);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = (soronea::test::scratchDir() / "broken.xlsb").string();
+        soronea::test::writeZipFile(
+            path, {{"[Content_Types].xml",
+                    "<?xml version=\"1.0\"?><Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+                   {"_rels/.rels",
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+                   {"xl/workbook.bin", workbook},
+                   {"xl/_rels/workbook.bin.rels",
+                    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.bin\"/></Relationships>"},
+                   {"xl/worksheets/sheet1.bin", c.sheet}});
+        EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"S1"});
+        try {
+            readWorkbook(path);
+            ADD_FAILURE() << "opened";
+        } catch (const OpenError& e) {
+            EXPECT_EQ(e.failure(), OpenFailure::Corrupt);
+            EXPECT_NE(e.where().find("xl/worksheets/sheet1.bin: record 0x0005"), std::string::npos) << e.where();
+        }
+    }
+}
+
+// The painted copy of an .xlsb goes through the model as an .xlsx, holding every sheet,
+// value, font and fill of the original and the paint.
+TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
+    SORONEA_REQUIRE_CORPUS();
+    for (const auto& f : soronea::test::corpusFiles("xlsb")) {
+        SCOPED_TRACE(f.filename().string());
+        auto wb = readWorkbook(f.string());
+        EXPECT_EQ(paintedCopyExtension(*wb), ".xlsx");
+        // a cell present, which painting keeps in the used range
+        std::size_t sheet = 0;
+        while (sheet < wb->sheets.size() && wb->sheets[sheet]->cells().empty()) ++sheet;
+        std::set<std::string> painted;
+        Cell at;
+        if (sheet < wb->sheets.size()) {
+            at = wb->sheets[sheet]->cells()[0];
+            wb->sheets[sheet]->paint(at.row, at.col, rgb(255, 0, 0));
+            painted.insert(std::to_string(sheet + 1) + "\t" + std::to_string(at.row) + "\t" + std::to_string(at.col));
+        }
+        const auto copy = (soronea::test::scratchDir() / (f.stem().string() + ".xlsx")).string();
+        savePaintedCopy(*wb, copy);
+        // The copy made through the model keeps no rich-text runs: their cells are
+        // left out of the comparison.
+        std::istringstream lines(dumpWithout(f.string(), {}));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("(mixed)") == std::string::npos) continue;
+            std::istringstream fields(line);
+            std::string kind, sheetNo, row, col;
+            std::getline(fields, kind, '\t');
+            std::getline(fields, sheetNo, '\t');
+            std::getline(fields, row, '\t');
+            std::getline(fields, col, '\t');
+            painted.insert(sheetNo + "\t" + row + "\t" + col);
+        }
+        EXPECT_EQ(dumpWithout(copy, painted), dumpWithout(f.string(), painted));
+        const auto back = readWorkbook(copy);
+        if (!painted.empty()) {
+            EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row, at.col), rgb(255, 0, 0));
+        }
+    }
+}
