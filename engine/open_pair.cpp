@@ -1,46 +1,98 @@
 #include "engine/open_pair.h"
 
+#include <chrono>
 #include <exception>
+#include <filesystem>
 #include <future>
 #include <memory>
+#include <system_error>
 
 #include "excel/workbook_reader.h"
 
 namespace soronea::engine {
 namespace {
 
-std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path) {
+std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path, excel::ReadWatch& watch) {
     try {
         if (path.empty()) throw excel::OpenError(excel::OpenFailure::NotFound, path, "empty path");
-        return excel::readWorkbook(path);
+        return excel::readWorkbook(path, excel::OpenOptions{.watch = &watch});
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
     }
 }
 
+std::uint64_t sizeOf(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// While both sides are read: the bar follows the bytes read of both files, the window's
+// events go through every few milliseconds, and a stop it asks for stops both readers.
+void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[2], excel::ReadWatch* watches[2],
+                       const std::uint64_t sizes[2], RunProgress& progress) {
+    const std::uint64_t total = sizes[0] + sizes[1];
+    int lastWidth = 0;
+    while (true) {
+        bool done = true;
+        std::uint64_t bytes = 0;
+        for (int k = 0; k < 2; ++k) {
+            // The wait is spent on the first side still reading.
+            const auto wait = done ? std::chrono::milliseconds(15) : std::chrono::milliseconds(0);
+            done = reads[k]->wait_for(wait) == std::future_status::ready && done;
+            bytes += std::min(watches[k]->bytes(), sizes[k]);
+        }
+        if (done) {
+            // The comparison's bar starts from nothing.
+            if (lastWidth > 0) progress.setProgressWidth(0);
+            return;
+        }
+        const int width = total == 0 ? 0 : static_cast<int>(double(bytes) / double(total) * double(kProgressFullWidth));
+        if (width > lastWidth) {
+            progress.setProgressWidth(width);
+            lastWidth = width;
+        }
+        progress.processPendingEvents();
+        if (progress.stopRequested()) {
+            for (auto* w : {watches[0], watches[1]}) w->stop();
+            for (auto* r : {reads[0], reads[1]}) r->wait();
+            throw OpenStopped();
+        }
+    }
+}
+
 }  // namespace
 
-OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2) {
+OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
+                    RunProgress* progress) {
     // Side by side: a large pair is bound by inflating its parts, and two cores inflate
     // twice as fast. Side one is reported first whatever side two does, as when they were
     // read one after the other.
-    auto second = std::async(std::launch::async, [&path2] { return readSide(Side::Two, path2); });
-    std::unique_ptr<excel::WorkbookData> first;
+    excel::ReadWatch watch1, watch2;
+    auto first = std::async(std::launch::async, [&] { return readSide(Side::One, path1, watch1); });
+    auto second = std::async(std::launch::async, [&] { return readSide(Side::Two, path2, watch2); });
+    if (progress) {
+        std::future<std::unique_ptr<excel::WorkbookData>>* reads[2] = {&first, &second};
+        excel::ReadWatch* watches[2] = {&watch1, &watch2};
+        const std::uint64_t sizes[2] = {sizeOf(path1), sizeOf(path2)};
+        watchWhileReading(reads, watches, sizes, *progress);
+    }
+    std::unique_ptr<excel::WorkbookData> one;
     std::exception_ptr firstFailure;
     try {
-        first = readSide(Side::One, path1);
+        one = first.get();
     } catch (...) {
         firstFailure = std::current_exception();
     }
-    std::unique_ptr<excel::WorkbookData> other;
+    std::unique_ptr<excel::WorkbookData> two;
     try {
-        other = second.get();
+        two = second.get();
     } catch (...) {
         if (!firstFailure) throw;
     }
     if (firstFailure) std::rethrow_exception(firstFailure);
-    excel::Workbook& workbook1 = app.Workbooks().Add(std::move(first));
-    excel::Workbook& workbook2 = app.Workbooks().Add(std::move(other));
+    excel::Workbook& workbook1 = app.Workbooks().Add(std::move(one));
+    excel::Workbook& workbook2 = app.Workbooks().Add(std::move(two));
     return {workbook1, workbook2};
 }
 

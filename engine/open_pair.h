@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/run_progress.h"
 #include "engine/side.h"
 #include "excel/application.h"
 #include "excel/open_error.h"
@@ -21,6 +22,12 @@ private:
     excel::OpenFailure failure_;
 };
 
+// The window asked to stop while the workbooks were read: nothing was opened.
+class OpenStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "stopped while opening"; }
+};
+
 struct OpenedPair {
     excel::Workbook& workbook1;
     excel::Workbook& workbook2;
@@ -28,7 +35,9 @@ struct OpenedPair {
 
 // Opens workbook 1 from path1 and workbook 2 from path2, both at once, and adds them to
 // `app` in that order. An empty path names no file. Throws SideOpenError for side one
-// when it cannot be opened, else for side two.
-OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2);
+// when it cannot be opened, else for side two. With `progress`, its bar follows the bytes
+// read and its events go through while reading; OpenStopped when it asks to stop.
+OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
+                    RunProgress* progress = nullptr);
 
 }  // namespace soronea::engine

@@ -65,12 +65,13 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
 
     progress.setStatusText("");
     progress.setProgressWidth(0);
+    progress.setStatusText(kOpeningText);
 
     // An empty box names no file; the readers are not asked to make sense of it.
     const auto opened = [&] {
         try {
             return openPair(*app, path1.empty() ? path1 : ResolvePath(path1),
-                            path2.empty() ? path2 : ResolvePath(path2));
+                            path2.empty() ? path2 : ResolvePath(path2), &progress);
         } catch (const SideOpenError& e) {
             throw RunFailure{openFailedText(e.side(), e.failure()), e.what()};
         }
@@ -113,6 +114,11 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     std::shared_ptr<excel::Application> app;
     try {
         result.end = runSteps(request, settings, progress, listeners, app, result.gSameFile);
+    } catch (const OpenStopped&) {
+        // The window is going away: nothing is shown.
+        result.end = RunEnd::Stopped;
+        progress.setProgressWidth(0);
+        progress.setStatusText(kIdleText);
     } catch (const RunFailure& f) {
         result.failure = f.status;
         result.detail = f.detail;

@@ -8,6 +8,8 @@ namespace soronea::engine {
 
 // The status line when nothing runs.
 inline const std::string kIdleText = "待機中";
+// While the workbooks of a run are read.
+inline const std::string kOpeningText = "ファイルを開いています";
 
 // "ファイル1が存在しません。": a typed path matches no file.
 std::string missingFileText(Side side);

@@ -28,6 +28,8 @@ bool SheetBuilder::tryTake(std::uint64_t n) {
 
 void SheetBuilder::take(std::uint64_t n) {
     if (!tryTake(n)) tooMany(n);
+    // Often enough that a stop lands within milliseconds, seldom enough to cost nothing.
+    if (workbook_ && workbook_->watch && (workbook_->count & 0xFFFF) < n) workbook_->watch->check();
 }
 
 void SheetBuilder::tooMany(std::uint64_t n) const {

@@ -5,6 +5,7 @@
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/read_watch.h"
 #include "excel/sheet.h"
 
 namespace soronea::excel {
@@ -30,6 +31,7 @@ constexpr std::uint32_t clipCol(std::uint64_t col) { return static_cast<std::uin
 // The cells one workbook's sheets have taken together; one per workbook read.
 struct WorkbookCells {
     std::uint64_t count = 0;
+    ReadWatch* watch = nullptr;  // asked now and then whether to stop
 };
 
 // Fills one sheet and holds it to the bounds: the grid, the cells a sheet and its workbook

@@ -11,11 +11,15 @@
 
 namespace soronea::excel {
 
+class ReadWatch;
+
 // The bytes of an input file and the path they came from (for the sheet name of a
-// CSV and for error messages). Readers parse from memory only.
+// CSV and for error messages). Readers parse from memory only. A reader given a watch
+// tells it how far it got and gives up when it is told to stop.
 struct Source {
     std::string path;
     std::span<const unsigned char> bytes;
+    ReadWatch* watch = nullptr;
 };
 
 // A regular file mapped read-only into memory. Anything else (a FIFO, a device, a

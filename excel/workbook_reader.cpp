@@ -69,6 +69,8 @@ auto typedFailures(const std::string& path, Read read) -> decltype(read()) {
         return read();
     } catch (const OpenError&) {
         throw;
+    } catch (const ReadStopped&) {
+        throw;
     } catch (const std::bad_alloc&) {
         throw OpenError(OpenFailure::TooLarge, path, "out of memory");
     } catch (const std::exception& e) {
@@ -81,7 +83,7 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
 
 // A protected package opened: its plain bytes read as the package they are.
 std::unique_ptr<WorkbookData> readDecrypted(const Source& outer, crypto::DecryptedPackage plain) {
-    const Source inner{outer.path, plain.bytes};
+    const Source inner{outer.path, plain.bytes, outer.watch};
     auto wb = readAnyWorkbook(inner, {});
     if (plain.password) wb->password = std::make_shared<const crypto::Secret>(std::move(*plain.password));
     return wb;
@@ -143,7 +145,11 @@ auto readMapped(const MappedFile& file, Read read) {
 }  // namespace
 
 std::unique_ptr<WorkbookData> readWorkbook(const Source& source, const OpenOptions& options) {
-    return typedFailures(source.path, [&] { return readAnyWorkbook(source, options); });
+    return typedFailures(source.path, [&] {
+        Source watched = source;
+        if (options.watch) watched.watch = options.watch;
+        return readAnyWorkbook(watched, options);
+    });
 }
 
 std::vector<std::string> readSheetNames(const Source& source, const OpenOptions& options) {
@@ -153,7 +159,11 @@ std::vector<std::string> readSheetNames(const Source& source, const OpenOptions&
 std::unique_ptr<WorkbookData> readWorkbook(const std::string& path, const OpenOptions& options) {
     return typedFailures(path, [&] {
         MappedFile file(path);
-        auto wb = readMapped(file, [&](const Source& s) { return readAnyWorkbook(s, options); });
+        auto wb = readMapped(file, [&](Source s) {
+            s.watch = options.watch;
+            return readAnyWorkbook(s, options);
+        });
+        if (options.watch) options.watch->check();
         wb->path = path;
         wb->stamp = file.stamp();
         file.checkIntact();

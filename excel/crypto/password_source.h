@@ -9,6 +9,8 @@ namespace soronea::excel {
 // Where a reader gets the password of a protected file from: the window's dialog, a
 // command line's password file, environment or terminal. The reader asks again as long as
 // the password given does not open the file.
+class ReadWatch;
+
 class PasswordSource {
 public:
     virtual ~PasswordSource() = default;
@@ -24,6 +26,8 @@ public:
 // Encrypted, unless it opens with the office suite's built-in password.
 struct OpenOptions {
     PasswordSource* passwords = nullptr;
+    // Told how far reading got; tells reading to stop (see readWorkbook).
+    ReadWatch* watch = nullptr;
 };
 
 }  // namespace soronea::excel

@@ -103,7 +103,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     }
 
     StringPool ownTexts;
-    WorkbookCells workbookCells;
+    WorkbookCells workbookCells{0, source.watch};
     std::uint64_t inflated = 0;
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -343,7 +343,7 @@ std::optional<Split> findSplit(std::string_view xml) {
 bool readHalves(std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
     Sheet tail;
     StringPool tailTexts;
-    WorkbookCells tailCells;
+    WorkbookCells tailCells{0, ctx.workbookCells ? ctx.workbookCells->watch : nullptr};
     SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
     auto second = backgroundTask([&] {
         SheetBuilder b(tail, ctx.path, part, &tailCells);

@@ -7,6 +7,7 @@
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/read_watch.h"
 
 namespace soronea::excel {
 namespace {
@@ -46,7 +47,7 @@ std::uint64_t statedEntries(std::span<const unsigned char> b) {
 
 }  // namespace
 
-ZipArchive::ZipArchive(const Source& source) : path_(source.path) {
+ZipArchive::ZipArchive(const Source& source) : path_(source.path), watch_(source.watch) {
     if (const auto entries = statedEntries(source.bytes); entries > limits::kMaxZipEntries)
         throw OpenError(OpenFailure::TooLarge, path_, "zip directory of " + std::to_string(entries) + " entries");
     zip_error_t error;
@@ -99,7 +100,14 @@ std::string ZipArchive::read(const std::string& name) {
     return read(*index);
 }
 
-void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated) {
+void ZipArchive::tellWatch(std::uint64_t got, std::uint64_t stored, std::optional<std::uint64_t> inflated) const {
+    if (!watch_) return;
+    watch_->check();
+    if (inflated && *inflated > 0) watch_->addBytes(got * stored / *inflated);
+}
+
+void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
+                            std::uint64_t& stored) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
@@ -112,13 +120,15 @@ void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::o
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
     stated = sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt;
+    stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     return f;
 }
 
 std::string ZipArchive::read(std::uint64_t index) {
     const std::string& name = index < names_.size() ? names_[index] : std::string();
     std::optional<std::uint64_t> stated;
-    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated));
+    std::uint64_t stored = 0;
+    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored));
     const bool sizeKnown = stated.has_value();
     const std::uint64_t claimed = stated.value_or(0);
     std::string out;
@@ -157,6 +167,12 @@ std::string ZipArchive::read(std::uint64_t index) {
         }
         if (r == 0) break;
         got += static_cast<std::uint64_t>(r);
+        try {
+            tellWatch(static_cast<std::uint64_t>(r), stored, stated);
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
         if (got > limits::kMaxPartBytes || totalRead_ + got > limits::kMaxTotalBytes) {
             zip_fclose(f);
             throw OpenError(OpenFailure::TooLarge, path_, name);
@@ -172,8 +188,9 @@ std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& nam
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
     std::optional<std::uint64_t> stated;
-    void* f = openEntry(*index, name, stated);
-    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated));
+    std::uint64_t stored = 0;
+    void* f = openEntry(*index, name, stated, stored);
+    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated, stored));
 }
 
 ZipArchive::EntryReader::~EntryReader() { zip_fclose(static_cast<zip_file_t*>(file_)); }
@@ -184,6 +201,7 @@ std::size_t ZipArchive::EntryReader::read(char* out, std::size_t n) {
     // Counted as it comes: a lying size in the header lets no more through than read().
     got_ += static_cast<std::uint64_t>(r);
     zip_.totalRead_ += static_cast<std::uint64_t>(r);
+    zip_.tellWatch(static_cast<std::uint64_t>(r), stored_, stated_);
     if (stated_ && got_ > *stated_)
         throw OpenError(OpenFailure::Corrupt, zip_.path_, name_ + ": inflates past its stated size");
     if (got_ > limits::kMaxPartBytes || zip_.totalRead_ > limits::kMaxTotalBytes)

@@ -10,6 +10,10 @@
 struct zip;
 
 namespace soronea::excel {
+class ReadWatch;
+}
+
+namespace soronea::excel {
 
 // A zip package read from memory, with every entry's inflated size bounded and the
 // total of all entries read bounded too, so that a zip bomb costs little.
@@ -42,12 +46,14 @@ public:
 
     private:
         friend class ZipArchive;
-        EntryReader(ZipArchive& zip, void* file, std::string name, std::optional<std::uint64_t> stated)
-            : zip_(zip), file_(file), name_(std::move(name)), stated_(stated) {}
+        EntryReader(ZipArchive& zip, void* file, std::string name, std::optional<std::uint64_t> stated,
+                    std::uint64_t stored)
+            : zip_(zip), file_(file), name_(std::move(name)), stated_(stated), stored_(stored) {}
         ZipArchive& zip_;
         void* file_;
         std::string name_;
         std::optional<std::uint64_t> stated_;
+        std::uint64_t stored_;
         std::uint64_t got_ = 0;
     };
     std::unique_ptr<EntryReader> open(const std::string& name);  // Corrupt when missing
@@ -58,9 +64,16 @@ public:
 private:
     // Opens entry `index` once its stated size passes the bounds; the size it states,
     // if any, goes to `stated`. Throws OpenError: Corrupt, Encrypted, TooLarge.
-    void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated);
+    // `stored` gets its compressed size (0 where unknown).
+    void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
+                    std::uint64_t& stored);
+
+    // Tells the watch of `got` more inflated bytes of an entry that inflates `inflated`
+    // from `stored`, as the share of the file they came from; throws ReadStopped when asked to.
+    void tellWatch(std::uint64_t got, std::uint64_t stored, std::optional<std::uint64_t> inflated) const;
 
     std::string path_;
+    ReadWatch* watch_ = nullptr;
     ::zip* zip_ = nullptr;
     std::vector<std::string> names_;
     std::uint64_t totalRead_ = 0;

@@ -178,7 +178,7 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         w.observer = &observer;
         ComparisonSettings s;
         runComparison(w, s);
-        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.status}));
         EXPECT_EQ(w.widths, (std::vector<int>{0}));
         EXPECT_TRUE(observer.events.empty());
     }
@@ -408,13 +408,13 @@ TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
         {"rows 0 and 2 with row 1",
          {0, 2},
          {1},
-         {"", "[一]と[乙]を比較中", "待機中"},
+         {"", "ファイルを開いています", "[一]と[乙]を比較中", "待機中"},
          {{{1, 1}, {3, 2}}, {}, {}},
          {{}, {{1, 1}, {3, 2}}}},
         {"three with two",
          {0, 1, 2},
          {0, 1},
-         {"", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
+         {"", "ファイルを開いています", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
          {{{1, 1}}, {{1, 1}, {3, 2}}, {}},
          {{{1, 1}}, {{1, 1}, {3, 2}}}},
     };
@@ -453,7 +453,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     w.observer = &observer;
     const ComparisonSettings s;
     EXPECT_TRUE(runComparison(w, s).gSameFile);
-    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[二]を比較中", "待機中"}));
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[二]を比較中", "待機中"}));
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
     EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
     EXPECT_EQ(copiesLeftIn(tmp), 0);
@@ -512,7 +512,7 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         w.observer = &observer;
         ComparisonSettings s;
         runComparison(w, s);
-        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.status}));
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.status}));
         EXPECT_TRUE(observer.events.empty());
     }
 }
@@ -566,7 +566,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         EXPECT_EQ(r.staleList, c.stale);
         if (c.stale) {
             EXPECT_EQ(r.end, engine::RunEnd::Failed);
-            EXPECT_EQ(w.statuses, (std::vector<std::string>{"", c.last}));  // no pair was begun
+            EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.last}));  // no pair was begun
             EXPECT_TRUE(observer.events.empty());
             EXPECT_NE(r.detail.find(r.staleList == Side::One ? "three.xlsx" : "two.xlsx"), std::string::npos) << r.detail;
         } else {
@@ -578,16 +578,74 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
 TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     REQUIRE_BOOKS();
     FakeMainWindow w = booksWindow("three.xlsx", {0, 1}, "two.xlsx", {0, 1});
-    w.onEvents = [&](int) { w.stop = true; };
+    // Closed once the comparison began (a slow machine lets events through while opening).
+    int firstComparingRound = 0;
+    w.onEvents = [&](int round) {
+        if (w.statuses.back() == "ファイルを開いています") return;
+        if (firstComparingRound == 0) firstComparingRound = round;
+        w.stop = true;
+    };
     RecordingObserver observer;
     w.observer = &observer;
     ComparisonSettings s;
     const auto r = runComparison(w, s);
     // The first pair stops after its first row; the second never starts; nothing is shown.
-    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "[一]と[甲]を比較中", "待機中"}));
-    EXPECT_EQ(w.eventRounds, 1);
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[甲]を比較中", "待機中"}));
+    EXPECT_EQ(w.eventRounds, firstComparingRound);
     EXPECT_EQ(w.widths.back(), 0);
     EXPECT_EQ(r.end, engine::RunEnd::Stopped);
+    EXPECT_TRUE(observer.events.empty());
+}
+
+// Half a million cells, written by libxlsxwriter: long enough to read that the window's
+// events go through while it is read.
+const fs::path& largeBook() {
+    static const fs::path path = [] {
+        const fs::path p = scratchDir() / "large.xlsx";
+        lxw_workbook* wb = workbook_new(p.c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+        for (lxw_row_t r = 0; r < 50000; ++r)
+            for (lxw_col_t c = 0; c < 10; ++c) worksheet_write_number(ws, r, c, double(r) * 10 + c, nullptr);
+        return workbook_close(wb) == LXW_NO_ERROR ? p : fs::path();
+    }();
+    return path;
+}
+
+TEST(RunComparisonOnFiles, OpeningSaysSoAndMovesTheBarByTheBytesRead) {
+    ASSERT_FALSE(largeBook().empty());
+    // Two paths naming one file compare it with a copy: the second names it otherwise.
+    FakeMainWindow w = windowFor(largeBook().string(), (largeBook().parent_path() / "." / largeBook().filename()).string());
+    ComparisonSettings s;
+    const auto r = runComparison(w, s);
+    EXPECT_EQ(r.end, engine::RunEnd::Shown);
+    // While opening: the bar only goes forward, and is empty again when the pair begins.
+    const auto opening = std::find(w.log.begin(), w.log.end(), "status:ファイルを開いています");
+    ASSERT_NE(opening, w.log.end());
+    const auto comparing = std::find(opening, w.log.end(), "status:[Sheet1]と[Sheet1]を比較中");
+    ASSERT_NE(comparing, w.log.end());
+    std::vector<int> widths;
+    for (auto it = opening; it != comparing; ++it)
+        if (it->rfind("width:", 0) == 0) widths.push_back(std::stoi(it->substr(6)));
+    ASSERT_GE(widths.size(), 2u);
+    EXPECT_GT(widths.front(), 0);
+    EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end() - 1));
+    EXPECT_LE(widths[widths.size() - 2], engine::kProgressFullWidth);
+    EXPECT_EQ(widths.back(), 0);
+    EXPECT_NE(std::find(opening, comparing, "events"), comparing);
+}
+
+TEST(RunComparisonOnFiles, ClosingTheWindowWhileOpeningStopsReadingAndShowsNothing) {
+    ASSERT_FALSE(largeBook().empty());
+    FakeMainWindow w = windowFor(largeBook().string(), (largeBook().parent_path() / "." / largeBook().filename()).string());
+    w.onEvents = [&](int) { w.stop = true; };
+    RecordingObserver observer;
+    w.observer = &observer;
+    ComparisonSettings s;
+    const auto r = runComparison(w, s);
+    EXPECT_EQ(r.end, engine::RunEnd::Stopped);
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "待機中"}));
+    EXPECT_EQ(w.eventRounds, 1);
+    EXPECT_EQ(w.widths.back(), 0);
     EXPECT_TRUE(observer.events.empty());
 }
 
@@ -620,9 +678,9 @@ TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
     w.observer = &observer;
     ComparisonSettings s;
     runComparison(w, s);
-    ASSERT_EQ(w.statuses.size(), std::size_t(kSheets + 2));
-    EXPECT_EQ(w.statuses[1], "[S1]と[S1]を比較中");
-    EXPECT_EQ(w.statuses[kSheets], "[S1200]と[S1200]を比較中");
+    ASSERT_EQ(w.statuses.size(), std::size_t(kSheets + 3));
+    EXPECT_EQ(w.statuses[2], "[S1]と[S1]を比較中");
+    EXPECT_EQ(w.statuses[kSheets + 1], "[S1200]と[S1200]を比較中");
     EXPECT_EQ(w.statuses.back(), "待機中");
     ASSERT_EQ(observer.shown.size(), 1u);
 }

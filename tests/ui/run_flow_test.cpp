@@ -119,7 +119,8 @@ class RunFlowTest : public QObject {
             if (w.statuses.isEmpty() || w.statuses.back() != status()) w.statuses << status();
             w.commandsEnabled << (child<QPushButton>("cmdhikaku")->isEnabled() || list(Side::One)->isEnabled() ||
                                   child<QAction>("menuop")->isEnabled());
-            w.widths << window->progressWidthTwips();
+            // the bar of the comparison; while opening it follows the bytes read
+            if (status() != QStringLiteral("ファイルを開いています")) w.widths << window->progressWidthTwips();
         });
         w.timer.start();
     }
@@ -155,8 +156,11 @@ private slots:
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
         w.timer.stop();
 
-        // During the run: the pair's text, the commands disabled, the bar moving.
-        QCOMPARE(w.statuses, QStringList{QStringLiteral("[一]と[甲]を比較中")});
+        // During the run: the pair's text (after the opening's, where events came while
+        // reading), the commands disabled, the bar moving.
+        if (w.statuses.size() == 2) QCOMPARE(w.statuses.front(), QStringLiteral("ファイルを開いています"));
+        QCOMPARE(w.statuses.back(), QStringLiteral("[一]と[甲]を比較中"));
+        QVERIFY(w.statuses.size() <= 2);
         QVERIFY(!w.commandsEnabled.isEmpty());
         QVERIFY(!w.commandsEnabled.contains(true));
         QCOMPARE(w.widths.front(), 53);  // after row 1 of 31
