@@ -21,6 +21,7 @@
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
+#include "ui/viewer/grid_view.h"
 
 namespace soronea::ui {
 namespace {
@@ -190,15 +191,7 @@ ComparisonWindow::~ComparisonWindow() = default;
 QTableView* ComparisonWindow::makeGrid() {
     auto* view = new QTableView;
     view->setItemDelegate(new FramedCellDelegate(view));
-    QPalette grid = view->palette();
-    grid.setColor(QPalette::Highlight, QColor(33, 115, 70, 60));
-    grid.setColor(QPalette::HighlightedText, grid.color(QPalette::Text));
-    view->setPalette(grid);
-    view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideNone);
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUpSheetView(view);
     const GridMetrics metrics(logicalDpiX(), logicalDpiY());
     view->horizontalHeader()->setDefaultSectionSize(metrics.defaultColumnPixels());
     view->verticalHeader()->setDefaultSectionSize(metrics.defaultRowPixels());
