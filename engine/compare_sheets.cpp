@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cell_criteria.h"
+#include "engine/compare_aligned.h"
 #include "engine/min_max.h"
 #include "engine/text_form.h"
 
@@ -22,49 +24,6 @@ using excel::WorkbookData;
 
 // No further row or column.
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// A cell's font as the criteria see it, in text form.
-struct FontTexts {
-    AttrText size, bold, name;
-};
-
-FontTexts textsOf(const excel::EffectiveFont& f) { return {sizeText(f.size), boldText(f.bold), nameText(f.name)}; }
-
-// The settings a stretch of cells is compared by. Nothing but the pending events
-// can change the settings, so reading them again after every progress point sees each
-// change from the next cell on, as reading them at every cell would.
-struct Criteria {
-    bool text = false, size = false, bold = false, font = false, sameFile = false;
-    Rgb color = 0;
-
-    static Criteria of(const ComparisonSettings& s, SameFile sameFile) {
-        return {s.gCompareText, s.gCompareSize, s.gCompareBold, s.gCompareFont, sameFile == SameFile::Yes,
-                s.gHighlightColor};
-    }
-    bool anyFont() const { return size || bold || font; }
-    bool operator==(const Criteria&) const = default;
-
-    bool fontsDiffer(const FontTexts& a, const FontTexts& b) const {
-        return (size && a.size != b.size) || (bold && a.bold != b.bold) || (font && a.name != b.name);
-    }
-};
-
-bool valuesDiffer(const excel::Value& a, const excel::Value& b) {
-    // Same kind and payload give the same text; only the rest needs the text forms.
-    if (a.kind == b.kind) {
-        switch (a.kind) {
-        case ValueKind::Empty: return false;
-        case ValueKind::Text: return a.text != b.text;
-        case ValueKind::Boolean: return (a.number != 0) != (b.number != 0);
-        case ValueKind::Error: return a.errorCode != b.errorCode;
-        case ValueKind::Number:
-        case ValueKind::Date:
-            if (a.number == b.number) return false;
-            break;
-        }
-    }
-    return textForm(a) != textForm(b);
-}
 
 // One of the two compared sheets, walked row by row.
 class Walked {
@@ -100,29 +59,6 @@ public:
         while (nextRowInfo < infos.size() && infos[nextRowInfo].row <= row) ++nextRowInfo;
         return {first, end};
     }
-
-    const FontTexts& formatTexts(std::uint32_t format) {
-        const auto& formats = book.styles.formats;
-        if (format >= formats.size()) format = 0;
-        if (cache_.size() < formats.size()) cache_.resize(formats.size());
-        auto& slot = cache_[format];
-        if (!slot) {
-            const excel::Font& f = book.styles.fontOf(format);
-            slot = FontTexts{sizeText(f.size), boldText(f.bold), nameText(f.name)};
-        }
-        return *slot;
-    }
-
-    // A rich text whose runs may give it font attributes of its own.
-    bool isRich(const Cell& cell) const {
-        if (cell.kind != ValueKind::Text) return false;
-        const auto* runs = book.strings.runs(cell.string);
-        return runs && !runs->empty();
-    }
-    FontTexts richTexts(const Cell& cell) const { return textsOf(book.font(cell)); }
-
-private:
-    std::vector<std::optional<FontTexts>> cache_;
 };
 
 // A run of columns in which both sheets' column formats stay the same.
@@ -164,6 +100,7 @@ public:
                RunProgress& progress, PaintListener* listener, SameFile sameFile)
         : wb1_(wb1), n1_(n1), n2_(n2), ws1_(wb1.Sheets().Item(n1)), ws2_(wb2.Sheets().Item(n2)),
           settings_(settings), sameFile_(sameFile), progress_(progress), listener_(listener), a_(ws1_), b_(ws2_),
+          cells_(a_.book, a_.sheet, b_.book, b_.sheet),
           bounds_(comparedRectangle(ws1_, ws2_)), segments_(columnSegments(a_.sheet, b_.sheet, bounds_.cols)),
           namesDiffer_(ws1_.Name() != ws2_.Name()) {
         readCriteria();
@@ -211,7 +148,7 @@ private:
                                   now.font != criteria_.font;
         criteria_ = now;
         haveCriteria_ = true;
-        memo_.reset();
+        cells_.setCriteria(now);
         if (fontsChanged) {
             patterns_.clear();
             plain_ = backgroundDiffs(std::nullopt, std::nullopt);
@@ -225,7 +162,7 @@ private:
         for (const auto& seg : segments_) {
             const auto f1 = rowFormat1 ? *rowFormat1 : seg.format1.value_or(0);
             const auto f2 = rowFormat2 ? *rowFormat2 : seg.format2.value_or(0);
-            if (!criteria_.fontsDiffer(a_.formatTexts(f1), b_.formatTexts(f2))) continue;
+            if (!criteria_.fontsDiffer(cells_.fonts1().formatTexts(f1), cells_.fonts2().formatTexts(f2))) continue;
             if (!out.empty() && out.back().second + 1 == seg.first)
                 out.back().second = seg.last;
             else
@@ -277,29 +214,7 @@ private:
 
     bool cellsDiffer(const Cell* x, std::optional<std::uint32_t> rf1, const Cell* y,
                      std::optional<std::uint32_t> rf2, std::uint32_t col) {
-        bool differs = false;
-        if (criteria_.text) {
-            const excel::Value vx = x ? a_.book.value(*x) : excel::Value{};
-            const excel::Value vy = y ? b_.book.value(*y) : excel::Value{};
-            differs = valuesDiffer(vx, vy);
-        }
-        if (criteria_.anyFont()) {
-            const bool richX = x && a_.isRich(*x);
-            const bool richY = y && b_.isRich(*y);
-            const std::uint32_t fx = x ? x->format : rf1 ? *rf1 : a_.sheet.colFormat(col).value_or(0);
-            const std::uint32_t fy = y ? y->format : rf2 ? *rf2 : b_.sheet.colFormat(col).value_or(0);
-            if (richX || richY) {
-                const FontTexts tx = richX ? a_.richTexts(*x) : a_.formatTexts(fx);
-                const FontTexts ty = richY ? b_.richTexts(*y) : b_.formatTexts(fy);
-                differs = criteria_.fontsDiffer(tx, ty) || differs;
-            } else {
-                // Neighbouring cells mostly share their formats.
-                if (!memo_ || memo_->format1 != fx || memo_->format2 != fy)
-                    memo_ = FormatPair{fx, fy, criteria_.fontsDiffer(a_.formatTexts(fx), b_.formatTexts(fy))};
-                differs = memo_->differs || differs;
-            }
-        }
-        return differs;
+        return cells_.differ(x, rf1, col, y, rf2, col);
     }
 
     void paint(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) {
@@ -346,6 +261,7 @@ private:
     RunProgress& progress_;
     PaintListener* listener_;
     Walked a_, b_;
+    CellComparer cells_;
     const CompareBounds bounds_;
     const std::vector<ColumnSegment> segments_;
     const bool namesDiffer_;
@@ -354,11 +270,6 @@ private:
     bool haveCriteria_ = false;
     Ranges plain_;
     std::map<std::pair<std::int64_t, std::int64_t>, Ranges> patterns_;
-    struct FormatPair {
-        std::uint32_t format1, format2;
-        bool differs;
-    };
-    std::optional<FormatPair> memo_;
     int lastWidth_ = -1;
     std::chrono::steady_clock::time_point lastEvents_{};
 };
@@ -380,6 +291,8 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener, SameFile sameFile) {
+    if (settings.gAlignRowsAndColumns)
+        return CompareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
     Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
     return comparison.run();
 }

@@ -12,14 +12,18 @@ struct ComparisonSettings {
     bool gCompareSize = false;
     bool gCompareBold = false;
     bool gCompareFont = false;
+    // Rows and columns inserted or deleted are aligned first, so that the rows after them
+    // are compared with their counterparts rather than by position.
+    bool gAlignRowsAndColumns = false;
 
-    // The five settings back to their start values.
+    // The settings back to their start values.
     void resetToDefaults() {
         gHighlightColor = 255;
         gCompareText = true;
         gCompareSize = false;
         gCompareBold = false;
         gCompareFont = false;
+        gAlignRowsAndColumns = false;
     }
     bool operator==(const ComparisonSettings&) const = default;
 };

@@ -7,15 +7,17 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/side_passwords.h"
 #include "excel/workbook_reader.h"
 
 namespace soronea::engine {
 namespace {
 
-std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path, excel::ReadWatch& watch) {
+std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path, excel::ReadWatch& watch,
+                                               excel::PasswordSource& passwords) {
     try {
         if (path.empty()) throw excel::OpenError(excel::OpenFailure::NotFound, path, "empty path");
-        return excel::readWorkbook(path, excel::OpenOptions{.watch = &watch});
+        return excel::readWorkbook(path, excel::OpenOptions{.passwords = &passwords, .watch = &watch});
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
     }
@@ -30,10 +32,11 @@ std::uint64_t sizeOf(const std::string& path) {
 // While both sides are read: the bar follows the bytes read of both files, the window's
 // events go through every few milliseconds, and a stop it asks for stops both readers.
 void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[2], excel::ReadWatch* watches[2],
-                       const std::uint64_t sizes[2], RunProgress& progress) {
+                       CallerThreadPasswords* relays[2], const std::uint64_t sizes[2], RunProgress& progress) {
     const std::uint64_t total = sizes[0] + sizes[1];
     int lastWidth = 0;
     while (true) {
+        for (int k = 0; k < 2; ++k) relays[k]->answerPending();
         bool done = true;
         std::uint64_t bytes = 0;
         for (int k = 0; k < 2; ++k) {
@@ -55,6 +58,7 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
         progress.processPendingEvents();
         if (progress.stopRequested()) {
             for (auto* w : {watches[0], watches[1]}) w->stop();
+            for (int k = 0; k < 2; ++k) relays[k]->close();
             for (auto* r : {reads[0], reads[1]}) r->wait();
             throw OpenStopped();
         }
@@ -64,18 +68,23 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
 }  // namespace
 
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
-                    RunProgress* progress) {
+                    RunProgress* progress, const std::string& askAs2) {
     // Side by side: a large pair is bound by inflating its parts, and two cores inflate
     // twice as fast. Side one is reported first whatever side two does, as when they were
-    // read one after the other.
+    // read one after the other. A side's password question comes to this thread.
+    SidePasswords passwords1(progress, Side::One), passwords2(progress, Side::Two, askAs2);
+    CallerThreadPasswords relay1(passwords1), relay2(passwords2);
+    excel::PasswordSource& ask1 = progress ? static_cast<excel::PasswordSource&>(relay1) : passwords1;
+    excel::PasswordSource& ask2 = progress ? static_cast<excel::PasswordSource&>(relay2) : passwords2;
     excel::ReadWatch watch1, watch2;
-    auto first = std::async(std::launch::async, [&] { return readSide(Side::One, path1, watch1); });
-    auto second = std::async(std::launch::async, [&] { return readSide(Side::Two, path2, watch2); });
+    auto first = std::async(std::launch::async, [&] { return readSide(Side::One, path1, watch1, ask1); });
+    auto second = std::async(std::launch::async, [&] { return readSide(Side::Two, path2, watch2, ask2); });
     if (progress) {
         std::future<std::unique_ptr<excel::WorkbookData>>* reads[2] = {&first, &second};
         excel::ReadWatch* watches[2] = {&watch1, &watch2};
+        CallerThreadPasswords* relays[2] = {&relay1, &relay2};
         const std::uint64_t sizes[2] = {sizeOf(path1), sizeOf(path2)};
-        watchWhileReading(reads, watches, sizes, *progress);
+        watchWhileReading(reads, watches, relays, sizes, *progress);
     }
     std::unique_ptr<excel::WorkbookData> one;
     std::exception_ptr firstFailure;

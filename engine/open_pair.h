@@ -36,8 +36,10 @@ struct OpenedPair {
 // Opens workbook 1 from path1 and workbook 2 from path2, both at once, and adds them to
 // `app` in that order. An empty path names no file. Throws SideOpenError for side one
 // when it cannot be opened, else for side two. With `progress`, its bar follows the bytes
-// read and its events go through while reading; OpenStopped when it asks to stop.
+// read and its events go through while reading; OpenStopped when it asks to stop. A
+// protected workbook's password is asked of `progress` on the calling thread, for side two
+// as `askAs2` when that is given.
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
-                    RunProgress* progress = nullptr);
+                    RunProgress* progress = nullptr, const std::string& askAs2 = {});
 
 }  // namespace soronea::engine

@@ -70,8 +70,10 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     // An empty box names no file; the readers are not asked to make sense of it.
     const auto opened = [&] {
         try {
+            // the copy is asked for as the file the user named
             return openPair(*app, path1.empty() ? path1 : ResolvePath(path1),
-                            path2.empty() ? path2 : ResolvePath(path2), &progress);
+                            path2.empty() ? path2 : ResolvePath(path2), &progress,
+                            sameFile ? ResolvePath(path1) : std::string());
         } catch (const SideOpenError& e) {
             throw RunFailure{openFailedText(e.side(), e.failure()), e.what()};
         }

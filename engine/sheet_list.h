@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/run_progress.h"
 #include "engine/side.h"
 
 namespace soronea::engine {
@@ -13,7 +14,8 @@ struct SheetList {
     std::string failure;
 };
 
-// The sheet names of the workbook `typedPath` names, completed as the path helpers do.
-SheetList loadSheetList(Side side, const std::string& typedPath);
+// The sheet names of the workbook `typedPath` names, completed as the path helpers do. A
+// protected workbook's password is asked of `progress`.
+SheetList loadSheetList(Side side, const std::string& typedPath, RunProgress* progress = nullptr);
 
 }  // namespace soronea::engine

@@ -23,6 +23,10 @@ std::vector<std::string> readCsvSheetNames(const Source& source);
 std::unique_ptr<WorkbookData> readOds(const Source& source);
 std::vector<std::string> readOdsSheetNames(const Source& source);
 std::unique_ptr<WorkbookData> readFods(const Source& source);
+// XML Spreadsheet 2003, told by its content: the spreadsheet namespace near the start.
+bool looksLikeXmlSpreadsheet(std::span<const unsigned char> bytes);
+std::unique_ptr<WorkbookData> readXmlSpreadsheet(const Source& source);
+std::vector<std::string> readXmlSpreadsheetSheetNames(const Source& source);
 std::vector<std::string> readFodsSheetNames(const Source& source);
 
 }  // namespace soronea::excel

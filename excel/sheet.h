@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <vector>
@@ -91,12 +92,27 @@ public:
     std::optional<Rgb> painted(std::uint32_t row, std::uint32_t col) const { return marks_.at(row, col); }
     const PaintMarks& marks() const { return marks_; }
 
+    // Rows and columns an aligned comparison found in this sheet only, so that the viewer
+    // can say why their cells are painted.
+    enum class LineChange : std::uint8_t { Inserted, Deleted };
+    void markRow(std::uint32_t row, LineChange change) { rowChanges_[row] = change; }
+    void markCol(std::uint32_t col, LineChange change) { colChanges_[col] = change; }
+    std::optional<LineChange> rowChange(std::uint32_t row) const {
+        const auto it = rowChanges_.find(row);
+        return it == rowChanges_.end() ? std::nullopt : std::optional<LineChange>(it->second);
+    }
+    std::optional<LineChange> colChange(std::uint32_t col) const {
+        const auto it = colChanges_.find(col);
+        return it == colChanges_.end() ? std::nullopt : std::optional<LineChange>(it->second);
+    }
+
 private:
     std::vector<Cell> cells_;
     std::vector<RowInfo> rows_;  // sorted by row after finish()
     std::vector<ColInfo> cols_;  // sorted by first after finish()
     Extent extent_;
     PaintMarks marks_;
+    std::unordered_map<std::uint32_t, LineChange> rowChanges_, colChanges_;
 };
 
 }  // namespace soronea::excel

@@ -12,7 +12,7 @@
 
 namespace soronea::excel {
 
-enum class FileFormat { Xlsx, Xlsb, Xls, Csv, Ods, Fods };
+enum class FileFormat { Xlsx, Xlsb, Xls, Csv, Ods, Fods, Xml2003 };
 
 // The font of a cell as the comparison sees it; an attribute is empty when it
 // varies between the runs of the cell's rich text.

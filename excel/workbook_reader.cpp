@@ -17,7 +17,7 @@
 namespace soronea::excel {
 namespace {
 
-enum class Kind { Zip, Ole2, Ods, FlatOds, Text, Unknown };
+enum class Kind { Zip, Ole2, Ods, FlatOds, XmlSpreadsheet, Text, Unknown };
 
 bool startsWith(std::span<const unsigned char> b, std::string_view magic) {
     return b.size() >= magic.size() && std::memcmp(b.data(), magic.data(), magic.size()) == 0;
@@ -51,6 +51,8 @@ Kind kindOf(const Source& s) {
         b[2] >= 4 && b[2] <= 16)
         return Kind::Ole2;
     const std::string ext = lowerExtension(s.path);
+    // whatever its name says: business systems write it as .xls and .xml alike
+    if (looksLikeXmlSpreadsheet(b)) return Kind::XmlSpreadsheet;
     if (ext == ".fods") return Kind::FlatOds;
     if (ext == ".csv" || ext == ".txt" || ext == ".tsv") return Kind::Text;
     // A flat OpenDocument file under another name still says so near its start.
@@ -100,6 +102,7 @@ std::unique_ptr<WorkbookData> readAnyWorkbook(const Source& source, const OpenOp
         if (crypto::isEncryptedOds(source)) return readDecrypted(source, crypto::openEncryptedOds(source, options));
         return readOds(source);
     case Kind::FlatOds: return readFods(source);
+    case Kind::XmlSpreadsheet: return readXmlSpreadsheet(source);
     case Kind::Text: return readCsv(source);
     case Kind::Unknown: break;
     }
@@ -122,6 +125,7 @@ std::vector<std::string> readAnySheetNames(const Source& source, const OpenOptio
         }
         return readOdsSheetNames(source);
     case Kind::FlatOds: return readFodsSheetNames(source);
+    case Kind::XmlSpreadsheet: return readXmlSpreadsheetSheetNames(source);
     case Kind::Text: return readCsvSheetNames(source);
     case Kind::Unknown: break;
     }

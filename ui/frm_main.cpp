@@ -15,15 +15,18 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "engine/path_helpers.h"
 #include "engine/run_comparison.h"
 #include "engine/sheet_list.h"
 #include "engine/status_texts.h"
+#include "excel/open_error.h"
 #include "ui/file_chooser.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
+#include "ui/password_dialog.h"
 #include "ui/path_box.h"
 #include "ui/system_colors.h"
 #include "ui/twips.h"
@@ -284,6 +287,20 @@ void FrmMain::setRunning(bool running) {
 
 bool FrmMain::stopRequested() const { return stopRequested_; }
 
+std::optional<excel::crypto::Secret> FrmMain::passwordFor(const std::string& path, Side, bool wrongBefore) {
+    const auto known = passwords_.find(path);
+    if (!wrongBefore && known != passwords_.end()) return known->second;
+    const QString name = QString::fromStdString(std::filesystem::path(path).filename().string());
+    auto given = PasswordDialog::ask(name, wrongBefore, this);
+    if (!given) {
+        passwords_.erase(path);
+        // the status line says the file is protected, as when no password was asked for
+        throw excel::OpenError(excel::OpenFailure::Encrypted, path, "no password given");
+    }
+    passwords_.insert_or_assign(path, *given);
+    return given;
+}
+
 excel::ApplicationObserver* FrmMain::instanceObserver() const { return observer_; }
 
 // --- configuration ---
@@ -367,7 +384,7 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // --- sheet lists ---
 
 bool FrmMain::LoadSheetList(Side side) {
-    const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString());
+    const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString(), this);
     if (!loaded.failure.empty()) {
         setStatusText(loaded.failure);
         return false;

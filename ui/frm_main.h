@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include "engine/comparison_request.h"
@@ -52,6 +53,10 @@ public:
     void setProgressWidth(int twips) override;
     void processPendingEvents() override;
     bool stopRequested() const override;
+    // Asks with the password dialog, unless a password this window was given for the path
+    // is still to be tried; remembers what the user types, for the run after the list.
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
+                                                     bool wrongBefore) override;
 
     // A run in progress: the commands are disabled while true.
     void setRunning(bool running);
@@ -111,6 +116,8 @@ private:
     QListWidget* list(engine::Side side) const;
 
     engine::ComparisonSettings& settings_;
+    // Passwords given for each path, in memory only, wiped when the window goes.
+    std::map<std::string, excel::crypto::Secret> passwords_;
     excel::ApplicationObserver* observer_ = nullptr;
     std::unique_ptr<FileChooser> chooser_;
     QPointer<frmop> options_;  // the open options dialog, if any

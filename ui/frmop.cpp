@@ -108,6 +108,9 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     place(chkbold, "chkbold", 1080, 2400, 2175, 375);
     chkfont = new WholeAreaCheckBox(QStringLiteral("フォント"), this);
     place(chkfont, "chkfont", 1080, 2880, 2295, 255);
+    // Below the four criteria: it changes how cells are paired, not what is compared.
+    chkalign = new WholeAreaCheckBox(QStringLiteral("行と列の挿入・削除を揃える"), this);
+    place(chkalign, "chkalign", 1080, 3360, 3375, 375);
 
     Label7 = new QLabel(QStringLiteral("比較色："), this);
     place(Label7, "Label7", 360, 480, 975, 255);
@@ -123,6 +126,7 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     QWidget::setTabOrder(chktext, chksize);
     QWidget::setTabOrder(chksize, chkbold);
     QWidget::setTabOrder(chkbold, chkfont);
+    QWidget::setTabOrder(chkfont, chkalign);
 
     setFixedSize(twips.x(4530), twips.y(4935));
     // No owner to centre on: the screen takes its place.
@@ -157,6 +161,7 @@ void frmop::load() {
     chksize->setChecked(mSettings.gCompareSize);
     chkbold->setChecked(mSettings.gCompareBold);
     chkfont->setChecked(mSettings.gCompareFont);
+    chkalign->setChecked(mSettings.gAlignRowsAndColumns);
 }
 
 void frmop::colorChosen() {
@@ -175,6 +180,7 @@ void frmop::commit() {
     mSettings.gCompareSize = chksize->checkState() != Qt::Unchecked;
     mSettings.gCompareBold = chkbold->checkState() != Qt::Unchecked;
     mSettings.gCompareFont = chkfont->checkState() != Qt::Unchecked;
+    mSettings.gAlignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
     close();
 }
 

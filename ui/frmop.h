@@ -57,6 +57,7 @@ private:
     QCheckBox* chksize;
     QCheckBox* chkbold;
     QCheckBox* chkfont;
+    QCheckBox* chkalign;
     QLabel* Label7;
     QLabel* Label1;
 };

@@ -64,23 +64,6 @@ Ranges paintedColumns(const std::vector<Band>& bands) {
     return out;
 }
 
-// `ranges` less the columns `painted` gives the same colour.
-Ranges withoutPainted(const Ranges& ranges, const Ranges& painted) {
-    Ranges out;
-    for (const AddedRange& r : ranges) {
-        std::uint32_t col = r.first;
-        for (const AddedRange& p : painted) {
-            if (p.last < col || p.first > r.last) continue;
-            if (p.color != r.color) continue;
-            if (p.first > col) out.push_back({col, p.first - 1, r.color});
-            col = p.last + 1;
-            if (col > r.last) break;
-        }
-        if (col <= r.last && col >= r.first) out.push_back({col, r.last, r.color});
-    }
-    return out;
-}
-
 // The columns of `painted` that `runs` leaves out, without a colour.
 Ranges unpaintedIn(const Ranges& painted, const Ranges& runs) {
     Ranges out;
@@ -101,52 +84,200 @@ void sortByColumn(Ranges& ranges) {
     std::sort(ranges.begin(), ranges.end(), [](const AddedRange& a, const AddedRange& b) { return a.first < b.first; });
 }
 
-}  // namespace
+// `ranges` less the columns `painted` gives the same colour.
+Ranges withoutPainted(const Ranges& ranges, const Ranges& painted) {
+    Ranges out;
+    for (const AddedRange& r : ranges) {
+        std::uint32_t col = r.first;
+        for (const AddedRange& p : painted) {
+            if (p.last < col || p.first > r.last) continue;
+            if (p.color != r.color) continue;
+            if (p.first > col) out.push_back({col, p.first - 1, r.color});
+            col = p.last + 1;
+            if (col > r.last) break;
+        }
+        if (col <= r.last && col >= r.first) out.push_back({col, r.last, r.color});
+    }
+    return out;
+}
 
-std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
-    const PaintMarks& marks = sheet.marks();
-    const std::vector<Band> bands = bandsOf(marks);
-    const Ranges columns = paintedColumns(bands);
-    auto bandAt = [&](std::uint32_t row) -> const Band* {
-        auto it = std::upper_bound(bands.begin(), bands.end(), row,
+// What a row with this row style (none: the row has none of its own) needs: the row
+// style painted, and cells of their own for the columns where what the row and column
+// styles show would not be the paint.
+struct RowPlan {
+    std::optional<PaintedFormat> rowFormat;
+    Ranges cells;
+};
+
+// One walk over a sheet part that gives it the paint of `sheet`: painted formats on the
+// cells present, new cells and rows for the painted places the part lacks, painted
+// column styles for the columns painted in most rows, and a dimension that covers it all.
+class SheetPartPainter {
+public:
+    SheetPartPainter(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf)
+        : xml_(xml), marks_(sheet.marks()), indexOf_(indexOf), bands_(bandsOf(marks_)),
+          columns_(paintedColumns(bands_)), newRowPlans_(bands_.size()) {}
+
+    std::string run() {
+        XmlTagScanner scan(xml_);
+        XmlTag tag;
+        while (scan.next(tag)) {
+            if (tag.kind == XmlTag::End) {
+                --depth_;
+                atEnd(tag);
+                continue;
+            }
+            const int here = depth_;
+            if (tag.kind == XmlTag::Start) ++depth_;
+            atStart(tag, scan.text(tag), here);
+        }
+        widenDimension();
+        return splice_.apply(xml_);
+    }
+
+private:
+    void atEnd(const XmlTag& tag) {
+        const std::string_view local = tag.local();
+        if (sheetDataDepth_ >= 0 && depth_ == sheetDataDepth_ + 1 && local == "row" && inRow_) {
+            if (const std::string cells = cellsBefore(rowNumber_, 0); !cells.empty()) splice_.insert(tag.begin, cells);
+            inRow_ = false;
+        } else if (depth_ == sheetDataDepth_ && local == "sheetData") {
+            if (const std::string rows = newRows(0); !rows.empty()) splice_.insert(tag.begin, rows);
+            sheetDataDepth_ = -2;  // done
+        } else if (sheetDataDepth_ == -1 && depth_ == 1 && local == "cols") {
+            colsSection_ = {colsBegin_, tag.end};
+        }
+    }
+
+    void atStart(const XmlTag& tag, std::string_view text, int here) {
+        const std::string_view local = tag.local();
+        if (sheetDataDepth_ == -1 && local == "dimension" && here == 1) {
+            dimension_ = tag;
+            dimensionText_ = std::string(text);
+        } else if (sheetDataDepth_ == -1 && local == "sheetFormatPr" && here == 1) {
+            defaultColWidth_ = attribute(text, "defaultColWidth");
+        } else if (sheetDataDepth_ == -1 && local == "cols" && here == 1) {
+            colsBegin_ = tag.begin;
+            colsPrefix_ = std::string(tag.prefix());
+            if (tag.kind == XmlTag::Empty) colsSection_ = {tag.begin, tag.end};
+        } else if (sheetDataDepth_ == -1 && local == "col" && here == 2) {
+            readCol(tag, text);
+        } else if (sheetDataDepth_ == -1 && local == "sheetData" && here == 1) {
+            startSheetData(tag, text, here);
+        } else if (sheetDataDepth_ >= 0 && here == sheetDataDepth_ + 1 && local == "row") {
+            startRow(tag, text);
+        } else if (sheetDataDepth_ >= 0 && inRow_ && here == sheetDataDepth_ + 2 && local == "c") {
+            paintCell(tag, text);
+        }
+    }
+
+    void readCol(const XmlTag& tag, std::string_view text) {
+        const auto min = unsignedNumber(attribute(text, "min")), max = unsignedNumber(attribute(text, "max"));
+        if (!min || !max || *min > *max) return;
+        std::string element(text);
+        if (tag.kind == XmlTag::Start) {
+            // a col holds nothing; written back as an empty element
+            element.pop_back();
+            element += "/>";
+        }
+        cols_.push_back({*min, *max, unsignedNumber(attribute(text, "style")), std::move(element)});
+    }
+
+    void startSheetData(const XmlTag& tag, std::string_view text, int here) {
+        prefix_ = std::string(tag.prefix());
+        writeCols(tag.begin);
+        if (tag.kind == XmlTag::Empty) {
+            const std::string q = qualifiedName(prefix_, "sheetData");
+            splice_.replace(tag.begin, tag.end, openTagOf(text) + ">" + newRows(0) + "</" + q + ">");
+            sheetDataDepth_ = -2;
+        } else {
+            sheetDataDepth_ = here;
+        }
+    }
+
+    void startRow(const XmlTag& tag, std::string_view text) {
+        const auto r = unsignedNumber(attribute(text, "r"));
+        rowNumber_ = r ? *r : rowNumber_ + 1;
+        colNumber_ = 0;
+        if (const std::string rows = newRows(rowNumber_); !rows.empty()) splice_.insert(tag.begin, rows);
+        nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
+        rowStyle_ = truthy(attribute(text, "customFormat")) ? unsignedNumber(attribute(text, "s")) : std::nullopt;
+        const Band* band = rowNumber_ >= 1 && rowNumber_ <= kMaxRows ? bandAt(rowNumber_) : nullptr;
+        RowPlan plan = planFor(band, rowStyle_);
+        std::string rowTag(text);
+        if (plan.rowFormat) {
+            rowTag = setAttribute(setAttribute(rowTag, "s", std::to_string(indexOf_(*plan.rowFormat))),
+                                  "customFormat", "1");
+        }
+        // The row's spans hint must cover the cells it gains.
+        if (const auto spans = attribute(text, "spans"); spans && !plan.cells.empty()) {
+            const std::uint32_t lo = plan.cells.front().first, hi = plan.cells.back().last;
+            const auto colon = spans->find(':');
+            const auto a = unsignedNumber(spans->substr(0, colon));
+            const auto b = unsignedNumber(colon == std::string::npos ? "" : spans->substr(colon + 1));
+            if (a && b && (lo < *a || hi > *b))
+                rowTag = setAttribute(rowTag, "spans", std::to_string(std::min(lo, *a)) + ":" + std::to_string(std::max(hi, *b)));
+        }
+        startCells(std::move(plan.cells));
+        if (tag.kind == XmlTag::Empty) {
+            const std::string cells = cellsBefore(rowNumber_, 0);
+            if (!cells.empty()) rowTag = openTagOf(rowTag) + ">" + cells + "</" + qualifiedName(tag.prefix(), "row") + ">";
+        } else {
+            inRow_ = true;
+        }
+        if (rowTag != text) splice_.replace(tag.begin, tag.end, rowTag);
+    }
+
+    void paintCell(const XmlTag& tag, std::string_view text) {
+        const auto ref = attribute(text, "r");
+        const auto [refRow, refCol] = ref ? parseReference(*ref) : std::pair<std::uint32_t, std::uint32_t>{0, 0};
+        colNumber_ = refCol ? refCol : colNumber_ + 1;
+        if (const std::string cells = cellsBefore(rowNumber_, colNumber_); !cells.empty()) splice_.insert(tag.begin, cells);
+        pendingCol_ = std::max(pendingCol_, colNumber_ + 1);
+        if (const auto color = marks_.at(rowNumber_, colNumber_)) {
+            const std::uint32_t base = unsignedNumber(attribute(text, "s")).value_or(0);
+            splice_.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(indexOf_({base, *color}))));
+        }
+    }
+
+    // The used range a reader may size its grid by takes in the cells added.
+    void widenDimension() {
+        if (!dimension_ || addedLastRow_ == 0) return;
+        const auto ref = attribute(dimensionText_, "ref");
+        if (!ref) return;
+        const auto colon = ref->find(':');
+        auto [r1, c1] = parseReference(ref->substr(0, colon));
+        auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
+        if (r1 && c1 && r2 && c2 && (addedLastRow_ > r2 || addedLastCol_ > c2)) {
+            r2 = std::max(r2, addedLastRow_);
+            c2 = std::max(c2, std::max(addedLastCol_, c1));
+            splice_.replace(dimension_->begin, dimension_->end,
+                            setAttribute(dimensionText_, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
+        }
+    }
+
+    // An empty-element tag's text as a start tag without its '>'.
+    static std::string openTagOf(std::string_view emptyTag) {
+        std::string open(emptyTag.substr(0, emptyTag.size() - 2));
+        while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
+        return open;
+    }
+
+    const Band* bandAt(std::uint32_t row) const {
+        auto it = std::upper_bound(bands_.begin(), bands_.end(), row,
                                    [](std::uint32_t r, const Band& b) { return r < b.firstRow; });
-        if (it == bands.begin()) return nullptr;
+        if (it == bands_.begin()) return nullptr;
         --it;
         return row <= it->lastRow ? &*it : nullptr;
-    };
+    }
 
-    Splice splice;
-    XmlTagScanner scan(xml);
-    XmlTag tag;
-    std::vector<ColElement> cols;
-    std::optional<std::pair<std::size_t, std::size_t>> colsSection;  // the bytes of <cols>...</cols>
-    std::string colsPrefix;
-    std::optional<std::string> defaultColWidth;
-    int depth = 0;
-    int sheetDataDepth = -1;
-    std::string prefix;
-    std::uint32_t rowNumber = 0, colNumber = 0;
-    std::uint32_t nextNewRow = 1;  // rows before it were written or considered
-    std::optional<std::uint32_t> rowStyle;
-    bool inRow = false;
-
-    auto colStyle = [&](std::uint32_t col) -> std::uint32_t {
-        for (auto it = cols.rbegin(); it != cols.rend(); ++it)
+    std::uint32_t colStyle(std::uint32_t col) const {
+        for (auto it = cols_.rbegin(); it != cols_.rend(); ++it)
             if (col >= it->min && col <= it->max) return it->style.value_or(0);
         return 0;
-    };
-    std::uint32_t addedLastRow = 0, addedLastCol = 0;
-    std::optional<XmlTag> dimension;
-    std::string dimensionText;
+    }
 
-    // What a row with this row style (none: the row has none of its own) needs: the row
-    // style painted, and cells of their own for the columns where what the row and column
-    // styles show would not be the paint.
-    struct RowPlan {
-        std::optional<PaintedFormat> rowFormat;
-        Ranges cells;
-    };
-    auto planFor = [&](const Band* band, std::optional<std::uint32_t> style) {
+    RowPlan planFor(const Band* band, std::optional<std::uint32_t> style) const {
         RowPlan plan;
         Ranges runs;
         if (band)
@@ -160,116 +291,109 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
                 plan.cells = std::move(runs);
             return plan;
         }
-        Ranges cells = withoutPainted(runs, columns);
+        Ranges cells = withoutPainted(runs, columns_);
         if (whole && !cells.empty()) {
             plan.rowFormat = PaintedFormat{0, whole->color};
             // A row style stands for the empty cells of the row, not for those of a styled column.
-            for (const auto& c : cols)
+            for (const auto& c : cols_)
                 if (c.style.value_or(0) != 0) plan.cells.push_back({c.min, c.max, whole->color});
             sortByColumn(plan.cells);
             return plan;
         }
-        const Ranges unpainted = unpaintedIn(columns, runs);
+        const Ranges unpainted = unpaintedIn(columns_, runs);
         cells.insert(cells.end(), unpainted.begin(), unpainted.end());
         sortByColumn(cells);
         plan.cells = std::move(cells);
         return plan;
-    };
-    // The plan of each band's rows that the part lacks, made once a band, and of the rows
-    // no band holds.
-    std::vector<std::optional<RowPlan>> newRowPlans(bands.size());
-    const RowPlan unmarkedRow = planFor(nullptr, std::nullopt);
+    }
 
-    // The cells of the current row still to be added: a range index and the next column.
-    std::vector<AddedRange> pending;
-    std::size_t pendingRange = 0;
-    std::uint32_t pendingCol = 0;
-    auto startCells = [&](std::vector<AddedRange> ranges) {
-        pending = std::move(ranges);
-        pendingRange = 0;
-        pendingCol = 0;
-    };
-    auto cellsBefore = [&](std::uint32_t row, std::uint32_t before) {
+    void startCells(std::vector<AddedRange> ranges) {
+        pending_ = std::move(ranges);
+        pendingRange_ = 0;
+        pendingCol_ = 0;
+    }
+
+    // The cells of the current row still to be added before column `before` (0: all).
+    std::string cellsBefore(std::uint32_t row, std::uint32_t before) {
         std::string out;
-        while (pendingRange < pending.size()) {
-            const AddedRange& range = pending[pendingRange];
-            const std::uint32_t col = std::max(pendingCol, range.first);
+        while (pendingRange_ < pending_.size()) {
+            const AddedRange& range = pending_[pendingRange_];
+            const std::uint32_t col = std::max(pendingCol_, range.first);
             if (col > range.last) {
-                ++pendingRange;
+                ++pendingRange_;
                 continue;
             }
             if (before != 0 && col >= before) break;
-            addedLastRow = std::max(addedLastRow, row);
-            addedLastCol = std::max(addedLastCol, col);
-            const std::uint32_t base = rowStyle ? *rowStyle : colStyle(col);
+            addedLastRow_ = std::max(addedLastRow_, row);
+            addedLastCol_ = std::max(addedLastCol_, col);
+            const std::uint32_t base = rowStyle_ ? *rowStyle_ : colStyle(col);
             SORONEA_GCC_FALSE_POSITIVE_BEGIN
-            const std::uint32_t s = range.color ? indexOf({base, *range.color}) : base;
-            out += "<" + qualifiedName(prefix, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" +
+            const std::uint32_t s = range.color ? indexOf_({base, *range.color}) : base;
+            out += "<" + qualifiedName(prefix_, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" +
                    std::to_string(s) + "\"/>";
             SORONEA_GCC_FALSE_POSITIVE_END
-            pendingCol = col + 1;
+            pendingCol_ = col + 1;
         }
         return out;
-    };
+    }
+
     // A row the part lacks, when its marks need one.
-    auto newRow = [&](std::uint32_t row, RowPlan plan) {
-        rowStyle.reset();
+    std::string newRow(std::uint32_t row, RowPlan plan) {
+        rowStyle_.reset();
         SORONEA_GCC_FALSE_POSITIVE_BEGIN
-        std::string out = "<" + qualifiedName(prefix, "row") + " r=\"" + std::to_string(row) + "\"";
+        std::string out = "<" + qualifiedName(prefix_, "row") + " r=\"" + std::to_string(row) + "\"";
         SORONEA_GCC_FALSE_POSITIVE_END
         if (plan.rowFormat) {
-            out += " s=\"" + std::to_string(indexOf(*plan.rowFormat)) + "\" customFormat=\"1\"";
-            addedLastRow = std::max(addedLastRow, row);
+            out += " s=\"" + std::to_string(indexOf_(*plan.rowFormat)) + "\" customFormat=\"1\"";
+            addedLastRow_ = std::max(addedLastRow_, row);
         }
         startCells(std::move(plan.cells));
         const std::string cells = cellsBefore(row, 0);
         if (cells.empty()) return out + "/>";
-        return out + ">" + cells + "</" + qualifiedName(prefix, "row") + ">";
-    };
-    // New rows for the marks before row `before` (0: all that are left).
-    auto newRows = [&](std::uint32_t before) {
+        return out + ">" + cells + "</" + qualifiedName(prefix_, "row") + ">";
+    }
+
+    // New rows for the marks before row `before` (0: all that are left), and for the rows
+    // without marks that painted column styles would paint.
+    std::string newRows(std::uint32_t before) {
         std::string out;
         const std::uint64_t end = before == 0 ? std::uint64_t(kMaxRows) + 1 : before;
-        auto it = std::lower_bound(bands.begin(), bands.end(), nextNewRow,
+        auto it = std::lower_bound(bands_.begin(), bands_.end(), nextNewRow_,
                                    [](const Band& b, std::uint32_t r) { return b.lastRow < r; });
-        std::uint64_t row = nextNewRow;
+        std::uint64_t row = nextNewRow_;
         while (row < end) {
-            const bool inBand = it != bands.end() && it->firstRow <= row;
+            const bool inBand = it != bands_.end() && it->firstRow <= row;
             const std::uint64_t last = std::min<std::uint64_t>(
-                inBand ? it->lastRow : (it != bands.end() ? it->firstRow - 1 : kMaxRows), end - 1);
-            const RowPlan* plan = &unmarkedRow;
-            if (inBand) {
-                auto& made = newRowPlans[static_cast<std::size_t>(it - bands.begin())];
-                if (!made) made = planFor(&*it, std::nullopt);
-                plan = &*made;
-            }
+                inBand ? it->lastRow : (it != bands_.end() ? it->firstRow - 1 : kMaxRows), end - 1);
+            auto& plan = inBand ? newRowPlans_[static_cast<std::size_t>(it - bands_.begin())] : unmarkedRowPlan_;
+            if (!plan) plan = planFor(inBand ? &*it : nullptr, std::nullopt);
             // the column styles stand for such rows
             if (plan->rowFormat || !plan->cells.empty())
                 for (std::uint64_t r = row; r <= last; ++r) out += newRow(static_cast<std::uint32_t>(r), *plan);
             if (inBand && last == it->lastRow) ++it;
             row = last + 1;
         }
-        if (end > nextNewRow) nextNewRow = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, kMaxRows + 1ull));
+        if (end > nextNewRow_) nextNewRow_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, kMaxRows + 1ull));
         return out;
-    };
+    }
+
     // The columns with their painted column styles, each original element split where a
     // painted range starts or ends.
-    auto paintedCols = [&] {
+    std::string paintedCols() const {
         std::vector<std::uint64_t> cuts;
-        for (const auto& run : columns) {
+        for (const auto& run : columns_) {
             cuts.push_back(run.first);
             cuts.push_back(std::uint64_t(run.last) + 1);
         }
-        auto colorOf = [&](std::uint32_t col) { return colorIn(columns, col); };
-        const std::string width = defaultColWidth.value_or("9.140625");
+        const std::string width = defaultColWidth_.value_or("9.140625");
         std::vector<std::pair<std::uint32_t, std::string>> out;  // by first column
         auto piece = [&](const ColElement* e, std::uint32_t min, std::uint32_t max) {
             SORONEA_GCC_FALSE_POSITIVE_BEGIN
-            std::string text = e ? e->text : "<" + qualifiedName(colsPrefix, "col") + " width=\"" + width + "\"/>";
+            std::string text = e ? e->text : "<" + qualifiedName(colsPrefix_, "col") + " width=\"" + width + "\"/>";
             SORONEA_GCC_FALSE_POSITIVE_END
             text = setAttribute(setAttribute(text, "min", std::to_string(min)), "max", std::to_string(max));
-            if (const auto color = colorOf(min))
-                text = setAttribute(text, "style", std::to_string(indexOf({e ? e->style.value_or(0) : 0, *color})));
+            if (const auto color = colorIn(columns_, min))
+                text = setAttribute(text, "style", std::to_string(indexOf_({e ? e->style.value_or(0) : 0, *color})));
             out.emplace_back(min, std::move(text));
         };
         auto split = [&](const ColElement* e, std::uint32_t min, std::uint32_t max) {
@@ -281,20 +405,20 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
                 }
             piece(e, from, max);
         };
-        for (const auto& e : cols) split(&e, e.min, e.max);
+        for (const auto& e : cols_) split(&e, e.min, e.max);
         // Painted columns no element describes get one of their own.
-        for (const auto& run : columns) {
+        for (const auto& run : columns_) {
             std::uint32_t col = run.first;
             while (col <= run.last) {
-                const auto covering = std::find_if(cols.begin(), cols.end(),
+                const auto covering = std::find_if(cols_.begin(), cols_.end(),
                                                    [&](const ColElement& e) { return col >= e.min && col <= e.max; });
-                if (covering != cols.end()) {
+                if (covering != cols_.end()) {
                     if (covering->max >= run.last) break;
                     col = covering->max + 1;
                     continue;
                 }
                 std::uint32_t last = run.last;
-                for (const auto& e : cols)
+                for (const auto& e : cols_)
                     if (e.min > col && e.min <= last) last = e.min - 1;
                 split(nullptr, col, last);
                 col = last + 1;
@@ -304,132 +428,54 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
         std::string text;
         for (const auto& [first, element] : out) text += element;
         return text;
-    };
-    auto writeCols = [&](std::size_t beforeSheetData) {
-        if (columns.empty()) return;
-        const std::string name = qualifiedName(colsSection ? colsPrefix : prefix, "cols");
-        if (!colsSection) colsPrefix = prefix;
+    }
+
+    void writeCols(std::size_t beforeSheetData) {
+        if (columns_.empty()) return;
+        const std::string name = qualifiedName(colsSection_ ? colsPrefix_ : prefix_, "cols");
+        if (!colsSection_) colsPrefix_ = prefix_;
         const std::string text = "<" + name + ">" + paintedCols() + "</" + name + ">";
-        if (colsSection)
-            splice.replace(colsSection->first, colsSection->second, text);
+        if (colsSection_)
+            splice_.replace(colsSection_->first, colsSection_->second, text);
         else
-            splice.insert(beforeSheetData, text);
-    };
-
-    std::size_t colsBegin = 0;
-    while (scan.next(tag)) {
-        const std::string_view local = tag.local();
-        const std::string_view text = scan.text(tag);
-        if (tag.kind == XmlTag::End) {
-            --depth;
-            if (sheetDataDepth >= 0 && depth == sheetDataDepth + 1 && local == "row" && inRow) {
-                if (const std::string cells = cellsBefore(rowNumber, 0); !cells.empty()) splice.insert(tag.begin, cells);
-                inRow = false;
-            } else if (depth == sheetDataDepth && local == "sheetData") {
-                if (const std::string rows = newRows(0); !rows.empty()) splice.insert(tag.begin, rows);
-                sheetDataDepth = -2;  // done
-            } else if (sheetDataDepth == -1 && depth == 1 && local == "cols") {
-                colsSection = {colsBegin, tag.end};
-            }
-            continue;
-        }
-        const int here = depth;
-        if (tag.kind == XmlTag::Start) ++depth;
-
-        if (sheetDataDepth == -1 && local == "dimension" && here == 1) {
-            dimension = tag;
-            dimensionText = std::string(text);
-        } else if (sheetDataDepth == -1 && local == "sheetFormatPr" && here == 1) {
-            defaultColWidth = attribute(text, "defaultColWidth");
-        } else if (sheetDataDepth == -1 && local == "cols" && here == 1) {
-            colsBegin = tag.begin;
-            colsPrefix = std::string(tag.prefix());
-            if (tag.kind == XmlTag::Empty) colsSection = {tag.begin, tag.end};
-        } else if (sheetDataDepth == -1 && local == "col" && here == 2) {
-            const auto min = unsignedNumber(attribute(text, "min")), max = unsignedNumber(attribute(text, "max"));
-            if (min && max && *min <= *max) {
-                std::string element(text);
-                if (tag.kind == XmlTag::Start) {
-                    // a col holds nothing; written back as an empty element
-                    element.pop_back();
-                    element += "/>";
-                }
-                cols.push_back({*min, *max, unsignedNumber(attribute(text, "style")), std::move(element)});
-            }
-        } else if (sheetDataDepth == -1 && local == "sheetData" && here == 1) {
-            prefix = std::string(tag.prefix());
-            writeCols(tag.begin);
-            if (tag.kind == XmlTag::Empty) {
-                const std::string q = qualifiedName(prefix, "sheetData");
-                std::string open(text.substr(0, text.size() - 2));
-                while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
-                splice.replace(tag.begin, tag.end, open + ">" + newRows(0) + "</" + q + ">");
-                sheetDataDepth = -2;
-            } else {
-                sheetDataDepth = here;
-            }
-        } else if (sheetDataDepth >= 0 && here == sheetDataDepth + 1 && local == "row") {
-            const auto r = unsignedNumber(attribute(text, "r"));
-            rowNumber = r ? *r : rowNumber + 1;
-            colNumber = 0;
-            if (const std::string rows = newRows(rowNumber); !rows.empty()) splice.insert(tag.begin, rows);
-            nextNewRow = std::max<std::uint32_t>(nextNewRow, rowNumber + 1);
-            rowStyle = truthy(attribute(text, "customFormat")) ? unsignedNumber(attribute(text, "s")) : std::nullopt;
-            const Band* band = rowNumber >= 1 && rowNumber <= kMaxRows ? bandAt(rowNumber) : nullptr;
-            RowPlan plan = planFor(band, rowStyle);
-            std::string rowTag(text);
-            if (plan.rowFormat) {
-                rowTag = setAttribute(setAttribute(rowTag, "s", std::to_string(indexOf(*plan.rowFormat))),
-                                      "customFormat", "1");
-            }
-            // The row's spans hint must cover the cells it gains.
-            if (const auto spans = attribute(text, "spans"); spans && !plan.cells.empty()) {
-                const std::uint32_t lo = plan.cells.front().first, hi = plan.cells.back().last;
-                const auto colon = spans->find(':');
-                const auto a = unsignedNumber(spans->substr(0, colon));
-                const auto b = unsignedNumber(colon == std::string::npos ? "" : spans->substr(colon + 1));
-                if (a && b && (lo < *a || hi > *b))
-                    rowTag = setAttribute(rowTag, "spans", std::to_string(std::min(lo, *a)) + ":" + std::to_string(std::max(hi, *b)));
-            }
-            startCells(std::move(plan.cells));
-            if (tag.kind == XmlTag::Empty) {
-                const std::string cells = cellsBefore(rowNumber, 0);
-                if (!cells.empty()) {
-                    std::string open(rowTag.substr(0, rowTag.size() - 2));
-                    while (!open.empty() && (open.back() == ' ' || open.back() == '\t')) open.pop_back();
-                    rowTag = open + ">" + cells + "</" + qualifiedName(tag.prefix(), "row") + ">";
-                }
-            } else {
-                inRow = true;
-            }
-            if (rowTag != text) splice.replace(tag.begin, tag.end, rowTag);
-        } else if (sheetDataDepth >= 0 && inRow && here == sheetDataDepth + 2 && local == "c") {
-            const auto ref = attribute(text, "r");
-            const auto [refRow, refCol] = ref ? parseReference(*ref) : std::pair<std::uint32_t, std::uint32_t>{0, 0};
-            colNumber = refCol ? refCol : colNumber + 1;
-            if (const std::string cells = cellsBefore(rowNumber, colNumber); !cells.empty()) splice.insert(tag.begin, cells);
-            pendingCol = std::max(pendingCol, colNumber + 1);
-            if (const auto color = marks.at(rowNumber, colNumber)) {
-                const std::uint32_t base = unsignedNumber(attribute(text, "s")).value_or(0);
-                splice.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(indexOf({base, *color}))));
-            }
-        }
+            splice_.insert(beforeSheetData, text);
     }
-    // The used range a reader may size its grid by takes in the cells added.
-    if (dimension && addedLastRow > 0) {
-        if (const auto ref = attribute(dimensionText, "ref")) {
-            const auto colon = ref->find(':');
-            auto [r1, c1] = parseReference(ref->substr(0, colon));
-            auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
-            if (r1 && c1 && r2 && c2 && (addedLastRow > r2 || addedLastCol > c2)) {
-                r2 = std::max(r2, addedLastRow);
-                c2 = std::max(c2, std::max(addedLastCol, c1));
-                splice.replace(dimension->begin, dimension->end,
-                               setAttribute(dimensionText, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
-            }
-        }
-    }
-    return splice.apply(xml);
+
+    std::string_view xml_;
+    const PaintMarks& marks_;
+    const PaintedFormatIndex& indexOf_;
+    const std::vector<Band> bands_;
+    const Ranges columns_;
+    std::vector<std::optional<RowPlan>> newRowPlans_;  // of each band's rows the part lacks, made once a band
+    std::optional<RowPlan> unmarkedRowPlan_;           // of the rows no band holds
+    Splice splice_;
+
+    int depth_ = 0;
+    int sheetDataDepth_ = -1;  // -2 once it is done
+    std::string prefix_;
+    std::vector<ColElement> cols_;
+    std::optional<std::pair<std::size_t, std::size_t>> colsSection_;  // the bytes of <cols>...</cols>
+    std::size_t colsBegin_ = 0;
+    std::string colsPrefix_;
+    std::optional<std::string> defaultColWidth_;
+    std::optional<XmlTag> dimension_;
+    std::string dimensionText_;
+    std::uint32_t addedLastRow_ = 0, addedLastCol_ = 0;
+
+    std::uint32_t rowNumber_ = 0, colNumber_ = 0;
+    std::uint32_t nextNewRow_ = 1;  // rows before it were written or considered
+    std::optional<std::uint32_t> rowStyle_;
+    bool inRow_ = false;
+    // The cells of the current row still to be added: a range index and the next column.
+    std::vector<AddedRange> pending_;
+    std::size_t pendingRange_ = 0;
+    std::uint32_t pendingCol_ = 0;
+};
+
+}  // namespace
+
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+    return SheetPartPainter(xml, sheet, indexOf).run();
 }
 
 }  // namespace soronea::excel::writer

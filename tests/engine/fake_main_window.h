@@ -1,5 +1,10 @@
 #pragma once
+#include <deque>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,8 +71,29 @@ public:
     }
     bool stopRequested() const override { return stop; }
 
+    // Answers password questions from `passwordsOf` the file name, else from `passwords`,
+    // front first; records each question as "side:file name:wrong|first" and whether it
+    // came on the thread that made the window.
+    std::deque<std::string> passwords;
+    std::map<std::string, std::deque<std::string>> passwordsOf;
+    std::vector<std::string> passwordQuestions;
+    bool passwordAskedOffThread = false;
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
+                                                     bool wrongBefore) override {
+        if (std::this_thread::get_id() != madeOn_) passwordAskedOffThread = true;
+        const std::string name = std::filesystem::path(path).filename().string();
+        passwordQuestions.push_back(std::to_string(engine::number(side)) + ":" + name + ":" +
+                                    (wrongBefore ? "wrong" : "first"));
+        auto& answers = passwordsOf.count(name) ? passwordsOf[name] : passwords;
+        if (answers.empty()) return std::nullopt;
+        excel::crypto::Secret s(answers.front());
+        answers.pop_front();
+        return s;
+    }
+
 private:
     static std::size_t index(engine::Side side) { return side == engine::Side::One ? 0 : 1; }
+    std::thread::id madeOn_ = std::this_thread::get_id();
 };
 
 // A run over the window's request, shown to its observer.

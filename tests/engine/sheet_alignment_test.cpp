@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/engine/planted_sheets.h"
 #include "tests/support/workbook_builder.h"
 
 namespace soronea::engine {
@@ -20,34 +21,13 @@ void PrintTo(const AlignmentStep& s, std::ostream* os) {
 namespace {
 
 using soronea::engine::alignSheets;
-using soronea::engine::AlignmentStep;
-using soronea::engine::kUnpaired;
+
+
 using soronea::engine::SheetAlignment;
 using soronea::test::WorkbookBuilder;
+using namespace soronea::test::planted;
 
-constexpr std::size_t X = kUnpaired;
 
-// A value of one of the kinds a sheet holds; monostate is an empty cell.
-using Item = std::variant<std::monostate, double, std::string, bool>;
-using Table = std::vector<std::vector<Item>>;  // rows of cells
-
-std::string columnName(std::size_t c) {
-    std::string s;
-    for (std::size_t n = c + 1; n > 0; n = (n - 1) / 26) s.insert(s.begin(), char('A' + (n - 1) % 26));
-    return s;
-}
-
-void fill(WorkbookBuilder& b, const Table& t) {
-    auto& s = b.sheet("Sheet1");
-    for (std::size_t r = 0; r < t.size(); ++r)
-        for (std::size_t c = 0; c < t[r].size(); ++c) {
-            const std::string a1 = columnName(c) + std::to_string(r + 1);
-            const Item& v = t[r][c];
-            if (auto* d = std::get_if<double>(&v)) b.number(s, a1, *d);
-            if (auto* x = std::get_if<std::string>(&v)) b.text(s, a1, *x);
-            if (auto* f = std::get_if<bool>(&v)) b.boolean(s, a1, *f);
-        }
-}
 
 SheetAlignment align(const Table& t1, const Table& t2) {
     WorkbookBuilder b1("/a/one.xlsx"), b2("/b/two.xlsx");
@@ -64,88 +44,6 @@ std::vector<AlignmentStep> pairedOnly(const std::vector<AlignmentStep>& steps) {
     for (const auto& s : steps)
         if (s.first != X && s.second != X) out.push_back(s);
     return out;
-}
-
-// A sheet with a header, values of every kind, duplicated and blank rows; then a second
-// sheet from it by deleting and inserting rows, editing a few cells of some rows and
-// inserting or deleting one column. The plant says which rows and columns pair.
-struct Planted {
-    Table one, two;
-    std::vector<AlignmentStep> rows, cols;
-};
-
-Planted plant(unsigned seed) {
-    std::mt19937 rng(seed);
-    std::uint64_t fresh = 1;
-    auto freshItem = [&]() -> Item {
-        switch (rng() % 3) {
-        case 0: return double(fresh++) + 0.5;
-        case 1: return "値" + std::to_string(fresh++);
-        default: return double(fresh++);
-        }
-    };
-    const std::size_t cols = 4 + rng() % 5, rows = 10 + rng() % 60;
-    Planted p;
-    std::vector<bool> protectedRow;  // duplicated and blank rows stay as they are
-    p.one.push_back({});
-    for (std::size_t c = 0; c < cols; ++c) p.one[0].push_back("見出し" + std::to_string(c));
-    protectedRow.push_back(true);
-    for (std::size_t r = 1; r < rows; ++r) {
-        // The last row stays and holds values: trailing blank rows are no rows of a sheet.
-        const unsigned kind = r + 1 == rows ? 11 : rng() % 12;
-        if (kind == 0 && r > 2) {
-            p.one.push_back(p.one[1 + rng() % (r - 1)]);
-            protectedRow.push_back(true);
-            continue;
-        }
-        std::vector<Item> row;
-        for (std::size_t c = 0; c < cols; ++c) row.push_back(kind == 1 ? Item{} : (c == 1 ? Item{bool(rng() % 2)} : freshItem()));
-        protectedRow.push_back(kind == 1);
-        p.one.push_back(row);
-    }
-    // Rows that were copied later are protected too: deleting one of two equal rows is ambiguous.
-    for (std::size_t r = 1; r < rows; ++r)
-        for (std::size_t q = r + 1; q < rows; ++q)
-            if (p.one[q] == p.one[r]) protectedRow[r] = protectedRow[q] = true;
-
-    for (std::size_t r = 0; r <= rows; ++r) {
-        if (r > 0) {
-            while (rng() % 9 == 0) {
-                p.rows.push_back({X, p.two.size()});
-                std::vector<Item> row;
-                for (std::size_t c = 0; c < cols; ++c) row.push_back(freshItem());
-                p.two.push_back(row);
-            }
-        }
-        if (r == rows) break;
-        const unsigned what = protectedRow[r] || r + 1 == rows ? 9 : rng() % 10;
-        if (what == 0) {
-            p.rows.push_back({r, X});
-            continue;
-        }
-        std::vector<Item> row = p.one[r];
-        if (what == 1) row[rng() % cols] = freshItem();  // one edited cell
-        p.rows.push_back({r, p.two.size()});
-        p.two.push_back(row);
-    }
-
-    const unsigned columnChange = seed % 3;  // none, inserted, deleted
-    const std::size_t at = 2 + rng() % (cols - 2);
-    for (std::size_t c = 0; c < cols; ++c) {
-        if (columnChange == 1 && c == at) p.cols.push_back({X, c});
-        if (columnChange == 2 && c == at) {
-            p.cols.push_back({c, X});
-            continue;
-        }
-        const std::size_t c2 = columnChange == 1 && c >= at ? c + 1 : columnChange == 2 && c > at ? c - 1 : c;
-        p.cols.push_back({c, c2});
-    }
-    for (std::size_t r = 0; r < p.two.size(); ++r) {
-        auto& row = p.two[r];
-        if (columnChange == 1) row.insert(row.begin() + at, r == 0 ? Item{"新しい列"} : freshItem());
-        if (columnChange == 2) row.erase(row.begin() + at);
-    }
-    return p;
 }
 
 TEST(SheetAlignment, PlantedInsertionsDeletionsAndEditsPairAsPlanted) {

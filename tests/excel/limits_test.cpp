@@ -604,6 +604,48 @@ std::string fodsOfSize(std::uint64_t bytes) {
     return head + tail;
 }
 
+// ---- XML Spreadsheet 2003 -----------------------------------------------------------
+
+const std::string kXmlSsHead =
+    "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\""
+    " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">";
+
+// A worksheet of `cells` empty cells, a thousand to a row.
+std::string xmlSsSheet(std::uint64_t cells, const std::string& name = "S") {
+    std::string t = "<Worksheet ss:Name=\"" + name + "\"><Table>";
+    const std::string row = "<Row>" + repeat("<Cell/>", 1000) + "</Row>";
+    for (; cells >= 1000; cells -= 1000) t += row;
+    if (cells) t += "<Row>" + repeat("<Cell/>", cells) + "</Row>";
+    return t + "</Table></Worksheet>";
+}
+
+std::string xmlSsOf(const std::string& body) { return kXmlSsHead + body + "</Workbook>"; }
+
+std::string xmlSsSheets(std::uint32_t n) {
+    std::string body;
+    for (std::uint32_t i = 0; i < n; ++i) body += xmlSsSheet(1, "S" + std::to_string(i + 1));
+    return xmlSsOf(body);
+}
+
+// A document of exactly `bytes` bytes: one cell, then spaces.
+std::string xmlSsOfSize(std::uint64_t bytes) {
+    std::string head = kXmlSsHead + xmlSsSheet(1);
+    const std::string tail = "</Workbook>";
+    head.append(bytes - head.size() - tail.size(), ' ');
+    return head + tail;
+}
+
+std::string xmlSsString(std::uint64_t bytes) {
+    return xmlSsOf("<Worksheet><Table><Row><Cell><Data ss:Type=\"String\">" + std::string(bytes, 'x') +
+                   "</Data></Cell></Row></Table></Worksheet>");
+}
+
+// Elements nested `depth` deep, counting the Workbook element.
+std::string xmlSsDepth(std::uint32_t depth) {
+    const std::uint32_t inner = depth - 1;
+    return xmlSsOf(xmlSsSheet(1) + repeat("<x>", inner) + repeat("</x>", inner));
+}
+
 // ---- the table -----------------------------------------------------------------------
 
 struct Bound {
@@ -716,6 +758,19 @@ const Bound kBounds[] = {
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes)); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1)); },
      OpenFailure::TooLarge},
+    {"XmlSpreadsheetFileSize", "book.xml", [] { return xmlSsOfSize(kPart); }, [] { return xmlSsOfSize(kPart + 1); },
+     OpenFailure::TooLarge},
+    {"XmlSpreadsheetCellsPerSheet", "book.xml", [] { return xmlSsOf(xmlSsSheet(kSheetCells)); },
+     [] { return xmlSsOf(xmlSsSheet(kSheetCells + 1)); }, OpenFailure::TooLarge},
+    {"XmlSpreadsheetCellsPerWorkbook", "book.xml",
+     [] { return xmlSsOf(xmlSsSheet(kSheetCells) + xmlSsSheet(kBookCells - kSheetCells)); },
+     [] { return xmlSsOf(xmlSsSheet(kSheetCells) + xmlSsSheet(kBookCells - kSheetCells + 1)); }, OpenFailure::TooLarge},
+    {"XmlSpreadsheetSheets", "book.xml", [] { return xmlSsSheets(limits::kMaxSheets); },
+     [] { return xmlSsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
+    {"XmlSpreadsheetStringLength", "book.xml", [] { return xmlSsString(limits::kMaxStringBytes); },
+     [] { return xmlSsString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
+    {"XmlSpreadsheetXmlDepth", "book.xml", [] { return xmlSsDepth(limits::kMaxXmlDepth); },
+     [] { return xmlSsDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"FodsFileSize", "book.fods", [] { return fodsOfSize(kPart); }, [] { return fodsOfSize(kPart + 1); },
      OpenFailure::TooLarge},
 };

@@ -22,19 +22,7 @@ namespace {
 
 std::string corpusPath(const std::string& rel) { return (soronea::test::corpusDir() / rel).string(); }
 
-// The dump's lines without those of the cells named ("sheet\trow\tcol").
-std::string dumpWithout(const std::string& path, const std::set<std::string>& skip) {
-    const auto run = soronea::test::runDump({path});
-    EXPECT_EQ(run.code, 0) << path << ": " << run.err;
-    std::istringstream in(run.out);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        bool drop = false;
-        for (const auto& cell : skip) drop = drop || line.rfind("cell\t" + cell + "\t", 0) == 0;
-        if (!drop) out += line + "\n";
-    }
-    return out;
-}
+using soronea::test::dumpWithout;
 
 const char* kScript = R"JS(
 const XLSX = require('xlsx');

@@ -70,11 +70,23 @@ std::string scriptCommand(const std::string& interpreter, const std::string& fil
     return cmd;
 }
 
-// Runs `interpreter` on the script; the exit code.
+// Runs `interpreter` on the script, `input` on its standard input; the exit code.
 int runScript(const std::string& interpreter, const std::string& fileName, const std::string& script,
-              const std::vector<std::string>& args) {
-    const int status = std::system(scriptCommand(interpreter, fileName, script, args).c_str());
+              const std::vector<std::string>& args, const std::string* input = nullptr) {
+    const std::string cmd = scriptCommand(interpreter, fileName, script, args);
+    if (!input) {
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    FILE* p = popen(cmd.c_str(), "w");
+    if (!p) return -1;
+    std::fwrite(input->data(), 1, input->size(), p);
+    const int status = pclose(p);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string nodeInterpreter() {
+    return "NODE_PATH='" + std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules' node";
 }
 }  // namespace
 
@@ -83,8 +95,7 @@ int runPython(const std::string& script, const std::vector<std::string>& args) {
 }
 
 int runNode(const std::string& script, const std::vector<std::string>& args) {
-    const std::string modules = std::string(SORONEA_SOURCE_DIR) + "/tests/node/node_modules";
-    return runScript("NODE_PATH='" + modules + "' node", "script.js", script, args);
+    return runScript(nodeInterpreter(), "script.js", script, args);
 }
 
 std::string writtenByNode(const std::string& script) {
@@ -93,11 +104,11 @@ std::string writtenByNode(const std::string& script) {
 }
 
 int runPython(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
-    FILE* p = popen(scriptCommand("/usr/bin/python3", "script.py", script, args).c_str(), "w");
-    if (!p) return -1;
-    std::fwrite(input.data(), 1, input.size(), p);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runScript("/usr/bin/python3", "script.py", script, args, &input);
+}
+
+int runNode(const std::string& script, const std::vector<std::string>& args, const std::string& input) {
+    return runScript(nodeInterpreter(), "script.js", script, args, &input);
 }
 
 std::string readText(const std::filesystem::path& path) {

@@ -22,6 +22,7 @@ std::string readText(const std::filesystem::path& path);
 // Runs node with a script text and arguments, finding the npm packages scripts/setup
 // installs under tests/node (SheetJS as "xlsx"); returns its exit code.
 int runNode(const std::string& script, const std::vector<std::string>& args = {});
+int runNode(const std::string& script, const std::vector<std::string>& args, const std::string& input);
 // A fresh folder into which the node script (given the folder as its argument) wrote
 // its files; empty when the script failed.
 std::string writtenByNode(const std::string& script);

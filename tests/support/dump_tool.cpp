@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdio>
+#include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/corpus.h"
 
@@ -36,6 +39,19 @@ DumpRun runDump(const std::vector<std::string>& args) {
         fclose(e);
     }
     return r;
+}
+
+std::string dumpWithout(const std::string& path, const std::set<std::string>& skip) {
+    const auto run = runDump({path});
+    EXPECT_EQ(run.code, 0) << path << ": " << run.err;
+    std::istringstream in(run.out);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        bool drop = false;
+        for (const auto& cell : skip) drop = drop || line.rfind("cell\t" + cell + "\t", 0) == 0;
+        if (!drop) out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace soronea::test

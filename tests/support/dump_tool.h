@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,5 +13,9 @@ struct DumpRun {
 // Runs soronea-dump with the arguments (each passed as one word); its exit code, stdout
 // and stderr.
 DumpRun runDump(const std::vector<std::string>& args);
+
+// The dump of a file without the lines of the cells named ("sheet\trow\tcol"); a failed
+// dump fails the test.
+std::string dumpWithout(const std::string& path, const std::set<std::string>& skip);
 
 }  // namespace soronea::test

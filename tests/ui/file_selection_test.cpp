@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -343,6 +344,14 @@ private slots:
     void bad_corpus_files_keep_the_rows() {
         const auto files = soronea::test::corpusFiles("bad");
         if (files.empty()) QSKIP("../shared/corpus absent");
+        // a protected file asks for its password: the user cancels
+        QTimer cancel;
+        cancel.setInterval(5);
+        connect(&cancel, &QTimer::timeout, this, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "frmpassword")
+                d->reject();
+        });
+        cancel.start();
         for (const auto& f : files) {
             markList(Side::Two);
             setStatus("marker");

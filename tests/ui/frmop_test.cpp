@@ -114,6 +114,7 @@ private slots:
     void accessKeysPressTheButtons();
     void tabOrderAndInitialFocus();
     void deletedWithoutCloseStillReports();
+    void alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting();
 };
 
 void FrmopTest::controlsFollowTheTable() {
@@ -431,12 +432,13 @@ void FrmopTest::tabOrderAndInitialFocus() {
     QVERIFY(activate(open.dialog));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open.colorBox()));
 
-    const QStringList forward{"cmdok", "cmdcancel", "chktext", "chksize", "chkbold", "chkfont", "cmbcolor", "cmdok"};
+    const QStringList forward{"cmdok",   "cmdcancel", "chktext",  "chksize", "chkbold",
+                              "chkfont", "chkalign",  "cmbcolor", "cmdok"};
     for (const QString& name : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), name);
     }
-    const QStringList backward{"cmbcolor", "chkfont", "chkbold", "chksize", "chktext", "cmdcancel", "cmdok"};
+    const QStringList backward{"cmbcolor", "chkalign", "chkfont", "chkbold", "chksize", "chktext", "cmdcancel", "cmdok"};
     for (const QString& name : backward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), name);
@@ -452,4 +454,27 @@ void FrmopTest::deletedWithoutCloseStillReports() {
 }
 
 SORONEA_UI_TEST(FrmopTest);
+
+void FrmopTest::alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting() {
+    for (const bool before : {false, true}) {
+        ComparisonSettings s;
+        s.gAlignRowsAndColumns = before;
+        OpenDialog open(s);
+        QCheckBox* box = open.check(QStringLiteral("chkalign"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("行と列の挿入・削除を揃える"));
+        QCOMPARE(box->isChecked(), before);
+        // Under the four criteria, inside the dialog, clear of the buttons.
+        const QRect font = open.check(QStringLiteral("chkfont"))->geometry();
+        QVERIFY(box->geometry().top() > font.bottom());
+        QVERIFY(open.dialog->rect().contains(box->geometry()));
+        QVERIFY(box->geometry().bottom() < open.control<QPushButton>("cmdok")->geometry().top());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(s.gAlignRowsAndColumns, before);  // nothing is stored before 実行
+        QTest::mouseClick(open.control<QPushButton>("cmdok"), Qt::LeftButton);
+        QCOMPARE(s.gAlignRowsAndColumns, !before);
+        QCOMPARE(s.gCompareText, true);
+    }
+}
+
 #include "frmop_test.moc"

@@ -109,7 +109,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
-        MarksCollector collector(request.pairs);
+        MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
         TerminalProgress progress;
         engine::RunResult result;
         if (!request.pairs.empty()) {
@@ -123,7 +123,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         excel::Workbook* wb2 = result.shown ? (result.gSameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
 
         const auto writer = makeReportWriter(o.format, o.quiet ? nullptr : out);
-        writer->begin(o.files, o.settings, false);
+        writer->begin(o.files, o.settings, o.settings.gAlignRowsAndColumns);
         std::uint64_t differences = 0;
         for (std::size_t k = 0; k < request.pairs.size(); ++k) {
             const engine::SheetPair& pair = request.pairs[k];
@@ -132,11 +132,20 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
             writer->beginPair(shown);
             const excel::Sheet& s1 = wb1->Sheets().Item(pair.sheet1.number).data();
             const excel::Sheet& s2 = wb2->Sheets().Item(pair.sheet2.number).data();
-            for (const excel::PaintRect& run : marks.runs1) {
+            for (const Found& f : marks.found) {
                 ReportDifference d;
-                d.cell1 = d.cell2 = rangeText(run);
-                d.texts = engine::describeDifference(wb1->data(), s1, run.firstRow, run.firstCol, wb2->data(), s2,
-                                                     run.firstRow, run.firstCol, o.settings);
+                if (f.kind == Found::Kind::Line) {
+                    using K = ReportDifference::Kind;
+                    d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
+                                     : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
+                    d.line = f.number;
+                } else {
+                    d.cell1 = rangeText(f.cells1);
+                    d.cell2 = rangeText(f.cells2);
+                    d.texts = engine::describeDifference(wb1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
+                                                         wb2->data(), s2, f.cells2.firstRow, f.cells2.firstCol,
+                                                         o.settings);
+                }
                 writer->difference(shown, d);
                 ++differences;
             }

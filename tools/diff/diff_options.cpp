@@ -49,6 +49,7 @@ const char* diffUsage() {
            "  --sheets 1:2,Data:Daten   比較するシートの組（番号または名前）\n"
            "  --criteria value,size,bold,font\n"
            "                            比較する項目（値・サイズ・太さ・フォント。既定は value）\n"
+           "  --align                   行と列の挿入・削除を揃えてから比較する\n"
            "  --color red|blue|green|RRGGBB\n"
            "                            塗りつぶしの色（既定は red）\n"
            "  --format text|json|csv    出力の形式（既定は text）\n"
@@ -89,6 +90,8 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             o.mode = Mode::Version;
         } else if (arg == "--git") {
             o.mode = Mode::Git;
+        } else if (arg == "--align") {
+            o.settings.gAlignRowsAndColumns = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (is(arg, "--textconv")) {

@@ -7,36 +7,40 @@
 
 namespace soronea::tools {
 
-// What a run painted, pair by pair: the runs of workbook 1's compared sheet in painting
-// order (each is one difference, a cell or a run of cells that differ alike) and the cells
-// painted on each side.
+// One difference as the comparison found it: two runs of cells of one shape that differ
+// alike, or a row or column only one side has.
+struct Found {
+    enum class Kind { Cells, Line };
+    Kind kind = Kind::Cells;
+    excel::PaintRect cells1, cells2;
+    int side = 0;  // of a line: 1 deleted, 2 inserted
+    bool isRow = false;
+    std::uint32_t number = 0;
+};
+
+// What a run found and painted, pair by pair, and the cells painted on each side.
 struct PairMarks {
-    std::vector<excel::PaintRect> runs1;
+    std::vector<Found> found;
     std::uint64_t cells1 = 0, cells2 = 0;
 };
 
 class MarksCollector : public engine::PaintListener {
 public:
-    explicit MarksCollector(const std::vector<engine::SheetPair>& pairs) : pairs_(pairs), marks_(pairs.size()) {}
+    MarksCollector(const std::vector<engine::SheetPair>& pairs, bool aligned)
+        : pairs_(pairs), aligned_(aligned), marks_(pairs.size()) {}
 
     void comparing(std::size_t index) override { current_ = index; }
-    void painted(int workbook, int sheetIndex, const excel::PaintRect& cells) override {
-        if (current_ >= marks_.size()) return;
-        const engine::SheetPair& pair = pairs_[current_];
-        PairMarks& m = marks_[current_];
-        if (workbook == 1 && sheetIndex == pair.sheet1.number) {
-            m.runs1.push_back(cells);
-            m.cells1 += cells.cellCount();
-        } else if (workbook == 2 && sheetIndex == pair.sheet2.number) {
-            m.cells2 += cells.cellCount();
-        }
-        // Workbook 1's other sheet in a same-file run carries sheet 2's marks a second time.
-    }
+    void painted(int workbook, int sheetIndex, const excel::PaintRect& cells) override;
+    void cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2) override;
+    void lineOnlyIn(int side, bool isRow, std::uint32_t number) override;
 
     const std::vector<PairMarks>& marks() const { return marks_; }
 
 private:
+    PairMarks* current() { return current_ < marks_.size() ? &marks_[current_] : nullptr; }
+
     const std::vector<engine::SheetPair>& pairs_;
+    const bool aligned_;
     std::vector<PairMarks> marks_;
     std::size_t current_ = static_cast<std::size_t>(-1);
 };

@@ -17,7 +17,7 @@ namespace {
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary]\n";
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary] [--align]\n";
 
 // A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {
@@ -67,6 +67,8 @@ int runCompareCommand(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--same-file") {
             sameFile = true;
+        } else if (arg == "--align") {
+            settings.gAlignRowsAndColumns = true;
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--criteria") {

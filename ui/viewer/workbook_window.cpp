@@ -29,6 +29,21 @@
 namespace soronea::ui {
 namespace {
 
+// Why a painted cell of an aligned comparison is painted when its whole row or column is
+// in one workbook only; empty for any other cell.
+QString lineChangeText(const excel::Workbook& workbook, const CellPosition& at) {
+    const auto& sheets = workbook.data().sheets;
+    if (at.sheet < 0 || static_cast<std::size_t>(at.sheet) >= sheets.size()) return {};
+    const excel::Sheet& sheet = *sheets[static_cast<std::size_t>(at.sheet)];
+    if (!sheet.painted(at.row, at.col)) return {};
+    using Change = excel::Sheet::LineChange;
+    if (const auto c = sheet.rowChange(at.row))
+        return *c == Change::Inserted ? QStringLiteral("挿入された行") : QStringLiteral("削除された行");
+    if (const auto c = sheet.colChange(at.col))
+        return *c == Change::Inserted ? QStringLiteral("挿入された列") : QStringLiteral("削除された列");
+    return {};
+}
+
 // Digits grouped by thousands: a whole grid painted is "相違 17,179,869,184 件".
 QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
@@ -254,6 +269,7 @@ void WorkbookWindow::updateCellLabel() {
     const std::uint64_t inSheet = differences_.countInSheet(here->sheet);
     QString text = cellAddress(here->row, here->col);
     if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(groupedNumber(inSheet));
+    if (const QString why = lineChangeText(*workbook_, *here); !why.isEmpty()) text += QStringLiteral("　") + why;
     // the cell's text in full, as a formula bar would show it
     QString value = models_[static_cast<std::size_t>(here->sheet)]
                         ->index(static_cast<int>(here->row) - 1, static_cast<int>(here->col) - 1)

@@ -11,6 +11,7 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/protected_fixtures.h"
 
 using namespace soronea::excel;
 
@@ -54,9 +55,7 @@ std::string cellsOf(const WorkbookData& wb) {
 // cannot decrypt that kind of file (XOR obfuscation, a broken stream size).
 std::string msoffcryptoTwin(const ProtectedFile& f) {
     const auto twin = soronea::test::scratchDir() / std::filesystem::path(f.path).filename();
-    const std::string script = soronea::test::readText(std::string(SORONEA_SOURCE_DIR) + "/tests/scripts/msoffcrypto_decrypt.py");
-    if (soronea::test::runPython(script, {f.path, twin.string()}, f.password + "\n") != 0) return {};
-    return twin.string();
+    return soronea::test::msoffcryptoDecrypt(f.path, f.password, twin.string()) ? twin.string() : std::string();
 }
 
 bool endsWith(const std::string& s, const std::string& tail) {
@@ -154,4 +153,19 @@ TEST(EncryptedCorpus, DecryptedFilesHoldTheirKnownTexts) {
         ASSERT_GT(wb->sheets.size(), c.sheet);
         EXPECT_EQ(displayText(*wb, *wb->sheets[c.sheet], c.row, c.col), c.text);
     }
+}
+
+// A package another program encrypted opens to exactly the cells of its plain twin, and
+// stays closed with a wrong password.
+TEST(EncryptedWorkbooks, AnOfficecryptoPackageOpensToTheCellsOfItsPlainTwin) {
+    const auto dir = soronea::test::scratchDir();
+    const std::string plain = (dir / "plain.xlsx").string();
+    const std::string path = soronea::test::protectedXlsx(plain, "パス word");
+    crypto::PasswordList right({crypto::Secret("パス word")});
+    const auto wb = readWorkbook(path, OpenOptions{&right});
+    EXPECT_EQ(cellsOf(*wb), cellsOf(*readWorkbook(plain)));
+    ASSERT_TRUE(wb->password);
+    EXPECT_EQ(wb->password->view(), "パス word");
+    EXPECT_EQ(failureWith(path, {crypto::Secret("パス Word")}), OpenFailure::WrongPassword);
+    EXPECT_EQ(failureWith(path, {}), OpenFailure::Encrypted);
 }

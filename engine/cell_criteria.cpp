@@ -1,0 +1,70 @@
+#include "engine/cell_criteria.h"
+
+namespace soronea::engine {
+
+using excel::ValueKind;
+
+FontTexts textsOf(const excel::EffectiveFont& f) { return {sizeText(f.size), boldText(f.bold), nameText(f.name)}; }
+
+bool valuesDiffer(const excel::Value& a, const excel::Value& b) {
+    // Same kind and payload give the same text; only the rest needs the text forms.
+    if (a.kind == b.kind) {
+        switch (a.kind) {
+        case ValueKind::Empty: return false;
+        case ValueKind::Text: return a.text != b.text;
+        case ValueKind::Boolean: return (a.number != 0) != (b.number != 0);
+        case ValueKind::Error: return a.errorCode != b.errorCode;
+        case ValueKind::Number:
+        case ValueKind::Date:
+            if (a.number == b.number) return false;
+            break;
+        }
+    }
+    return textForm(a) != textForm(b);
+}
+
+const FontTexts& FontTextCache::formatTexts(std::uint32_t format) {
+    const auto& formats = book_.styles.formats;
+    if (format >= formats.size()) format = 0;
+    if (cache_.size() < formats.size()) cache_.resize(formats.size());
+    auto& slot = cache_[format];
+    if (!slot) {
+        const excel::Font& f = book_.styles.fontOf(format);
+        slot = FontTexts{sizeText(f.size), boldText(f.bold), nameText(f.name)};
+    }
+    return *slot;
+}
+
+bool FontTextCache::isRich(const excel::Cell& cell) const {
+    if (cell.kind != ValueKind::Text) return false;
+    const auto* runs = book_.strings.runs(cell.string);
+    return runs && !runs->empty();
+}
+
+bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1, std::uint32_t col1,
+                          const excel::Cell* y, std::optional<std::uint32_t> rf2, std::uint32_t col2) {
+    bool differs = false;
+    if (criteria_.text) {
+        const excel::Value vx = x ? book1_.value(*x) : excel::Value{};
+        const excel::Value vy = y ? book2_.value(*y) : excel::Value{};
+        differs = valuesDiffer(vx, vy);
+    }
+    if (criteria_.anyFont()) {
+        const bool richX = x && fonts1_.isRich(*x);
+        const bool richY = y && fonts2_.isRich(*y);
+        const std::uint32_t fx = x ? x->format : rf1 ? *rf1 : sheet1_.colFormat(col1).value_or(0);
+        const std::uint32_t fy = y ? y->format : rf2 ? *rf2 : sheet2_.colFormat(col2).value_or(0);
+        if (richX || richY) {
+            const FontTexts tx = richX ? fonts1_.richTexts(*x) : fonts1_.formatTexts(fx);
+            const FontTexts ty = richY ? fonts2_.richTexts(*y) : fonts2_.formatTexts(fy);
+            differs = criteria_.fontsDiffer(tx, ty) || differs;
+        } else {
+            if (!memo_ || memo_->format1 != fx || memo_->format2 != fy)
+                memo_ = FormatPair{fx, fy, criteria_.fontsDiffer(fonts1_.formatTexts(fx), fonts2_.formatTexts(fy))};
+            differs = memo_->differs || differs;
+        }
+    }
+    return differs;
+}
+
+}  // namespace soronea::engine

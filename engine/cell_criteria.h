@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/compare_sheets.h"
+#include "engine/comparison_settings.h"
+#include "engine/text_form.h"
+#include "excel/workbook_data.h"
+
+namespace soronea::engine {
+
+// A cell's font as the criteria see it, in text form.
+struct FontTexts {
+    AttrText size, bold, name;
+};
+
+FontTexts textsOf(const excel::EffectiveFont& f);
+
+// The settings a stretch of cells is compared by. Nothing but the pending events
+// can change the settings, so reading them again after every progress point sees each
+// change from the next cell on, as reading them at every cell would.
+struct Criteria {
+    bool text = false, size = false, bold = false, font = false, sameFile = false;
+    excel::Rgb color = 0;
+
+    static Criteria of(const ComparisonSettings& s, SameFile sameFile) {
+        return {s.gCompareText, s.gCompareSize, s.gCompareBold, s.gCompareFont, sameFile == SameFile::Yes,
+                s.gHighlightColor};
+    }
+    bool anyFont() const { return size || bold || font; }
+    bool operator==(const Criteria&) const = default;
+
+    bool fontsDiffer(const FontTexts& a, const FontTexts& b) const {
+        return (size && a.size != b.size) || (bold && a.bold != b.bold) || (font && a.name != b.name);
+    }
+};
+
+// Whether two values' text forms differ, without making the texts where kind and payload
+// already decide.
+bool valuesDiffer(const excel::Value& a, const excel::Value& b);
+
+// The font texts of one workbook's cell formats, each made once.
+class FontTextCache {
+public:
+    explicit FontTextCache(const excel::WorkbookData& book) : book_(book) {}
+    const FontTexts& formatTexts(std::uint32_t format);
+    // A rich text whose runs may give it font attributes of its own.
+    bool isRich(const excel::Cell& cell) const;
+    FontTexts richTexts(const excel::Cell& cell) const { return textsOf(book_.font(cell)); }
+
+private:
+    const excel::WorkbookData& book_;
+    std::vector<std::optional<FontTexts>> cache_;
+};
+
+// Compares one cell of sheet 1 with one of sheet 2 by the criteria: a cell absent from its
+// sheet (null) has its row's format, else its column's.
+class CellComparer {
+public:
+    CellComparer(const excel::WorkbookData& book1, const excel::Sheet& sheet1, const excel::WorkbookData& book2,
+                 const excel::Sheet& sheet2)
+        : book1_(book1), book2_(book2), sheet1_(sheet1), sheet2_(sheet2), fonts1_(book1), fonts2_(book2) {}
+
+    void setCriteria(const Criteria& c) {
+        criteria_ = c;
+        memo_.reset();
+    }
+    const Criteria& criteria() const { return criteria_; }
+    FontTextCache& fonts1() { return fonts1_; }
+    FontTextCache& fonts2() { return fonts2_; }
+
+    bool differ(const excel::Cell* x, std::optional<std::uint32_t> rowFormat1, std::uint32_t col1,
+                const excel::Cell* y, std::optional<std::uint32_t> rowFormat2, std::uint32_t col2);
+
+private:
+    const excel::WorkbookData& book1_;
+    const excel::WorkbookData& book2_;
+    const excel::Sheet& sheet1_;
+    const excel::Sheet& sheet2_;
+    FontTextCache fonts1_, fonts2_;
+    Criteria criteria_;
+    struct FormatPair {
+        std::uint32_t format1, format2;
+        bool differs;
+    };
+    // Neighbouring cells mostly share their formats.
+    std::optional<FormatPair> memo_;
+};
+
+}  // namespace soronea::engine

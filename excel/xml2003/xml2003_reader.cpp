@@ -1,0 +1,401 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "excel/limits.h"
+#include "excel/open_error.h"
+#include "excel/readers.h"
+#include "excel/serial_date.h"
+#include "excel/sheet_builder.h"
+#include "excel/value.h"
+#include "excel/xlsx/xlsx_text.h"
+#include "excel/xml/xml_reader.h"
+#include "excel/xml/xml_text.h"
+#include "excel/xml2003/xml2003_styles.h"
+
+namespace soronea::excel {
+namespace {
+
+using xml::XmlReader;
+using Event = XmlReader::Event;
+
+const std::string kPart = "XML spreadsheet";
+
+// The whole file is one XML document: bounded like one package part, made UTF-8, and
+// read keeping references XML does not define as written, as the office suite's readers
+// of the format do with the HTML entities that business systems put into it.
+struct Document {
+    std::string text;
+    Document(const Source& source) {
+        if (source.bytes.size() > limits::kMaxPartBytes)
+            throw OpenError(OpenFailure::TooLarge, source.path,
+                            "XML spreadsheet of " + std::to_string(source.bytes.size()) + " bytes");
+        text.assign(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
+        xml::toUtf8(text, source.path, kPart);
+    }
+};
+
+XmlReader openReader(const Document& doc, const Source& source) {
+    return XmlReader(doc.text, source.path, kPart, xml::BadReference::KeepAsWritten);
+}
+
+// To the root element; Unsupported when it is not a Workbook.
+void expectWorkbook(XmlReader& r, const std::string& path) {
+    for (auto e = r.next(); e != Event::Eof; e = r.next())
+        if (e == Event::Start) {
+            if (r.name() != "Workbook") throw OpenError(OpenFailure::Unsupported, path, "no Workbook element");
+            return;
+        }
+    throw OpenError(OpenFailure::Corrupt, path, "no root element");
+}
+
+// "2024-01-31T12:30:00.000", and the elapsed times the office suite writes as hours
+// past a day ("1899-12-31T288:00:00.000" for [h]:mm values).
+std::optional<double> parseDateTime(std::string_view text) {
+    if (const auto serial = xlsx::parseIsoDate(text)) return serial;
+    const auto t = text.find('T');
+    if (t == std::string_view::npos) return std::nullopt;
+    const auto day = xlsx::parseIsoDate(text.substr(0, t));
+    if (!day) return std::nullopt;
+    std::size_t i = t + 1;
+    double parts[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t from = i;
+        double v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - from < 9) v = v * 10 + (text[i++] - '0');
+        if (i == from) return std::nullopt;
+        parts[k] = v;
+        if (k < 2) {
+            if (i >= text.size() || text[i] != ':') return std::nullopt;
+            ++i;
+        }
+    }
+    if (i < text.size() && text[i] == '.') {
+        double scale = 0.1;
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10) parts[2] += (text[i] - '0') * scale;
+    }
+    if (i != text.size() || parts[1] > 59 || parts[2] >= 61) return std::nullopt;
+    return *day + (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+}
+
+std::optional<std::uint32_t> indexAttr(const XmlReader& r, std::string_view name) {
+    if (!r.has(name)) return std::nullopt;
+    return xlsx::parseIndex(r.raw(name));
+}
+
+// The format of a run of rich text, as its HTML elements nest.
+struct RunState {
+    RunFont font;
+    bool styled = false;  // inside any formatting element
+};
+
+class WorkbookParser {
+public:
+    WorkbookParser(XmlReader& r, const std::string& path, WorkbookData& wb) : r_(r), path_(path), wb_(wb) {}
+
+    void run() {
+        const auto depth = r_.depth();
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e != Event::Start) continue;
+            const auto n = r_.name();
+            if (n == "Styles") {
+                styles_ = xml2003::readStyles(r_, wb_.styles);
+            } else if (n == "ExcelWorkbook") {
+                readWorkbookOptions();
+            } else if (n == "Worksheet") {
+                readWorksheet();
+            } else if (!r_.selfClosing()) {
+                r_.skipElement();
+            }
+        }
+    }
+
+private:
+    void readWorkbookOptions() {
+        const auto depth = r_.depth();
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next())
+            if (e == Event::Start && r_.name() == "Date1904") wb_.date1904 = true;
+    }
+
+    std::uint32_t styleOf(std::string_view id, std::uint32_t otherwise) const {
+        if (id.empty()) return otherwise;
+        const auto it = styles_.find(std::string(id));
+        return it == styles_.end() ? otherwise : it->second;
+    }
+
+    void readWorksheet() {
+        requireSheetCount(wb_.sheets.size() + 1, path_, kPart);
+        Sheet& sheet = wb_.addSheet(r_.attr("Name"));
+        SheetBuilder builder(sheet, path_, kPart + ": sheet \"" + sheet.name + "\"", &cells_);
+        cols_.clear();
+        if (r_.selfClosing()) {
+            r_.next();
+            builder.finish();
+            return;
+        }
+        const auto depth = r_.depth();
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e != Event::Start) continue;
+            const auto n = r_.name();
+            if (n == "Table" && r_.depth() == depth + 1) {
+                readTable(builder);
+            } else if (n == "Visible") {
+                const std::string v(r_.elementText());
+                sheet.hidden = v == "SheetHidden" || v == "SheetVeryHidden";
+            } else if (n != "WorksheetOptions" && !r_.selfClosing()) {
+                r_.skipElement();
+            }
+        }
+        builder.finish();
+    }
+
+    void readTable(SheetBuilder& sheet) {
+        if (const auto h = xlsx::parseNumber(r_.raw("DefaultRowHeight")); h && r_.has("DefaultRowHeight"))
+            sheet.sheet().defaultRowHeight = *h;
+        if (r_.selfClosing()) {
+            r_.next();
+            return;
+        }
+        const auto depth = r_.depth();
+        std::uint64_t nextRow = 1, nextCol = 1;
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e != Event::Start) continue;
+            const auto n = r_.name();
+            if (n == "Column") {
+                const std::uint64_t first = indexAttr(r_, "Index").value_or(std::uint32_t(nextCol));
+                const std::uint64_t last = first + indexAttr(r_, "Span").value_or(0);
+                sheet.requireCol(first);
+                nextCol = last + 1;
+                ColInfo info;
+                info.first = static_cast<std::uint32_t>(first);
+                info.last = clipCol(last);
+                if (r_.has("StyleID")) info.format = styleOf(r_.raw("StyleID"), 0);
+                // points to characters of the default font, about seven pixels each
+                if (const auto w = xlsx::parseNumber(r_.raw("Width")); w && r_.has("Width"))
+                    info.width = std::max(0.0, (*w * 4 / 3 - 5) / 7);
+                if (info.format || info.width) {
+                    sheet.addCols(info);
+                    cols_.push_back(info);
+                }
+                if (!r_.selfClosing()) r_.skipElement();
+            } else if (n == "Row") {
+                const std::uint64_t row = indexAttr(r_, "Index").value_or(std::uint32_t(std::min<std::uint64_t>(nextRow, 0xFFFFFFFFu)));
+                const std::uint64_t last = std::min<std::uint64_t>(row + indexAttr(r_, "Span").value_or(0), kMaxRows);
+                sheet.requireRow(row);
+                nextRow = last + 1;
+                RowInfo info;
+                if (r_.has("StyleID")) info.format = styleOf(r_.raw("StyleID"), 0);
+                if (const auto h = xlsx::parseNumber(r_.raw("Height")); h && r_.has("Height")) info.height = *h;
+                if (info.format || info.height)
+                    for (std::uint64_t k = row; k <= last; ++k) {
+                        info.row = static_cast<std::uint32_t>(k);
+                        sheet.addRow(info);
+                    }
+                readRow(sheet, static_cast<std::uint32_t>(row), info.format);
+            } else if (!r_.selfClosing()) {
+                r_.skipElement();
+            }
+        }
+    }
+
+    std::optional<std::uint32_t> colFormat(std::uint32_t col) const {
+        for (const ColInfo& c : cols_)
+            if (col >= c.first && col <= c.last && c.format) return c.format;
+        return std::nullopt;
+    }
+
+    void readRow(SheetBuilder& sheet, std::uint32_t row, std::optional<std::uint32_t> rowFormat) {
+        if (r_.selfClosing()) {
+            r_.next();
+            return;
+        }
+        const auto depth = r_.depth();
+        std::uint64_t nextCol = 1;
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e != Event::Start) continue;
+            if (r_.name() != "Cell") {
+                if (!r_.selfClosing()) r_.skipElement();
+                continue;
+            }
+            const std::uint64_t col = indexAttr(r_, "Index").value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
+            sheet.requirePlace(row, col);
+            // a merged cell covers the columns after it; the next cell follows them
+            const std::uint64_t across = indexAttr(r_, "MergeAcross").value_or(0);
+            const std::uint64_t down = indexAttr(r_, "MergeDown").value_or(0);
+            nextCol = col + 1 + across;
+            Cell c;
+            c.row = row;
+            c.col = static_cast<std::uint32_t>(col);
+            const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
+            c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
+            readCell(sheet, c);
+            sheet.add(c);
+            if (across || down) addCovered(sheet, c, across, down);
+        }
+    }
+
+    // The cells a merged one covers hold no value and its format, as the office suite
+    // keeps them (and writes them into an .xlsx); left out when they do not fit.
+    void addCovered(SheetBuilder& sheet, const Cell& anchor, std::uint64_t across, std::uint64_t down) {
+        const std::uint32_t lastRow = clipRow(anchor.row + down), lastCol = clipCol(anchor.col + across);
+        const std::uint64_t n = std::uint64_t(lastRow - anchor.row + 1) * (lastCol - anchor.col + 1) - 1;
+        if (!sheet.tryTake(n)) return;
+        Cell covered;
+        covered.format = anchor.format;
+        for (std::uint32_t r = anchor.row; r <= lastRow; ++r)
+            for (std::uint32_t k = anchor.col; k <= lastCol; ++k) {
+                if (r == anchor.row && k == anchor.col) continue;
+                covered.row = r;
+                covered.col = k;
+                sheet.addTaken(covered);
+            }
+    }
+
+    void readCell(SheetBuilder& sheet, Cell& c) {
+        if (r_.selfClosing()) {
+            r_.next();
+            return;
+        }
+        const auto depth = r_.depth();
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e != Event::Start) continue;
+            if (r_.name() == "Data" && r_.depth() == depth + 1) readData(sheet, c);
+            else if (!r_.selfClosing()) r_.skipElement();  // comments, named cells, phonetic text
+        }
+    }
+
+    void readData(SheetBuilder& sheet, Cell& c) {
+        const std::string type(r_.raw("Type"));
+        readRichData();
+        if (type == "String") {
+            sheet.requireText(text_.size(), c.row, c.col);
+            c.kind = ValueKind::Text;
+            c.string = runs_.empty() ? wb_.strings.add(text_) : wb_.strings.addRich(text_, runs_);
+        } else if (type == "Number") {
+            const auto v = xlsx::parseNumber(text_);
+            if (!v) corrupt(c, "bad number \"" + text_ + "\"");
+            c.kind = ValueKind::Number;
+            c.number = *v;
+            if (wb_.styles.format(c.format).isDate)
+                if (const auto serial = dateSerial(*v, wb_.date1904)) {
+                    c.kind = ValueKind::Date;
+                    c.number = *serial;
+                }
+        } else if (type == "DateTime") {
+            const auto serial = parseDateTime(text_);
+            if (!serial) corrupt(c, "bad date \"" + text_ + "\"");
+            c.kind = ValueKind::Date;
+            c.number = *serial;
+        } else if (type == "Boolean") {
+            c.kind = ValueKind::Boolean;
+            c.number = text_ == "1" || text_ == "true" || text_ == "TRUE" ? 1 : 0;
+        } else if (type == "Error") {
+            if (const auto code = errorCodeFromText(text_)) {
+                c.kind = ValueKind::Error;
+                c.error = code;
+            } else {
+                c.kind = ValueKind::Text;  // an error this build does not know shows as written
+                c.string = wb_.strings.add(text_);
+            }
+        } else {
+            corrupt(c, "unknown data type \"" + type + "\"");
+        }
+    }
+
+    // The text of a Data element, and the fonts of its runs where HTML formatting
+    // (B, I, U, S, Sup, Sub, Font) divides it; none for a plain text.
+    void readRichData() {
+        text_.clear();
+        runs_.clear();
+        if (r_.selfClosing()) {
+            r_.next();
+            return;
+        }
+        std::vector<RunState> stack{RunState{}};
+        bool anyStyled = false;
+        std::vector<std::pair<RunFont, std::size_t>> pieces;  // font, bytes
+        const auto depth = r_.depth();
+        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+            if (e == Event::Text) {
+                text_.append(r_.text());
+                if (!r_.text().empty()) pieces.emplace_back(stack.back().font, r_.text().size());
+            } else if (e == Event::Start) {
+                RunState s = stack.back();
+                const auto n = r_.name();
+                if (n == "B") s.font.bold = true;
+                if (n == "Font") {
+                    if (r_.has("Face")) s.font.name = r_.attr("Face");
+                    if (r_.has("Size")) s.font.size = xlsx::parseNumber(r_.raw("Size"));
+                }
+                s.styled = true;
+                anyStyled = true;
+                stack.push_back(std::move(s));
+                if (r_.selfClosing()) {
+                    r_.next();
+                    stack.pop_back();
+                }
+            } else if (e == Event::End) {
+                stack.pop_back();
+            }
+        }
+        if (!anyStyled) return;
+        for (const auto& [font, bytes] : pieces) {
+            (void)bytes;
+            runs_.push_back(font);
+        }
+        if (runs_.size() == 1 && !runs_[0].name && !runs_[0].size && !runs_[0].bold) runs_.clear();
+    }
+
+    [[noreturn]] void corrupt(const Cell& c, const std::string& what) const {
+        throw OpenError(OpenFailure::Corrupt, path_,
+                        kPart + ": row " + std::to_string(c.row) + " column " + std::to_string(c.col) + ": " + what);
+    }
+
+    XmlReader& r_;
+    const std::string& path_;
+    WorkbookData& wb_;
+    std::unordered_map<std::string, std::uint32_t> styles_;
+    std::vector<ColInfo> cols_;
+    WorkbookCells cells_;
+    std::string text_;
+    std::vector<RunFont> runs_;
+};
+
+}  // namespace
+
+bool looksLikeXmlSpreadsheet(std::span<const unsigned char> bytes) {
+    const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min<std::size_t>(bytes.size(), 4096));
+    const auto lt = head.find('<');
+    if (lt == std::string_view::npos) return false;
+    return head.find("urn:schemas-microsoft-com:office:spreadsheet") != std::string_view::npos &&
+           head.find("Workbook") != std::string_view::npos;
+}
+
+std::unique_ptr<WorkbookData> readXmlSpreadsheet(const Source& source) {
+    const Document doc(source);
+    XmlReader r = openReader(doc, source);
+    expectWorkbook(r, source.path);
+    auto wb = std::make_unique<WorkbookData>();
+    wb->path = source.path;
+    wb->format = FileFormat::Xml2003;
+    WorkbookParser(r, source.path, *wb).run();
+    return wb;
+}
+
+std::vector<std::string> readXmlSpreadsheetSheetNames(const Source& source) {
+    const Document doc(source);
+    XmlReader r = openReader(doc, source);
+    expectWorkbook(r, source.path);
+    std::vector<std::string> names;
+    const auto depth = r.depth();
+    for (auto e = r.next(); !(e == Event::End && r.depth() < depth); e = r.next()) {
+        if (e != Event::Start) continue;
+        if (r.name() == "Worksheet") {
+            requireSheetCount(names.size() + 1, source.path, kPart);
+            names.push_back(r.attr("Name"));
+        }
+        if (!r.selfClosing()) r.skipElement();
+    }
+    return names;
+}
+
+}  // namespace soronea::excel
