@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,17 @@ struct ProtectedFile {
 std::vector<ProtectedFile> protectedFiles() {
     std::vector<ProtectedFile> out;
     std::ifstream in(soronea::test::corpusDir() / "MANIFEST.tsv");
-    const std::regex password(R"(; password: (.*?) \(source)");
+    // "...; password: aaaaa (source: ...": std::regex would do, but GCC's sanitizer build warns inside it.
+    const std::string before = "; password: ", after = " (source";
     for (std::string line; std::getline(in, line);) {
         const std::string file = line.substr(0, line.find('\t'));
-        std::smatch m;
         if (file.rfind("bad/", 0) != 0 || line.find("\tENCRYPTED") == std::string::npos) continue;
-        if (std::regex_search(line, m, password)) out.push_back({(soronea::test::corpusDir() / file).string(), m[1]});
+        const auto from = line.find(before);
+        if (from == std::string::npos) continue;
+        const auto to = line.find(after, from + before.size());
+        if (to == std::string::npos) continue;
+        out.push_back({(soronea::test::corpusDir() / file).string(),
+                       line.substr(from + before.size(), to - from - before.size())});
     }
     return out;
 }

@@ -34,8 +34,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough for a loaded machine; a blocked open never returns at all.
-constexpr std::chrono::milliseconds kWatchdog{20'000};
+// Long enough for a sanitizer build on a loaded machine (three whole reads of the big files
+// take seconds there); a blocked open never returns at all.
+constexpr std::chrono::milliseconds kWatchdog{120'000};
 
 void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
