@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
         workbookArguments(app);
         return 1;
     }
+    // A desktop's own file dialog (GTK's, a portal's) speaks the session's language, not
+    // Japanese: Qt's dialogs, which the translations reach, stand in for it.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     describe(app);
     const auto paths = workbookArguments(app);

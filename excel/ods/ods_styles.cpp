@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "excel/hex_digit.h"
 #include "excel/ods/ods_values.h"
 #include "excel/ods/ods_xml.h"
 
@@ -19,13 +20,6 @@ std::optional<bool> parseWeight(std::string_view w) {
     if (w == "normal") return false;
     if (const auto v = parseNumber(w)) return *v >= 700;
     return std::nullopt;
-}
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

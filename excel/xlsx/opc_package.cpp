@@ -6,18 +6,12 @@
 #include <unordered_set>
 
 #include "excel/open_error.h"
+#include "excel/hex_digit.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
 
 namespace soronea::excel::xlsx {
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string lowerAscii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -76,8 +70,8 @@ std::string resolveTarget(const std::string& sourcePart, std::string target) {
     std::string decoded;
     decoded.reserve(target.size());
     for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '%' && i + 2 < target.size() && hexValue(target[i + 1]) >= 0 && hexValue(target[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(target[i + 1]) * 16 + hexValue(target[i + 2]));
+        if (target[i] == '%' && i + 2 < target.size() && hexDigit(target[i + 1]) >= 0 && hexDigit(target[i + 2]) >= 0) {
+            decoded += static_cast<char>(hexDigit(target[i + 1]) * 16 + hexDigit(target[i + 2]));
             i += 2;
         } else {
             decoded += target[i];

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "excel/hex_digit.h"
+
 namespace soronea::excel::xlsx {
 namespace {
 
@@ -65,11 +67,8 @@ std::optional<Rgb> rgbFromArgbText(const std::string& text) {
     if (text.size() != 8 && text.size() != 6) return std::nullopt;
     std::uint32_t v = 0;
     for (char ch : text) {
-        int d;
-        if (ch >= '0' && ch <= '9') d = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
-        else return std::nullopt;
+        const int d = hexDigit(ch);
+        if (d < 0) return std::nullopt;
         v = v * 16 + static_cast<std::uint32_t>(d);
     }
     return fromRrggbb(v & 0xFFFFFF);

@@ -4,17 +4,11 @@
 #include <cmath>
 
 #include "excel/serial_date.h"
+#include "excel/hex_digit.h"
 #include "excel/utf8.h"
 
 namespace soronea::excel::xlsx {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The code unit of an escape starting at in[i] ("_x000D_"), or -1.
 long escapeAt(std::string_view in, std::size_t i) {

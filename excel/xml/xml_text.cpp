@@ -4,19 +4,13 @@
 #include <cstdint>
 
 #include "excel/open_error.h"
+#include "excel/hex_digit.h"
 #include "excel/utf8.h"
 
 namespace soronea::excel::xml {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-int digitValue(char d, bool hex) {
-    if (d >= '0' && d <= '9') return d - '0';
-    if (hex && d >= 'a' && d <= 'f') return d - 'a' + 10;
-    if (hex && d >= 'A' && d <= 'F') return d - 'A' + 10;
-    return -1;
-}
 
 // The reference at raw[i] == '&': appends what it stands for and returns the bytes it
 // takes, or 0 with `fault` set for one that is none of XML's.
@@ -39,7 +33,7 @@ std::size_t reference(std::string_view raw, std::size_t i, std::string& out, con
         if (digits.empty()) return 0;
         std::uint32_t cp = 0;
         for (const char d : digits) {
-            const int v = digitValue(d, hex);
+            const int v = hex ? hexDigit(d) : (d >= '0' && d <= '9' ? d - '0' : -1);
             if (v < 0) return 0;
             cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
             if (cp > 0x10FFFF) return 0;

@@ -25,7 +25,8 @@ struct ProtectedFile {
 std::vector<ProtectedFile> protectedFiles() {
     std::vector<ProtectedFile> out;
     std::ifstream in(soronea::test::corpusDir() / "MANIFEST.tsv");
-    // "...; password: aaaaa (source: ...": std::regex would do, but GCC's sanitizer build warns inside it.
+    // Read without std::regex, whose compiler GCC 12 reports as reading uninitialised
+    // memory under the sanitizers.
     const std::string before = "; password: ", after = " (source";
     for (std::string line; std::getline(in, line);) {
         const std::string file = line.substr(0, line.find('\t'));

@@ -64,8 +64,8 @@ Pairing pairSheets(const DiffOptions& o, const std::vector<std::string>& names1,
     return p;
 }
 
-std::vector<std::string> listSheets(Side side, const std::string& path) {
-    engine::SheetList list = engine::loadSheetList(side, path);
+std::vector<std::string> listSheets(Side side, const std::string& path, engine::RunProgress& progress) {
+    engine::SheetList list = engine::loadSheetList(side, path, &progress);
     if (!list.failure.empty()) throw Failure{list.failure};
     return std::move(list.names);
 }
@@ -104,13 +104,20 @@ void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, co
 
 int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
     try {
-        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0]);
-        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1]);
+        TerminalProgress progress;
+        if (o.passwordFile) {
+            try {
+                progress.passwords().readPasswordFile(*o.passwordFile);
+            } catch (const std::exception& e) {
+                throw Failure{std::string("パスワードファイルを読めません：") + e.what()};
+            }
+        }
+        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress);
+        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1], progress);
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
         MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
-        TerminalProgress progress;
         engine::RunResult result;
         if (!request.pairs.empty()) {
             result = engine::RunComparison(request, o.settings, progress, {.painted = &collector});

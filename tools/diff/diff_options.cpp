@@ -55,6 +55,7 @@ const char* diffUsage() {
            "  --format text|json|csv    出力の形式（既定は text）\n"
            "  --quiet                   何も出力せず、終了コードだけを返す\n"
            "  --paint フォルダ          塗りつぶした両ブックのコピーをフォルダに保存する\n"
+           "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
            "  --git                     git の外部 diff として動く（常に終了コード 0）\n"
            "  --textconv ファイル       git の textconv 用にブックを文字で書き出す\n"
            "  --help                    この説明を表示する\n"
@@ -133,6 +134,10 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
                 error = "シートの組が正しくありません: " + *v;
                 return std::nullopt;
             }
+        } else if (is(arg, "--password-file")) {
+            const auto v = value(i, "--password-file", arg);
+            if (!v) return std::nullopt;
+            o.passwordFile = *v;
         } else if (is(arg, "--paint")) {
             const auto v = value(i, "--paint", arg);
             if (!v) return std::nullopt;

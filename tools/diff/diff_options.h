@@ -24,6 +24,7 @@ struct DiffOptions {
     OutputFormat format = OutputFormat::Text;
     bool quiet = false;
     std::optional<std::string> paintDir;
+    std::optional<std::string> passwordFile;  // passwords of protected inputs, one a line
 };
 
 // Parses argv; on a mistake returns nothing and says why in `error` (in Japanese).

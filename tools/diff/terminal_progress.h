@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/run_progress.h"
+#include "tools/common/command_line_passwords.h"
 
 namespace soronea::tools {
 
@@ -16,11 +17,18 @@ public:
     void setProgressWidth(int twips) override;
     void processPendingEvents() override {}
     bool stopRequested() const override { return false; }
+    // A protected input's password, from the command line's passwords.
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
+                                                     bool wrongBefore) override {
+        return passwords_.passwordFor(path, side, wrongBefore);
+    }
+    CommandLinePasswords& passwords() { return passwords_; }
     // Clears the bar's line.
     void finish();
 
 private:
     void draw(bool force);
+    CommandLinePasswords passwords_;
     bool enabled_;
     bool drawn_ = false;
     std::string status_;

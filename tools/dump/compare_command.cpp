@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/comparison_settings.h"
 #include "engine/run_comparison.h"
+#include "tools/common/command_line_passwords.h"
 #include "tools/common/criteria_list.h"
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary] [--align]\n";
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary] [--align] [--password-file PATH]\n";
 
 // A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {
@@ -62,6 +64,7 @@ int runCompareCommand(int argc, char** argv) {
     engine::ComparisonSettings settings;
     bool sameFile = false;
     bool summary = false;
+    std::optional<std::string> passwordFile;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -71,6 +74,9 @@ int runCompareCommand(int argc, char** argv) {
             settings.gAlignRowsAndColumns = true;
         } else if (arg == "--summary") {
             summary = true;
+        } else if (arg == "--password-file") {
+            if (i + 1 >= argc) return usage("--password-file needs a path");
+            passwordFile = argv[++i];
         } else if (arg == "--criteria") {
             if (i + 1 >= argc) return usage("--criteria needs a list");
             if (!tools::parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
@@ -91,7 +97,15 @@ int runCompareCommand(int argc, char** argv) {
     // Without --same-file a file named twice is opened twice.
     engine::ComparisonRequest request{positional[0], sameFile ? positional[0] : positional[1],
                                       {{{sheet1, positional[2]}, {sheet2, positional[3]}}}, sameFile};
-    engine::NoProgress quiet;
+    tools::CommandLinePasswords passwords;
+    if (passwordFile) {
+        try {
+            passwords.readPasswordFile(*passwordFile);
+        } catch (const std::exception& e) {
+            return usage(e.what());
+        }
+    }
+    tools::PasswordsOnlyProgress quiet(passwords);
     PrintPaintings out(summary);
     const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out});
     out.flush();

@@ -3,6 +3,8 @@
 //   soronea-dump [--why] FILE          sheets and cells
 //   soronea-dump [--why] --names FILE  sheet names only
 //   soronea-dump --compare ...         a comparison run (see compare_command.h)
+// A protected file takes its password from --password-file PATH (one a line, each tried
+// in turn), SORONEA_PASSWORD1, or the terminal; never from the command line itself.
 // On failure nothing reaches stdout; stderr gets the status line text (and with
 // --why the path and the place in the file), and the exit code is 2.
 #include <cstdio>
@@ -12,13 +14,14 @@
 
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
+#include "tools/common/command_line_passwords.h"
 #include "tools/dump/compare_command.h"
 #include "tools/dump/dump_format.h"
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: soronea-dump [--why] [--names] FILE\n"
+    std::cerr << "usage: soronea-dump [--why] [--names] [--password-file PATH] FILE\n"
                  "       soronea-dump --compare FILE1 FILE2 SHEET1 SHEET2 [options]\n";
     return 2;
 }
@@ -31,19 +34,30 @@ int main(int argc, char** argv) {
 
     bool names = false, why = false;
     const char* file = nullptr;
+    soronea::tools::CommandLinePasswords passwords;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--names") == 0) names = true;
         else if (std::strcmp(argv[i], "--why") == 0) why = true;
+        else if (std::strcmp(argv[i], "--password-file") == 0 && i + 1 < argc) {
+            try {
+                passwords.readPasswordFile(argv[++i]);
+            } catch (const std::exception& e) {
+                std::cerr << "パスワードファイルを読めません：" << e.what() << '\n';
+                return 2;
+            }
+        }
         else if (!file) file = argv[i];
         else return usage();
     }
     if (!file) return usage();
 
+    soronea::tools::CommandLinePasswords::Side side1(passwords, soronea::engine::Side::One);
+    const soronea::excel::OpenOptions options{.passwords = &side1};
     try {
         if (names) {
-            soronea::dump::writeSheetNames(soronea::excel::readSheetNames(file), stdout);
+            soronea::dump::writeSheetNames(soronea::excel::readSheetNames(file, options), stdout);
         } else {
-            const auto data = soronea::excel::readWorkbook(file);
+            const auto data = soronea::excel::readWorkbook(file, options);
             soronea::dump::writeWorkbook(*data, stdout);
         }
     } catch (const soronea::excel::OpenError& e) {

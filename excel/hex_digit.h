@@ -1,0 +1,13 @@
+#pragma once
+
+namespace soronea::excel {
+
+// The value of a hexadecimal digit of either case, or -1 for another character.
+constexpr int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace soronea::excel
