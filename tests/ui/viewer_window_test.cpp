@@ -121,8 +121,8 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     auto* w2 = manager.windowOf(wb2);
     QVERIFY(w1 && w2);
     QTRY_VERIFY(w1->isVisible() && w2->isVisible());
-    QCOMPARE(w1->windowTitle(), QString("left.xlsx"));
-    QCOMPARE(w2->windowTitle(), QString("right.xlsx"));
+    QCOMPARE(w1->windowTitle(), QString("ブック1 – left.xlsx – /data"));
+    QCOMPARE(w2->windowTitle(), QString("ブック2 – right.xlsx – /data"));
     QCOMPARE(w1->sheetCount(), 3);
     auto* tabs = w1->findChild<QTabWidget*>();
     QCOMPARE(tabs->tabText(0), QString("一"));

@@ -60,13 +60,25 @@ QString filterFor(const excel::WorkbookData& workbook) {
                                                             : QStringLiteral("Excel ブック (*.xlsx)");
 }
 
+// "ブック1 – a.xlsx – /home/user": the side a workbook was compared on, its name and its
+// folder, so that two files of one name are told apart.
+QString titleOf(excel::Workbook& workbook) {
+    const QFileInfo file(QString::fromStdString(workbook.FullName()));
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    auto& books = workbook.Parent().Workbooks();
+    for (int i = 1; i <= books.Count(); ++i)
+        if (&books.Item(i) == &workbook)
+            return QStringLiteral("ブック%1 – %2 – %3").arg(i).arg(QString::fromStdString(workbook.Name()), folder);
+    return QStringLiteral("%1 – %2").arg(QString::fromStdString(workbook.Name()), folder);
+}
+
 }  // namespace
 
 WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), workbook_(&workbook), dialogs_(dialogs), differences_(workbook.data()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("WorkbookWindow"));
-    setWindowTitle(QString::fromStdString(workbook.Name()));
+    setWindowTitle(titleOf(workbook));
     resize(960, 640);
 
     tabs_ = new QTabWidget(this);
@@ -210,6 +222,10 @@ QTableView* WorkbookWindow::makeView(int index) {
 
 int WorkbookWindow::sheetCount() const { return tabs_->count(); }
 int WorkbookWindow::currentSheet() const { return tabs_->currentIndex(); }
+
+void WorkbookWindow::showSheet(int sheet) {
+    if (sheet >= 0 && sheet < tabs_->count()) tabs_->setCurrentIndex(sheet);
+}
 
 QTableView* WorkbookWindow::view(int sheet) const { return qobject_cast<QTableView*>(tabs_->widget(sheet)); }
 

@@ -36,6 +36,8 @@ public:
     // The current cell of the sheet shown; empty before any was chosen.
     std::optional<CellPosition> currentCell() const;
     void showCell(const CellPosition& position);
+    // Brings the sheet at a 0-based position into view.
+    void showSheet(int sheet);
 
     // Forgets the workbook before it is destroyed: the grids go empty.
     void detach();
