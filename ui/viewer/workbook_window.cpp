@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 #include <climits>
 #include <cmath>
 
@@ -348,6 +349,18 @@ bool WorkbookWindow::writeCopy(const QString& path) {
     return true;
 }
 
+const excel::Workbook* WorkbookWindow::comparedFileAt(const QString& path) const {
+    std::error_code ec;
+    const std::filesystem::path target = path.toStdString();
+    if (!std::filesystem::exists(target, ec)) return nullptr;
+    auto& books = workbook_->Parent().Workbooks();
+    for (int i = 1; i <= books.Count(); ++i) {
+        const excel::Workbook& book = books.Item(i);
+        if (std::filesystem::equivalent(target, book.FullName(), ec)) return &book;
+    }
+    return nullptr;
+}
+
 bool WorkbookWindow::saveAs() {
     if (detached_) return false;
     const QString proposed = proposedSavePath();
@@ -363,6 +376,12 @@ bool WorkbookWindow::saveAs() {
         !(dialogs_.ask && dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
                                        QStringLiteral("%1 は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(path)))))
         return false;
+    if (const excel::Workbook* input = comparedFileAt(path)) {
+        const auto& confirm = dialogs_.askNoFirst ? dialogs_.askNoFirst : dialogs_.ask;
+        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+                                 .arg(QString::fromStdString(input->Name()));
+        if (!(confirm && confirm(this, QStringLiteral("名前を付けて保存"), text))) return false;
+    }
     if (!writeCopy(path)) return false;
     statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
     return true;

@@ -70,6 +70,8 @@ protected:
 
 private:
     void buildMenus();
+    // The workbook of the run whose file a copy saved at path would replace; null for none.
+    const excel::Workbook* comparedFileAt(const QString& path) const;
     QTableView* makeView(int sheet);
     void updateCellLabel();
     bool writeCopy(const QString& path);
