@@ -20,12 +20,12 @@ using PaintedFormat = std::pair<std::uint32_t, Rgb>;
 using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 
 // The worksheet part of `sheet` painted with its marks as the office suite stores a
-// fill: cells present get a painted format in their s attribute; a column painted in
-// every row (but where its own cells or row styles decide) gets a painted column style, a
-// run across the grid's every column a painted row style (with cells of their own where
-// a column style would show through); other painted cells the part lacks are added, in
-// new rows where needed. Everything else is kept byte for byte. `indexOf` is asked for
-// every painted format used.
+// fill: cells present get a painted format in their s attribute; a column painted in at
+// least half the grid's rows gets a painted column style (its other rows cells of their
+// own, painted otherwise or keeping its format unpainted), a run across the grid's every
+// column a painted row style (with cells of their own where a column style would show
+// through); other painted cells the part lacks are added, in new rows where needed.
+// Everything else is kept byte for byte. `indexOf` is asked for every painted format used.
 std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 
 // A styles part with a solid fill per colour and a cell format per painted format

@@ -37,10 +37,11 @@ struct ColElement {
 };
 
 // Columns to be given cells of their own in one row, or given a painted column style:
-// each range with its colour.
+// each range with its colour. A cell without one keeps its column's format unpainted,
+// where a painted column style would otherwise show through.
 struct AddedRange {
     std::uint32_t first, last;
-    Rgb color;
+    std::optional<Rgb> color;
 };
 using Ranges = std::vector<AddedRange>;
 
@@ -52,47 +53,35 @@ std::optional<Rgb> colorIn(const Ranges& ranges, std::uint32_t col) {
     return std::prev(it)->color;
 }
 
-// The columns whose empty cells a painted column style can stand for: those painted one
-// colour in every row but where a cell of its own or a row style decides instead. Only a
-// band of at least half the grid's rows can make one.
-Ranges paintedColumns(const std::vector<Band>& bands, const Sheet& sheet) {
-    const Band* tall = nullptr;
-    for (const Band& b : bands)
-        if (b.rowCount() >= kMaxRows / 2) tall = &b;
+// The columns whose empty cells a painted column style stands for: those of a band of at
+// least half the grid's rows. The other rows, fewer than the band's, say where they differ
+// from it with cells of their own.
+Ranges paintedColumns(const std::vector<Band>& bands) {
     Ranges out;
-    if (!tall) return out;
-    auto decidedElsewhere = [&](std::uint32_t row, std::uint32_t col) {
-        return sheet.find(row, col) != nullptr || sheet.rowFormat(row).has_value();
-    };
-    // Rows first..last (no band holds them) in column col.
-    auto gapHolds = [&](std::uint64_t first, std::uint64_t last, std::uint32_t col) {
-        for (std::uint64_t r = first; r <= last; ++r)
-            if (!decidedElsewhere(static_cast<std::uint32_t>(r), col)) return false;
-        return true;
-    };
-    auto columnHolds = [&](std::uint32_t col, Rgb color) {
-        std::uint64_t row = 1;
-        for (const Band& b : bands) {
-            if (b.firstRow > row && !gapHolds(row, b.firstRow - 1, col)) return false;
-            row = std::uint64_t(b.lastRow) + 1;
-            if (&b == tall) continue;
-            const auto run = std::find_if(b.runs.begin(), b.runs.end(),
-                                          [&](const PaintRect& r) { return col >= r.firstCol && col <= r.lastCol; });
-            if (run != b.runs.end() && run->color == color) continue;
-            for (std::uint32_t r = b.firstRow; r <= b.lastRow; ++r)
-                if (!decidedElsewhere(r, col)) return false;
-        }
-        return row > kMaxRows || gapHolds(row, kMaxRows, col);
-    };
-    for (const PaintRect& run : tall->runs)
-        for (std::uint32_t col = run.firstCol; col <= run.lastCol; ++col) {
-            if (!columnHolds(col, run.color)) continue;
-            if (!out.empty() && out.back().last + 1 == col && out.back().color == run.color)
-                out.back().last = col;
-            else
-                out.push_back({col, col, run.color});
-        }
+    for (const Band& b : bands)
+        if (b.rowCount() >= kMaxRows / 2)
+            for (const PaintRect& run : b.runs) out.push_back({run.firstCol, run.lastCol, run.color});
     return out;
+}
+
+// The columns of `painted` that `runs` leaves out, without a colour.
+Ranges unpaintedIn(const Ranges& painted, const Ranges& runs) {
+    Ranges out;
+    for (const AddedRange& p : painted) {
+        std::uint32_t col = p.first;
+        for (const AddedRange& r : runs) {
+            if (r.last < col || r.first > p.last) continue;
+            if (r.first > col) out.push_back({col, r.first - 1, std::nullopt});
+            col = r.last + 1;
+            if (col > p.last) break;
+        }
+        if (col <= p.last && col >= p.first) out.push_back({col, p.last, std::nullopt});
+    }
+    return out;
+}
+
+void sortByColumn(Ranges& ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const AddedRange& a, const AddedRange& b) { return a.first < b.first; });
 }
 
 // `ranges` less the columns `painted` gives the same colour.
@@ -122,12 +111,12 @@ struct RowPlan {
 
 // One walk over a sheet part that gives it the paint of `sheet`: painted formats on the
 // cells present, new cells and rows for the painted places the part lacks, painted
-// column styles for the columns the whole grid paints, and a dimension that covers it all.
+// column styles for the columns painted in most rows, and a dimension that covers it all.
 class SheetPartPainter {
 public:
     SheetPartPainter(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf)
         : xml_(xml), marks_(sheet.marks()), indexOf_(indexOf), bands_(bandsOf(marks_)),
-          columns_(paintedColumns(bands_, sheet)), newRowPlans_(bands_.size()) {}
+          columns_(paintedColumns(bands_)), newRowPlans_(bands_.size()) {}
 
     std::string run() {
         XmlTagScanner scan(xml_);
@@ -290,25 +279,31 @@ private:
 
     RowPlan planFor(const Band* band, std::optional<std::uint32_t> style) const {
         RowPlan plan;
-        if (!band) return plan;
         Ranges runs;
-        for (const auto& run : band->runs) runs.push_back({run.firstCol, run.lastCol, run.color});
-        const PaintRect* whole = band->wholeRow();
-        if (!style) {
-            runs = withoutPainted(runs, columns_);
-            if (runs.empty()) return plan;
-        }
-        if (whole) {
-            plan.rowFormat = PaintedFormat{style.value_or(0), whole->color};
-            // A row style stands for the empty cells of the row, not for those of a styled column.
-            if (!style)
-                for (const auto& c : cols_)
-                    if (c.style.value_or(0) != 0) plan.cells.push_back({c.min, c.max, whole->color});
-            std::sort(plan.cells.begin(), plan.cells.end(),
-                      [](const AddedRange& a, const AddedRange& b) { return a.first < b.first; });
+        if (band)
+            for (const auto& run : band->runs) runs.push_back({run.firstCol, run.lastCol, run.color});
+        const PaintRect* whole = band ? band->wholeRow() : nullptr;
+        if (style) {
+            // The row's own style stands for its empty cells, whatever the columns say.
+            if (whole)
+                plan.rowFormat = PaintedFormat{*style, whole->color};
+            else
+                plan.cells = std::move(runs);
             return plan;
         }
-        plan.cells = std::move(runs);
+        Ranges cells = withoutPainted(runs, columns_);
+        if (whole && !cells.empty()) {
+            plan.rowFormat = PaintedFormat{0, whole->color};
+            // A row style stands for the empty cells of the row, not for those of a styled column.
+            for (const auto& c : cols_)
+                if (c.style.value_or(0) != 0) plan.cells.push_back({c.min, c.max, whole->color});
+            sortByColumn(plan.cells);
+            return plan;
+        }
+        const Ranges unpainted = unpaintedIn(columns_, runs);
+        cells.insert(cells.end(), unpainted.begin(), unpainted.end());
+        sortByColumn(cells);
+        plan.cells = std::move(cells);
         return plan;
     }
 
@@ -333,8 +328,9 @@ private:
             addedLastCol_ = std::max(addedLastCol_, col);
             const std::uint32_t base = rowStyle_ ? *rowStyle_ : colStyle(col);
             SORONEA_GCC_FALSE_POSITIVE_BEGIN
+            const std::uint32_t s = range.color ? indexOf_({base, *range.color}) : base;
             out += "<" + qualifiedName(prefix_, "c") + " r=\"" + cellReference(row, col) + "\" s=\"" +
-                   std::to_string(indexOf_({base, range.color})) + "\"/>";
+                   std::to_string(s) + "\"/>";
             SORONEA_GCC_FALSE_POSITIVE_END
             pendingCol_ = col + 1;
         }
@@ -357,21 +353,25 @@ private:
         return out + ">" + cells + "</" + qualifiedName(prefix_, "row") + ">";
     }
 
-    // New rows for the marks before row `before` (0: all that are left).
+    // New rows for the marks before row `before` (0: all that are left), and for the rows
+    // without marks that painted column styles would paint.
     std::string newRows(std::uint32_t before) {
         std::string out;
         const std::uint64_t end = before == 0 ? std::uint64_t(kMaxRows) + 1 : before;
-        auto it = std::upper_bound(bands_.begin(), bands_.end(), nextNewRow_,
-                                   [](std::uint32_t r, const Band& b) { return r < b.firstRow; });
-        if (it != bands_.begin() && std::prev(it)->lastRow >= nextNewRow_) --it;
-        for (; it != bands_.end() && it->firstRow < end; ++it) {
-            auto& plan = newRowPlans_[static_cast<std::size_t>(it - bands_.begin())];
-            if (!plan) plan = planFor(&*it, std::nullopt);
-            // the column styles stand for the rows of such a band
-            if (!plan->rowFormat && plan->cells.empty()) continue;
-            const std::uint64_t from = std::max<std::uint64_t>(it->firstRow, nextNewRow_);
-            const std::uint64_t to = std::min<std::uint64_t>(it->lastRow, end - 1);
-            for (std::uint64_t r = from; r <= to; ++r) out += newRow(static_cast<std::uint32_t>(r), *plan);
+        auto it = std::lower_bound(bands_.begin(), bands_.end(), nextNewRow_,
+                                   [](const Band& b, std::uint32_t r) { return b.lastRow < r; });
+        std::uint64_t row = nextNewRow_;
+        while (row < end) {
+            const bool inBand = it != bands_.end() && it->firstRow <= row;
+            const std::uint64_t last = std::min<std::uint64_t>(
+                inBand ? it->lastRow : (it != bands_.end() ? it->firstRow - 1 : kMaxRows), end - 1);
+            auto& plan = inBand ? newRowPlans_[static_cast<std::size_t>(it - bands_.begin())] : unmarkedRowPlan_;
+            if (!plan) plan = planFor(inBand ? &*it : nullptr, std::nullopt);
+            // the column styles stand for such rows
+            if (plan->rowFormat || !plan->cells.empty())
+                for (std::uint64_t r = row; r <= last; ++r) out += newRow(static_cast<std::uint32_t>(r), *plan);
+            if (inBand && last == it->lastRow) ++it;
+            row = last + 1;
         }
         if (end > nextNewRow_) nextNewRow_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(end, kMaxRows + 1ull));
         return out;
@@ -447,6 +447,7 @@ private:
     const std::vector<Band> bands_;
     const Ranges columns_;
     std::vector<std::optional<RowPlan>> newRowPlans_;  // of each band's rows the part lacks, made once a band
+    std::optional<RowPlan> unmarkedRowPlan_;           // of the rows no band holds
     Splice splice_;
 
     int depth_ = 0;

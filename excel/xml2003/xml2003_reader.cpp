@@ -82,12 +82,6 @@ std::optional<std::uint32_t> indexAttr(const XmlReader& r, std::string_view name
     return xlsx::parseIndex(r.raw(name));
 }
 
-// The format of a run of rich text, as its HTML elements nest.
-struct RunState {
-    RunFont font;
-    bool styled = false;  // inside any formatting element
-};
-
 class WorkbookParser {
 public:
     WorkbookParser(XmlReader& r, const std::string& path, WorkbookData& wb) : r_(r), path_(path), wb_(wb) {}
@@ -310,23 +304,22 @@ private:
             r_.next();
             return;
         }
-        std::vector<RunState> stack{RunState{}};
+        // the font of the runs as the HTML elements nest
+        std::vector<RunFont> stack{RunFont{}};
         bool anyStyled = false;
-        std::vector<std::pair<RunFont, std::size_t>> pieces;  // font, bytes
         const auto depth = r_.depth();
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e == Event::Text) {
                 text_.append(r_.text());
-                if (!r_.text().empty()) pieces.emplace_back(stack.back().font, r_.text().size());
+                if (!r_.text().empty()) runs_.push_back(stack.back());
             } else if (e == Event::Start) {
-                RunState s = stack.back();
+                RunFont s = stack.back();
                 const auto n = r_.name();
-                if (n == "B") s.font.bold = true;
+                if (n == "B") s.bold = true;
                 if (n == "Font") {
-                    if (r_.has("Face")) s.font.name = r_.attr("Face");
-                    if (r_.has("Size")) s.font.size = xlsx::parseNumber(r_.raw("Size"));
+                    if (r_.has("Face")) s.name = r_.attr("Face");
+                    if (r_.has("Size")) s.size = xlsx::parseNumber(r_.raw("Size"));
                 }
-                s.styled = true;
                 anyStyled = true;
                 stack.push_back(std::move(s));
                 if (r_.selfClosing()) {
@@ -337,11 +330,7 @@ private:
                 stack.pop_back();
             }
         }
-        if (!anyStyled) return;
-        for (const auto& [font, bytes] : pieces) {
-            (void)bytes;
-            runs_.push_back(font);
-        }
+        if (!anyStyled) runs_.clear();
         if (runs_.size() == 1 && !runs_[0].name && !runs_[0].size && !runs_[0].bold) runs_.clear();
     }
 

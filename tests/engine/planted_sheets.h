@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/sequence_alignment.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/support/workbook_builder.h"
 
 namespace soronea::test::planted {
@@ -60,7 +61,9 @@ inline Planted plant(unsigned seed) {
     Planted p;
     std::vector<bool> protectedRow;  // duplicated and blank rows stay as they are
     p.one.push_back({});
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (std::size_t c = 0; c < cols; ++c) p.one[0].push_back("見出し" + std::to_string(c));
+    SORONEA_GCC_FALSE_POSITIVE_END
     protectedRow.push_back(true);
     for (std::size_t r = 1; r < rows; ++r) {
         // The last row stays and holds values: trailing blank rows are no rows of a sheet.

@@ -2,7 +2,10 @@
 // their column styles: compared, painted and saved as runs.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/compare_sheets.h"
+#include "engine/text_form.h"
 #include "excel/workbook_reader.h"
 #include "excel/writer/painted_copy.h"
 #include "tests/engine/compare_support.h"
@@ -82,4 +85,47 @@ TEST(WholeGrid, ColumnStylesDifferingEverywhereAreOneRunEachSavedAsColumnFills) 
         EXPECT_EQ(back->fill(sheet, kMaxRows, kMaxCols), std::nullopt);
         EXPECT_EQ(back->font(sheet, kMaxRows, kMaxCols).bold, std::optional<bool>(true));
     }
+}
+
+// Two real workbooks whose default fonts have other names and whose used ranges reach the
+// grid's last row and column: every cell differs by its font name but where both name one.
+// Cells present and cells drawn at random across the grid are checked one by one.
+TEST(WholeGrid, CorpusSheetsDifferingInTheirDefaultFontPaintAsAVisitOfEachCellWould) {
+    SORONEA_REQUIRE_CORPUS();
+    auto app = excel::Application::Create();
+    auto& a = app->Workbooks().Open((corpusDir() / "xlsx/calamine__issue_174.xlsx").string());
+    auto& b = app->Workbooks().Open((corpusDir() / "xlsx/calamine__issue_261.xlsx").string());
+    FakeMainWindow window;
+    const auto s = only(false, false, false, true);
+    ASSERT_EQ(engine::CompareSheets(a, b, 1, 1, s, window), engine::CompareOutcome::Completed);
+    auto& sheet1 = a.Sheets().Item(1);
+    auto& sheet2 = b.Sheets().Item(1);
+    const auto bounds = engine::comparedRectangle(sheet1, sheet2);
+    EXPECT_EQ(bounds.rows, kMaxRows);
+    EXPECT_EQ(bounds.cols, kMaxCols);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+    for (const auto* sheet : {&sheet1.data(), &sheet2.data()})
+        for (const auto& c : sheet->cells()) cells.emplace_back(c.row, c.col);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 5000; ++i)
+        cells.emplace_back(std::uniform_int_distribution<std::uint32_t>(1, kMaxRows)(rng),
+                           std::uniform_int_distribution<std::uint32_t>(1, kMaxCols)(rng));
+    std::uint64_t painted = 0;
+    for (const auto& [row, col] : cells) {
+        const bool differs = engine::nameText(sheet1.Cells(row, col).Font().Name()) !=
+                             engine::nameText(sheet2.Cells(row, col).Font().Name());
+        EXPECT_EQ(sheet1.data().painted(row, col).has_value(), differs) << row << "," << col;
+        EXPECT_EQ(sheet2.data().painted(row, col).has_value(), differs) << row << "," << col;
+        painted += differs;
+    }
+    EXPECT_GT(painted, 4000u);
+    EXPECT_LT(sheet1.data().marks().rects().size(), 1000u);
+
+    // Its painted copy shows the paint where it was painted and the file's own fill elsewhere.
+    const auto copy = scratchDir() / "painted_issue_174.xlsx";
+    excel::savePaintedCopy(a.data(), copy.string());
+    const auto back = excel::readWorkbook(copy.string());
+    const auto& copied = *back->sheets.at(0);
+    for (const auto& [row, col] : cells)
+        EXPECT_EQ(back->fill(copied, row, col), a.data().fill(sheet1.data(), row, col)) << row << "," << col;
 }

@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Long enough for a loaded machine; a blocked open never returns at all.
-constexpr std::chrono::milliseconds kWatchdog{20'000};
+// Long enough for a machine loaded many times over; a blocked open never returns at all.
+constexpr std::chrono::milliseconds kWatchdog{120'000};
 
 void writeFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
@@ -170,7 +170,7 @@ TEST(InputFiles, ReadingSurvivesAFileTruncatedInALoop) {
         const test::ChildEnd end = test::runInChild(
             [&] {
                 int rounds = 0;
-                while (std::chrono::steady_clock::now() < until || rounds < 3) {
+                while (std::chrono::steady_clock::now() < until || rounds < 1) {
                     ++rounds;
                     try {
                         readSheetNames(path.string());

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/sheet.h"
@@ -623,7 +624,9 @@ std::string xmlSsOf(const std::string& body) { return kXmlSsHead + body + "</Wor
 
 std::string xmlSsSheets(std::uint32_t n) {
     std::string body;
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (std::uint32_t i = 0; i < n; ++i) body += xmlSsSheet(1, "S" + std::to_string(i + 1));
+    SORONEA_GCC_FALSE_POSITIVE_END
     return xmlSsOf(body);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "excel/gcc_false_positive.h"
 #include "tests/support/corpus.h"
 
 namespace soronea::test {
@@ -24,7 +25,9 @@ std::string quoted(const std::string& s) {
 DumpRun runDump(const std::vector<std::string>& args) {
     const auto errFile = scratchDir() / "stderr.txt";
     std::string cmd = quoted(SORONEA_DUMP_EXE);
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quoted(a);
+    SORONEA_GCC_FALSE_POSITIVE_END
     cmd += " 2>" + quoted(errFile.string());
     DumpRun r;
     FILE* p = popen(cmd.c_str(), "r");

@@ -501,6 +501,21 @@ void ViewerWindowTest::anOriginalChangedOnDiskIsOfferedAsANewWorkbook() {
     // what the window shows: five rows, not the nine the file has now
     auto kept = excel::readWorkbook((dir / "kept.xlsx").string());
     QCOMPARE(kept->sheets[0]->cells().size(), std::size_t(5));
+
+    // A save over the original itself is no change by another program: the next save
+    // patches the file the first one wrote.
+    QCOMPARE(test::runPython(kBook, {original.string(), "5"}), 0);
+    auto& fresh = app->Workbooks().Add(excel::readWorkbook(original.string()));
+    fresh.data().sheets[0]->paint(2, 1, rgb(255, 255, 0));
+    fresh.Activate();
+    auto* again = manager.windowOf(fresh);
+    QVERIFY(again);
+    script.savePath = QString::fromStdString(original.string());
+    QVERIFY(again->saveAs());
+    QVERIFY(again->saveAs());
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(warnings.isEmpty());
+    QCOMPARE(excel::readWorkbook(original.string())->sheets[0]->cells().size(), std::size_t(5));
 }
 
 void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {

@@ -21,6 +21,8 @@
 #include <cmath>
 
 #include "excel/application.h"
+#include "excel/open_error.h"
+#include "excel/source.h"
 #include "excel/writer/painted_copy.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
@@ -296,6 +298,16 @@ bool WorkbookWindow::writeCopy(const QString& path) {
             ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
         } wait;
         excel::savePaintedCopy(workbook_->data(), path.toStdString());
+        // Saved over its own original: that file is now the package a later save patches.
+        const QFileInfo original(QString::fromStdString(workbook_->FullName()));
+        if (!excel::copiedThroughModel(workbook_->data()) &&
+            QFileInfo(path).canonicalFilePath() == original.canonicalFilePath()) {
+            try {
+                workbook_->data().stamp = excel::MappedFile(path.toStdString()).stamp();
+            } catch (const excel::OpenError&) {
+                workbook_->data().stamp = {};
+            }
+        }
     } catch (const excel::SaveError& e) {
         // The original package is gone or changed: what the window shows can still be kept.
         const bool source = e.failure() == excel::SaveFailure::SourceUnreadable ||
