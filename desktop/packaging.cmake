@@ -10,8 +10,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Soronea (ソロネア) compares two spreadsheet workbooks sheet by sheet and cell"
   "by cell, by value, font size, bold and font name, paints every differing cell"
   "in both workbooks and shows both painted workbooks for inspection."
-  "It reads .xlsx, .xlsm, .xls, .ods and .csv files with a workbook engine of its"
-  "own; no office suite is needed. Its user interface is in Japanese."
+  "It reads .xlsx, .xlsm, .xlsb, .xls, XML Spreadsheet 2003, .ods and .csv files"
+  "with a workbook engine of its own; no office suite is needed. Its user"
+  "interface is in Japanese."
   "soronea-diff compares two workbooks from the command line, as text, JSON or"
   "CSV reports, and serves git as an external diff and textconv program.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

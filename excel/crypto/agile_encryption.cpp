@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "excel/crypto/agile_key.h"
 #include "excel/crypto/base64.h"
 #include "excel/crypto/block_cipher.h"
 #include "excel/crypto/digest.h"
@@ -15,18 +16,6 @@
 
 namespace soronea::excel::crypto {
 namespace {
-
-constexpr unsigned char kVerifierInputBlock[] = {0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e, 0x79};
-constexpr unsigned char kVerifierValueBlock[] = {0xd7, 0xaa, 0x0f, 0x6d, 0x30, 0x61, 0x34, 0x4e};
-constexpr unsigned char kKeyValueBlock[] = {0x14, 0x6e, 0x0b, 0xe7, 0xab, 0xac, 0xd0, 0xd6};
-constexpr unsigned char kHmacKeyBlock[] = {0x5f, 0xb2, 0xad, 0x01, 0x0c, 0xb9, 0xe1, 0xf6};
-constexpr unsigned char kHmacValueBlock[] = {0xa0, 0x67, 0x7f, 0x02, 0xb2, 0x2c, 0x84, 0x33};
-
-// A hash or key cut to `n` bytes, or padded to it with 0x36 as the format pads.
-SecureBytes fitted(SecureBytes b, std::size_t n) {
-    b.resize(n, 0x36);
-    return b;
-}
 
 // The cipher and hash of keyData or of the password's key encryptor.
 struct CipherParams {
@@ -147,12 +136,7 @@ public:
 
     std::optional<SecureBytes> keyFor(const Secret& password) const override {
         Digest d(*key_.hash);
-        const SecureBytes pw = password.utf16le();
-        SecureBytes h = d.of({key_.salt, pw});
-        for (std::uint32_t i = 0; i < spinCount_; ++i) {
-            const auto it = le32(i);
-            d.into(h.data(), {it, h});
-        }
+        const SecureBytes h = spunPasswordHash(d, key_.salt, password, spinCount_);
         auto keyOf = [&](std::span<const unsigned char> block) {
             return fitted(d.of({h, block}), key_.keyBytes);
         };
@@ -183,7 +167,7 @@ public:
         for (std::size_t at = 0, segment = 0; at < out.size(); at += kPackageSegment, ++segment) {
             const std::size_t n = std::min(kPackageSegment, out.size() - at);
             const auto index = le32(static_cast<std::uint32_t>(segment));
-            cipher->cbcDecrypt(fitted(d.of({data_.salt, index}), data_.blockSize), out.data() + at, n);
+            cipher->cbcDecrypt(derivedIv(d, data_.salt, index, data_.blockSize), out.data() + at, n);
         }
         out.resize(size);
         return out;
@@ -193,7 +177,7 @@ private:
     void checkIntegrity(std::span<const unsigned char> package, const BlockCipher& cipher, Digest& d) const {
         auto decrypted = [&](std::span<const unsigned char> block, const SecureBytes& value) {
             SecureBytes out = value;
-            cipher.cbcDecrypt(fitted(d.of({data_.salt, block}), data_.blockSize), out.data(), out.size());
+            cipher.cbcDecrypt(derivedIv(d, data_.salt, block, data_.blockSize), out.data(), out.size());
             out.resize(data_.hashSize);
             return out;
         };

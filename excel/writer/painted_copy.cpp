@@ -12,6 +12,9 @@
 #include "excel/writer/package_paint.h"
 #include "excel/writer/zip_output.h"
 #include "excel/xlsx/opc_package.h"
+#include "excel/crypto/encrypted_package.h"
+#include "excel/crypto/password_list.h"
+#include "excel/xls/ole_container.h"
 #include "excel/xlsx/xlsx_workbook_part.h"
 
 namespace soronea::excel {
@@ -28,6 +31,13 @@ std::string readOriginal(const WorkbookData& workbook) {
         const Source source = file.source();
         std::string bytes(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
         if (!file.intact()) throw SaveError(SaveFailure::SourceChanged, workbook.path, "shrank while it was read");
+        if (source.bytes.size() >= 8 && bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0 &&
+            xls::holdsEncryptedPackage(source)) {
+            // a protected package: the one the workbook was read from is inside
+            crypto::PasswordList same({workbook.password ? *workbook.password : crypto::Secret()});
+            const auto plain = crypto::openEncryptedPackage(source, OpenOptions{.passwords = &same});
+            return std::string(plain.bytes.begin(), plain.bytes.end());
+        }
         return bytes;
     } catch (const OpenError& e) {
         throw SaveError(SaveFailure::SourceUnreadable, workbook.path, e.where());
@@ -61,7 +71,10 @@ bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string
 
 class PackageCopy {
 public:
-    PackageCopy(const WorkbookData& workbook) : workbook_(workbook), bytes_(readOriginal(workbook)) {}
+    PackageCopy(const WorkbookData& workbook, bool keepProtection)
+        : workbook_(workbook), bytes_(readOriginal(workbook)) {
+        if (keepProtection) out_.password = workbook.password.get();
+    }
 
     void write(const std::string& destination) {
         try {
@@ -200,15 +213,16 @@ std::string paintedCopyPath(const WorkbookData& workbook, const std::string& cho
     return copiedThroughModel(workbook) ? modelCopyPath(chosen) : chosen;
 }
 
-void savePaintedCopy(const WorkbookData& workbook, const std::string& path) {
+void savePaintedCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
-    if (!copiedThroughModel(workbook)) PackageCopy(workbook).write(path);
-    else saveModelCopy(workbook, path);
+    if (!copiedThroughModel(workbook)) PackageCopy(workbook, keepProtection).write(path);
+    else saveModelCopy(workbook, path, keepProtection);
 }
 
-void saveModelCopy(const WorkbookData& workbook, const std::string& path) {
+void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
     writer::ZipOutput out;
+    if (keepProtection) out.password = workbook.password.get();
     out.added = writer::modelPackage(workbook);
     // The model's parts are painted as an original package would be.
     std::vector<PaintedPart> parts;

@@ -30,11 +30,13 @@ private:
 // byte for byte. Any other workbook becomes a new .xlsx built from the model (values,
 // number formats, fonts, fills, column widths and row heights). The file appears whole
 // or not at all; `path` may name the original itself. Throws SaveError.
-void savePaintedCopy(const WorkbookData& workbook, const std::string& path);
+// A workbook opened with a password is saved encrypted with the same password (agile,
+// AES-256 / SHA-512) unless keepProtection is false.
+void savePaintedCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection = true);
 
 // A new .xlsx built from the model alone, whatever the workbook was read from: what can
 // still be kept when the original package is gone or changed.
-void saveModelCopy(const WorkbookData& workbook, const std::string& path);
+void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection = true);
 
 // ".xlsm" for a workbook that carries macros, else ".xlsx": the extension its copy needs.
 std::string paintedCopyExtension(const WorkbookData& workbook);

@@ -10,6 +10,7 @@
 #include <new>
 #include <memory>
 
+#include "excel/crypto/ooxml_encrypt.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/painted_copy.h"
 
@@ -90,7 +91,14 @@ void ZipOutput::write(const std::string& destination) const {
                                  static_cast<zip_uint32_t>(levelFor(bytes.size())));
     }
     if (zip_close(z) != 0) fail("close");
-    commitFile(destination, bytesOf(memory.get(), destination));
+    if (!password) return commitFile(destination, bytesOf(memory.get(), destination));
+    std::string sealed;
+    try {
+        sealed = crypto::encryptPackage(bytesOf(memory.get(), destination), *password);
+    } catch (const std::runtime_error& e) {
+        throw SaveError(SaveFailure::WriteFailed, destination, e.what());
+    }
+    commitFile(destination, sealed);
 }
 
 }  // namespace soronea::excel::writer

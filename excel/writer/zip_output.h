@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "excel/crypto/secret.h"
+
 namespace soronea::excel::writer {
 
 // Writes a zip package to `path` whole or not at all: built in memory, then committed as
@@ -12,6 +14,8 @@ struct ZipOutput {
     std::string base;                                           // empty: a new package
     std::vector<std::pair<std::uint64_t, std::string>> replaced;  // entry index in base, new bytes
     std::vector<std::pair<std::string, std::string>> added;      // name, bytes
+    // Set: the package is written encrypted with this password.
+    const crypto::Secret* password = nullptr;
 
     void write(const std::string& path) const;
 };

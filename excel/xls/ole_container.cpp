@@ -2,6 +2,9 @@
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-input.h>
 #include <gsf/gsf-utils.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <stdexcept>
 #include <span>
 #include <string_view>
 #include <mutex>
@@ -181,6 +185,24 @@ WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
         }
     }
     return out;
+}
+
+std::string writeOleStreams(const std::vector<std::pair<std::string, std::string>>& streams) {
+    initGsf();
+    GPtr<GsfOutput> memory(gsf_output_memory_new());
+    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(memory.get()));
+    if (!memory || !ole) throw std::runtime_error("OLE2 container");
+    for (const auto& [name, bytes] : streams) {
+        GPtr<GsfOutput> child(gsf_outfile_new_child(ole.get(), name.c_str(), FALSE));
+        if (!child || !gsf_output_write(child.get(), bytes.size(), reinterpret_cast<const guint8*>(bytes.data())) ||
+            !gsf_output_close(child.get()))
+            throw std::runtime_error("OLE2 stream " + name);
+    }
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw std::runtime_error("OLE2 container");
+    const auto* data = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
+    const gsf_off_t size = gsf_output_size(memory.get());
+    // closing the container closed its memory sink too; the bytes stay with it
+    return std::string(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
 }
 
 }  // namespace soronea::excel::xls

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "excel/source.h"
@@ -28,5 +29,9 @@ bool holdsEncryptedPackage(const Source& source);
 // chain ends before the size its entry states gives the bytes the chain holds (ExtenXLS
 // writes such entries); otherwise that throws OpenError Corrupt.
 std::optional<std::vector<unsigned char>> readOleStream(const Source& source, const char* name, bool heldPart = false);
+
+// A compound file holding the streams (name, bytes) at its root. Throws std::runtime_error
+// when libgsf fails.
+std::string writeOleStreams(const std::vector<std::pair<std::string, std::string>>& streams);
 
 }  // namespace soronea::excel::xls
