@@ -81,7 +81,6 @@ std::vector<Rgb> readThemeColors(const std::string& xml, const std::string& path
 void readStyles(const std::string& xml, const std::string& path, const std::string& part,
                 const std::vector<Rgb>& themeColors, StyleTable& styles) {
     RawStyles raw;
-    // Named references, not a structured binding: clang does not let a lambda capture one.
     auto& fonts = raw.fonts;
     auto& fills = raw.fills;
     auto& xfs = raw.xfs;
@@ -143,7 +142,6 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
 }
 
 void buildStyles(RawStyles raw, const std::vector<Rgb>& themeColors, StyleTable& styles) {
-    // Named references, not a structured binding: clang does not let a lambda capture one.
     auto& fonts = raw.fonts;
     auto& fills = raw.fills;
     auto& xfs = raw.xfs;
