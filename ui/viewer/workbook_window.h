@@ -74,7 +74,7 @@ private:
     const excel::Workbook* comparedFileAt(const QString& path) const;
     QTableView* makeView(int sheet);
     void updateCellLabel();
-    bool writeCopy(const QString& path);
+    bool writeCopy(const QString& path, bool keepProtection = true);
 
     excel::Workbook* workbook_;
     ViewerDialogs dialogs_;
