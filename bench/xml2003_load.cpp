@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "excel/gcc_false_positive.h"
 
 using namespace soronea::bench;
 
@@ -35,7 +36,9 @@ void writeTableXml(const std::string& path) {
     out << " </Styles>\n <Worksheet ss:Name=\"Data\">\n  <Table>\n";
     char number[32];
     for (int r = 0; r < kRows; ++r) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         const std::string style = "s" + std::to_string(r % 4 + 1);
+        SORONEA_GCC_FALSE_POSITIVE_END
         out << "   <Row>\n";
         for (int c = 0; c < kTableCols; ++c) {
             out << "    <Cell ss:StyleID=\"" << style << "\">";
