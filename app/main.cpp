@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
     soronea::ui::ViewerManager viewers;
     soronea::ui::FrmMain window;
     window.setInstanceObserver(&viewers);
+    window.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
     window.openPaths(*paths);
     window.show();
     return app.exec();

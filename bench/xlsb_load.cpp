@@ -72,12 +72,10 @@ std::uint32_t textIndex(int row, int col) { return std::uint32_t((row % 1000) * 
 
 std::string sharedStringsPart() {
     std::string s = record(0x9F, u32(std::uint32_t(kRows) * 10) + u32(10'000));
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (int r = 0; r < 1000; ++r)
-        for (int c = 1; c < kTableCols; c += 2) {
-            SORONEA_GCC_FALSE_POSITIVE_BEGIN
-            s += record(0x13, std::string(1, '\0') + wide(tableText(r, c)));
-            SORONEA_GCC_FALSE_POSITIVE_END
-        }
+        for (int c = 1; c < kTableCols; c += 2) s += record(0x13, std::string(1, '\0') + wide(tableText(r, c)));
+    SORONEA_GCC_FALSE_POSITIVE_END
     return s + record(0xA0, "");
 }
 

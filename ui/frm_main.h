@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "engine/comparison_settings.h"
 #include "engine/run_progress.h"
 #include "engine/side.h"
+#include "ui/compare/comparison_results.h"
 
 namespace soronea::excel {
 class ApplicationObserver;
@@ -65,6 +67,8 @@ public:
 
     // Who is told when a run shows its workbooks; not owned, may be null.
     void setInstanceObserver(excel::ApplicationObserver* observer);
+    // Given what each run that ends shown found, for its comparison window.
+    void setResultsShower(std::function<void(ComparisonResults)> shower) { showResults_ = std::move(shower); }
     // Replaces the open-file dialog (tests).
     void setFileChooser(std::unique_ptr<FileChooser> chooser);
 
@@ -119,6 +123,7 @@ private:
     // Passwords given for each path, in memory only, wiped when the window goes.
     std::map<std::string, excel::crypto::Secret> passwords_;
     excel::ApplicationObserver* observer_ = nullptr;
+    std::function<void(ComparisonResults)> showResults_;
     std::unique_ptr<FileChooser> chooser_;
     QPointer<frmop> options_;  // the open options dialog, if any
 

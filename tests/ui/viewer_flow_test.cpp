@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QApplication>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -12,11 +14,13 @@
 #include "excel/application.h"
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
+#include "ui/compare/comparison_window.h"
 #include "ui/frm_main.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
 using soronea::engine::Side;
+using soronea::ui::ComparisonWindow;
 using soronea::ui::FrmMain;
 using soronea::ui::ViewerManager;
 using soronea::ui::WorkbookWindow;
@@ -132,6 +136,52 @@ private slots:
         QVERIFY(viewers.windows()[0]->pos() != viewers.windows()[1]->pos());
         for (WorkbookWindow* w : viewers.windows()) w->close();
         QTRY_VERIFY(viewers.windows().empty());
+    }
+
+    void aRunShowsItsComparisonWindowInFrontAndItGoesWithItsWorkbooks() {
+        const QString left = corpusFile("xls/sheetjs__write.xls");
+        const QString right = corpusFile("xls/sheetjs__artifacts_wps_write.xls");
+        if (left.isEmpty()) QSKIP("../shared/corpus absent");
+        ViewerManager viewers;
+        FrmMain main;
+        main.setInstanceObserver(&viewers);
+        main.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
+        main.show();
+        choose(main, Side::One, left, {0});
+        choose(main, Side::Two, right, {0});
+        QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        ComparisonWindow* c = viewers.comparisonWindows()[0];
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
+        QCOMPARE(c->header(1)->text(), QString("1: sheetjs__write.xls – SheetJS"));
+        QCOMPARE(c->header(2)->text(), QString("2: sheetjs__artifacts_wps_write.xls – Sheet1"));
+        // what differs at C3 is the time of day, which the list shows as the comparison saw it
+        QStringList first;
+        for (int col = 0; col < 6; ++col) first << c->list()->model()->index(0, col).data().toString();
+        QCOMPARE(first, (QStringList{"SheetJS / Sheet1", "C3", "C3", "値", "2014/02/19 14:30:00", "2014/02/19"}));
+        if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QTest::qWait(300);
+            c->grab().save(dir + "/comparison.png");
+        }
+
+        // the menu "表示" reaches each workbook's window
+        c->findChild<QAction*>("viewer1")->trigger();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(viewers.windows().back()));
+        QCOMPARE(viewers.windows().back()->windowTitle(), QString("sheetjs__write.xls"));
+
+        // a second run has a window of its own; closing a workbook takes its run's window away
+        QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(2));
+        QPointer<ComparisonWindow> firstRun = c;
+        for (WorkbookWindow* w : viewers.windows())
+            if (c->shows(*w->workbook())) {
+                w->close();
+                break;
+            }
+        QTRY_VERIFY(firstRun.isNull());
+        QCOMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        for (WorkbookWindow* w : viewers.windows()) w->close();
+        QTRY_VERIFY(viewers.comparisonWindows().empty());
     }
 };
 

@@ -11,7 +11,7 @@
 #include "engine/status_texts.h"
 #include "excel/cell_reference.h"
 #include "excel/writer/painted_copy.h"
-#include "tools/diff/pair_marks.h"
+#include "engine/pair_marks.h"
 #include "tools/diff/report.h"
 #include "tools/diff/terminal_progress.h"
 
@@ -70,12 +70,6 @@ std::vector<std::string> listSheets(Side side, const std::string& path, engine::
     return std::move(list.names);
 }
 
-std::string rangeText(const excel::PaintRect& r) {
-    std::string a = excel::cellReference(r.firstRow, r.firstCol);
-    if (r.cellCount() == 1) return a;
-    return a + ":" + excel::cellReference(r.lastRow, r.lastCol);
-}
-
 // "1_" or "2_" and the file's name, with the extension its painted copy needs.
 fs::path copyPath(const fs::path& dir, int side, const excel::Workbook& wb) {
     fs::path name = fs::path(wb.FullName()).filename();
@@ -117,7 +111,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
-        MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
+        engine::MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
         engine::RunResult result;
         if (!request.pairs.empty()) {
             result = engine::RunComparison(request, o.settings, progress, {.painted = &collector});
@@ -135,20 +129,20 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         for (std::size_t k = 0; k < request.pairs.size(); ++k) {
             const engine::SheetPair& pair = request.pairs[k];
             const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
-            const PairMarks& marks = collector.marks()[k];
+            const engine::PairMarks& marks = collector.marks()[k];
             writer->beginPair(shown);
             const excel::Sheet& s1 = wb1->Sheets().Item(pair.sheet1.number).data();
             const excel::Sheet& s2 = wb2->Sheets().Item(pair.sheet2.number).data();
-            for (const Found& f : marks.found) {
+            for (const engine::Found& f : marks.found) {
                 ReportDifference d;
-                if (f.kind == Found::Kind::Line) {
+                if (f.kind == engine::Found::Kind::Line) {
                     using K = ReportDifference::Kind;
                     d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
                                      : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
                     d.line = f.number;
                 } else {
-                    d.cell1 = rangeText(f.cells1);
-                    d.cell2 = rangeText(f.cells2);
+                    d.cell1 = engine::rangeText(f.cells1);
+                    d.cell2 = engine::rangeText(f.cells2);
                     d.texts = engine::describeDifference(wb1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
                                                          wb2->data(), s2, f.cells2.firstRow, f.cells2.firstCol,
                                                          o.settings);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/compare/comparison_window.h"
 #include "ui/viewer/workbook_window.h"
 #include "ui/window_frame.h"
 
@@ -14,6 +15,7 @@ namespace soronea::ui {
 ViewerManager::ViewerManager(QObject* parent) : QObject(parent), dialogs_(ViewerDialogs::desktop()) {}
 
 ViewerManager::~ViewerManager() {
+    for (const auto& c : comparisons_) delete c.data();
     // Windows still open go with the manager; their workbooks go with the instances.
     for (const Entry& e : std::vector<Entry>(entries_)) {
         e.window->detach();
@@ -101,7 +103,32 @@ void ViewerManager::showPending() {
     front->activateWindow();
 }
 
+ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
+    // Activating the workbook raises its window, as the instance's own activation does.
+    auto* window = new ComparisonWindow(std::move(results), [](excel::Workbook& book) { book.Activate(); });
+    comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
+    comparisons_.emplace_back(window);
+    // After the workbooks' windows, which are shown from the event loop too, so that it is in front.
+    QTimer::singleShot(0, window, [window] {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+    emit comparisonOpened(window);
+    return window;
+}
+
+std::vector<ComparisonWindow*> ViewerManager::comparisonWindows() const {
+    std::vector<ComparisonWindow*> out;
+    for (const auto& c : comparisons_)
+        if (c) out.push_back(c.data());
+    return out;
+}
+
 void ViewerManager::workbookClosing(excel::Workbook& workbook) {
+    // A comparison window reads the workbook's sheets: it goes before them.
+    for (ComparisonWindow* c : comparisonWindows())
+        if (c->shows(workbook)) delete c;
     WorkbookWindow* window = windowOf(workbook);
     if (!window) return;
     forget(window);

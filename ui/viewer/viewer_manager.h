@@ -1,14 +1,17 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <vector>
 
 #include "excel/application.h"
+#include "ui/compare/comparison_results.h"
 #include "ui/viewer/viewer_dialogs.h"
 
 namespace soronea::ui {
 
+class ComparisonWindow;
 class WorkbookWindow;
 
 // The window in which a visible instance shows its workbooks: a window per workbook,
@@ -32,8 +35,14 @@ public:
     WorkbookWindow* windowOf(const excel::Workbook& workbook) const;
     std::size_t instanceCount() const { return apps_.size(); }
 
+    // Opens the comparison window of a run that ended shown, in front of its workbooks'
+    // windows; it goes when one of its workbooks is closed.
+    ComparisonWindow* showComparison(ComparisonResults results);
+    std::vector<ComparisonWindow*> comparisonWindows() const;
+
 signals:
     void windowOpened(soronea::ui::WorkbookWindow* window);
+    void comparisonOpened(soronea::ui::ComparisonWindow* window);
 
 private:
     struct Entry {
@@ -52,6 +61,7 @@ private:
     ViewerDialogs dialogs_;
     std::vector<std::shared_ptr<excel::Application>> apps_;
     std::vector<Entry> entries_;  // in raising order
+    std::vector<QPointer<ComparisonWindow>> comparisons_;
     int opened_ = 0;
 };
 

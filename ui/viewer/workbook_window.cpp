@@ -26,6 +26,7 @@
 #include "excel/writer/painted_copy.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
+#include "ui/viewer/grid_view.h"
 #include "ui/viewer/sheet_model.h"
 
 namespace soronea::ui {
@@ -167,19 +168,8 @@ QTableView* WorkbookWindow::makeView(int index) {
 
     auto* view = new QTableView;
     view->setModel(model);
-    view->setItemDelegate(new CellDelegate(view));
-    // The selection tints rather than hides: a painted cell stays red when selected.
-    QPalette grid = view->palette();
-    grid.setColor(QPalette::Highlight, QColor(33, 115, 70, 60));
-    grid.setColor(QPalette::HighlightedText, grid.color(QPalette::Text));
-    view->setPalette(grid);
-    view->setWordWrap(false);
-    // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
-    view->setTextElideMode(Qt::ElideNone);
+    setUpSheetView(view);
     view->setCornerButtonEnabled(true);
-    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     const GridMetrics metrics(logicalDpiX(), logicalDpiY());
     QHeaderView* h = view->horizontalHeader();

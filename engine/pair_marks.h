@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_request.h"
 
-namespace soronea::tools {
+namespace soronea::engine {
 
 // One difference as the comparison found it: two runs of cells of one shape that differ
 // alike, or a row or column only one side has.
@@ -24,9 +25,12 @@ struct PairMarks {
     std::uint64_t cells1 = 0, cells2 = 0;
 };
 
-class MarksCollector : public engine::PaintListener {
+// "C3", or "A2:XFD2" for a run of cells.
+std::string rangeText(const excel::PaintRect& cells);
+
+class MarksCollector : public PaintListener {
 public:
-    MarksCollector(const std::vector<engine::SheetPair>& pairs, bool aligned)
+    MarksCollector(const std::vector<SheetPair>& pairs, bool aligned)
         : pairs_(pairs), aligned_(aligned), marks_(pairs.size()) {}
 
     void comparing(std::size_t index) override { current_ = index; }
@@ -39,10 +43,10 @@ public:
 private:
     PairMarks* current() { return current_ < marks_.size() ? &marks_[current_] : nullptr; }
 
-    const std::vector<engine::SheetPair>& pairs_;
+    const std::vector<SheetPair>& pairs_;
     const bool aligned_;
     std::vector<PairMarks> marks_;
     std::size_t current_ = static_cast<std::size_t>(-1);
 };
 
-}  // namespace soronea::tools
+}  // namespace soronea::engine

@@ -1,0 +1,194 @@
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QtTest>
+
+#include "engine/compare_sheets.h"
+#include "engine/pair_marks.h"
+#include "excel/application.h"
+#include "tests/ui/registry.h"
+#include "tests/ui/viewer_fixtures.h"
+#include "ui/compare/comparison_window.h"
+#include "ui/compare/difference_list_model.h"
+#include "ui/compare/facing_sheet_model.h"
+
+using namespace soronea;
+
+namespace {
+
+struct Run {
+    std::shared_ptr<excel::Application> app;
+    ui::ComparisonResults results;
+};
+
+// Compares the pairs of two workbooks as a run does and gathers what it found.
+Run compare(std::unique_ptr<excel::WorkbookData> one, std::unique_ptr<excel::WorkbookData> two,
+            std::vector<engine::SheetPair> pairs, const engine::ComparisonSettings& settings) {
+    Run run;
+    run.app = excel::Application::Create();
+    auto& wb1 = run.app->Workbooks().Add(std::move(one));
+    auto& wb2 = run.app->Workbooks().Add(std::move(two));
+    engine::MarksCollector found(pairs, settings.gAlignRowsAndColumns);
+    engine::NoProgress headless;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        found.comparing(k);
+        engine::CompareSheets(wb1, wb2, pairs[k].sheet1.number, pairs[k].sheet2.number, settings, headless, &found);
+    }
+    run.results = {run.app, &wb1, &wb2, pairs, found.marks(), settings};
+    return run;
+}
+
+QString text(QTableView* view, int row, int col) { return view->model()->index(row, col).data().toString(); }
+
+QStringList listRow(ui::ComparisonWindow& w, int row) {
+    QStringList out;
+    for (int c = 0; c < ui::DifferenceListModel::ColumnCount; ++c) out << text(w.list(), row, c);
+    return out;
+}
+
+}  // namespace
+
+class ComparisonWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void thePairsSwitchAndBothGridsScrollTogether();
+    void theListWalksInOrderMovesBothGridsAndFilters();
+    void anInsertedRowFacesAHatchedGap();
+};
+
+namespace {
+
+Run twoPairs() {
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/b.xlsx");
+    const std::uint32_t bold = right.format("Calibri", 11, true);
+    auto& l1 = left.sheet("Sheet1");
+    auto& r1 = right.sheet("Sheet1");
+    for (std::uint32_t r = 1; r <= 300; ++r)
+        for (std::uint32_t c = 1; c <= 40; ++c) {
+            left.number(l1, r, c, r * 100 + c);
+            const bool edited = r == 2 && c == 2, bolder = r == 5 && c == 3, far = r == 280 && c == 35;
+            right.number(r1, r, c, edited || far ? 7 : r * 100 + c, bolder ? bold : 0);
+        }
+    left.text(left.sheet("Data"), 1, 1, "old");
+    right.text(right.sheet("Data"), 1, 1, "new");
+    engine::ComparisonSettings settings;
+    settings.gCompareBold = true;
+    return compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}, {{2, "Data"}, {2, "Data"}}},
+                   settings);
+}
+
+}  // namespace
+
+void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
+    Run run = twoPairs();
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.windowTitle(), QString("比較結果"));
+    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Sheet1"));
+    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Sheet1"));
+    QCOMPARE(text(w.grid(1), 1, 1), QString("202"));
+    QCOMPARE(text(w.grid(2), 1, 1), QString("7"));
+
+    for (QScrollBar* (QAbstractScrollArea::*bar)() const :
+         {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
+        (w.grid(1)->*bar)()->setValue(200);
+        QCOMPARE((w.grid(2)->*bar)()->value(), 200);
+        (w.grid(2)->*bar)()->setValue(90);
+        QCOMPARE((w.grid(1)->*bar)()->value(), 90);
+    }
+
+    w.pairSwitcher()->setCurrentIndex(1);
+    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Data"));
+    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Data"));
+    QCOMPARE(text(w.grid(1), 0, 0), QString("old"));
+    QCOMPARE(text(w.grid(2), 0, 0), QString("new"));
+    // the list follows to the pair's difference
+    QCOMPARE(listRow(w, w.list()->currentIndex().row()).mid(1, 2), (QStringList{"A1", "A1"}));
+    QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 4 件"));
+}
+
+void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
+    Run run = twoPairs();
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.list()->model()->rowCount(), 4);
+    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "B2", "B2", "値", "202", "7"}));
+    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "False", "True"}));
+    QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "値", "old", "new"}));
+
+    // F8 walks forwards through the pairs and round; Shift+F8 back
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+    const int forwards[] = {1, 2, 3, 0};
+    for (int row : forwards) {
+        QTest::keyClick(&w, Qt::Key_F8);
+        QCOMPARE(w.list()->currentIndex().row(), row);
+    }
+    QTest::keyClick(&w, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(w.list()->currentIndex().row(), 3);
+    QCOMPARE(w.currentPair(), std::size_t(1));
+
+    // choosing a row far down scrolls both grids to it and frames it on both sides
+    w.list()->setCurrentIndex(w.list()->model()->index(2, 0));
+    QCOMPARE(w.currentPair(), std::size_t(0));
+    for (int side = 1; side <= 2; ++side) {
+        QTableView* g = w.grid(side);
+        const QModelIndex cell = g->model()->index(279, 34);
+        QVERIFY(g->viewport()->rect().intersects(g->visualRect(cell)));
+        QCOMPARE(cell.data(ui::FacingSheetModel::FrameRole).toInt(), 15);
+        QCOMPARE(g->model()->index(1, 1).data(ui::FacingSheetModel::FrameRole).toInt(), 0);
+    }
+
+    w.filterBox()->setCurrentText("太さ");
+    QCOMPARE(w.list()->model()->rowCount(), 1);
+    QCOMPARE(listRow(w, 0).mid(1, 3), (QStringList{"C5", "C5", "太さ"}));
+    QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 1 件"));
+    w.filterBox()->setCurrentText("すべて");
+    QCOMPARE(w.list()->model()->rowCount(), 4);
+}
+
+void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
+    test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    const char* names[] = {"id", "apple", "banana", "cherry", "damson", "elder"};
+    std::uint32_t row2 = 1;
+    for (std::uint32_t k = 0; k < 6; ++k) {
+        left.text(l, k + 1, 1, names[k]);
+        left.number(l, k + 1, 2, k);
+        if (k == 3) {
+            right.text(r, row2, 1, "inserted");
+            right.number(r, row2++, 2, 99);
+        }
+        right.text(r, row2, 1, names[k]);
+        right.number(r, row2++, 2, k);
+    }
+    engine::ComparisonSettings settings;
+    settings.gAlignRowsAndColumns = true;
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // rows face each other: sheet 2's row 4 faces a gap in sheet 1, and cherry faces cherry
+    QCOMPARE(text(w.grid(1), 3, 0), QString());
+    QCOMPARE(w.grid(1)->model()->index(3, 0).data(Qt::BackgroundRole).value<QBrush>().style(), Qt::BDiagPattern);
+    QCOMPARE(w.grid(1)->model()->headerData(3, Qt::Vertical).toString(), QString());
+    QCOMPARE(text(w.grid(2), 3, 0), QString("inserted"));
+    for (int row : {0, 1, 2, 4, 5, 6}) QCOMPARE(text(w.grid(1), row, 0), text(w.grid(2), row, 0));
+    QCOMPARE(w.grid(1)->model()->headerData(4, Qt::Vertical).toString(), QString("4"));
+    QCOMPARE(w.grid(2)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
+
+    QCOMPARE(w.list()->model()->rowCount(), 1);
+    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4 行", "挿入", "", ""}));
+    QCOMPARE(w.grid(1)->currentIndex().row(), 3);
+    QCOMPARE(w.grid(2)->currentIndex().row(), 3);
+    w.filterBox()->setCurrentText("削除");
+    QCOMPARE(w.list()->model()->rowCount(), 0);
+}
+
+SORONEA_UI_TEST(ComparisonWindowTest);
+#include "comparison_window_test.moc"

@@ -1,0 +1,318 @@
+#include "ui/compare/comparison_window.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "engine/sheet_alignment.h"
+#include "ui/compare/difference_list_model.h"
+#include "ui/compare/facing_sheet_model.h"
+#include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/grid_metrics.h"
+#include "ui/viewer/grid_view.h"
+
+namespace soronea::ui {
+namespace {
+
+constexpr std::uint32_t kMarginRows = 30;
+constexpr std::uint32_t kMarginCols = 5;
+constexpr std::uint32_t kMinRows = 100;
+constexpr std::uint32_t kMinCols = 26;
+
+// Draws the frame of the current difference over the cell.
+class FramedCellDelegate : public CellDelegate {
+public:
+    using CellDelegate::CellDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        CellDelegate::paint(painter, option, index);
+        const int sides = index.data(FacingSheetModel::FrameRole).toInt();
+        if (!sides) return;
+        painter->save();
+        painter->setPen(QPen(QColor(0, 0, 160), 2));
+        const QRect r = option.rect.adjusted(1, 1, -1, -1);
+        if (sides & 1) painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (sides & 2) painter->drawLine(r.topLeft(), r.topRight());
+        if (sides & 4) painter->drawLine(r.topRight(), r.bottomRight());
+        if (sides & 8) painter->drawLine(r.bottomLeft(), r.bottomRight());
+        painter->restore();
+    }
+};
+
+std::uint32_t lastRowOf(const excel::Sheet& s) {
+    return std::max(s.extent().empty ? 0u : s.extent().lastRow, s.marks().lastRow());
+}
+std::uint32_t lastColOf(const excel::Sheet& s) {
+    return std::max(s.extent().empty ? 0u : s.extent().lastCol, s.marks().lastCol());
+}
+
+int gridLines(std::uint32_t used, std::uint32_t margin, std::uint32_t least, std::uint32_t most) {
+    return static_cast<int>(std::min(most, std::max(least, used + margin)));
+}
+
+// The two sides' lines of one alignment, 1-based, 0 where the other side's line faces a gap.
+std::pair<LineLayout, LineLayout> layoutsOf(const std::vector<engine::AlignmentStep>& steps) {
+    std::vector<std::uint32_t> one, two;
+    one.reserve(steps.size());
+    two.reserve(steps.size());
+    for (const engine::AlignmentStep& s : steps) {
+        one.push_back(s.first == engine::kUnpaired ? 0 : static_cast<std::uint32_t>(s.first + 1));
+        two.push_back(s.second == engine::kUnpaired ? 0 : static_cast<std::uint32_t>(s.second + 1));
+    }
+    return {LineLayout(std::move(one)), LineLayout(std::move(two))};
+}
+
+QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
+QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
+QString fileName(const excel::Workbook& book) { return QFileInfo(QString::fromStdString(book.FullName())).fileName(); }
+
+}  // namespace
+
+ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void(excel::Workbook&)> raiseViewer,
+                                   QWidget* parent)
+    : QMainWindow(parent), results_(std::move(results)), raiseViewer_(std::move(raiseViewer)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("ComparisonWindow"));
+    setWindowTitle(QStringLiteral("比較結果"));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    auto* bar = new QHBoxLayout;
+    auto* pairLabel = new QLabel(QStringLiteral("シート(&S):"), central);
+    pairs_ = new QComboBox(central);
+    pairs_->setObjectName(QStringLiteral("pairSwitcher"));
+    for (const engine::SheetPair& p : results_.pairs)
+        pairs_->addItem(QStringLiteral("%1 / %2").arg(QString::fromStdString(p.sheet1.name),
+                                                      QString::fromStdString(p.sheet2.name)));
+    pairLabel->setBuddy(pairs_);
+    auto* filterLabel = new QLabel(QStringLiteral("相違の種類(&K):"), central);
+    filter_ = new QComboBox(central);
+    filter_->setObjectName(QStringLiteral("differenceFilter"));
+    for (const QString& k : {QStringLiteral("すべて"), QStringLiteral("値"), QStringLiteral("サイズ"),
+                             QStringLiteral("太さ"), QStringLiteral("フォント"), QStringLiteral("挿入"),
+                             QStringLiteral("削除")})
+        filter_->addItem(k);
+    filterLabel->setBuddy(filter_);
+    bar->addWidget(pairLabel);
+    bar->addWidget(pairs_, 1);
+    bar->addSpacing(12);
+    bar->addWidget(filterLabel);
+    bar->addWidget(filter_);
+    layout->addLayout(bar);
+
+    auto* split = new QSplitter(Qt::Vertical, central);
+    auto* sides = new QWidget(split);
+    auto* sidesLayout = new QHBoxLayout(sides);
+    sidesLayout->setContentsMargins(0, 0, 0, 0);
+    for (int side = 1; side <= 2; ++side) {
+        auto* column = new QVBoxLayout;
+        auto* header = new QLabel(sides);
+        header->setObjectName(side == 1 ? QStringLiteral("header1") : QStringLiteral("header2"));
+        QTableView* grid = makeGrid();
+        grid->setParent(sides);
+        column->addWidget(header);
+        column->addWidget(grid, 1);
+        sidesLayout->addLayout(column, 1);
+        (side == 1 ? header1_ : header2_) = header;
+        (side == 1 ? grid1_ : grid2_) = grid;
+    }
+    // Both grids hold the same lines at the same sizes, so one scroll position serves both.
+    for (auto [from, to] : {std::pair{grid1_, grid2_}, std::pair{grid2_, grid1_}}) {
+        connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(), &QScrollBar::setValue);
+        connect(from->horizontalScrollBar(), &QScrollBar::valueChanged, to->horizontalScrollBar(),
+                &QScrollBar::setValue);
+    }
+
+    differences_ = new DifferenceListModel(results_, this);
+    list_ = new QTableView(split);
+    list_->setObjectName(QStringLiteral("differenceList"));
+    list_->setModel(differences_);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setWordWrap(false);
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
+    list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->setColumnWidth(DifferenceListModel::PairColumn, 140);
+    list_->setColumnWidth(DifferenceListModel::Text1Column, 200);
+    split->addWidget(sides);
+    split->addWidget(list_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
+    setCentralWidget(central);
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("differenceCount"));
+    statusBar()->addPermanentWidget(count_);
+
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid()) showRow(current.row());
+            });
+    connect(pairs_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        showPair(static_cast<std::size_t>(index));
+        // the list follows to the pair's first difference
+        const int row = differences_->firstRowOf(pair_);
+        const QModelIndex at = differences_->index(row, 0);
+        if (row >= 0 && list_->currentIndex().isValid() &&
+            differences_->entry(list_->currentIndex().row()).pair == pair_)
+            return;
+        if (row >= 0) list_->setCurrentIndex(at);
+    });
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        differences_->setFilter(static_cast<DifferenceKind>(index));
+        updateCount();
+        const int row = differences_->firstRowOf(pair_);
+        if (row >= 0) list_->setCurrentIndex(differences_->index(row, 0));
+    });
+
+    buildMenus();
+    resize(1100, 760);
+    if (!results_.pairs.empty()) showPair(0);
+    if (differences_->rowCount() > 0) list_->setCurrentIndex(differences_->index(0, 0));
+}
+
+ComparisonWindow::~ComparisonWindow() = default;
+
+QTableView* ComparisonWindow::makeGrid() {
+    auto* view = new QTableView;
+    view->setItemDelegate(new FramedCellDelegate(view));
+    setUpSheetView(view);
+    const GridMetrics metrics(logicalDpiX(), logicalDpiY());
+    view->horizontalHeader()->setDefaultSectionSize(metrics.defaultColumnPixels());
+    view->verticalHeader()->setDefaultSectionSize(metrics.defaultRowPixels());
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    return view;
+}
+
+void ComparisonWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* close = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
+    close->setShortcut(QKeySequence::Close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    QAction* next = view->addAction(QStringLiteral("次の相違(&N)"), this, &ComparisonWindow::nextDifference);
+    next->setShortcut(Qt::Key_F8);
+    next->setObjectName(QStringLiteral("nextDifference"));
+    QAction* previous = view->addAction(QStringLiteral("前の相違(&P)"), this, &ComparisonWindow::previousDifference);
+    previous->setShortcut(Qt::SHIFT | Qt::Key_F8);
+    previous->setObjectName(QStringLiteral("previousDifference"));
+    view->addSeparator();
+    std::vector<excel::Workbook*> books{results_.book1};
+    if (results_.book2 != results_.book1) books.push_back(results_.book2);
+    for (std::size_t k = 0; k < books.size(); ++k) {
+        excel::Workbook* book = books[k];
+        QAction* a = view->addAction(QStringLiteral("ブック%1 – %2").arg(k + 1).arg(fileName(*book)), this,
+                                     [this, book] {
+                                         if (raiseViewer_) raiseViewer_(*book);
+                                     });
+        a->setObjectName(QStringLiteral("viewer%1").arg(k + 1));
+    }
+}
+
+bool ComparisonWindow::shows(const excel::Workbook& workbook) const {
+    return results_.book1 == &workbook || results_.book2 == &workbook;
+}
+
+void ComparisonWindow::showPair(std::size_t pair) {
+    if (pair >= results_.pairs.size() || pair == pair_) return;
+    pair_ = pair;
+    if (pairs_->currentIndex() != static_cast<int>(pair)) pairs_->setCurrentIndex(static_cast<int>(pair));
+    const excel::Sheet& s1 = results_.sheet1(pair);
+    const excel::Sheet& s2 = results_.sheet2(pair);
+    LineLayout rows1, rows2, cols1, cols2;
+    std::uint32_t usedRows = std::max(lastRowOf(s1), lastRowOf(s2));
+    std::uint32_t usedCols = std::max(lastColOf(s1), lastColOf(s2));
+    if (results_.settings.gAlignRowsAndColumns) {
+        if (auto a = engine::alignSheets(results_.book1->data(), s1, results_.book2->data(), s2)) {
+            std::tie(rows1, rows2) = layoutsOf(a->rows);
+            std::tie(cols1, cols2) = layoutsOf(a->cols);
+            usedRows = std::max<std::uint32_t>(usedRows, rows1.listed());
+            usedCols = std::max<std::uint32_t>(usedCols, cols1.listed());
+        }
+    }
+    const int rows = gridLines(usedRows, kMarginRows, kMinRows, excel::kMaxRows);
+    const int cols = gridLines(usedCols, kMarginCols, kMinCols, excel::kMaxCols);
+    auto* m1 = new FacingSheetModel(results_.book1->data(), s1, rows1, cols1, rows, cols, this);
+    auto* m2 = new FacingSheetModel(results_.book2->data(), s2, rows2, cols2, rows, cols, this);
+    grid1_->setModel(m1);
+    grid2_->setModel(m2);
+    delete model1_;
+    delete model2_;
+    model1_ = m1;
+    model2_ = m2;
+    header1_->setText(QStringLiteral("1: %1 – %2").arg(fileName(*results_.book1),
+                                                       QString::fromStdString(results_.pairs[pair].sheet1.name)));
+    header2_->setText(QStringLiteral("2: %1 – %2").arg(fileName(*results_.book2),
+                                                       QString::fromStdString(results_.pairs[pair].sheet2.name)));
+    updateCount();
+}
+
+void ComparisonWindow::showRow(int row) {
+    if (row < 0 || row >= differences_->rowCount()) return;
+    const DifferenceListModel::Entry& e = differences_->entry(row);
+    showPair(e.pair);
+    const engine::Found& f = differences_->found(row);
+    std::optional<excel::PaintRect> one, two;
+    QModelIndex at1, at2;
+    if (f.kind == engine::Found::Kind::Line) {
+        FacingSheetModel* model = f.side == 1 ? model1_ : model2_;
+        const QModelIndex line = f.isRow ? model->indexOfCell(f.number, 1) : model->indexOfCell(1, f.number);
+        at1 = model1_->index(line.row(), line.column());
+        at2 = model2_->index(line.row(), line.column());
+        const excel::PaintRect lineRect = f.isRow ? excel::PaintRect{f.number, f.number, 1, excel::kMaxCols}
+                                                  : excel::PaintRect{1, excel::kMaxRows, f.number, f.number};
+        (f.side == 1 ? one : two) = lineRect;
+    } else {
+        one = f.cells1;
+        two = f.cells2;
+        at1 = model1_->indexOfCell(f.cells1.firstRow, f.cells1.firstCol);
+        at2 = model2_->indexOfCell(f.cells2.firstRow, f.cells2.firstCol);
+    }
+    model1_->setFramed(one);
+    model2_->setFramed(two);
+    grid1_->scrollTo(at1, QAbstractItemView::PositionAtCenter);
+    grid2_->scrollTo(at2, QAbstractItemView::PositionAtCenter);
+    grid1_->setCurrentIndex(at1);
+    grid2_->setCurrentIndex(at2);
+}
+
+void ComparisonWindow::nextDifference() {
+    const int n = differences_->rowCount();
+    if (n == 0) return;
+    const QModelIndex current = list_->currentIndex();
+    const int row = current.isValid() ? (current.row() + 1) % n : 0;
+    list_->setCurrentIndex(differences_->index(row, 0));
+}
+
+void ComparisonWindow::previousDifference() {
+    const int n = differences_->rowCount();
+    if (n == 0) return;
+    const QModelIndex current = list_->currentIndex();
+    const int row = current.isValid() ? (current.row() + n - 1) % n : n - 1;
+    list_->setCurrentIndex(differences_->index(row, 0));
+}
+
+void ComparisonWindow::updateCount() {
+    std::uint64_t total = 0;
+    for (std::size_t p = 0; p < results_.pairs.size(); ++p) total += differences_->shownInPair(p);
+    count_->setText(QStringLiteral("このシート: %1　全体: %2")
+                        .arg(countText(differences_->shownInPair(pair_)), countText(total)));
+}
+
+}  // namespace soronea::ui

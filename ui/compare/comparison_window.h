@@ -1,0 +1,63 @@
+#pragma once
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+#include "ui/compare/comparison_results.h"
+
+class QComboBox;
+class QLabel;
+class QTableView;
+
+namespace soronea::ui {
+
+class DifferenceListModel;
+class FacingSheetModel;
+
+// The window "比較結果" of one run: the two sheets of the pair in view side by side,
+// scrolled together, over the list of the run's differences.
+class ComparisonWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // raiseViewer brings the viewer window of a workbook to the front.
+    ComparisonWindow(ComparisonResults results, std::function<void(excel::Workbook&)> raiseViewer,
+                     QWidget* parent = nullptr);
+    ~ComparisonWindow() override;
+
+    bool shows(const excel::Workbook& workbook) const;
+    std::size_t currentPair() const { return pair_; }
+    void showPair(std::size_t pair);
+    void nextDifference();
+    void previousDifference();
+
+    QTableView* grid(int side) const { return side == 1 ? grid1_ : grid2_; }
+    QTableView* list() const { return list_; }
+    QComboBox* pairSwitcher() const { return pairs_; }
+    QComboBox* filterBox() const { return filter_; }
+    QLabel* header(int side) const { return side == 1 ? header1_ : header2_; }
+    QLabel* countLabel() const { return count_; }
+
+private:
+    QTableView* makeGrid();
+    void buildMenus();
+    void showRow(int row);
+    void updateCount();
+
+    ComparisonResults results_;
+    std::function<void(excel::Workbook&)> raiseViewer_;
+    std::size_t pair_ = static_cast<std::size_t>(-1);
+    QComboBox* pairs_ = nullptr;
+    QComboBox* filter_ = nullptr;
+    QLabel* header1_ = nullptr;
+    QLabel* header2_ = nullptr;
+    QLabel* count_ = nullptr;
+    QTableView* grid1_ = nullptr;
+    QTableView* grid2_ = nullptr;
+    QTableView* list_ = nullptr;
+    FacingSheetModel* model1_ = nullptr;
+    FacingSheetModel* model2_ = nullptr;
+    DifferenceListModel* differences_ = nullptr;
+};
+
+}  // namespace soronea::ui

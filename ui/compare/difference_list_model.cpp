@@ -1,0 +1,151 @@
+#include "ui/compare/difference_list_model.h"
+
+#include "ui/viewer/sheet_model.h"
+
+#include <QStringList>
+
+namespace soronea::ui {
+namespace {
+
+QString attr(const engine::AttrText& t) { return t ? QString::fromStdString(*t) : QString(); }
+
+bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
+
+QString lineText(const engine::Found& f) {
+    return f.isRow ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
+}
+
+}  // namespace
+
+QString differingTexts(const engine::DifferenceTexts& d, int side) {
+    const engine::CellTexts& c = side == 1 ? d.one : d.two;
+    QStringList parts;
+    if (d.value) parts << QString::fromStdString(c.value);
+    if (d.size) parts << attr(c.size);
+    if (d.bold) parts << attr(c.bold);
+    if (d.font) parts << attr(c.font);
+    return parts.join(QStringLiteral(" ・ "));
+}
+
+DifferenceListModel::DifferenceListModel(const ComparisonResults& results, QObject* parent)
+    : QAbstractTableModel(parent), results_(results) {
+    setFilter(DifferenceKind::All);
+}
+
+void DifferenceListModel::setFilter(DifferenceKind kind) {
+    beginResetModel();
+    filter_ = kind;
+    rows_.clear();
+    perPair_.assign(results_.marks.size(), 0);
+    cachedRow_ = -1;
+    for (std::size_t p = 0; p < results_.marks.size(); ++p) {
+        const auto& found = results_.marks[p].found;
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (!keeps(p, found[k])) continue;
+            rows_.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(k)});
+            ++perPair_[p];
+        }
+    }
+    endResetModel();
+}
+
+bool DifferenceListModel::keeps(std::size_t pair, const engine::Found& f) const {
+    switch (filter_) {
+    case DifferenceKind::All: return true;
+    case DifferenceKind::Inserted: return isLine(f) && f.side == 2;
+    case DifferenceKind::Deleted: return isLine(f) && f.side == 1;
+    default: break;
+    }
+    if (isLine(f)) return false;
+    const engine::DifferenceTexts t = textsOf(pair, f);
+    switch (filter_) {
+    case DifferenceKind::Value: return t.value;
+    case DifferenceKind::Size: return t.size;
+    case DifferenceKind::Bold: return t.bold;
+    case DifferenceKind::Font: return t.font;
+    default: return false;
+    }
+}
+
+engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const engine::Found& f) const {
+    if (isLine(f)) return {};
+    return engine::describeDifference(results_.book1->data(), results_.sheet1(pair), f.cells1.firstRow,
+                                      f.cells1.firstCol, results_.book2->data(), results_.sheet2(pair),
+                                      f.cells2.firstRow, f.cells2.firstCol, results_.settings);
+}
+
+QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
+    if (isLine(f)) return f.side == 2 ? QStringLiteral("挿入") : QStringLiteral("削除");
+    QStringList parts;
+    if (t.value) parts << QStringLiteral("値");
+    if (t.size) parts << QStringLiteral("サイズ");
+    if (t.bold) parts << QStringLiteral("太さ");
+    if (t.font) parts << QStringLiteral("フォント");
+    return parts.join(QStringLiteral("・"));
+}
+
+const engine::Found& DifferenceListModel::found(int row) const {
+    const Entry& e = entry(row);
+    return results_.marks[e.pair].found[e.found];
+}
+
+int DifferenceListModel::firstRowOf(std::size_t pair) const {
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].pair == pair) return static_cast<int>(r);
+    return -1;
+}
+
+std::uint64_t DifferenceListModel::shownInPair(std::size_t pair) const {
+    return pair < perPair_.size() ? perPair_[pair] : 0;
+}
+
+int DifferenceListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int DifferenceListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole) return {};
+    const Entry& e = entry(index.row());
+    const engine::Found& f = found(index.row());
+    const engine::SheetPair& pair = results_.pairs[e.pair];
+    switch (index.column()) {
+    case PairColumn:
+        return QStringLiteral("%1 / %2").arg(QString::fromStdString(pair.sheet1.name),
+                                             QString::fromStdString(pair.sheet2.name));
+    case Cell1Column:
+        if (isLine(f)) return f.side == 1 ? lineText(f) : QString();
+        return QString::fromStdString(engine::rangeText(f.cells1));
+    case Cell2Column:
+        if (isLine(f)) return f.side == 2 ? lineText(f) : QString();
+        return QString::fromStdString(engine::rangeText(f.cells2));
+    default: break;
+    }
+    if (cachedRow_ != index.row()) {
+        cached_ = textsOf(e.pair, f);
+        cachedRow_ = index.row();
+    }
+    switch (index.column()) {
+    case WhatColumn: return whatText(f, cached_);
+    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, 1);
+    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, 2);
+    default: return {};
+    }
+}
+
+QVariant DifferenceListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    switch (section) {
+    case PairColumn: return QStringLiteral("シート");
+    case Cell1Column: return QStringLiteral("ブック1 のセル");
+    case Cell2Column: return QStringLiteral("ブック2 のセル");
+    case WhatColumn: return QStringLiteral("相違");
+    case Text1Column: return QStringLiteral("ブック1 の内容");
+    case Text2Column: return QStringLiteral("ブック2 の内容");
+    default: return {};
+    }
+}
+
+}  // namespace soronea::ui
