@@ -1,5 +1,7 @@
 #include "fuzz/exercise.h"
 
+#include "excel/crypto/password_list.h"
+
 #include <algorithm>
 #include <span>
 #include <string_view>
@@ -76,16 +78,18 @@ void touchFacade(std::unique_ptr<excel::WorkbookData> data) {
 
 }  // namespace
 
-void exerciseWorkbook(const std::uint8_t* data, std::size_t size, const std::string& path) {
+void exerciseWorkbook(const std::uint8_t* data, std::size_t size, const std::string& path, const char* password) {
     const excel::Source source{path, std::span<const unsigned char>(data, size)};
+    excel::crypto::PasswordList passwords({excel::crypto::Secret(password ? password : "")});
+    const excel::OpenOptions options{.passwords = password ? &passwords : nullptr};
     try {
-        for (const std::string& name : excel::readSheetNames(source)) consume(name);
+        for (const std::string& name : excel::readSheetNames(source, options)) consume(name);
     } catch (const excel::OpenError& e) {
         consume(e.what());
     }
     std::unique_ptr<excel::WorkbookData> workbook;
     try {
-        workbook = excel::readWorkbook(source);
+        workbook = excel::readWorkbook(source, options);
     } catch (const excel::OpenError& e) {
         consume(e.what());
         return;
