@@ -81,7 +81,11 @@ std::vector<Rgb> readThemeColors(const std::string& xml, const std::string& path
 void readStyles(const std::string& xml, const std::string& path, const std::string& part,
                 const std::vector<Rgb>& themeColors, StyleTable& styles) {
     RawStyles raw;
-    auto& [fonts, fills, xfs, palette, numFmts] = raw;
+    auto& fonts = raw.fonts;
+    auto& fills = raw.fills;
+    auto& xfs = raw.xfs;
+    auto& palette = raw.palette;
+    auto& numFmts = raw.numFmts;
 
     xml::XmlReader r(xml, path, part);
     // The section of styleSheet being read, by the name of its element at depth 2.
@@ -138,7 +142,11 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
 }
 
 void buildStyles(RawStyles raw, const std::vector<Rgb>& themeColors, StyleTable& styles) {
-    auto& [fonts, fills, xfs, palette, numFmts] = raw;
+    auto& fonts = raw.fonts;
+    auto& fills = raw.fills;
+    auto& xfs = raw.xfs;
+    auto& palette = raw.palette;
+    auto& numFmts = raw.numFmts;
     ColorResolver colors;
     if (!themeColors.empty()) colors.setTheme(themeColors);
     colors.setPalette(palette);

@@ -2,6 +2,7 @@
 // programs, workbooks written by npm xlsx (SheetJS), and each against its .xlsx twin.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <sstream>
@@ -250,5 +251,24 @@ TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
         if (!painted.empty()) {
             EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row, at.col), rgb(255, 0, 0));
         }
+    }
+}
+
+// LibreOffice (headless, an independent reader of .xlsb) converts corpus files to .xlsx:
+// every value it reads is the one read here.
+TEST(XlsbLibreOffice, ValuesAsLibreOfficeReadsThem) {
+    SORONEA_REQUIRE_CORPUS();
+    const std::vector<std::string> files = {"calamine__issue_182", "edr__Test_git_issue_329_error",
+                                            "edr__Test_num_double_date_bool_string", "poi__51519",
+                                            "sheetjs__rich_text_stress"};
+    const auto out = soronea::test::scratchDir();
+    std::string cmd = "soffice -env:UserInstallation=file://" + (out / "profile").string() +
+                      " --headless --convert-to xlsx --outdir '" + out.string() + "'";
+    for (const auto& f : files) cmd += " '" + corpusPath("xlsb/" + f + ".xlsb") + "'";
+    ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(soronea::test::dumpValues(corpusPath("xlsb/" + f + ".xlsb")),
+                  soronea::test::dumpValues((out / (f + ".xlsx")).string()));
     }
 }

@@ -284,26 +284,14 @@ XLSX.writeFile(wb, dir + '/sheetjs.xml', {bookType: 'xlml'});
 XLSX.writeFile(wb, dir + '/sheetjs.xlsx', {bookType: 'xlsx'});
 )JS";
 
-// The dump's values only: SheetJS writes no font into its XML spreadsheets, and no
-// covered cells of a merge into its .xlsx.
-std::string valuesOf(const std::string& dump) {
-    std::istringstream in(dump);
-    std::string out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.find("\tempty\t") != std::string::npos) continue;
-        std::size_t tab = 0;
-        for (int k = 0; k < 6 && tab != std::string::npos; ++k) tab = line.find('\t', tab + 1);
-        out += line.substr(0, line.rfind("cell", 0) == 0 ? tab : std::string::npos) + "\n";
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(Xml2003SheetJs, ValuesReadAsInTheXlsxItWritesOfTheSameBook) {
     static const std::string dir = soronea::test::writtenByNode(kScript);
     ASSERT_FALSE(dir.empty()) << "SheetJS did not write the fixtures (run scripts/setup)";
-    EXPECT_EQ(valuesOf(dumpWithout(dir + "/sheetjs.xml", {})), valuesOf(dumpWithout(dir + "/sheetjs.xlsx", {})));
+    // SheetJS writes no font into its XML spreadsheets, and no covered cells of a merge
+    // into its .xlsx.
+    EXPECT_EQ(soronea::test::dumpValues(dir + "/sheetjs.xml"), soronea::test::dumpValues(dir + "/sheetjs.xlsx"));
     const auto wb = readWorkbook(dir + "/sheetjs.xml");
     EXPECT_EQ(wb->value(*wb->sheets.at(0), 5, 3).number, 7);  // past the merged columns
 }

@@ -57,4 +57,16 @@ std::string dumpWithout(const std::string& path, const std::set<std::string>& sk
     return out;
 }
 
+std::string dumpValues(const std::string& path) {
+    std::istringstream in(dumpWithout(path, {}));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\tempty\t") != std::string::npos) continue;
+        std::size_t tab = 0;
+        for (int k = 0; k < 6 && tab != std::string::npos; ++k) tab = line.find('\t', tab + 1);
+        out += line.substr(0, line.rfind("cell", 0) == 0 ? tab : std::string::npos) + "\n";
+    }
+    return out;
+}
+
 }  // namespace soronea::test

@@ -18,4 +18,8 @@ DumpRun runDump(const std::vector<std::string>& args);
 // dump fails the test.
 std::string dumpWithout(const std::string& path, const std::set<std::string>& skip);
 
+// The dump's sheet lines, and of each cell that holds a value its place, kind and text:
+// what two writers that store fonts or blank cells differently still agree on.
+std::string dumpValues(const std::string& path);
+
 }  // namespace soronea::test
