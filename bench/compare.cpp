@@ -15,6 +15,7 @@
 #include "bench/support/bench_support.h"
 #include "engine/comparison_settings.h"
 #include "engine/run_comparison.h"
+#include "engine/status_texts.h"
 #include "excel/application.h"
 #include "excel/source.h"
 #include "excel/zip/zip_archive.h"
@@ -95,7 +96,7 @@ class PairClock : public engine::NoProgress {
 public:
     void setStatusText(const std::string& text) override {
         const auto now = std::chrono::steady_clock::now();
-        if (!started_ && !text.empty()) {
+        if (!started_ && !text.empty() && text != engine::kOpeningText) {
             started_ = true;
             first_ = now;
         }
