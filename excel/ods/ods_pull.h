@@ -64,7 +64,7 @@ private:
 
     std::string path_;
     std::string part_;
-    xml::XmlReader r_;  // refers to path_ and part_
+    xml::XmlReader r_;
     bool sawRoot_ = false;
     std::string rootTag_;
     std::vector<std::pair<std::string, std::string>> prefixMap_;  // written -> conventional

@@ -54,8 +54,8 @@ std::string_view XmlTag::prefix() const {
     return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
 }
 
-XmlTagScanner::XmlTagScanner(std::string_view xml, std::string path, std::string part)
-    : xml_(xml), path_(std::move(path)), part_(std::move(part)), reader_(xml, path_, part_) {}
+XmlTagScanner::XmlTagScanner(std::string_view xml, const std::string& path, const std::string& part)
+    : xml_(xml), reader_(xml, path, part) {}
 
 bool XmlTagScanner::next(XmlTag& tag) {
     using Event = xml::XmlReader::Event;

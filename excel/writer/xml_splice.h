@@ -25,15 +25,14 @@ struct XmlTag {
 // Corrupt naming `part`.
 class XmlTagScanner {
 public:
-    explicit XmlTagScanner(std::string_view xml, std::string path = {}, std::string part = {});
+    explicit XmlTagScanner(std::string_view xml, const std::string& path = {}, const std::string& part = {});
     // False at the end.
     bool next(XmlTag& tag);
     std::string_view text(const XmlTag& tag) const { return xml_.substr(tag.begin, tag.end - tag.begin); }
 
 private:
     std::string_view xml_;
-    std::string path_, part_;
-    xml::XmlReader reader_;  // refers to path_ and part_
+    xml::XmlReader reader_;
     bool emptyEnd_ = false;  // the next End closes the empty-element tag handed out last
 };
 

@@ -111,8 +111,9 @@ private:
     void moveWindow();
 
     std::string_view doc_;
-    const std::string& path_;
-    const std::string& part_;
+    // Copies: a reader outlives many a caller's temporary name, and a failure names both.
+    std::string path_;
+    std::string part_;
     BadReference references_;
     Feed feed_;
     std::string buffer_;  // the window of a fed part

@@ -1,0 +1,87 @@
+// The one pull parser: a part fed in pieces reads as the same part held whole, wherever
+// the pieces cut its tags, texts, comments and sections; a failure names its part.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "excel/open_error.h"
+#include "excel/xml/xml_reader.h"
+
+using namespace soronea::excel;
+using xml::XmlReader;
+
+namespace {
+
+// Every event with what it carries, one line each; the failure where reading stops.
+std::string trace(XmlReader& r) {
+    std::string out;
+    try {
+        for (auto e = r.next(); e != XmlReader::Event::Eof; e = r.next()) {
+            if (e == XmlReader::Event::Start) {
+                out += "start " + std::string(r.qualifiedName());
+                for (std::size_t i = 0; i < r.attributeCount(); ++i) {
+                    std::string buf;
+                    out += " " + std::string(r.attributeName(i)) + "=" + std::string(r.decodeAttribute(r.attributeRaw(i), buf));
+                }
+                out += r.selfClosing() ? " /\n" : "\n";
+            } else if (e == XmlReader::Event::End) {
+                out += "end " + std::string(r.qualifiedName()) + "\n";
+            } else {
+                out += "text [" + std::string(r.text()) + "]\n";
+            }
+        }
+    } catch (const OpenError& e) {
+        out += "fails " + std::string(e.failure() == OpenFailure::Corrupt ? "corrupt" : "other") + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(XmlReader, AFedPartReadsAsTheWholePart) {
+    const std::string docs[] = {
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><x:ws xmlns:x=\"urn:x\"><x:row r=\"1\" spans='1:2'><x:c r=\"A1\"><x:v>12</x:v>"
+        "</x:c><x:c t=\"s\"/></x:row><!-- a comment > with a bracket --><![CDATA[<raw & text>]]></x:ws >",
+        "<a b=\"one&amp;two\" c=\"x > y\">t&#x65E5;&lt;\r\nnext<b/><?pi body?></a>",
+        "<a><b></a>",
+        "<a x=\"1\"><!DOCTYPE a></a>",
+        "<a>unterminated",
+    };
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        XmlReader whole(doc, "book.xlsx", "part.xml", xml::BadReference::KeepAsWritten);
+        const std::string want = trace(whole);
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(7)}) {
+            SCOPED_TRACE("pieces of " + std::to_string(chunk));
+            std::size_t at = 0;
+            XmlReader fed(
+                [&](char* out, std::size_t n) {
+                    const std::size_t k = std::min({n, chunk, doc.size() - at});
+                    std::memcpy(out, doc.data() + at, k);
+                    at += k;
+                    return k;
+                },
+                "book.xlsx", "part.xml", xml::BadReference::KeepAsWritten);
+            EXPECT_EQ(trace(fed), want);
+        }
+    }
+}
+
+TEST(XmlReader, AFailureNamesThePartWhateverTheNameWasGivenAs) {
+    std::optional<OpenError> failure;
+    {
+        XmlReader r("<a><b></a>", "book.ods", "META-INF/manifest.xml");  // both names temporaries
+        try {
+            while (r.next() != XmlReader::Event::Eof) {
+            }
+        } catch (const OpenError& e) {
+            failure = e;
+        }
+    }
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->path(), "book.ods");
+    EXPECT_EQ(failure->where().rfind("META-INF/manifest.xml: ", 0), 0u) << failure->where();
+}
