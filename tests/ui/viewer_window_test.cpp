@@ -101,6 +101,7 @@ private slots:
     void menusHaveTheirCaptions();
     void keysChangeSheetsAndCopyCells();
     void aFailedSaveSaysWhyAndKeepsTheWindow();
+    void aProtectedWorkbooksCopyIsProtectedUnlessTheUserSaysNo();
     void aSaveWritesTheCopyWithItsExtension();
     void aGoneOriginalCanStillBeSavedFromWhatIsShown();
     void anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt();
@@ -373,6 +374,35 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
     QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
     QVERIFY(w->isVisible());
     QCOMPARE(manager.windows().size(), std::size_t(1));
+}
+
+void ViewerWindowTest::aProtectedWorkbooksCopyIsProtectedUnlessTheUserSaysNo() {
+    QTemporaryDir dir;
+    for (const bool keep : {true, false}) {
+        ui::ViewerManager manager;
+        ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+        const QString target = dir.filePath(keep ? "kept.xlsx" : "plain.xlsx");
+        dialogs.saveFileName = [&](QWidget*, const QString&, const QString&) { return target; };
+        QStringList questions;
+        dialogs.ask = [&](QWidget*, const QString&, const QString& text) {
+            questions << text;
+            return keep;
+        };
+        manager.setDialogs(dialogs);
+        auto app = excel::Application::Create(&manager);
+        auto book = paintedBook("/data/secret.csv");
+        book->format = excel::FileFormat::Csv;
+        book->password = std::make_shared<const excel::crypto::Secret>("s3cret");
+        auto& wb = app->Workbooks().Add(std::move(book));
+        app->SetVisible(true);
+        auto* w = manager.windowOf(wb);
+        QVERIFY(w->saveAs());
+        QCOMPARE(questions, QStringList{"「secret.csv」はパスワードで保護されています。コピーも同じパスワードで保護しますか？"});
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // an OLE2 container holds the encrypted package; a plain copy is a zip
+        QCOMPARE(f.read(4), keep ? QByteArray("\xD0\xCF\x11\xE0", 4) : QByteArray("PK\x03\x04", 4));
+    }
 }
 
 void ViewerWindowTest::aSaveWritesTheCopyWithItsExtension() {
