@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "excel/crypto/encrypted_package.h"
 #include "excel/display_text.h"
 #include "excel/crypto/password_list.h"
 #include "excel/open_error.h"
@@ -63,9 +62,6 @@ std::string msoffcryptoTwin(const ProtectedFile& f) {
     return soronea::test::msoffcryptoDecrypt(f.path, f.password, twin.string()) ? twin.string() : std::string();
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 OpenFailure failureWith(const std::string& path, std::vector<crypto::Secret> passwords) {
     crypto::PasswordList list(std::move(passwords));
@@ -80,9 +76,9 @@ OpenFailure failureWith(const std::string& path, std::vector<crypto::Secret> pas
 
 }  // namespace
 
-// Every encrypted file of the corpus opens with the password its manifest names (a
-// binary .xlsb package decrypts to its package, which its own reader opens), lists the
-// same sheets, and stays closed without a password or with a wrong one. Files protected
+// Every encrypted file of the corpus opens with the password its manifest names (.xlsb
+// packages too, read by their own reader once decrypted), to the cells of the plain twin
+// msoffcrypto-tool decrypts where it can, lists the same sheets, and stays closed without a password or with a wrong one. Files protected
 // with the built-in password open with no question at all.
 TEST(EncryptedCorpus, EveryFileOpensWithItsPassword) {
     SORONEA_REQUIRE_CORPUS();
@@ -94,14 +90,6 @@ TEST(EncryptedCorpus, EveryFileOpensWithItsPassword) {
         const bool builtIn = f.password == "VelvetSweatshop";
         crypto::PasswordList list({crypto::Secret(f.password)});
         const OpenOptions options{builtIn ? nullptr : &list};
-        if (endsWith(f.path, ".xlsb")) {
-            MappedFile file(f.path);
-            const auto plain = crypto::openEncryptedPackage(file.source(), options);
-            const std::string head(plain.bytes.begin(), plain.bytes.begin() + 4);
-            EXPECT_EQ(head, "PK\x03\x04");
-            EXPECT_EQ(plain.password.has_value(), !builtIn);
-            continue;
-        }
         std::unique_ptr<WorkbookData> wb;
         try {
             wb = readWorkbook(f.path, options);

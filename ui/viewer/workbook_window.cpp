@@ -87,6 +87,7 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { updateCellLabel(); });
 
     cellLabel_ = new QLabel(this);
+    cellLabel_->setObjectName(QStringLiteral("cellLabel"));
     countLabel_ = new QLabel(countText(differences_.count()), this);
     countLabel_->setObjectName(QStringLiteral("differenceCount"));
     statusBar()->addWidget(cellLabel_, 1);
@@ -280,14 +281,14 @@ QString WorkbookWindow::proposedSavePath() const {
     return original.absoluteDir().filePath(original.completeBaseName() + QStringLiteral("_相違") + extension);
 }
 
-bool WorkbookWindow::writeCopy(const QString& path) {
+bool WorkbookWindow::writeCopy(const QString& path, bool keepProtection) {
     try {
         // a million cells take a second: say that something is happening
         struct WaitCursor {
             WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
             ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
         } wait;
-        excel::savePaintedCopy(workbook_->data(), path.toStdString());
+        excel::savePaintedCopy(workbook_->data(), path.toStdString(), keepProtection);
         // Saved over its own original: that file is now the package a later save patches.
         const QFileInfo original(QString::fromStdString(workbook_->FullName()));
         if (!excel::copiedThroughModel(workbook_->data()) &&
@@ -309,7 +310,7 @@ bool WorkbookWindow::writeCopy(const QString& path) {
                                   QString::fromStdString(excel::saveReasonText(e.failure()))))) {
             try {
                 // the new workbook carries no macros: an .xlsm name would not open
-                excel::saveModelCopy(workbook_->data(), excel::modelCopyPath(path.toStdString()));
+                excel::saveModelCopy(workbook_->data(), excel::modelCopyPath(path.toStdString()), keepProtection);
                 return true;
             } catch (const excel::SaveError& again) {
                 dialogs_.warn(this, QStringLiteral("保存できません"),
@@ -347,7 +348,13 @@ bool WorkbookWindow::saveAs() {
         !(dialogs_.ask && dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
                                        QStringLiteral("%1 は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(path)))))
         return false;
-    if (!writeCopy(path)) return false;
+    // a protected workbook's copy is protected alike unless the user says otherwise
+    const bool keepProtection =
+        !workbook_->data().password || !dialogs_.ask ||
+        dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
+                     QStringLiteral("「%1」はパスワードで保護されています。コピーも同じパスワードで保護しますか？")
+                         .arg(QString::fromStdString(workbook_->Name())));
+    if (!writeCopy(path, keepProtection)) return false;
     statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
     return true;
 }

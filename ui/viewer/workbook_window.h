@@ -70,7 +70,7 @@ private:
     void buildMenus();
     QTableView* makeView(int sheet);
     void updateCellLabel();
-    bool writeCopy(const QString& path);
+    bool writeCopy(const QString& path, bool keepProtection = true);
 
     excel::Workbook* workbook_;
     ViewerDialogs dialogs_;
