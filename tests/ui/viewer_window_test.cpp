@@ -108,6 +108,7 @@ private slots:
     void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
+    void aPaintedLineOnlyOneSheetHasSaysWhy();
 };
 
 void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
@@ -600,4 +601,65 @@ void ViewerWindowTest::aCopyThatCannotBeWrittenLeavesNoFolderBehind() {
 }
 
 SORONEA_UI_TEST(ViewerWindowTest);
+
+void ViewerWindowTest::aPaintedLineOnlyOneSheetHasSaysWhy() {
+    // Sheet 2 has a row inserted at 2 and a column inserted at B; C3 differs from B2.
+    test::ViewerBookBuilder one("/data/one.xlsx"), two("/data/two.xlsx");
+    auto& s1 = one.sheet("S");
+    auto& s2 = two.sheet("S");
+    for (std::uint32_t r = 1; r <= 4; ++r) {
+        one.text(s1, r, 1, "行" + std::to_string(r));
+        one.number(s1, r, 2, r);
+        const std::uint32_t r2 = r == 1 ? 1 : r + 1;
+        two.text(s2, r2, 1, "行" + std::to_string(r));
+        two.text(s2, r2, 2, "新しい列");
+        two.number(s2, r2, 3, r == 2 ? 20 : r);
+    }
+    two.text(s2, 1, 2, "新しい列");
+    two.text(s2, 2, 1, "挿入");
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& wb1 = app->Workbooks().Add(one.finish());
+    auto& wb2 = app->Workbooks().Add(two.finish());
+    engine::ComparisonSettings settings;
+    settings.gAlignRowsAndColumns = true;
+    engine::NoProgress quiet;
+    QCOMPARE(engine::CompareSheets(wb1, wb2, 1, 1, settings, quiet), engine::CompareOutcome::Completed);
+    app->SetVisible(true);
+    wb2.Activate();
+    auto* w = manager.windowOf(wb2);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto* label = w->findChild<QLabel*>(QStringLiteral("cellLabel"));
+    struct Step {
+        ui::CellPosition at;
+        QString why;
+    } steps[] = {
+        {{0, 1, 2}, QStringLiteral("挿入された列")},
+        {{0, 2, 1}, QStringLiteral("挿入された行")},
+        {{0, 2, 2}, QStringLiteral("挿入された行")},
+        {{0, 2, 3}, QStringLiteral("挿入された行")},
+        {{0, 3, 2}, QStringLiteral("挿入された列")},
+        {{0, 3, 3}, QString()},  // an edited cell: painted for its value
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(w, Qt::Key_F8);
+        QTRY_COMPARE(w->currentCell().value_or(ui::CellPosition{-1, 0, 0}), step.at);
+        const QString text = label->text();
+        if (step.why.isEmpty()) {
+            QVERIFY2(!text.contains(QStringLiteral("挿入")) && !text.contains(QStringLiteral("削除")), qPrintable(text));
+        } else {
+            QVERIFY2(text.contains(step.why), qPrintable(text));
+        }
+    }
+    // Sheet 1 lost nothing: its one painted cell is the edited one.
+    auto* w1 = manager.windowOf(wb1);
+    wb1.Activate();
+    QTRY_VERIFY(w1->isVisible());
+    QVERIFY(QTest::qWaitForWindowActive(w1));
+    QCOMPARE(wb1.Sheets().Item(1).data().marks().cellCount(), 1u);
+    QTest::keyClick(w1, Qt::Key_F8);
+    QTRY_COMPARE(w1->currentCell().value_or(ui::CellPosition{-1, 0, 0}), (ui::CellPosition{0, 2, 2}));
+}
+
 #include "viewer_window_test.moc"

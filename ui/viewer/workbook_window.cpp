@@ -87,6 +87,7 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { updateCellLabel(); });
 
     cellLabel_ = new QLabel(this);
+    cellLabel_->setObjectName(QStringLiteral("cellLabel"));
     countLabel_ = new QLabel(countText(differences_.count()), this);
     countLabel_->setObjectName(QStringLiteral("differenceCount"));
     statusBar()->addWidget(cellLabel_, 1);
