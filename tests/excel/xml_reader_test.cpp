@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/open_error.h"
 #include "excel/xml/xml_reader.h"
 
@@ -24,7 +25,9 @@ std::string trace(XmlReader& r) {
                 out += "start " + std::string(r.qualifiedName());
                 for (std::size_t i = 0; i < r.attributeCount(); ++i) {
                     std::string buf;
+                    SORONEA_GCC_FALSE_POSITIVE_BEGIN
                     out += " " + std::string(r.attributeName(i)) + "=" + std::string(r.decodeAttribute(r.attributeRaw(i), buf));
+                    SORONEA_GCC_FALSE_POSITIVE_END
                 }
                 out += r.selfClosing() ? " /\n" : "\n";
             } else if (e == XmlReader::Event::End) {
