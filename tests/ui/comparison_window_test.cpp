@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -13,6 +15,8 @@
 #include "ui/compare/comparison_window.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/viewer/viewer_manager.h"
+#include "ui/viewer/workbook_window.h"
 
 using namespace soronea;
 
@@ -56,6 +60,7 @@ private slots:
     void thePairsSwitchAndBothGridsScrollTogether();
     void theListWalksInOrderMovesBothGridsAndFilters();
     void anInsertedRowFacesAHatchedGap();
+    void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
 };
 
 namespace {
@@ -188,6 +193,34 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     QCOMPARE(w.grid(2)->currentIndex().row(), 3);
     w.filterBox()->setCurrentText("削除");
     QCOMPARE(w.list()->model()->rowCount(), 0);
+}
+
+void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart() {
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/a.xlsx");
+    left.text(left.sheet("Sheet1"), 1, 1, "x");
+    left.text(left.sheet("Data"), 1, 1, "old");
+    right.text(right.sheet("Sheet1"), 1, 1, "new");
+    right.text(right.sheet("Other"), 1, 1, "y");
+    ui::ViewerManager viewers;
+    auto app = excel::Application::Create(&viewers);
+    auto& wb1 = app->Workbooks().Add(left.finish());
+    auto& wb2 = app->Workbooks().Add(right.finish());
+    const std::vector<engine::SheetPair> pairs{{{2, "Data"}, {1, "Sheet1"}}};
+    engine::MarksCollector found(pairs, false);
+    engine::NoProgress headless;
+    found.comparing(0);
+    engine::CompareSheets(wb1, wb2, 2, 1, {}, headless, &found);
+    app->SetVisible(true);
+    ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, found.marks(), {}});
+    QCOMPARE(viewers.windowOf(wb1)->currentSheet(), 1);
+    QCOMPARE(viewers.windowOf(wb2)->currentSheet(), 0);
+    QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));
+    QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ブック2 – a.xlsx – /data/two"));
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
+    // a workbook closed takes the window that reads it away first
+    QPointer<ui::ComparisonWindow> watched = c;
+    viewers.windowOf(wb2)->close();
+    QTRY_VERIFY(watched.isNull());
 }
 
 SORONEA_UI_TEST(ComparisonWindowTest);

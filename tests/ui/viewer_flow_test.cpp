@@ -74,8 +74,8 @@ private slots:
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         auto windows = viewers.windows();
         // workbook 2 was activated last: its window is in front
-        QCOMPARE(windows[0]->windowTitle(), QString("sheetjs__write.xlsx"));
-        QCOMPARE(windows[1]->windowTitle(), QString("sheetjs__artifacts_wps_write.xlsx"));
+        QVERIFY2(windows[0]->windowTitle().startsWith("ブック1 – sheetjs__write.xlsx – "), qPrintable(windows[0]->windowTitle()));
+        QVERIFY2(windows[1]->windowTitle().startsWith("ブック2 – sheetjs__artifacts_wps_write.xlsx – "), qPrintable(windows[1]->windowTitle()));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(windows[1]));
         for (WorkbookWindow* w : windows) {
             QVERIFY(w->isVisible());
@@ -125,7 +125,7 @@ private slots:
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
         QTRY_COMPARE(opened.count(), 2);  // both were shown when the instance became visible
         QTRY_COMPARE(viewers.windows().size(), std::size_t(1));  // the copy's is gone
-        QCOMPARE(viewers.windows()[0]->windowTitle(), QString("calamine__errors.xlsx"));
+        QVERIFY2(viewers.windows()[0]->windowTitle().startsWith("ブック1 – calamine__errors.xlsx – "), qPrintable(viewers.windows()[0]->windowTitle()));
         QCOMPARE(QString::fromStdString(viewers.windows()[0]->workbook()->FullName()), file);
 
         // a second run: new windows beside the old one
@@ -167,7 +167,7 @@ private slots:
         // the menu "表示" reaches each workbook's window
         c->findChild<QAction*>("viewer1")->trigger();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(viewers.windows().back()));
-        QCOMPARE(viewers.windows().back()->windowTitle(), QString("sheetjs__write.xls"));
+        QVERIFY2(viewers.windows().back()->windowTitle().startsWith("ブック1 – sheetjs__write.xls – "), qPrintable(viewers.windows().back()->windowTitle()));
 
         // a second run has a window of its own; closing a workbook takes its run's window away
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);

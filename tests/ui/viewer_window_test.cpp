@@ -61,6 +61,7 @@ struct ScriptedDialogs {
     QString savePath;
     bool answer = true;
     QStringList filters, questions, warnings;
+    QStringList overwrites;  // the questions whose default answer is no
 
     ui::ViewerDialogs dialogs() {
         ui::ViewerDialogs d = ui::ViewerDialogs::desktop();
@@ -70,6 +71,10 @@ struct ScriptedDialogs {
         };
         d.ask = [this](QWidget*, const QString&, const QString& text) {
             questions << text;
+            return answer;
+        };
+        d.askNoFirst = [this](QWidget*, const QString&, const QString& text) {
+            overwrites << text;
             return answer;
         };
         d.warn = [this](QWidget*, const QString& title, const QString& text) { warnings << title + "|" + text; };
@@ -105,6 +110,7 @@ private slots:
     void aSaveWritesTheCopyWithItsExtension();
     void aGoneOriginalCanStillBeSavedFromWhatIsShown();
     void anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt();
+    void aCopySavedOverAComparedFileAsksFirst();
     void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
@@ -123,8 +129,8 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     auto* w2 = manager.windowOf(wb2);
     QVERIFY(w1 && w2);
     QTRY_VERIFY(w1->isVisible() && w2->isVisible());
-    QCOMPARE(w1->windowTitle(), QString("left.xlsx"));
-    QCOMPARE(w2->windowTitle(), QString("right.xlsx"));
+    QCOMPARE(w1->windowTitle(), QString("ブック1 – left.xlsx – /data"));
+    QCOMPARE(w2->windowTitle(), QString("ブック2 – right.xlsx – /data"));
     QCOMPARE(w1->sheetCount(), 3);
     auto* tabs = w1->findChild<QTabWidget*>();
     QCOMPARE(tabs->tabText(0), QString("一"));
@@ -459,6 +465,42 @@ void ViewerWindowTest::aGoneOriginalCanStillBeSavedFromWhatIsShown() {
     QVERIFY2(questions[0].contains("元のファイルを読めません"), qPrintable(questions[0]));
     QVERIFY(warnings.isEmpty());
     QVERIFY(QFileInfo(dir.filePath("kept.xlsx")).size() > 0);
+}
+
+void ViewerWindowTest::aCopySavedOverAComparedFileAsksFirst() {
+    const fs::path dir = test::scratchDir();
+    const fs::path one = dir / "a.xlsx", two = dir / "b.xlsx";
+    // over workbook 2's own file from workbook 1's window, and over its own file
+    for (const bool yes : {false, true}) {
+        for (const fs::path& target : {two, one}) {
+            QCOMPARE(test::runPython("import sys, openpyxl\n"
+                                     "for k, p in enumerate(sys.argv[1:]):\n"
+                                     "    wb = openpyxl.Workbook(); wb.active['A1'] = k; wb.save(p)\n",
+                                     {one.string(), two.string()}),
+                     0);
+            const std::string before = fileBytes(target);
+            ui::ViewerManager manager;
+            ScriptedDialogs script;
+            script.savePath = QString::fromStdString(target.string());
+            QStringList firstNo;
+            ui::ViewerDialogs d = script.dialogs();
+            d.askNoFirst = [&](QWidget*, const QString&, const QString& text) {
+                firstNo << text;
+                return yes;
+            };
+            manager.setDialogs(d);
+            auto app = excel::Application::Create(&manager);
+            auto& wb1 = app->Workbooks().Open(one.string());
+            auto& wb2 = app->Workbooks().Open(two.string());
+            engine::NoProgress headless;
+            engine::CompareSheets(wb1, wb2, 1, 1, {}, headless);
+            app->SetVisible(true);
+            QCOMPARE(manager.windowOf(wb1)->saveAs(), yes);
+            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+                                              .arg(QString::fromStdString(target.filename().string()))});
+            QVERIFY2((fileBytes(target) == before) == !yes, target.c_str());
+        }
+    }
 }
 
 void ViewerWindowTest::anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt() {

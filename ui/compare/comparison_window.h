@@ -26,6 +26,7 @@ public:
     ~ComparisonWindow() override;
 
     bool shows(const excel::Workbook& workbook) const;
+    const ComparisonResults& results() const { return results_; }
     std::size_t currentPair() const { return pair_; }
     void showPair(std::size_t pair);
     void nextDifference();

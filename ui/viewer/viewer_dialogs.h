@@ -19,6 +19,8 @@ struct ViewerDialogs {
     std::function<void(QWidget* parent, const QString& title, const QString& text)> warn;
     // A yes-or-no question; true for yes.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> ask;
+    // The same for a question whose yes loses something: no is the default answer.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> askNoFirst;
 
     static ViewerDialogs desktop();
 };

@@ -106,6 +106,12 @@ void ViewerManager::showPending() {
 ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     // Activating the workbook raises its window, as the instance's own activation does.
     auto* window = new ComparisonWindow(std::move(results), [](excel::Workbook& book) { book.Activate(); });
+    // Each workbook's window shows the sheet compared first.
+    if (!window->results().pairs.empty()) {
+        const engine::SheetPair& first = window->results().pairs.front();
+        if (WorkbookWindow* w = windowOf(*window->results().book2)) w->showSheet(first.sheet2.number - 1);
+        if (WorkbookWindow* w = windowOf(*window->results().book1)) w->showSheet(first.sheet1.number - 1);
+    }
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
     // After the workbooks' windows, which are shown from the event loop too, so that it is in front.

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <filesystem>
 #include <climits>
 #include <cmath>
 
@@ -60,13 +61,25 @@ QString filterFor(const excel::WorkbookData& workbook) {
                                                             : QStringLiteral("Excel ブック (*.xlsx)");
 }
 
+// "ブック1 – a.xlsx – /home/user": the side a workbook was compared on, its name and its
+// folder, so that two files of one name are told apart.
+QString titleOf(excel::Workbook& workbook) {
+    const QFileInfo file(QString::fromStdString(workbook.FullName()));
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    auto& books = workbook.Parent().Workbooks();
+    for (int i = 1; i <= books.Count(); ++i)
+        if (&books.Item(i) == &workbook)
+            return QStringLiteral("ブック%1 – %2 – %3").arg(i).arg(QString::fromStdString(workbook.Name()), folder);
+    return QStringLiteral("%1 – %2").arg(QString::fromStdString(workbook.Name()), folder);
+}
+
 }  // namespace
 
 WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), workbook_(&workbook), dialogs_(dialogs), differences_(workbook.data()) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("WorkbookWindow"));
-    setWindowTitle(QString::fromStdString(workbook.Name()));
+    setWindowTitle(titleOf(workbook));
     resize(960, 640);
 
     tabs_ = new QTabWidget(this);
@@ -212,6 +225,10 @@ QTableView* WorkbookWindow::makeView(int index) {
 int WorkbookWindow::sheetCount() const { return tabs_->count(); }
 int WorkbookWindow::currentSheet() const { return tabs_->currentIndex(); }
 
+void WorkbookWindow::showSheet(int sheet) {
+    if (sheet >= 0 && sheet < tabs_->count()) tabs_->setCurrentIndex(sheet);
+}
+
 QTableView* WorkbookWindow::view(int sheet) const { return qobject_cast<QTableView*>(tabs_->widget(sheet)); }
 
 std::optional<CellPosition> WorkbookWindow::currentCell() const {
@@ -333,6 +350,18 @@ bool WorkbookWindow::writeCopy(const QString& path, bool keepProtection) {
     return true;
 }
 
+const excel::Workbook* WorkbookWindow::comparedFileAt(const QString& path) const {
+    std::error_code ec;
+    const std::filesystem::path target = path.toStdString();
+    if (!std::filesystem::exists(target, ec)) return nullptr;
+    auto& books = workbook_->Parent().Workbooks();
+    for (int i = 1; i <= books.Count(); ++i) {
+        const excel::Workbook& book = books.Item(i);
+        if (std::filesystem::equivalent(target, book.FullName(), ec)) return &book;
+    }
+    return nullptr;
+}
+
 bool WorkbookWindow::saveAs() {
     if (detached_) return false;
     const QString proposed = proposedSavePath();
@@ -348,6 +377,12 @@ bool WorkbookWindow::saveAs() {
         !(dialogs_.ask && dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
                                        QStringLiteral("%1 は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(path)))))
         return false;
+    if (const excel::Workbook* input = comparedFileAt(path)) {
+        const auto& confirm = dialogs_.askNoFirst ? dialogs_.askNoFirst : dialogs_.ask;
+        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+                                 .arg(QString::fromStdString(input->Name()));
+        if (!(confirm && confirm(this, QStringLiteral("名前を付けて保存"), text))) return false;
+    }
     // a protected workbook's copy is protected alike unless the user says otherwise
     const bool keepProtection =
         !workbook_->data().password || !dialogs_.ask ||

@@ -36,6 +36,8 @@ public:
     // The current cell of the sheet shown; empty before any was chosen.
     std::optional<CellPosition> currentCell() const;
     void showCell(const CellPosition& position);
+    // Brings the sheet at a 0-based position into view.
+    void showSheet(int sheet);
 
     // Forgets the workbook before it is destroyed: the grids go empty.
     void detach();
@@ -68,6 +70,8 @@ protected:
 
 private:
     void buildMenus();
+    // The workbook of the run whose file a copy saved at path would replace; null for none.
+    const excel::Workbook* comparedFileAt(const QString& path) const;
     QTableView* makeView(int sheet);
     void updateCellLabel();
     bool writeCopy(const QString& path, bool keepProtection = true);
