@@ -51,17 +51,20 @@ QString maskOf(const QListWidget* list) {
 
 // Runs `check` on the next modal dialog to open, then closes it; `seen` tells that it ran.
 void onNextModal(std::function<void(QWidget*)> check, bool* seen) {
+    // The pending timer owns the poll, which knows itself only weakly: nothing is left behind
+    // once the dialog has been seen.
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [check, seen, poll] {
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [check, seen, self] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             check(modal);
             *seen = true;
             modal->close();
-        } else {
-            QTimer::singleShot(10, *poll);
+        } else if (auto again = self.lock()) {
+            QTimer::singleShot(10, [again] { (*again)(); });
         }
     };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [poll] { (*poll)(); });
 }
 
 }  // namespace
