@@ -7,9 +7,12 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <filesystem>
+
 #include "engine/compare_sheets.h"
 #include "engine/pair_marks.h"
 #include "excel/application.h"
+#include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
 #include "ui/compare/comparison_window.h"
@@ -61,6 +64,7 @@ private slots:
     void theListWalksInOrderMovesBothGridsAndFilters();
     void anInsertedRowFacesAHatchedGap();
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
+    void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
 };
 
 namespace {
@@ -221,6 +225,33 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     QPointer<ui::ComparisonWindow> watched = c;
     viewers.windowOf(wb2)->close();
     QTRY_VERIFY(watched.isNull());
+}
+
+void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {
+    Run run = twoPairs();
+    run.results.pairs[1].sheet1.name = "データ";
+    ui::ComparisonWindow w(run.results, {});
+    const std::filesystem::path dir = test::scratchDir();
+    QString proposed;
+    w.setSaveFileName([&](QWidget*, const QString& path, const QString&) {
+        proposed = path;
+        return QString::fromStdString((dir / "list").string());
+    });
+    QVERIFY(w.saveList());
+    QCOMPARE(proposed, QString("/data/one/相違一覧.csv"));
+    const std::string file = (dir / "list.csv").string();
+    QCOMPARE(test::runPython("import sys, csv\n"
+                             "raw = open(sys.argv[1], 'rb').read()\n"
+                             "assert raw.startswith(b'\\xef\\xbb\\xbf'), raw[:8]\n"
+                             "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                             "assert rows[0][:6] == ['kind', 'sheet1', 'sheet2', 'cell1', 'cell2', 'what'], rows[0]\n"
+                             "got = [r[:8] for r in rows[1:]]\n"
+                             "assert got[0] == ['cell', 'Sheet1', 'Sheet1', 'B2', 'B2', 'value', '202', '7'], got\n"
+                             "assert [r[3] for r in got] == ['B2', 'C5', 'AI280', 'A1'], got\n"
+                             "assert rows[2][5] == 'bold' and rows[2][10:12] == ['False', 'True'], rows[2]\n"
+                             "assert got[3][1:3] == ['データ', 'Data'], got[3]\n",
+                             {file}),
+             0);
 }
 
 SORONEA_UI_TEST(ComparisonWindowTest);

@@ -12,7 +12,7 @@
 #include "excel/cell_reference.h"
 #include "excel/writer/painted_copy.h"
 #include "engine/pair_marks.h"
-#include "tools/diff/report.h"
+#include "engine/difference_report.h"
 #include "tools/diff/terminal_progress.h"
 
 namespace soronea::tools {
@@ -123,36 +123,9 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         // A same-file run's copy is closed by then; its sheets are the file's own.
         excel::Workbook* wb2 = result.shown ? (result.gSameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
 
-        const auto writer = makeReportWriter(o.format, o.quiet ? nullptr : out);
-        writer->begin(o.files, o.settings, o.settings.gAlignRowsAndColumns);
-        std::uint64_t differences = 0;
-        for (std::size_t k = 0; k < request.pairs.size(); ++k) {
-            const engine::SheetPair& pair = request.pairs[k];
-            const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
-            const engine::PairMarks& marks = collector.marks()[k];
-            writer->beginPair(shown);
-            const excel::Sheet& s1 = wb1->Sheets().Item(pair.sheet1.number).data();
-            const excel::Sheet& s2 = wb2->Sheets().Item(pair.sheet2.number).data();
-            for (const engine::Found& f : marks.found) {
-                ReportDifference d;
-                if (f.kind == engine::Found::Kind::Line) {
-                    using K = ReportDifference::Kind;
-                    d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
-                                     : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
-                    d.line = f.number;
-                } else {
-                    d.cell1 = engine::rangeText(f.cells1);
-                    d.cell2 = engine::rangeText(f.cells2);
-                    d.texts = engine::describeDifference(wb1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
-                                                         wb2->data(), s2, f.cells2.firstRow, f.cells2.firstCol,
-                                                         o.settings);
-                }
-                writer->difference(shown, d);
-                ++differences;
-            }
-            writer->endPair(shown, marks.cells1, marks.cells2);
-        }
-        writer->end(pairing.onlyIn1, pairing.onlyIn2, differences);
+        const auto writer = engine::makeReportWriter(o.format, o.quiet ? nullptr : out);
+        const std::uint64_t differences = engine::writeReport(
+            *writer, {o.files, o.settings, &request.pairs, &collector.marks(), wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
         if (out && std::fflush(out) != 0) throw Failure{"出力を書き込めません"};
 
         if (o.paintDir && wb1) {

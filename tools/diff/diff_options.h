@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "engine/comparison_settings.h"
+#include "engine/difference_report.h"
 
 namespace soronea::tools {
 
-enum class OutputFormat { Text, Json, Csv };
+using OutputFormat = engine::ReportFormat;
 enum class Mode { Compare, Git, Textconv, Help, Version };
 
 // A --sheets entry: a sheet of each side by number or name, as typed.

@@ -1,6 +1,9 @@
 #include "ui/compare/comparison_window.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +18,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "engine/difference_report.h"
 #include "engine/sheet_alignment.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
@@ -81,7 +86,10 @@ QString fileName(const excel::Workbook& book) { return QFileInfo(QString::fromSt
 
 ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void(excel::Workbook&)> raiseViewer,
                                    QWidget* parent)
-    : QMainWindow(parent), results_(std::move(results)), raiseViewer_(std::move(raiseViewer)) {
+    : QMainWindow(parent), results_(std::move(results)), raiseViewer_(std::move(raiseViewer)),
+      saveFileName_([](QWidget* parent, const QString& proposed, const QString& filter) {
+          return QFileDialog::getSaveFileName(parent, QStringLiteral("相違一覧を保存"), proposed, filter);
+      }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ComparisonWindow"));
     setWindowTitle(QStringLiteral("比較結果"));
@@ -202,6 +210,9 @@ QTableView* ComparisonWindow::makeGrid() {
 
 void ComparisonWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    QAction* save = file->addAction(QStringLiteral("相違一覧を保存(&L)..."), this, &ComparisonWindow::saveList);
+    save->setObjectName(QStringLiteral("saveList"));
+    file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
 
@@ -306,6 +317,35 @@ void ComparisonWindow::previousDifference() {
     const QModelIndex current = list_->currentIndex();
     const int row = current.isValid() ? (current.row() + n - 1) % n : n - 1;
     list_->setCurrentIndex(differences_->index(row, 0));
+}
+
+bool ComparisonWindow::saveList() {
+    const QFileInfo first(QString::fromStdString(results_.book1->FullName()));
+    QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.csv")),
+                                 QStringLiteral("CSV（UTF-8、BOM 付き） (*.csv)"));
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
+    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
+    bool written = out != nullptr;
+    if (out) {
+        // the byte order mark makes the office suite read the file as UTF-8, Japanese included
+        written = std::fputs("\xEF\xBB\xBF", out) >= 0;
+        const auto writer = engine::makeReportWriter(engine::ReportFormat::Csv, out);
+        engine::writeReport(*writer, {{results_.book1->FullName(), results_.book2->FullName()},
+                                      results_.settings,
+                                      &results_.pairs,
+                                      &results_.marks,
+                                      results_.book1,
+                                      results_.book2,
+                                      {},
+                                      {}});
+        written = std::fflush(out) == 0 && written;
+        written = std::fclose(out) == 0 && written;
+    }
+    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path))
+                                     : QStringLiteral("保存できません：%1").arg(QDir::toNativeSeparators(path)),
+                             8000);
+    return written;
 }
 
 void ComparisonWindow::updateCount() {

@@ -31,6 +31,12 @@ public:
     void showPair(std::size_t pair);
     void nextDifference();
     void previousDifference();
+    // "相違一覧を保存": asks for a file and writes the list there; false when cancelled or failed.
+    bool saveList();
+
+    // The save dialog: the chosen path, empty when cancelled. Tests put their own in.
+    using SaveFileName = std::function<QString(QWidget* parent, const QString& proposedPath, const QString& filter)>;
+    void setSaveFileName(SaveFileName ask) { saveFileName_ = std::move(ask); }
 
     QTableView* grid(int side) const { return side == 1 ? grid1_ : grid2_; }
     QTableView* list() const { return list_; }
@@ -47,6 +53,7 @@ private:
 
     ComparisonResults results_;
     std::function<void(excel::Workbook&)> raiseViewer_;
+    SaveFileName saveFileName_;
     std::size_t pair_ = static_cast<std::size_t>(-1);
     QComboBox* pairs_ = nullptr;
     QComboBox* filter_ = nullptr;

@@ -1,11 +1,11 @@
-#include "tools/diff/report.h"
+#include "engine/difference_report.h"
 
 #include <cinttypes>
 #include <string_view>
 
 #include "excel/gcc_false_positive.h"
 
-namespace soronea::tools {
+namespace soronea::engine {
 namespace {
 
 using Kind = ReportDifference::Kind;
@@ -15,22 +15,22 @@ using Kind = ReportDifference::Kind;
 struct CriterionInfo {
     const char* json;
     const char* japanese;
-    bool engine::ComparisonSettings::*on;
-    bool engine::DifferenceTexts::*differs;
-    const engine::AttrText engine::CellTexts::*attr;  // null: the value
+    bool ComparisonSettings::*on;
+    bool DifferenceTexts::*differs;
+    const AttrText CellTexts::*attr;  // null: the value
 };
 constexpr CriterionInfo kCriteria[] = {
-    {"value", "値", &engine::ComparisonSettings::gCompareText, &engine::DifferenceTexts::value, nullptr},
-    {"size", "サイズ", &engine::ComparisonSettings::gCompareSize, &engine::DifferenceTexts::size,
-     &engine::CellTexts::size},
-    {"bold", "太さ", &engine::ComparisonSettings::gCompareBold, &engine::DifferenceTexts::bold,
-     &engine::CellTexts::bold},
-    {"font", "フォント", &engine::ComparisonSettings::gCompareFont, &engine::DifferenceTexts::font,
-     &engine::CellTexts::font},
+    {"value", "値", &ComparisonSettings::gCompareText, &DifferenceTexts::value, nullptr},
+    {"size", "サイズ", &ComparisonSettings::gCompareSize, &DifferenceTexts::size,
+     &CellTexts::size},
+    {"bold", "太さ", &ComparisonSettings::gCompareBold, &DifferenceTexts::bold,
+     &CellTexts::bold},
+    {"font", "フォント", &ComparisonSettings::gCompareFont, &DifferenceTexts::font,
+     &CellTexts::font},
 };
 
 // A criterion's text of one cell; empty where the attribute varies inside the text.
-std::optional<std::string> textOf(const engine::CellTexts& t, const CriterionInfo& c) {
+std::optional<std::string> textOf(const CellTexts& t, const CriterionInfo& c) {
     if (!c.attr) return t.value;
     return t.*(c.attr);
 }
@@ -93,7 +93,7 @@ class JsonWriter : public ReportWriter {
 public:
     explicit JsonWriter(std::FILE* f) : out_(f) {}
 
-    void begin(const std::vector<std::string>& files, const engine::ComparisonSettings& s, bool align) override {
+    void begin(const std::vector<std::string>& files, const ComparisonSettings& s, bool align) override {
         settings_ = s;
         out_ << "{\"soronea\": 1, \"files\": [" << jsonString(files.at(0)) << ", " << jsonString(files.at(1))
              << "], \"criteria\": [";
@@ -140,7 +140,7 @@ public:
     }
 
 private:
-    std::string texts(const engine::CellTexts& t) const {
+    std::string texts(const CellTexts& t) const {
         std::string out = "{";
         bool first = true;
         for (const auto& c : kCriteria) {
@@ -158,7 +158,7 @@ private:
     }
 
     Output out_;
-    engine::ComparisonSettings settings_;
+    ComparisonSettings settings_;
     std::uint64_t pairs_ = 0, inPair_ = 0;
 };
 
@@ -167,7 +167,7 @@ class TextWriter : public ReportWriter {
 public:
     explicit TextWriter(std::FILE* f) : out_(f) {}
 
-    void begin(const std::vector<std::string>&, const engine::ComparisonSettings& s, bool) override { settings_ = s; }
+    void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
         const std::string where =
@@ -205,11 +205,11 @@ private:
     static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
         if (!text) return "（混在）";
         // Values and font names are quoted, so that an empty or spaced text can be seen.
-        return c.attr && c.attr != &engine::CellTexts::font ? *text : "\"" + *text + "\"";
+        return c.attr && c.attr != &CellTexts::font ? *text : "\"" + *text + "\"";
     }
 
     Output out_;
-    engine::ComparisonSettings settings_;
+    ComparisonSettings settings_;
     std::uint64_t pairs_ = 0;
 };
 
@@ -227,7 +227,7 @@ class CsvWriter : public ReportWriter {
 public:
     explicit CsvWriter(std::FILE* f) : out_(f) {}
 
-    void begin(const std::vector<std::string>&, const engine::ComparisonSettings&, bool) override {
+    void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {
         out_ << "kind,sheet1,sheet2,cell1,cell2,what,value1,value2,size1,size2,bold1,bold2,font1,font2\n";
     }
     void beginPair(const ReportPair&) override {}
@@ -263,7 +263,7 @@ private:
 // Nothing at all: only the exit code says what was found.
 class QuietWriter : public ReportWriter {
 public:
-    void begin(const std::vector<std::string>&, const engine::ComparisonSettings&, bool) override {}
+    void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair&, const ReportDifference&) override {}
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
@@ -272,14 +272,47 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeReportWriter(OutputFormat format, std::FILE* out) {
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
     if (!out) return std::make_unique<QuietWriter>();
     switch (format) {
-    case OutputFormat::Json: return std::make_unique<JsonWriter>(out);
-    case OutputFormat::Csv: return std::make_unique<CsvWriter>(out);
-    case OutputFormat::Text: break;
+    case ReportFormat::Json: return std::make_unique<JsonWriter>(out);
+    case ReportFormat::Csv: return std::make_unique<CsvWriter>(out);
+    case ReportFormat::Text: break;
     }
     return std::make_unique<TextWriter>(out);
 }
 
-}  // namespace soronea::tools
+std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
+    writer.begin(in.files, in.settings, in.settings.gAlignRowsAndColumns);
+    std::uint64_t differences = 0;
+    const std::size_t pairs = in.pairs && in.book1 && in.book2 ? in.pairs->size() : 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const SheetPair& pair = (*in.pairs)[k];
+        const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
+        const PairMarks& marks = (*in.marks)[k];
+        writer.beginPair(shown);
+        const excel::Sheet& s1 = in.book1->Sheets().Item(pair.sheet1.number).data();
+        const excel::Sheet& s2 = in.book2->Sheets().Item(pair.sheet2.number).data();
+        for (const Found& f : marks.found) {
+            ReportDifference d;
+            if (f.kind == Found::Kind::Line) {
+                using K = ReportDifference::Kind;
+                d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
+                                 : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
+                d.line = f.number;
+            } else {
+                d.cell1 = rangeText(f.cells1);
+                d.cell2 = rangeText(f.cells2);
+                d.texts = describeDifference(in.book1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
+                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings);
+            }
+            writer.difference(shown, d);
+            ++differences;
+        }
+        writer.endPair(shown, marks.cells1, marks.cells2);
+    }
+    writer.end(in.onlyIn1, in.onlyIn2, differences);
+    return differences;
+}
+
+}  // namespace soronea::engine

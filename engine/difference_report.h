@@ -7,9 +7,13 @@
 
 #include "engine/comparison_settings.h"
 #include "engine/difference_texts.h"
-#include "tools/diff/diff_options.h"
+#include "engine/comparison_request.h"
+#include "engine/pair_marks.h"
+#include "excel/application.h"
 
-namespace soronea::tools {
+namespace soronea::engine {
+
+enum class ReportFormat { Text, Json, Csv };
 
 // A compared pair of sheets, as the report names it.
 struct ReportPair {
@@ -24,7 +28,7 @@ struct ReportDifference {
     Kind kind = Kind::Cell;
     std::string cell1, cell2;    // "C3" or "A2:XFD2", for cells
     std::uint32_t line = 0;      // the row or column number, for the others
-    engine::DifferenceTexts texts;
+    DifferenceTexts texts;
 };
 
 // Writes a comparison's report as it is found, so that a million differences are never
@@ -32,7 +36,7 @@ struct ReportDifference {
 class ReportWriter {
 public:
     virtual ~ReportWriter() = default;
-    virtual void begin(const std::vector<std::string>& files, const engine::ComparisonSettings& settings,
+    virtual void begin(const std::vector<std::string>& files, const ComparisonSettings& settings,
                        bool align) = 0;
     virtual void beginPair(const ReportPair& pair) = 0;
     virtual void difference(const ReportPair& pair, const ReportDifference& d) = 0;
@@ -41,6 +45,24 @@ public:
                      std::uint64_t differences) = 0;
 };
 
-std::unique_ptr<ReportWriter> makeReportWriter(OutputFormat format, std::FILE* out);
+// Nothing is written when out is null.
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out);
 
-}  // namespace soronea::tools
+// What a report is made of: the run's files and settings, the pairs compared, what was
+// found in each and the painted workbooks (book2 the same as book1 for one file; both
+// null when no pair was compared), and the sheets only one side has.
+struct ReportInput {
+    std::vector<std::string> files;
+    ComparisonSettings settings;
+    const std::vector<SheetPair>* pairs = nullptr;
+    const std::vector<PairMarks>* marks = nullptr;
+    excel::Workbook* book1 = nullptr;
+    excel::Workbook* book2 = nullptr;
+    std::vector<std::string> onlyIn1, onlyIn2;
+};
+
+// Writes the whole report through writer, each difference with the texts the comparison
+// compared; returns the number of differences.
+std::uint64_t writeReport(ReportWriter& writer, const ReportInput& input);
+
+}  // namespace soronea::engine
