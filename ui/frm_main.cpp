@@ -41,10 +41,11 @@ namespace {
 
 // Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
-    "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.csv;*.tsv;*.txt|"
+    "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.xml;*.csv;*.tsv;*.txt|"
     "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)|*.xlsx;*.xlsm;*.xltx;*.xlsb|"
     "エクセル ファイル (*.xls)|*.xls|"
     "OpenDocument スプレッドシート (*.ods *.fods)|*.ods;*.fods|"
+    "XML スプレッドシート 2003 (*.xml)|*.xml|"
     "カンマ区切り ファイル (*.csv)|*.csv|"
     "全てのファイル(*.*)|*.*|");
 

@@ -478,10 +478,11 @@ private slots:
 
     void filter_in_qt_syntax() {
         QCOMPARE(FrmMain::fileFilter(),
-                 QStringLiteral("すべての対応ファイル (*.xlsx *.xlsm *.xltx *.xlsb *.xls *.ods *.fods *.csv *.tsv *.txt);;"
+                 QStringLiteral("すべての対応ファイル (*.xlsx *.xlsm *.xltx *.xlsb *.xls *.ods *.fods *.xml *.csv *.tsv *.txt);;"
                                 "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb) (*.xlsx *.xlsm *.xltx *.xlsb);;"
                                 "エクセル ファイル (*.xls) (*.xls);;"
                                 "OpenDocument スプレッドシート (*.ods *.fods) (*.ods *.fods);;"
+                                "XML スプレッドシート 2003 (*.xml) (*.xml);;"
                                 "カンマ区切り ファイル (*.csv) (*.csv);;"
                                 "全てのファイル(*.*) (*)"));
         QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("Text|*.txt;*.log|")),
@@ -493,8 +494,8 @@ private slots:
     // reads them, and the files each entry shows ("*.*" showing a file without a dot,
     // an extension in capitals).
     void the_real_dialog() {
-        const QStringList workbooks{"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "e.xls", "f.ods",
-                                    "g.fods", "h.csv",  "i.tsv",  "j.txt",  "K.XLSX"};
+        const QStringList workbooks{"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "e.xls",  "f.ods",
+                                    "g.fods", "h.csv",  "i.tsv",  "j.txt",  "K.XLSX", "l.xml"};
         for (const QString& name : workbooks) writeCsv(dir, name.toStdString());
         std::ofstream(dir / "README") << "x";
         std::ofstream(dir / "notes.doc") << "x";
@@ -504,12 +505,14 @@ private slots:
                                        "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)",
                                        "エクセル ファイル (*.xls)",
                                        "OpenDocument スプレッドシート (*.ods *.fods)",
+                                       "XML スプレッドシート 2003 (*.xml)",
                                        "カンマ区切り ファイル (*.csv)",
                                        "全てのファイル(*.*)"};
         const QList<QStringList> filesOf{workbooks,
                                          {"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "K.XLSX"},
                                          {"e.xls"},
                                          {"f.ods", "g.fods"},
+                                         {"l.xml"},
                                          {"h.csv"},
                                          everything};
         auto chooser = soronea::ui::makeDialogFileChooser();
