@@ -37,19 +37,6 @@ const int kPages = bench::sized(30, 2);
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-double visitAll(const excel::WorkbookData& data, std::size_t& cells) {
-    double sink = 0;
-    cells = 0;
-    for (const auto& sheet : data.sheets)
-        for (const excel::Cell& cell : sheet->cells()) {
-            const excel::Value v = data.value(cell);
-            const excel::EffectiveFont f = data.font(cell);
-            sink += v.number + static_cast<double>(v.text.size()) + f.size.value_or(0);
-            ++cells;
-        }
-    return sink;
-}
-
 void settle() {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
@@ -102,7 +89,7 @@ int main(int argc, char** argv) {
     std::size_t cells = 0;
     const double visit = 1000 * bench::best(kRepeats, [&] {
         const auto t0 = Clock::now();
-        sink += visitAll(one->data(), cells);
+        sink += bench::visitCells(one->data(), cells);
         return bench::secondsSince(t0);
     });
 

@@ -45,21 +45,6 @@ const int kPages = bench::sized(50, 2);
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-double visitAll(const excel::WorkbookData& data, std::size_t& cells) {
-    double sink = 0;
-    cells = 0;
-    for (const auto& sheet : data.sheets) {
-        for (const excel::Cell& cell : sheet->cells()) {
-            const excel::Value v = data.value(cell);
-            const excel::EffectiveFont f = data.font(cell);
-            sink += v.number + static_cast<double>(v.text.size()) + f.size.value_or(0) + (f.bold.value_or(false) ? 1 : 0) +
-                    static_cast<double>(f.name ? f.name->size() : 0);
-            ++cells;
-        }
-    }
-    return sink;
-}
-
 // The viewer must never put up a dialog here; any request for one is an answer of "no".
 ui::ViewerDialogs silentDialogs() {
     ui::ViewerDialogs d;
@@ -132,7 +117,7 @@ int main(int argc, char** argv) {
     std::size_t cells = 0;
     const double visit = 1000 * bench::best(kRepeats, [&] {
         const auto t0 = Clock::now();
-        sink += visitAll(workbook->data(), cells);
+        sink += bench::visitCells(workbook->data(), cells);
         return bench::secondsSince(t0);
     });
 

@@ -64,6 +64,20 @@ double loadSeconds(const std::string& path, std::size_t& cells) {
     return s;
 }
 
+double visitCells(const WorkbookData& data, std::size_t& cells) {
+    double sink = 0;
+    cells = 0;
+    for (const auto& sheet : data.sheets)
+        for (const Cell& cell : sheet->cells()) {
+            const Value v = data.value(cell);
+            const EffectiveFont f = data.font(cell);
+            sink += v.number + static_cast<double>(v.text.size()) + f.size.value_or(0) +
+                    (f.bold.value_or(false) ? 1 : 0) + static_cast<double>(f.name ? f.name->size() : 0);
+            ++cells;
+        }
+    return sink;
+}
+
 bool shortRun() {
     const char* flag = std::getenv("SORONEA_BENCH_SHORT");
     return flag && *flag;

@@ -9,6 +9,10 @@
 #include <functional>
 #include <string>
 
+namespace soronea::excel {
+struct WorkbookData;
+}
+
 namespace soronea::bench {
 
 // The generated table: kTableCols columns, even ones numbers and odd ones texts, each
@@ -42,6 +46,10 @@ double best(int repeats, F f) {
 // Opens the file and reads every cell's value and font, as a comparison does; returns
 // the seconds that took and sets cells to how many were visited.
 double loadSeconds(const std::string& path, std::size_t& cells);
+
+// Reads every cell's value and font of a workbook once, as a comparison does; returns a
+// checksum of what was read and sets cells to how many were visited.
+double visitCells(const excel::WorkbookData& data, std::size_t& cells);
 
 double peakRssMb();
 
