@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/cell_criteria.h"
+#include "engine/progress_points.h"
 #include "engine/sheet_alignment.h"
 
 namespace soronea::engine {
@@ -83,31 +84,14 @@ private:
     }
 
     // Lets the window's events through now and then while the alignment works.
-    bool pause() {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastEvents_ >= std::chrono::milliseconds(20)) {
-            progress_.processPendingEvents();
-            lastEvents_ = now;
-        }
-        return progress_.stopRequested();
-    }
+    bool pause() { return !points_.pause(); }
 
     void readCriteria() { cells_.setCriteria(Criteria::of(settings_, sameFile_)); }
 
     bool progressAfter(std::size_t k, std::size_t steps) {
         if (k % 20 != 0) return true;
         const int width = static_cast<int>(double(k + 1) / double(steps) * double(kProgressFullWidth));
-        const bool moved = width != lastWidth_;
-        if (moved) {
-            progress_.setProgressWidth(width);
-            lastWidth_ = width;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (moved || now - lastEvents_ >= std::chrono::milliseconds(20)) {
-            progress_.processPendingEvents();
-            lastEvents_ = now;
-        }
-        if (progress_.stopRequested()) return false;
+        if (!points_.reach(width)) return false;
         const Criteria before = cells_.criteria();
         readCriteria();
         if (!(before == cells_.criteria())) {
@@ -280,8 +264,7 @@ private:
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
     std::vector<BackgroundRun> runs_;
     std::optional<Band> band_;
-    int lastWidth_ = -1;
-    std::chrono::steady_clock::time_point lastEvents_{};
+    ProgressPoints points_{progress_};
 };
 
 }  // namespace

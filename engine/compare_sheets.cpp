@@ -11,6 +11,7 @@
 #include "engine/cell_criteria.h"
 #include "engine/compare_aligned.h"
 #include "engine/min_max.h"
+#include "engine/progress_points.h"
 #include "engine/text_form.h"
 
 namespace soronea::engine {
@@ -234,19 +235,7 @@ private:
     bool progressAfter(std::uint32_t row) {
         if (row % 20 != 1) return true;
         const int width = static_cast<int>(double(row) / double(bounds_.rows) * double(kProgressFullWidth));
-        // A bar that would not move is not set again, and the events are let through then only
-        // when some time has gone by: a rectangle of a million rows has 52,429 progress points.
-        const bool moved = width != lastWidth_;
-        if (moved) {
-            progress_.setProgressWidth(width);
-            lastWidth_ = width;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (moved || now - lastEvents_ >= std::chrono::milliseconds(20)) {
-            progress_.processPendingEvents();
-            lastEvents_ = now;
-        }
-        if (progress_.stopRequested()) return false;
+        if (!points_.reach(width)) return false;
         readCriteria();
         return true;
     }
@@ -270,8 +259,7 @@ private:
     bool haveCriteria_ = false;
     Ranges plain_;
     std::map<std::pair<std::int64_t, std::int64_t>, Ranges> patterns_;
-    int lastWidth_ = -1;
-    std::chrono::steady_clock::time_point lastEvents_{};
+    ProgressPoints points_{progress_};
 };
 
 std::int64_t lastUsed(std::int64_t first, std::int64_t count) { return first + count - 1; }
