@@ -130,6 +130,8 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "値", "old", "new"}));
 
     // F8 walks forwards through the pairs and round; Shift+F8 back
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     QCOMPARE(w.list()->currentIndex().row(), 0);
     const int forwards[] = {1, 2, 3, 0};
     for (int row : forwards) {
@@ -195,6 +197,11 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4 行", "挿入", "", ""}));
     QCOMPARE(w.grid(1)->currentIndex().row(), 3);
     QCOMPARE(w.grid(2)->currentIndex().row(), 3);
+    // under a real display, SORONEA_SCREENSHOT_DIR keeps a picture of the window to look at
+    if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        w.grab().save(dir + "/comparison_aligned.png");
+    }
     w.filterBox()->setCurrentText("削除");
     QCOMPARE(w.list()->model()->rowCount(), 0);
 }
