@@ -59,6 +59,10 @@ public:
     bool hidden = false;
     std::optional<double> defaultColWidth;   // characters
     std::optional<double> defaultRowHeight;  // points
+    // Of a workbook written as a report: the rows kept in view above those that scroll, and
+    // the range an autofilter covers ("A1:F9"; empty for none). No reader sets them.
+    std::uint32_t frozenRows = 0;
+    std::string autoFilter;
 
     // Readers add cells in any order; finish() sorts them, keeps the last of
     // duplicates and computes the extent. Nothing reads cells before finish().

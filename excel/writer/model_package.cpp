@@ -177,6 +177,10 @@ private:
 
     std::string sheet(const Sheet& sheet) {
         std::string out = std::string(kDecl) + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRelNs + "\">";
+        if (sheet.frozenRows > 0)
+            out += "<sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"" + std::to_string(sheet.frozenRows) +
+                   "\" topLeftCell=\"" + cellReference(sheet.frozenRows + 1, 1) +
+                   "\" activePane=\"bottomLeft\" state=\"frozen\"/></sheetView></sheetViews>";
         out += "<sheetFormatPr";
         if (sheet.defaultColWidth) out += " defaultColWidth=\"" + numberText(*sheet.defaultColWidth) + "\"";
         out += " defaultRowHeight=\"" + numberText(sheet.defaultRowHeight.value_or(15)) + "\"/>";
@@ -209,7 +213,9 @@ private:
             for (; ci < cells.size() && cells[ci].row == row; ++ci) out += cell(cells[ci]);
             out += "</row>";
         }
-        out += "</sheetData></worksheet>";
+        out += "</sheetData>";
+        if (!sheet.autoFilter.empty()) out += "<autoFilter ref=\"" + escapeXml(sheet.autoFilter) + "\"/>";
+        out += "</worksheet>";
         return out;
     }
 

@@ -65,6 +65,7 @@ private slots:
     void anInsertedRowFacesAHatchedGap();
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
+    void theListIsSavedAsAnXlsxReport();
 };
 
 namespace {
@@ -242,10 +243,10 @@ void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {
     QString proposed;
     w.setSaveFileName([&](QWidget*, const QString& path, const QString&) {
         proposed = path;
-        return QString::fromStdString((dir / "list").string());
+        return QString::fromStdString((dir / "list.csv").string());
     });
     QVERIFY(w.saveList());
-    QCOMPARE(proposed, QString("/data/one/相違一覧.csv"));
+    QCOMPARE(proposed, QString("/data/one/相違一覧.xlsx"));
     const std::string file = (dir / "list.csv").string();
     QCOMPARE(test::runPython("import sys, csv\n"
                              "raw = open(sys.argv[1], 'rb').read()\n"
@@ -258,6 +259,37 @@ void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {
                              "assert rows[2][5] == 'bold' and rows[2][10:12] == ['False', 'True'], rows[2]\n"
                              "assert got[3][1:3] == ['データ', 'Data'], got[3]\n",
                              {file}),
+             0);
+}
+
+void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
+    Run run = twoPairs();
+    ui::ComparisonWindow w(run.results, {});
+    const std::filesystem::path dir = test::scratchDir();
+    w.setSaveFileName([&](QWidget*, const QString&, const QString&) {
+        return QString::fromStdString((dir / "report").string());
+    });
+    QVERIFY(w.saveList());
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "assert wb.sheetnames == ['概要', '組1', '組2'], wb.sheetnames\n"
+                             "s = {r[0]: r[1] for r in wb['概要'].iter_rows(values_only=True)}\n"
+                             "assert s['ファイル1'] == '/data/one/a.xlsx' and s['ファイル2'] == '/data/two/b.xlsx', s\n"
+                             "assert s['行と列の挿入・削除を揃える'] == 'オフ', s\n"
+                             "assert s['比較した項目'] == '値・太さ', s\n"
+                             "assert s['相違'] == '4 件' and s['組1'] == 'Sheet1 / Sheet1：相違 3 件', s\n"
+                             "assert s['日時'][:2] == '20', s\n"
+                             "p = wb['組1']\n"
+                             "rows = list(p.iter_rows(values_only=True))\n"
+                             "assert rows[0][2:5] == ('ブック1 のセル', 'ブック2 のセル', '相違'), rows[0]\n"
+                             "assert all(c.font.b for c in p[1]), 'header not bold'\n"
+                             "assert not p['A2'].font.b\n"
+                             "assert rows[1] == ('Sheet1', 'Sheet1', 'B2', 'B2', '値', '202', '7'), rows[1]\n"
+                             "assert rows[2][4:] == ('太さ', 'False', 'True'), rows[2]\n"
+                             "assert p.auto_filter.ref == 'A1:G4', p.auto_filter.ref\n"
+                             "assert p.freeze_panes == 'A2', p.freeze_panes\n"
+                             "assert p.column_dimensions['F'].width >= len('ブック1 の内容'), p.column_dimensions['F'].width\n",
+                             {(dir / "report.xlsx").string()}),
              0);
 }
 

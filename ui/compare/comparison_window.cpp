@@ -1,6 +1,7 @@
 #include "ui/compare/comparison_window.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,8 @@
 
 #include "engine/difference_report.h"
 #include "engine/sheet_alignment.h"
+#include "engine/xlsx_report.h"
+#include "excel/writer/painted_copy.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/viewer/cell_delegate.h"
@@ -321,26 +324,37 @@ void ComparisonWindow::previousDifference() {
 
 bool ComparisonWindow::saveList() {
     const QFileInfo first(QString::fromStdString(results_.book1->FullName()));
-    QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.csv")),
-                                 QStringLiteral("CSV（UTF-8、BOM 付き） (*.csv)"));
+    QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
+                                 QStringLiteral("Excel ブック (*.xlsx);;CSV（UTF-8、BOM 付き） (*.csv)"));
     if (path.isEmpty()) return false;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".csv");
-    std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb");
-    bool written = out != nullptr;
-    if (out) {
-        // the byte order mark makes the office suite read the file as UTF-8, Japanese included
-        written = std::fputs("\xEF\xBB\xBF", out) >= 0;
-        const auto writer = engine::makeReportWriter(engine::ReportFormat::Csv, out);
-        engine::writeReport(*writer, {{results_.book1->FullName(), results_.book2->FullName()},
-                                      results_.settings,
-                                      &results_.pairs,
-                                      &results_.marks,
-                                      results_.book1,
-                                      results_.book2,
-                                      {},
-                                      {}});
-        written = std::fflush(out) == 0 && written;
-        written = std::fclose(out) == 0 && written;
+    const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+    const engine::ReportInput input{{results_.book1->FullName(), results_.book2->FullName()},
+                                    results_.settings,
+                                    &results_.pairs,
+                                    &results_.marks,
+                                    results_.book1,
+                                    results_.book2,
+                                    {},
+                                    {}};
+    bool written = false;
+    if (csv) {
+        if (std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb")) {
+            // the byte order mark makes the office suite read the file as UTF-8, Japanese included
+            written = std::fputs("\xEF\xBB\xBF", out) >= 0;
+            const auto writer = engine::makeReportWriter(engine::ReportFormat::Csv, out);
+            engine::writeReport(*writer, input);
+            written = std::fflush(out) == 0 && written;
+            written = std::fclose(out) == 0 && written;
+        }
+    } else {
+        try {
+            const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+            excel::saveModelCopy(*engine::reportWorkbook(input, when.toStdString()), path.toStdString());
+            written = true;
+        } catch (const excel::SaveError&) {
+            written = false;
+        }
     }
     statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path))
                                      : QStringLiteral("保存できません：%1").arg(QDir::toNativeSeparators(path)),
