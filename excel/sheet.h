@@ -63,6 +63,12 @@ public:
     // the range an autofilter covers ("A1:F9"; empty for none). No reader sets them.
     std::uint32_t frozenRows = 0;
     std::string autoFilter;
+    // Areas shown as one cell, rows and columns 1-based and inclusive, as the file lists them.
+    struct MergedArea {
+        std::uint32_t firstRow = 1, lastRow = 1, firstCol = 1, lastCol = 1;
+        bool operator==(const MergedArea&) const = default;
+    };
+    std::vector<MergedArea> merged;
 
     // Readers add cells in any order; finish() sorts them, keeps the last of
     // duplicates and computes the extent. Nothing reads cells before finish().

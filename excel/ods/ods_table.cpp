@@ -223,6 +223,12 @@ void TableReader::row(PullParser& p) {
         run.count = parseRepeat(p.attr("table:number-columns-repeated"));
         run.styled = p.has("table:style-name");
         run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+        // A cell spanning others is a merged area; repeated rows or cells repeat no area.
+        const std::uint64_t acrossCols = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-columns-spanned")));
+        const std::uint64_t downRows = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-rows-spanned")));
+        if ((acrossCols > 1 || downRows > 1) && first <= kMaxRows && col <= kMaxCols && sheet_)
+            sheet_->merged.push_back({static_cast<std::uint32_t>(first), clipRow(first + downRows - 1),
+                                      static_cast<std::uint32_t>(col), clipCol(col + acrossCols - 1)});
         run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
         col = advance(col, run.count);
         runs_.push_back(run);

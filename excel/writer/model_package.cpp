@@ -215,6 +215,13 @@ private:
         }
         out += "</sheetData>";
         if (!sheet.autoFilter.empty()) out += "<autoFilter ref=\"" + escapeXml(sheet.autoFilter) + "\"/>";
+        if (!sheet.merged.empty()) {
+            out += "<mergeCells count=\"" + std::to_string(sheet.merged.size()) + "\">";
+            for (const auto& m : sheet.merged)
+                out += "<mergeCell ref=\"" + cellReference(m.firstRow, m.firstCol) + ":" +
+                       cellReference(m.lastRow, m.lastCol) + "\"/>";
+            out += "</mergeCells>";
+        }
         out += "</worksheet>";
         return out;
     }

@@ -554,6 +554,16 @@ bool BiffBook::readLayoutRecord(const Record& r, Sheet& sheet) {
     case rec::Row: readRowRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); return true;
     case rec::ColInfo: readColInfoRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); return true;
     case rec::DefaultRowHeight: readDefaultRowHeight(r, sheet); return true;
+    case rec::MergedCells: {
+        // A count, then first row, last row, first column, last column of each, from 0.
+        const std::size_t count = std::min<std::size_t>(r.u16at(0), (r.size() - std::min<std::size_t>(r.size(), 2)) / 8);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t at = 2 + 8 * k;
+            const std::uint32_t r1 = r.u16at(at), r2 = r.u16at(at + 2), c1 = r.u16at(at + 4), c2 = r.u16at(at + 6);
+            if (r2 >= r1 && c2 >= c1 && c2 < kMaxCols) sheet.merged.push_back({r1 + 1, r2 + 1, c1 + 1, c2 + 1});
+        }
+        return true;
+    }
     default: return false;
     }
 }

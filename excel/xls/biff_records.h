@@ -21,6 +21,7 @@ constexpr std::uint16_t MulRk = 0x00BD;
 constexpr std::uint16_t MulBlank = 0x00BE;
 constexpr std::uint16_t RString = 0x00D6;
 constexpr std::uint16_t Xf = 0x00E0;
+constexpr std::uint16_t MergedCells = 0x00E5;
 constexpr std::uint16_t InterfaceHdr = 0x00E1;
 constexpr std::uint16_t Sst = 0x00FC;
 constexpr std::uint16_t LabelSst = 0x00FD;

@@ -53,7 +53,7 @@ public:
                     inSheetData_ = !r_.selfClosing();
                     continue;
                 }
-                if (n == "cols") continue;
+                if (n == "cols" || n == "mergeCells") continue;
                 if (n == "sheetFormatPr") readFormatPr();
                 else if (n == "dimension") reserveFor(r_.raw("ref"));
                 if (!r_.selfClosing()) r_.skipElement();
@@ -63,6 +63,8 @@ public:
                 startRow();
             } else if (depth == 3 && n == "col") {
                 readCol();
+            } else if (depth == 3 && n == "mergeCell") {
+                readMerge(r_.raw("ref"));
             } else if (depth == 4 && n == "c") {
                 readCell();
                 continue;  // readCell consumed the element
@@ -90,6 +92,16 @@ private:
             return;
         const std::uint64_t area = std::uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
         sheet_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(area, xmlSize_ / 16)));
+    }
+
+    // A merged area the part cannot place is left out: the cells are there all the same.
+    void readMerge(std::string_view ref) {
+        const auto colon = ref.find(':');
+        std::uint32_t r1, c1, r2, c2;
+        if (colon == std::string_view::npos || !parseCellRef(ref.substr(0, colon), r1, c1) ||
+            !parseCellRef(ref.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1 || r2 > kMaxRows || c2 > kMaxCols)
+            return;
+        sheet_.merged.push_back({r1, r2, c1, c2});
     }
 
     void readFormatPr() {
@@ -389,6 +401,7 @@ bool readHalves(std::string& xml, const Split& split, const std::string& part, S
     }
     for (const auto& r : tail.rows()) sheet.addRow(r);
     for (const auto& c : tail.cols()) sheet.addCols(c);
+    sheet.merged.insert(sheet.merged.end(), tail.merged.begin(), tail.merged.end());
     if (tail.defaultColWidth) sheet.defaultColWidth = tail.defaultColWidth;
     if (tail.defaultRowHeight) sheet.defaultRowHeight = tail.defaultRowHeight;
     sheet.finish();

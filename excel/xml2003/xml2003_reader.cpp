@@ -223,7 +223,10 @@ private:
             c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
             readCell(sheet, c);
             sheet.add(c);
-            if (across || down) addCovered(sheet, c, across, down);
+            if (across || down) {
+                sheet.sheet().merged.push_back({c.row, clipRow(c.row + down), c.col, clipCol(c.col + across)});
+                addCovered(sheet, c, across, down);
+            }
         }
     }
 

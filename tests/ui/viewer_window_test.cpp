@@ -115,6 +115,7 @@ private slots:
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
     void aPaintedLineOnlyOneSheetHasSaysWhy();
+    void aMergedAreaIsOneCell();
 };
 
 void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
@@ -702,6 +703,31 @@ void ViewerWindowTest::aPaintedLineOnlyOneSheetHasSaysWhy() {
     QCOMPARE(wb1.Sheets().Item(1).data().marks().cellCount(), 1u);
     QTest::keyClick(w1, Qt::Key_F8);
     QTRY_COMPARE(w1->currentCell().value_or(ui::CellPosition{-1, 0, 0}), (ui::CellPosition{0, 2, 2}));
+}
+
+
+void ViewerWindowTest::aMergedAreaIsOneCell() {
+    test::ViewerBookBuilder b("/data/merged.xlsx");
+    auto& s = b.sheet("S");
+    b.text(s, 2, 2, "見出し");
+    auto wb = b.finish();
+    wb->sheets[0]->merged.push_back({2, 3, 2, 4});
+    wb->sheets[0]->merged.push_back({1000000, 1000001, 1, 2});  // far below: shown once scrolled to
+    wb->sheets[0]->paint(2, 2, rgb(255, 0, 0));
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& book = app->Workbooks().Add(std::move(wb));
+    app->SetVisible(true);
+    book.Activate();
+    auto* w = manager.windowOf(book);
+    QTRY_VERIFY(w->isVisible());
+    QTableView* view = w->view(0);
+    QCOMPARE(view->rowSpan(1, 1), 2);
+    QCOMPARE(view->columnSpan(1, 1), 3);
+    // The area's painted top-left cell covers it all.
+    QCOMPARE(view->visualRect(view->model()->index(1, 1)),
+             view->visualRect(view->model()->index(1, 1)).united(view->visualRect(view->model()->index(2, 3))));
+    QCOMPARE(view->rowSpan(999999, 0), 1);
 }
 
 #include "viewer_window_test.moc"

@@ -30,6 +30,7 @@
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
+#include "ui/viewer/merged_spans.h"
 
 namespace soronea::ui {
 namespace {
@@ -266,6 +267,14 @@ void ComparisonWindow::showPair(std::size_t pair) {
     auto* m2 = new FacingSheetModel(results_.book2->data(), s2, rows2, cols2, rows, cols, this);
     grid1_->setModel(m1);
     grid2_->setModel(m2);
+    grid1_->clearSpans();
+    grid2_->clearSpans();
+    // Merged areas show as one cell where the grid shows the sheet as it stands; aligned, a
+    // gap may run through an area, and its cells are shown one by one.
+    if (!results_.settings.gAlignRowsAndColumns) {
+        MergedSpans(grid1_, s1).showWithin(rows, cols);
+        MergedSpans(grid2_, s2).showWithin(rows, cols);
+    }
     delete model1_;
     delete model2_;
     model1_ = m1;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <climits>
 #include <cmath>
 
@@ -26,6 +27,7 @@
 #include "excel/source.h"
 #include "excel/writer/painted_copy.h"
 #include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/merged_spans.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
 #include "ui/viewer/sheet_model.h"
@@ -218,6 +220,11 @@ QTableView* WorkbookWindow::makeView(int index) {
     applyRowHeights(1, model->rowCount());
     connect(model, &QAbstractItemModel::rowsInserted, view,
             [applyRowHeights](const QModelIndex&, int first, int last) { applyRowHeights(first + 1, last + 1); });
+    auto spans = std::make_shared<MergedSpans>(view, sheet);
+    spans->showWithin(model->rowCount(), model->columnCount());
+    const auto grown = [spans, model] { spans->showWithin(model->rowCount(), model->columnCount()); };
+    connect(model, &QAbstractItemModel::rowsInserted, view, grown);
+    connect(model, &QAbstractItemModel::columnsInserted, view, grown);
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { updateCellLabel(); });
     return view;
 }
