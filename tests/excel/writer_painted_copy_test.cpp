@@ -581,6 +581,8 @@ for job in json.load(open(sys.argv[1])):
                 x = sh.cell(r, c)
                 got = ws.cell(r + 1, c + 1)
                 where = "sheet %d %s" % (i + 1, got.coordinate)
+                if isinstance(got, openpyxl.cell.cell.MergedCell):
+                    continue  # openpyxl shows a merged area's covered cells without value or style
                 v = got.value
                 if x.ctype == xlrd.XL_CELL_TEXT:
                     if isinstance(v, str):  # openpyxl leaves the _xHHHH_ escapes as they are
