@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "excel/xlsb/biff12_records.h"
 #include "excel/gcc_false_positive.h"
 #include "excel/zip/zip_memory.h"
 
@@ -25,17 +26,7 @@ const int kRows = sized(50'000, 500);
 const int kRepeats = sized(3, 1);
 
 std::string record(std::uint32_t type, const std::string& body) {
-    std::string r;
-    auto varint = [&r](std::uint32_t v) {
-        do {
-            const unsigned char b = v & 0x7F;
-            v >>= 7;
-            r += static_cast<char>(v ? (b | 0x80) : b);
-        } while (v);
-    };
-    varint(type);
-    varint(static_cast<std::uint32_t>(body.size()));
-    return r + body;
+    return soronea::excel::xlsb::encodeRecord(type, body);
 }
 
 std::string u16(unsigned v) { return std::string{char(v & 0xFF), char((v >> 8) & 0xFF)}; }

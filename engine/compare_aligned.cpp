@@ -155,7 +155,8 @@ private:
         // Matched cells by column of sheet 1; a cell in a column only one side has is painted
         // with its column.
         std::size_t i = 0, j = 0;
-        std::vector<std::uint32_t> present;  // sheet-1 columns holding a cell on either side
+        std::vector<std::uint32_t>& present = present_;
+        present.clear();
         while (true) {
             while (i < x.size() && partner1_[x[i].col] == 0) ++i;
             while (j < y.size() && partner2_[y[j].col] == 0) ++j;
@@ -264,6 +265,9 @@ private:
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
     std::vector<BackgroundRun> runs_;
     std::optional<Band> band_;
+    // Sheet-1 columns of the row pair in hand that hold a cell on either side; kept from row
+    // to row so that the cell loop allocates nothing.
+    std::vector<std::uint32_t> present_;
     ProgressPoints points_{progress_};
 };
 

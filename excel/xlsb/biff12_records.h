@@ -126,4 +126,20 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A record as the parts store it: its type and size as 7-bit variable-length numbers, then
+// the body. What RecordReader reads back; fixtures and benches write their parts with it.
+inline std::string encodeRecord(std::uint32_t type, const std::string& body) {
+    std::string r;
+    auto varint = [&r](std::uint32_t v) {
+        do {
+            const unsigned char b = v & 0x7F;
+            v >>= 7;
+            r += static_cast<char>(v ? (b | 0x80) : b);
+        } while (v);
+    };
+    varint(type);
+    varint(static_cast<std::uint32_t>(body.size()));
+    return r + body;
+}
+
 }  // namespace soronea::excel::xlsb

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/xlsb/biff12_records.h"
 #include "excel/gcc_false_positive.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -452,17 +453,7 @@ std::string xlsxAttributes(std::uint32_t n) {
 
 // A record: its type and size as 7-bit variable-length numbers, then the body.
 std::string xlsbRecord(std::uint32_t type, const std::string& body) {
-    std::string r;
-    auto varint = [&r](std::uint32_t v) {
-        do {
-            const unsigned char b = v & 0x7F;
-            v >>= 7;
-            r += static_cast<char>(v ? (b | 0x80) : b);
-        } while (v);
-    };
-    varint(type);
-    varint(static_cast<std::uint32_t>(body.size()));
-    return r + body;
+    return soronea::excel::xlsb::encodeRecord(type, body);
 }
 
 std::string le32(std::uint32_t v) {
