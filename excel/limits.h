@@ -11,7 +11,6 @@ namespace soronea::excel::limits {
 // XML Spreadsheet 2003, flat OpenDocument). Sheet parts of .xlsx and the content of .ods
 // are streamed as they inflate and bounded by what they hold instead.
 constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
-constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;  // all package parts read, inflated
 // A zip part may inflate to at most this many times its stored size. Deflate cannot pass
 // about 1,030; the most compressible real parts seen come to 140 (a sheet of one long text
 // repeated), so this refuses a bomb at once from its directory entry yet leaves real parts
@@ -22,6 +21,9 @@ constexpr std::uint64_t kRatioFreeBytes = 1ull << 20;
 // inflated bytes: what comes before it in real sheets (column runs, views, the dimension)
 // takes far less, and a part of nothing but padding is refused before it costs much.
 constexpr std::uint64_t kMaxBytesBeforeContent = 64ull << 20;
+// One piece of markup (a tag, a text, a comment) of a streamed part is held whole while it
+// is parsed; real ones stay under a megabyte (the longest text of a cell, escaped).
+constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
 // A cell costs 24 bytes in the model and a comparison holds two workbooks: a whole sheet
 // of 1,048,576 rows by 16 columns, and a workbook of twice that.
 constexpr std::uint64_t kMaxCellsPerSheet = 1ull << 24;

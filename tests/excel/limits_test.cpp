@@ -796,13 +796,7 @@ struct Bound {
     // The open at the bound takes minutes under the sanitizers (a gigabyte to read, or tens
     // of millions of cells): it runs in the plain build, the refusal in both.
     bool atBoundPlainOnly = false;
-    // Shown once zip parts are streamed as they inflate, bounded by their ratio and by what
-    // comes before their content instead of by the bytes of all parts together.
-    bool needsStreamedParts = false;
 };
-
-// The zip reader streams parts and bounds them by ratio and by what precedes their content.
-constexpr bool kPartsStreamed = false;
 
 // A bound is known by its name, in test listings and failure messages alike.
 void PrintTo(const Bound& b, std::ostream* os) { *os << b.name; }
@@ -878,15 +872,15 @@ const Bound kBounds[] = {
 
     // Shared strings are read whole; a stored package keeps the ratio bound out of the way.
     {"XlsxPartSize", "book.xlsx", [] { return xlsxSharedStringsOfSize(kPart); },
-     [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge, {}, true, true},
+     [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge, {}, true},
     {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
-     OpenFailure::TooLarge, {}, false, true},
+     OpenFailure::TooLarge},
     {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxBytesBeforeCell(limits::kMaxBytesBeforeContent); },
-     [] { return xlsxBytesBeforeCell(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge, {}, false, true},
+     [] { return xlsxBytesBeforeCell(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
      [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsxSheetCost},
     {"XlsxCellsPerWorkbook", "book.xlsx", [] { return xlsxOf(each(bookGrids(kSheet, false), xlsxGrid)); },
-     [] { return xlsxOf(each(bookGrids(kSheet, true), xlsxGrid)); }, OpenFailure::TooLarge, kXlsxBookCost, true, true},
+     [] { return xlsxOf(each(bookGrids(kSheet, true), xlsxGrid)); }, OpenFailure::TooLarge, kXlsxBookCost, true},
     {"XlsxSheets", "book.xlsx", [] { return xlsxSheets(limits::kMaxSheets); },
      [] { return xlsxSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XlsxStringLength", "book.xlsx", [] { return xlsxString(limits::kMaxStringBytes); },
@@ -900,11 +894,11 @@ const Bound kBounds[] = {
 
     // A sheet of a binary workbook is read whole; stored, as above.
     {"XlsbPartSize", "book.xlsb", [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart)})); },
-     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge, {}, true, true},
+     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge, {}, true},
     {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbGrid(kSheet)}); },
      [] { return xlsbOf({xlsbGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsbSheetCost},
     {"XlsbCellsPerWorkbook", "book.xlsb", [] { return xlsbOf(each(bookGrids(kSheet, false), xlsbGrid)); },
-     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost, true, true},
+     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost, true},
     {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
      [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
     {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },
@@ -944,7 +938,6 @@ class ReaderBound : public testing::TestWithParam<Bound> {};
 
 TEST_P(ReaderBound, RefusesJustPastItCheaplyAndOpensAtIt) {
     const Bound& b = GetParam();
-    if (b.needsStreamedParts && !kPartsStreamed) GTEST_SKIP() << "zip parts are read whole";
     if (!kSanitized || !b.atBoundPlainOnly) {
         const Outcome at = openMeasured(b.path, b.atBound());
         EXPECT_TRUE(at.opened) << "at the bound: " << reasonText(at.failure) << " at " << at.where;
