@@ -4,7 +4,7 @@
 // test's own (the fixture bytes are already resident when the child starts).
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,7 @@
 #include "excel/open_error.h"
 #include "excel/sheet.h"
 #include "excel/workbook_reader.h"
+#include "tests/support/corpus.h"
 #include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
@@ -213,19 +216,18 @@ std::string number(std::uint32_t row, std::uint32_t col, double v) {
     return record(0x0203, b);
 }
 
-// Records the reader skips, `n` bytes in all (n >= 8).
-std::string padding(std::uint64_t n) {
+// Records the reader skips, `n` bytes in all (n >= 8), appended to `s`.
+void appendPadding(std::string& s, std::uint64_t n) {
     constexpr std::uint64_t kFull = 4 + 8224;
-    std::string s;
-    s.reserve(n);
+    const std::string full = record(0x00EF, std::string(8224, '\0'));
+    s.reserve(s.size() + n);
     while (n > 2 * kFull) {
-        s += record(0x00EF, std::string(8224, '\0'));
+        s += full;
         n -= kFull;
     }
     const std::uint64_t a = n / 2;
     s += record(0x00EF, std::string(a - 4, '\0'));
     s += record(0x00EF, std::string(n - a - 4, '\0'));
-    return s;
 }
 
 // A workbook stream: the globals (with `extraGlobals` after their BOF), `gap` bytes of
@@ -255,15 +257,22 @@ std::string workbookStream(const std::vector<std::string>& sheetBodies, std::uin
         at += bof(0x0010).size() + body.size() + kEof.size();
     }
     std::string s = globals(offsets);
-    if (gap) s += padding(gap);
-    for (const auto& body : sheetBodies) s += bof(0x0010) + body + kEof;
+    std::uint64_t total = s.size() + gap;
+    for (const auto& body : sheetBodies) total += bof(0x0010).size() + body.size() + kEof.size();
+    s.reserve(total);
+    if (gap) appendPadding(s, gap);
+    for (const auto& body : sheetBodies) s.append(bof(0x0010)).append(body).append(kEof);
     return s;
 }
 
+// Written to a file and read back: libgsf's memory output grows a gigabyte stream in
+// steps that cost many seconds of copying.
 std::string ole2(const std::string& stream) {
     gsf_init();
-    GsfOutput* memory = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(memory);
+    const std::string path = (soronea::test::scratchDir() / "limits.xls").string();
+    GsfOutput* file = gsf_output_stdio_new(path.c_str(), nullptr);
+    if (!file) throw std::runtime_error("gsf output " + path);
+    GsfOutfile* ole = gsf_outfile_msole_new(file);
     GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
     if (!gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data())))
         throw std::runtime_error("gsf write");
@@ -271,9 +280,11 @@ std::string ole2(const std::string& stream) {
     g_object_unref(child);
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-    std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf_output_size(memory)));
-    g_object_unref(memory);
+    gsf_output_close(file);
+    g_object_unref(file);
+    std::string out(std::filesystem::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary).read(out.data(), static_cast<std::streamsize>(out.size()));
+    std::filesystem::remove(path);
     return out;
 }
 
@@ -337,8 +348,9 @@ std::string worksheet(const std::string& sheetData, const std::string& before = 
 std::string sharedStringsOfSize(std::uint64_t bytes) {
     std::string head = "<sst xmlns=\"" + kMain + "\"><si><t>x</t></si>";
     const std::string tail = "</sst>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 // Numbers in a grid, in rows and cells that leave their places implicit.
@@ -502,21 +514,21 @@ std::string xlsxAtRatio(std::uint64_t excess) {
     }
 }
 
-// A sheet part whose first cell has `before` bytes ahead of it: the worksheet's start,
-// spaces broken by comments (no one piece of markup is long), the row's start. Stored, so
-// that its ratio is one.
-std::string xlsxBytesBeforeCell(std::uint64_t before) {
+// A sheet part whose first cell ends `reach` bytes into it: the worksheet's start, spaces
+// broken by comments (no one piece of markup is long), the row's start, the cell. Stored,
+// so that its ratio is one.
+std::string xlsxFirstCellAt(std::uint64_t reach) {
     const std::string head = "<worksheet xmlns=\"" + kMain + "\"><sheetData>";
-    const std::string row = "<row r=\"1\">", comment = "<!---->";
+    const std::string cell = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>", comment = "<!---->";
     std::string xml = head;
-    xml.reserve(before + 100);
-    for (std::uint64_t left = before - head.size() - row.size(); left > 0;) {
+    xml.reserve(reach + 100);
+    for (std::uint64_t left = reach - head.size() - cell.size(); left > 0;) {
         const std::uint64_t n = std::min<std::uint64_t>(left, 1u << 20);
         if (n > comment.size()) xml.append(n - comment.size(), ' ').append(comment);
         else xml.append(n, ' ');
         left -= n;
     }
-    xml += row + "<c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    xml += cell + "</row></sheetData></worksheet>";
     return storedZipOf(xlsxParts({std::move(xml)}));
 }
 
@@ -699,8 +711,9 @@ std::string odsStylesOfSize(std::uint64_t bytes) {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + kOdsNs +
                        "><office:styles/>";
     const std::string tail = "</office:document-styles>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 // A flat document of exactly `bytes` bytes: one table, then spaces.
@@ -709,8 +722,9 @@ std::string fodsOfSize(std::uint64_t bytes) {
                        " office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">" +
                        odsBody(odsTable(1, odsRows(1)));
     const std::string tail = "</office:document>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 // ---- XML Spreadsheet 2003 -----------------------------------------------------------
@@ -754,8 +768,9 @@ std::string xmlSsSheets(std::uint32_t n) {
 std::string xmlSsOfSize(std::uint64_t bytes) {
     std::string head = kXmlSsHead + xmlSsSheet(1);
     const std::string tail = "</Workbook>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 std::string xmlSsString(std::uint64_t bytes) {
@@ -875,8 +890,11 @@ const Bound kBounds[] = {
      [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge, {}, true},
     {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
      OpenFailure::TooLarge},
-    {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxBytesBeforeCell(limits::kMaxBytesBeforeContent); },
-     [] { return xlsxBytesBeforeCell(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
+    // A streamed sheet must reach its first cell within the bound's bytes. The reader takes
+    // in nine bytes at the start of each piece of markup to tell which it is ("<![CDATA["),
+    // so the cell's closing tag "</c>" is read with five bytes after it.
+    {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 5); },
+     [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
      [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsxSheetCost},
     {"XlsxCellsPerWorkbook", "book.xlsx", [] { return xlsxOf(each(bookGrids(kSheet, false), xlsxGrid)); },
