@@ -641,13 +641,14 @@ std::string odsBody(const std::string& tables, const std::string& before = "") {
     return before + "<office:body><office:spreadsheet>" + tables + "</office:spreadsheet></office:body>";
 }
 
-// A package as an office suite writes it: a stored "mimetype" entry first.
-std::string odsOf(const std::string& body, const std::string& styles = "") {
+// A package as an office suite writes it: a stored "mimetype" entry first. Stored whole
+// where a part of spaces would otherwise meet the ratio bound first.
+std::string odsOf(const std::string& body, const std::string& styles = "", bool stored = false) {
     const std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdsNs +
                                 " office:version=\"1.2\">" + body + "</office:document-content>";
     Parts parts = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}};
     if (!styles.empty()) parts.emplace_back("styles.xml", styles);
-    return zipOf(parts);
+    return stored ? storedZipOf(std::move(parts)) : zipOf(parts);
 }
 
 std::string odsTable(std::uint32_t n, const std::string& rows) {
@@ -798,7 +799,7 @@ struct Cost {
 constexpr Cost cellsCost(std::uint64_t cells, std::uint64_t heldMb) {
     const long model = static_cast<long>((cells * sizeof(Cell)) >> 20);
     return {kMaxPeakMb + model + static_cast<long>(heldMb),
-            kMaxSeconds + double(cells) / (kSanitized ? 1.0e6 : 5.0e6)};
+            kMaxSeconds + double(cells) / (kSanitized ? 0.5e6 : 2.5e6)};
 }
 
 struct Bound {
@@ -808,8 +809,9 @@ struct Bound {
     std::function<std::string()> pastBound;
     OpenFailure reason;
     Cost refusal = {};
-    // The open at the bound takes minutes under the sanitizers (a gigabyte to read, or tens
-    // of millions of cells): it runs in the plain build, the refusal in both.
+    // The open at the bound of 33 million cells takes over half a minute under the
+    // sanitizers and minutes on a machine of two cores: it runs in the plain build, the
+    // refusal (which reads the same cells) in both.
     bool atBoundPlainOnly = false;
 };
 
@@ -846,17 +848,16 @@ std::vector<std::string> each(const std::vector<Grid>& grids, std::string (*shee
 
 std::string xlsBook(bool past) { return ole2(workbookStream(each(bookGrids(kXlsSheet, past), xlsGrid))); }
 
-// Besides the cells, what a reader holds whole while it reads them: an OLE2 stream, an
-// inflated part, the text of an XML document (in MB).
+// Besides the cells, what a reader holds whole while it reads them (in MB): an OLE2 stream,
+// an .xlsb sheet part, the text of an XML document. An .xlsx sheet is streamed.
 const Cost kSheetCost = cellsCost(kSheetCells, 0), kBookCost = cellsCost(kBookCells, 0);
 const Cost kXlsSheetCost = cellsCost(kSheetCells, 100), kXlsBookCost = cellsCost(kBookCells, 200);
-const Cost kXlsxSheetCost = cellsCost(kSheetCells, 260), kXlsxBookCost = cellsCost(kBookCells, 260);
 const Cost kXlsbSheetCost = cellsCost(kSheetCells, 200), kXlsbBookCost = cellsCost(kBookCells, 200);
 const Cost kXmlSsSheetCost = cellsCost(kSheetCells, 130), kXmlSsBookCost = cellsCost(kBookCells, 260);
 
 const Bound kBounds[] = {
     {"CsvFileSize", "book.csv", [] { return std::string(kPart, '\n'); },
-     [] { return std::string(kPart + 1, '\n'); }, OpenFailure::TooLarge, {}, true},
+     [] { return std::string(kPart + 1, '\n'); }, OpenFailure::TooLarge},
     {"CsvFieldLength", "book.csv", [] { return std::string(limits::kMaxStringBytes, 'x'); },
      [] { return std::string(limits::kMaxStringBytes + 1, 'x'); }, OpenFailure::TooLarge},
     {"CsvCellsPerSheet", "book.csv", [] { return csvGrid(kSheet); }, [] { return csvGrid(kPastSheet); },
@@ -875,7 +876,7 @@ const Bound kBounds[] = {
          const std::uint64_t bare = workbookStream({number(0, 0, 1)}).size();
          return ole2(workbookStream({number(0, 0, 1)}, kPart + 1 - bare));
      },
-     OpenFailure::TooLarge, {}, true},
+     OpenFailure::TooLarge},
     {"XlsSheets", "book.xls",
      [] { return ole2(workbookStream(std::vector<std::string>(limits::kMaxSheets, number(0, 0, 1)))); },
      [] { return ole2(workbookStream(std::vector<std::string>(limits::kMaxSheets + 1, number(0, 0, 1)))); },
@@ -883,11 +884,11 @@ const Bound kBounds[] = {
     {"XlsCellsPerSheet", "book.xls", [] { return ole2(workbookStream({xlsGrid(kXlsSheet)})); },
      [] { return ole2(workbookStream({xlsGrid(kXlsPastSheet)})); }, OpenFailure::TooLarge, kXlsSheetCost},
     {"XlsCellsPerWorkbook", "book.xls", [] { return xlsBook(false); }, [] { return xlsBook(true); },
-     OpenFailure::TooLarge, kXlsBookCost, true},
+     OpenFailure::TooLarge, kXlsBookCost},
 
     // Shared strings are read whole; a stored package keeps the ratio bound out of the way.
     {"XlsxPartSize", "book.xlsx", [] { return xlsxSharedStringsOfSize(kPart); },
-     [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge, {}, true},
+     [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge},
     {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
      OpenFailure::TooLarge},
     // A streamed sheet must reach its first cell within the bound's bytes. The reader takes
@@ -896,9 +897,9 @@ const Bound kBounds[] = {
     {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 5); },
      [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
-     [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsxSheetCost},
+     [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kSheetCost},
     {"XlsxCellsPerWorkbook", "book.xlsx", [] { return xlsxOf(each(bookGrids(kSheet, false), xlsxGrid)); },
-     [] { return xlsxOf(each(bookGrids(kSheet, true), xlsxGrid)); }, OpenFailure::TooLarge, kXlsxBookCost, true},
+     [] { return xlsxOf(each(bookGrids(kSheet, true), xlsxGrid)); }, OpenFailure::TooLarge, kBookCost, true},
     {"XlsxSheets", "book.xlsx", [] { return xlsxSheets(limits::kMaxSheets); },
      [] { return xlsxSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XlsxStringLength", "book.xlsx", [] { return xlsxString(limits::kMaxStringBytes); },
@@ -912,11 +913,11 @@ const Bound kBounds[] = {
 
     // A sheet of a binary workbook is read whole; stored, as above.
     {"XlsbPartSize", "book.xlsb", [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart)})); },
-     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge, {}, true},
+     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge},
     {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbGrid(kSheet)}); },
      [] { return xlsbOf({xlsbGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsbSheetCost},
     {"XlsbCellsPerWorkbook", "book.xlsb", [] { return xlsbOf(each(bookGrids(kSheet, false), xlsbGrid)); },
-     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost, true},
+     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost},
     {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
      [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
     {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },
@@ -925,7 +926,7 @@ const Bound kBounds[] = {
     {"OdsCellsPerSheet", "book.ods", [] { return odsGrids({kSheet}); }, [] { return odsGrids({kPastSheet}); },
      OpenFailure::TooLarge, kSheetCost},
     {"OdsCellsPerWorkbook", "book.ods", [] { return odsGrids(bookGrids(kSheet, false)); },
-     [] { return odsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kBookCost, true},
+     [] { return odsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kBookCost},
     {"OdsSheets", "book.ods", [] { return odsSheets(limits::kMaxSheets); },
      [] { return odsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"OdsXmlDepth", "book.ods", [] { return odsDepth(limits::kMaxXmlDepth); },
@@ -933,11 +934,11 @@ const Bound kBounds[] = {
     {"OdsXmlAttributes", "book.ods", [] { return odsAttributes(limits::kMaxXmlAttributes); },
      [] { return odsAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
     {"OdsStylesPart", "book.ods",
-     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes)); },
-     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1)); },
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes), true); },
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1), true); },
      OpenFailure::TooLarge},
     {"XmlSpreadsheetFileSize", "book.xml", [] { return xmlSsOfSize(kPart); }, [] { return xmlSsOfSize(kPart + 1); },
-     OpenFailure::TooLarge, {}, true},
+     OpenFailure::TooLarge},
     {"XmlSpreadsheetCellsPerSheet", "book.xml", [] { return xmlSsGrids({kSheet}); },
      [] { return xmlSsGrids({kPastSheet}); }, OpenFailure::TooLarge, kXmlSsSheetCost},
     {"XmlSpreadsheetCellsPerWorkbook", "book.xml", [] { return xmlSsGrids(bookGrids(kSheet, false)); },
@@ -949,7 +950,7 @@ const Bound kBounds[] = {
     {"XmlSpreadsheetXmlDepth", "book.xml", [] { return xmlSsDepth(limits::kMaxXmlDepth); },
      [] { return xmlSsDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"FodsFileSize", "book.fods", [] { return fodsOfSize(kPart); }, [] { return fodsOfSize(kPart + 1); },
-     OpenFailure::TooLarge, {}, true},
+     OpenFailure::TooLarge},
 };
 
 class ReaderBound : public testing::TestWithParam<Bound> {};
