@@ -7,11 +7,27 @@ namespace soronea::excel::limits {
 // cost small (a refusal stays under a few hundred MB and a couple of seconds) while
 // leaving room for every real workbook; README.md lists them with the readers that apply
 // them, and tests/excel/limits_test.cpp shows each one.
-constexpr std::uint64_t kMaxPartBytes = 128ull << 20;   // one inflated package part, an OLE2 stream, a text file
-constexpr std::uint64_t kMaxTotalBytes = 256ull << 20;  // all package parts read, inflated
-// A cell costs 24 bytes in the model and a comparison holds two workbooks.
-constexpr std::uint64_t kMaxCellsPerSheet = 3'000'000;
-constexpr std::uint64_t kMaxCellsPerWorkbook = 4'000'000;
+// A part read whole (shared strings, an .xlsb sheet), an OLE2 stream, a text file (CSV,
+// XML Spreadsheet 2003, flat OpenDocument). Sheet parts of .xlsx and the content of .ods
+// are streamed as they inflate and bounded by what they hold instead.
+constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
+// A zip part may inflate to at most this many times its stored size. Deflate cannot pass
+// about 1,030; the most compressible real parts seen come to 140 (a sheet of one long text
+// repeated), so this refuses a bomb at once from its directory entry yet leaves real parts
+// room. Parts that inflate to less than kRatioFreeBytes cost too little to be held to it.
+constexpr std::uint64_t kMaxInflateRatio = 400;
+constexpr std::uint64_t kRatioFreeBytes = 1ull << 20;
+// A streamed part must reach its first cell (or row or column format) within this many
+// inflated bytes: what comes before it in real sheets (column runs, views, the dimension)
+// takes far less, and a part of nothing but padding is refused before it costs much.
+constexpr std::uint64_t kMaxBytesBeforeContent = 64ull << 20;
+// One piece of markup (a tag, a text, a comment) of a streamed part is held whole while it
+// is parsed; real ones stay under a megabyte (the longest text of a cell, escaped).
+constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
+// A cell costs 24 bytes in the model and a comparison holds two workbooks: a whole sheet
+// of 1,048,576 rows by 16 columns, and a workbook of twice that.
+constexpr std::uint64_t kMaxCellsPerSheet = 1ull << 24;
+constexpr std::uint64_t kMaxCellsPerWorkbook = 1ull << 25;
 constexpr std::uint32_t kMaxSheets = 10'000;
 // Entries a zip package may list: its directory is read whole before anything else, at
 // several hundred bytes of memory an entry. Real workbooks hold a few hundred.

@@ -44,6 +44,7 @@ class Package {
 public:
     explicit Package(const Source& source);
     bool has(const std::string& part) const { return zip_.contains(part); }
+    std::uint64_t statedSize(const std::string& part) const { return zip_.statedSize(part); }
     // The zip entry of a part, found as has() finds it.
     std::optional<std::uint64_t> entryOf(const std::string& part) const { return zip_.find(part); }
     // A part inflated and made ready for xml::XmlReader. Corrupt when missing.
@@ -53,7 +54,6 @@ public:
     // The relationships of a part ("" for the package's own); none when it has no rels part.
     std::vector<Relationship> relationships(const std::string& part);
     const std::string& path() const { return zip_.path(); }
-    std::uint64_t bytesRead() const { return zip_.bytesRead(); }
     // The workbook part: the package's officeDocument relationship. Unsupported when absent.
     std::string workbookPart();
 

@@ -1,8 +1,9 @@
+#include <cstring>
 #include <future>
 #include <unordered_map>
 
 #include "excel/limits.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/zip/inflate_pipe.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
 
@@ -24,27 +25,45 @@ using xlsx::Relationship;
 using xlsx::firstOfType;
 using xlsx::relTypeIs;
 
-// Inflates the next sheet part while the current one (or the shared strings) is being
-// parsed: the two take about as long as each other on big sheets, so overlapping them
-// cuts the load by up to a half. The worker has a zip handle of its own, because a libzip
-// archive must not be read from two threads, and runs one part at a time.
-class SheetPrefetch {
+// One sheet part as its parser takes it from the pipe: as it inflates, or, when its first
+// bytes show another encoding than UTF-8, whole and converted.
+class SheetPartFeed {
 public:
-    explicit SheetPrefetch(const Source& source) : source_(source) {}
-    void start(const std::string& part) {
-        pending_ = xlsx::backgroundTask([this, part] {
-            if (!zip_) zip_ = std::make_unique<ZipArchive>(source_);
-            std::string xml = zip_->read(part);
-            excel::xml::toUtf8(xml, source_.path, part);
-            return xml;
-        });
+    SheetPartFeed(InflatePipe& pipe, const std::string& path, const std::string& part) : pipe_(pipe) {
+        pipe_.nextPart();
+        head_.resize(xml::kEncodingHead);
+        std::size_t got = 0;
+        for (std::size_t n; got < head_.size() && (n = pipe_.read(head_.data() + got, head_.size() - got)) > 0;) got += n;
+        head_.resize(got);
+        if (xml::parsesAsItStands(head_)) return;
+        whole_ = std::move(head_);
+        head_.clear();
+        char buf[65536];
+        for (std::size_t n; (n = pipe_.read(buf, sizeof buf)) > 0;) {
+            if (whole_.size() + n > limits::kMaxPartBytes) throw OpenError(OpenFailure::TooLarge, path, part);
+            whole_.append(buf, n);
+        }
+        xml::toUtf8(whole_, path, part);
+        converted_ = true;
     }
-    std::string take() { return pending_.get(); }
+    bool converted() const { return converted_; }
+    std::string_view whole() const { return whole_; }
+    std::size_t read(char* out, std::size_t n) {
+        if (headUsed_ < head_.size()) {
+            const std::size_t k = std::min(n, head_.size() - headUsed_);
+            std::memcpy(out, head_.data() + headUsed_, k);
+            headUsed_ += k;
+            return k;
+        }
+        return pipe_.read(out, n);
+    }
 
 private:
-    const Source& source_;
-    std::unique_ptr<ZipArchive> zip_;
-    std::future<std::string> pending_;  // last: waited for before zip_ goes
+    InflatePipe& pipe_;
+    std::string head_;
+    std::size_t headUsed_ = 0;
+    std::string whole_;
+    bool converted_ = false;
 };
 
 }  // namespace
@@ -80,13 +99,6 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
         parts.push_back(readable ? rel->target : std::string());
     }
-    SheetPrefetch prefetch(source);
-    auto next = [&](std::size_t from) {
-        while (from < parts.size() && parts[from].empty()) ++from;
-        if (from < parts.size()) prefetch.start(parts[from]);
-    };
-    next(0);
-
     // The shared strings are parsed on a thread of their own while the sheets are read;
     // until it is joined only that thread touches data->strings, and the sheets keep
     // their own texts apart.
@@ -102,9 +114,13 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         });
     }
 
+    std::vector<std::string> streamed;
+    for (const std::string& part : parts)
+        if (!part.empty()) streamed.push_back(part);
+    InflatePipe pipe(source, std::move(streamed));
+
     StringPool ownTexts;
     WorkbookCells workbookCells{0, source.watch};
-    std::uint64_t inflated = 0;
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Sheet& sheet = *data->sheets[i];
@@ -112,13 +128,12 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
             sheet.finish();
             continue;
         }
-        std::string xml = prefetch.take();
-        next(i + 1);
-        inflated += xml.size();
-        // The sheets come through a zip handle of their own: count the other parts too.
-        if (package.bytesRead() + inflated > limits::kMaxTotalBytes)
-            throw OpenError(OpenFailure::TooLarge, source.path, "sheet parts inflate past the bound");
-        xlsx::readWorksheet(std::move(xml), parts[i], context, sheet);
+        SheetPartFeed feed(pipe, source.path, parts[i]);
+        if (feed.converted())
+            xlsx::readWorksheet(feed.whole(), parts[i], context, sheet);
+        else
+            xlsx::readWorksheet([&feed](char* out, std::size_t n) { return feed.read(out, n); },
+                                package.statedSize(parts[i]), parts[i], context, sheet);
     }
 
     const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();

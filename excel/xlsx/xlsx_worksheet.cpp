@@ -1,15 +1,14 @@
 #include "excel/xlsx/xlsx_worksheet.h"
 
 #include <algorithm>
-#include <future>
 #include <optional>
 #include <utility>
 
 #include "excel/cell_reference.h"
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/serial_date.h"
 #include "excel/value.h"
-#include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
@@ -36,24 +35,20 @@ std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col)
 
 class SheetParser {
 public:
-    SheetParser(xml::XmlReader reader, std::size_t xmlSize, const std::string& part, SheetContext& ctx, SheetBuilder& sheet)
-        : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize) {}
+    SheetParser(xml::XmlReader reader, std::uint64_t xmlSize, const std::string& part, SheetContext& ctx,
+                SheetBuilder& sheet, bool* contentSeen = nullptr)
+        : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize),
+          contentSeen_(contentSeen ? contentSeen : &ownContentSeen_) {}
 
-    // Reads to the end of the part (or of its first half) and, unless told not to,
-    // finishes the sheet.
-    void run(bool finish = true) {
+    // Reads to the end of the part and finishes the sheet.
+    void run() {
         for (auto e = r_.next(); e != Event::Eof; e = r_.next()) {
-            if (e == Event::End && r_.depth() == 1) inSheetData_ = false;
             if (e != Event::Start) continue;
             const auto depth = r_.depth();
             const auto n = r_.name();
             if (depth == 1) continue;
             if (depth == 2) {
-                if (n == "sheetData") {
-                    inSheetData_ = !r_.selfClosing();
-                    continue;
-                }
-                if (n == "cols" || n == "mergeCells") continue;
+                if (n == "sheetData" || n == "cols" || n == "mergeCells") continue;
                 if (n == "sheetFormatPr") readFormatPr();
                 else if (n == "dimension") reserveFor(r_.raw("ref"));
                 if (!r_.selfClosing()) r_.skipElement();
@@ -72,11 +67,8 @@ public:
                 r_.skipElement();
             }
         }
-        if (finish) b_.finish();
+        b_.finish();
     }
-
-    // After run() over a first half: it ended inside <sheetData>, at the depth of rows.
-    bool endedInSheetData() const { return inSheetData_ && r_.depth() == 2; }
 
 private:
     [[noreturn]] void corrupt(const std::string& what) const {
@@ -91,7 +83,7 @@ private:
             !parseCellRef(ref.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1)
             return;
         const std::uint64_t area = std::uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
-        sheet_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(area, xmlSize_ / 16)));
+        sheet_.reserve(static_cast<std::size_t>(std::min({area, xmlSize_ / 16, limits::kMaxCellsPerSheet})));
     }
 
     // A merged area the part cannot place is left out: the cells are there all the same.
@@ -119,7 +111,10 @@ private:
         info.last = *last;  // writers commonly close the last run at 16384 or beyond
         if (r_.has("style")) info.format = parseIndex(r_.raw("style"));
         if (const auto w = parseNumber(r_.raw("width"))) info.width = *w;
-        if (info.format || info.width) b_.addCols(info);
+        if (info.format || info.width) {
+            b_.addCols(info);
+            *contentSeen_ = true;
+        }
     }
 
     void startRow() {
@@ -138,7 +133,10 @@ private:
         if (xmlTrue(r_.raw("customFormat")))
             if (const auto s = parseIndex(r_.raw("s"))) info.format = *s;
         if (const auto h = parseNumber(r_.raw("ht"))) info.height = *h;
-        if (info.format || info.height) b_.addRow(info);
+        if (info.format || info.height) {
+            b_.addRow(info);
+            *contentSeen_ = true;
+        }
     }
 
     void readCell() {
@@ -155,6 +153,8 @@ private:
         if (!ref.empty()) {
             if (!parseCellRef(ref, row, col)) corrupt("bad cell reference \"" + std::string(ref) + "\"");
         }
+        typeBuf_.assign(type);  // the window may move on before the type is needed
+        type = typeBuf_;
         b_.requirePlace(row, col);
         nextCol_ = col + 1;
         cell.row = row;
@@ -166,7 +166,9 @@ private:
         value_ = {};
         std::string_view leaf;
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
-            value_ = leaf;  // a view into the part, which outlives the cell
+            // Copied: the window of a part read as it inflates moves on before the cell ends.
+            valueBuf_.assign(leaf);
+            value_ = valueBuf_;
             hasValue = true;
         }
         if (!r_.selfClosing()) {
@@ -267,6 +269,7 @@ private:
     void add(const Cell& cell) {
         b_.take(1);
         b_.addTaken(cell);
+        *contentSeen_ = true;
     }
 
     xml::XmlReader r_;
@@ -274,11 +277,12 @@ private:
     SheetContext& ctx_;
     SheetBuilder& b_;
     Sheet& sheet_;
-    std::size_t xmlSize_;
+    std::uint64_t xmlSize_;
+    bool ownContentSeen_ = false;
+    bool* contentSeen_;  // anything kept yet: a cell, a row or column format
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
-    bool inSheetData_ = false;
     std::string_view value_;
-    std::string valueBuf_, text_, escapeBuf_;
+    std::string valueBuf_, typeBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
 };
 
@@ -299,131 +303,27 @@ void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings,
     }
 }
 
-namespace {
-
-bool nameChar(char c) { return c != ' ' && c != '>' && c != '/' && c != '\t' && c != '\n' && c != '\r'; }
-
-// Where a sheet part can be cut in two: the qualified names of the root and of
-// <sheetData>, and the start of a <row> near the middle that carries its own number (so
-// the second half needs nothing from the first). Nothing when the part has another shape.
-struct Split {
-    std::string_view root, sheetData;
-    std::size_t at = 0;
-};
-
-std::optional<Split> findSplit(std::string_view xml) {
-    Split s;
-    std::size_t p = 0;
-    for (;;) {  // the root: the first start tag after the prolog
-        p = xml.find('<', p);
-        if (p == std::string_view::npos || p + 1 >= xml.size()) return std::nullopt;
-        if (xml[p + 1] == '?') {
-            p = xml.find("?>", p);
-        } else if (xml.compare(p, 4, "<!--") == 0) {
-            p = xml.find("-->", p);
-        } else if (xml[p + 1] == '!') {
-            return std::nullopt;
-        } else {
-            break;
-        }
-        if (p == std::string_view::npos) return std::nullopt;
-    }
-    std::size_t e = p + 1;
-    while (e < xml.size() && nameChar(xml[e])) ++e;
-    s.root = xml.substr(p + 1, e - p - 1);
-    const auto rootColon = s.root.rfind(':');
-    const std::string prefix(rootColon == std::string_view::npos ? std::string_view() : s.root.substr(0, rootColon + 1));
-    const std::string dataTag = "<" + prefix + "sheetData";
-    const auto data = xml.find(dataTag, e);
-    if (data == std::string_view::npos || data + dataTag.size() >= xml.size() || xml[data + dataTag.size()] != '>')
-        return std::nullopt;
-    s.sheetData = xml.substr(data + 1, dataTag.size() - 1);
-    const std::string rowTag = "<" + prefix + "row ";
-    const std::size_t from = data + (xml.size() - data) / 2;
-    const auto row = xml.find(rowTag, from);
-    if (row == std::string_view::npos) return std::nullopt;
-    const auto close = xml.find('>', row);
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view tag = xml.substr(row, close - row);
-    if (tag.find(" r=\"") == std::string_view::npos && tag.find(" r='") == std::string_view::npos) return std::nullopt;
-    s.at = row;
-    return s;
-}
-
-// Both halves at once; false when the halves do not fit together (the caller then reads
-// the part whole, which also gives the authoritative error for a broken part).
-bool readHalves(std::string& xml, const Split& split, const std::string& part, SheetContext& ctx, Sheet& sheet) {
-    Sheet tail;
-    StringPool tailTexts;
-    WorkbookCells tailCells{0, ctx.workbookCells ? ctx.workbookCells->watch : nullptr};
-    SheetContext tailCtx{ctx.path, tailTexts, ctx.styles, ctx.date1904, &tailCells, ctx.splitFrom};
-    auto second = backgroundTask([&] {
-        SheetBuilder b(tail, ctx.path, part, &tailCells);
-        SheetParser p(xml::XmlReader(xml, ctx.path, part, split.at, {split.root, split.sheetData}), xml.size(), part,
-                      tailCtx, b);
-        p.run(false);
-        return b.cells();
-    });
-    const std::uint64_t before = ctx.workbookCells ? ctx.workbookCells->count : 0;
-    bool fits = true;
-    SheetBuilder head(sheet, ctx.path, part, ctx.workbookCells);
-    try {
-        xml::XmlReader reader(std::string_view(xml).substr(0, split.at), ctx.path, part);
-        reader.allowOpenEnd(2);  // inside the root and <sheetData>
-        SheetParser p(std::move(reader), xml.size(), part, ctx, head);
-        p.run(false);
-        fits = p.endedInSheetData();
-    } catch (const OpenError&) {
-        fits = false;
-    }
-    std::uint64_t secondCells = 0;
-    try {
-        secondCells = second.get();
-    } catch (const OpenError&) {
-        fits = false;
-    }
-    if (!fits) {
-        if (ctx.workbookCells) ctx.workbookCells->count = before;
-        return false;
-    }
-    head.adopt(secondCells);
-
-    std::string().swap(xml);  // nothing read points into it: its memory serves the merge
-    const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
-    for (std::uint32_t k = 0; k < tailTexts.size(); ++k) {
-        if (const auto* runs = tailTexts.runs(k)) ctx.texts.addRich(tailTexts.get(k), *runs);
-        else ctx.texts.add(tailTexts.get(k));
-    }
-    for (Cell cell : tail.cellsForUpdate()) {
-        if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
-            cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
-        head.addTaken(cell);
-    }
-    for (const auto& r : tail.rows()) sheet.addRow(r);
-    for (const auto& c : tail.cols()) sheet.addCols(c);
-    sheet.merged.insert(sheet.merged.end(), tail.merged.begin(), tail.merged.end());
-    if (tail.defaultColWidth) sheet.defaultColWidth = tail.defaultColWidth;
-    if (tail.defaultRowHeight) sheet.defaultRowHeight = tail.defaultRowHeight;
-    sheet.finish();
-    return true;
-}
-
-}  // namespace
-
-void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet) {
-    if (xml.size() >= context.splitFrom) {
-        if (const auto split = findSplit(xml)) {
-            if (readHalves(xml, *split, part, context, sheet)) return;
-            // Start again from nothing: what the first half added is dropped.
-            Sheet fresh;
-            fresh.name = std::move(sheet.name);
-            fresh.kind = sheet.kind;
-            fresh.hidden = sheet.hidden;
-            sheet = std::move(fresh);
-        }
-    }
+void readWorksheet(std::string_view xml, const std::string& part, SheetContext& context, Sheet& sheet) {
     SheetBuilder builder(sheet, context.path, part, context.workbookCells);
     SheetParser(xml::XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
+}
+
+void readWorksheet(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part,
+                   SheetContext& context, Sheet& sheet) {
+    bool contentSeen = false;
+    std::uint64_t fed = 0;
+    auto bounded = [&, feed = std::move(feed)](char* out, std::size_t n) {
+        const std::size_t got = feed(out, n);
+        fed += got;
+        if (!contentSeen && fed > limits::kMaxBytesBeforeContent)
+            throw OpenError(OpenFailure::TooLarge, context.path,
+                            part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
+        return got;
+    };
+    SheetBuilder builder(sheet, context.path, part, context.workbookCells);
+    SheetParser(xml::XmlReader(std::move(bounded), context.path, part, xml::BadReference::Refuse), statedSize, part,
+                context, builder, &contentSeen)
+        .run();
 }
 
 }  // namespace soronea::excel::xlsx

@@ -7,6 +7,7 @@
 #include "excel/sheet_builder.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
+#include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
 
@@ -23,8 +24,6 @@ struct SheetContext {
     const StyleTable& styles;
     bool date1904 = false;
     WorkbookCells* workbookCells = nullptr;  // running total, bounded across sheets
-    // Parts from this size on are read as two halves on two threads.
-    std::size_t splitFrom = 2u << 20;
 };
 
 // Reads the cells, row formats and column formats of a worksheet, macro sheet or
@@ -32,7 +31,12 @@ struct SheetContext {
 // cached values; the used range comes from the cells found, never from <dimension>.
 // Throws OpenError: Corrupt for bad XML or a reference outside the grid, TooLarge
 // past the cell bounds.
-void readWorksheet(std::string xml, const std::string& part, SheetContext& context, Sheet& sheet);
+void readWorksheet(std::string_view xml, const std::string& part, SheetContext& context, Sheet& sheet);
+// The same for a part fed as it inflates (UTF-8 as it stands), whose inflated size is
+// `statedSize` where the package tells it (0 otherwise). TooLarge also when the part
+// holds nothing in its first kMaxBytesBeforeContent bytes.
+void readWorksheet(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part,
+                   SheetContext& context, Sheet& sheet);
 
 // Gives the text cells of `sheet` their final index in the workbook's pool: a shared
 // string item i is sharedBase + sharedStrings[i]; an own text k is ownBase + k. Corrupt

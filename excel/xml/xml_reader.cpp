@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/xml/markup_bounds.h"
 #include "excel/xml/xml_text.h"
@@ -29,17 +30,9 @@ XmlReader::XmlReader(Feed feed, const std::string& path, const std::string& part
     : XmlReader(std::string_view(), path, partName, references) {
     feed_ = std::move(feed);
     ended_ = false;
-    while (buffer_.size() < 3 && refill()) {
+    while (end_ < 3 && refill()) {
     }
     if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-}
-
-XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
-                     const std::vector<std::string_view>& open)
-    : XmlReader(doc, path, partName) {
-    pos_ = std::min(start, doc.size());
-    for (const auto q : open) push(q);
-    seenRoot_ = true;
 }
 
 void XmlReader::fail(const std::string& what) const {
@@ -61,25 +54,44 @@ void XmlReader::pop() {
 
 bool XmlReader::refill() {
     if (ended_) return false;
-    const std::size_t old = buffer_.size();
-    buffer_.resize(old + kChunk);
-    const std::size_t n = feed_(buffer_.data() + old, kChunk);
-    buffer_.resize(old + n);
-    doc_ = buffer_;
+    // The window holds the token being completed whole: one that never ends would take
+    // all the memory a streamed part was meant to spare.
+    if (!holding_ && end_ - std::min(pos_, end_) > limits::kMaxMarkupBytes)
+        throw OpenError(OpenFailure::TooLarge, path_,
+                        part_ + ": markup of more than " + std::to_string(limits::kMaxMarkupBytes) + " bytes at byte " +
+                            std::to_string(partOffset()));
+    if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
+    const std::size_t n = feed_(buffer_.data() + end_, kChunk);
+    end_ += n;
+    doc_ = std::string_view(buffer_.data(), end_);
     if (n == 0) ended_ = true;
+    // Past the last '<' in the window a token may be cut; before it every tag and text is
+    // whole (a '<' cannot stand inside either in well-formed XML).
+    const void* lastLt = memrchr(buffer_.data(), '<', end_);
+    safeEnd_ = ended_ ? end_ : lastLt ? static_cast<std::size_t>(static_cast<const char*>(lastLt) - buffer_.data()) : 0;
     return n > 0;
 }
 
+// What was parsed goes before more comes in, so that only the token being completed is
+// left to move; views handed out by earlier calls have lived their time.
 void XmlReader::moveWindow() {
     if (holding_ || pos_ < kMoveFrom) return;
-    buffer_.erase(0, pos_);
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    // What is left behind is cleared: a view kept past its call then reads nothing
+    // plausible, and the tests that feed parts piece by piece see it.
+    std::memset(buffer_.data() + (end_ - pos_), 0, pos_);
+    end_ -= pos_;
+    safeEnd_ = safeEnd_ >= pos_ ? safeEnd_ - pos_ : 0;
     dropped_ += pos_;
     tagBegin_ = tagBegin_ >= pos_ ? tagBegin_ - pos_ : 0;
     pos_ = 0;
-    doc_ = buffer_;
+    doc_ = std::string_view(buffer_.data(), end_);
 }
 
 void XmlReader::completeToken() {
+    if (pos_ < safeEnd_ && pos_ + 9 <= end_ && !(doc_[pos_] == '<' && (doc_[pos_ + 1] == '!' || doc_[pos_ + 1] == '?')))
+        return;
+    moveWindow();
     auto findFrom = [&](std::size_t from, auto&& found) {
         for (;;) {
             if (const auto at = found(from); at != std::string_view::npos) return;
@@ -130,12 +142,9 @@ XmlReader::Event XmlReader::next() {
         return Event::End;
     }
     for (;;) {
-        if (feed_) {
-            moveWindow();
-            completeToken();
-        }
+        if (feed_) completeToken();
         if (pos_ >= doc_.size()) {
-            if (stack_.size() != openEndDepth_) fail("unexpected end of XML");
+            if (!stack_.empty()) fail("unexpected end of XML");
             if (!seenRoot_) fail("no root element");
             return Event::Eof;
         }

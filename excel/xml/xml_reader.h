@@ -27,15 +27,6 @@ public:
     // A fed part: what it hands out lives until the next call, as views into a window
     // that moves on as the part is read.
     XmlReader(Feed feed, const std::string& path, const std::string& partName, BadReference references);
-    // Resumes inside a part at byte `start`, as if the elements `open` (qualified names,
-    // outermost first) had just been started: for reading the two halves of one part at
-    // once. The caller makes sure `start` is where a start tag begins.
-    XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
-              const std::vector<std::string_view>& open);
-    // The end of `doc` may leave exactly `depth` elements open (`doc` is the first half
-    // of a part); any other depth there is still malformed.
-    void allowOpenEnd(std::size_t depth) { openEndDepth_ = depth; }
-
     Event next();
     // The local name (no prefix) of the element of the last Start or End.
     std::string_view name() const { return local_; }
@@ -116,7 +107,9 @@ private:
     std::string part_;
     BadReference references_;
     Feed feed_;
-    std::string buffer_;  // the window of a fed part
+    std::string buffer_;  // the window of a fed part, and room for the next read
+    std::size_t end_ = 0;      // of the bytes in buffer_
+    std::size_t safeEnd_ = 0;  // of the bytes in which every token is whole
     bool ended_ = true;   // nothing more to feed
     bool holding_ = false;
     std::uint64_t dropped_ = 0;  // bytes before the window
@@ -137,7 +130,6 @@ private:
     bool selfClosing_ = false;
     bool pendingEnd_ = false;
     bool seenRoot_ = false;
-    std::size_t openEndDepth_ = 0;
 };
 
 }  // namespace soronea::excel::xml

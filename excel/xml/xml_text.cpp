@@ -113,6 +113,23 @@ Decoded decodeText(std::string_view raw, TextIn in, BadReference policy, std::st
     return {out};
 }
 
+bool parsesAsItStands(std::string_view head) {
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return false;
+    if (head.size() >= 2 && (head[1] == '\0' || head[0] == '\0')) return false;
+    if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+    if (!head.starts_with("<?xml")) return true;
+    const auto end = head.find("?>");
+    if (end == std::string_view::npos) return false;
+    const std::string_view decl = head.substr(0, end);
+    const auto at = decl.find("encoding");
+    if (at == std::string_view::npos) return true;
+    const auto q = decl.find_first_of("\"'", at);
+    const auto q2 = q == std::string_view::npos ? q : decl.find(decl[q], q + 1);
+    if (q2 == std::string_view::npos) return false;
+    const std::string enc = lower(decl.substr(q + 1, q2 - q - 1));
+    return enc == "utf-8" || enc == "utf8" || enc == "us-ascii" || enc == "ascii";
+}
+
 void toUtf8(std::string& part, const std::string& path, const std::string& partName) {
     bool wide = false;
     if (part.size() >= 3 && part.compare(0, 3, "\xEF\xBB\xBF") == 0) {

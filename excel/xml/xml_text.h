@@ -35,4 +35,10 @@ Decoded decodeText(std::string_view raw, TextIn in, BadReference policy, std::st
 // surrogate or an unterminated declaration throws OpenError Corrupt naming the part.
 void toUtf8(std::string& part, const std::string& path, const std::string& partName);
 
+// The first bytes of a part (up to kEncodingHead, or all of a shorter one) show it is
+// UTF-8 or ASCII as it stands, so that it can be parsed as it inflates; otherwise it goes
+// through toUtf8 whole.
+constexpr std::size_t kEncodingHead = 1024;
+bool parsesAsItStands(std::string_view head);
+
 }  // namespace soronea::excel::xml

@@ -45,6 +45,17 @@ std::uint64_t statedEntries(std::span<const unsigned char> b) {
     return most;
 }
 
+// A part that inflates past the ratio the bounds allow; `stored` 0 (unknown, or an
+// empty stored stream) is held to the ratio free size alone.
+bool pastRatio(std::uint64_t inflated, std::uint64_t stored) {
+    return inflated >= limits::kRatioFreeBytes && inflated > stored * limits::kMaxInflateRatio;
+}
+
+std::string ratioText(const std::string& name, std::uint64_t inflated, std::uint64_t stored) {
+    return name + ": inflates " + std::to_string(inflated / std::max<std::uint64_t>(stored, 1)) +
+           " times its stored size";
+}
+
 }  // namespace
 
 ZipArchive::ZipArchive(const Source& source) : path_(source.path), watch_(source.watch) {
@@ -94,6 +105,14 @@ std::optional<std::uint64_t> ZipArchive::find(const std::string& name) const {
     return std::nullopt;
 }
 
+std::uint64_t ZipArchive::statedSize(const std::string& name) const {
+    const auto index = find(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!index || zip_stat_index(zip_, *index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return 0;
+    return st.size;
+}
+
 std::string ZipArchive::read(const std::string& name) {
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
@@ -115,12 +134,12 @@ void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::o
         throw OpenError(OpenFailure::Encrypted, path_, name);
     const bool sizeKnown = (st.valid & ZIP_STAT_SIZE) != 0;
     const std::uint64_t claimed = sizeKnown ? st.size : 0;
-    if (claimed > limits::kMaxPartBytes || totalRead_ + claimed > limits::kMaxTotalBytes)
-        throw OpenError(OpenFailure::TooLarge, path_, name);
+    stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+    if (sizeKnown && pastRatio(claimed, stored))
+        throw OpenError(OpenFailure::TooLarge, path_, ratioText(name, claimed, stored));
     zip_file_t* f = zip_fopen_index(zip_, index, 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
     stated = sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt;
-    stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     return f;
 }
 
@@ -131,6 +150,10 @@ std::string ZipArchive::read(std::uint64_t index) {
     zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored));
     const bool sizeKnown = stated.has_value();
     const std::uint64_t claimed = stated.value_or(0);
+    if (claimed > limits::kMaxPartBytes) {
+        zip_fclose(f);
+        throw OpenError(OpenFailure::TooLarge, path_, name);
+    }
     std::string out;
     out.resize(static_cast<std::size_t>(claimed));
     std::uint64_t got = 0;
@@ -145,7 +168,6 @@ std::string ZipArchive::read(std::uint64_t index) {
             zip_fclose(f);
             if (r < 0) throw OpenError(OpenFailure::Corrupt, path_, name);
             if (r > 0) throw OpenError(OpenFailure::Corrupt, path_, name + ": inflates past its stated size");
-            totalRead_ += got;
             return out;
         }
         if (got == out.size()) {
@@ -173,14 +195,13 @@ std::string ZipArchive::read(std::uint64_t index) {
             zip_fclose(f);
             throw;
         }
-        if (got > limits::kMaxPartBytes || totalRead_ + got > limits::kMaxTotalBytes) {
+        if (got > limits::kMaxPartBytes || pastRatio(got, stored)) {
             zip_fclose(f);
-            throw OpenError(OpenFailure::TooLarge, path_, name);
+            throw OpenError(OpenFailure::TooLarge, path_, got > limits::kMaxPartBytes ? name : ratioText(name, got, stored));
         }
     }
     zip_fclose(f);
     out.resize(static_cast<std::size_t>(got));
-    totalRead_ += got;
     return out;
 }
 
@@ -200,12 +221,11 @@ std::size_t ZipArchive::EntryReader::read(char* out, std::size_t n) {
     if (r < 0) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
     // Counted as it comes: a lying size in the header lets no more through than read().
     got_ += static_cast<std::uint64_t>(r);
-    zip_.totalRead_ += static_cast<std::uint64_t>(r);
     zip_.tellWatch(static_cast<std::uint64_t>(r), stored_, stated_);
     if (stated_ && got_ > *stated_)
         throw OpenError(OpenFailure::Corrupt, zip_.path_, name_ + ": inflates past its stated size");
-    if (got_ > limits::kMaxPartBytes || zip_.totalRead_ > limits::kMaxTotalBytes)
-        throw OpenError(OpenFailure::TooLarge, zip_.path_, name_);
+    // No size bound: what a streamed part costs is bounded by what its reader keeps.
+    if (pastRatio(got_, stored_)) throw OpenError(OpenFailure::TooLarge, zip_.path_, ratioText(name_, got_, stored_));
     return static_cast<std::size_t>(r);
 }
 

@@ -15,8 +15,8 @@ class ReadWatch;
 
 namespace soronea::excel {
 
-// A zip package read from memory, with every entry's inflated size bounded and the
-// total of all entries read bounded too, so that a zip bomb costs little.
+// A zip package read from memory. An entry read whole is bounded in size, and every entry
+// in how many times its stored size it inflates to, so that a zip bomb costs little.
 class ZipArchive {
 public:
     // Throws OpenError: Unsupported when the bytes are no zip, Corrupt when truncated.
@@ -30,12 +30,16 @@ public:
     // Finds an entry by name: exactly, then ignoring a leading "/" and letter case.
     std::optional<std::uint64_t> find(const std::string& name) const;
     bool contains(const std::string& name) const { return find(name).has_value(); }
+    // The inflated size the directory states for an entry; 0 when missing or unstated.
+    // A hint only: the bytes read decide.
+    std::uint64_t statedSize(const std::string& name) const;
     // Inflates one entry. Throws OpenError: TooLarge past the bounds, Corrupt on a bad stream.
     std::string read(std::uint64_t index);
     std::string read(const std::string& name);  // Corrupt when missing
 
-    // One entry inflated piece by piece, within the same bounds as read(), for a part
-    // that need not be held whole. Lives no longer than its archive.
+    // One entry inflated piece by piece, for a part that need not be held whole: held to
+    // the ratio and to its stated size, not to the size of a part read whole. Lives no
+    // longer than its archive.
     class EntryReader {
     public:
         ~EntryReader();
@@ -58,8 +62,6 @@ public:
     };
     std::unique_ptr<EntryReader> open(const std::string& name);  // Corrupt when missing
     const std::string& path() const { return path_; }
-    // The inflated bytes of every entry read so far.
-    std::uint64_t bytesRead() const { return totalRead_; }
 
 private:
     // Opens entry `index` once its stated size passes the bounds; the size it states,
@@ -76,7 +78,6 @@ private:
     ReadWatch* watch_ = nullptr;
     ::zip* zip_ = nullptr;
     std::vector<std::string> names_;
-    std::uint64_t totalRead_ = 0;
 };
 
 }  // namespace soronea::excel

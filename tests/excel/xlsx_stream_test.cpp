@@ -1,8 +1,11 @@
-// Big sheet parts are read as two halves on two threads. Whatever the shape of the part,
-// the halves must give exactly what one pass gives: the same cells, texts, row and column
-// formats, and the same failure for a broken part.
+// Sheet parts are parsed as they inflate, through a window that moves on. Whatever the
+// shape of the part and however the bytes come in, that must give exactly what one pass
+// over the whole part gives: the same cells, texts, row and column formats, and the same
+// failure for a broken part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -24,17 +27,31 @@ struct Result {
     std::string text;  // everything read, one line per item
 };
 
-Result read(const std::string& xml, std::size_t splitFrom) {
+// pieces 0: the part whole; otherwise fed that many bytes at a time.
+Result read(const std::string& xml, std::size_t pieces) {
     const std::string path = "split.xlsx";
     StyleTable styles;
     styles.formats.resize(4);
     StringPool texts;
     WorkbookCells cells;
-    xlsx::SheetContext ctx{path, texts, styles, false, &cells, splitFrom};
+    xlsx::SheetContext ctx{path, texts, styles, false, &cells};
     Sheet sheet;
     Result r;
     try {
-        xlsx::readWorksheet(xml, "xl/worksheets/sheet1.xml", ctx, sheet);
+        const std::string part = "xl/worksheets/sheet1.xml";
+        if (pieces == 0) {
+            xlsx::readWorksheet(std::string_view(xml), part, ctx, sheet);
+        } else {
+            std::size_t at = 0;
+            xlsx::readWorksheet(
+                [&](char* out, std::size_t n) {
+                    const std::size_t k = std::min({n, pieces, xml.size() - at});
+                    std::memcpy(out, xml.data() + at, k);
+                    at += k;
+                    return k;
+                },
+                xml.size(), part, ctx, sheet);
+        }
     } catch (const OpenError& e) {
         r.failure = e.failure();
         return r;
@@ -85,9 +102,28 @@ std::string sheet(const std::string& data, const std::string& prefix = "", const
            "sheetData>" + data + "</" + prefix + "sheetData>" + after + "</" + prefix + "worksheet>";
 }
 
+// Text cells whose formula comes between the type and the value, long enough that the
+// window often moves on inside a cell.
+std::string longFormulas(int n) {
+    std::string s;
+    for (int r = 1; r <= n; ++r)
+        s += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"str\"><f>" +
+             std::string(300, 'F') + "</f><v>v" + std::to_string(r) + "</v></c></row>";
+    return s;
+}
+
+// Where two readings part ways, for a failure message of a line rather than megabytes.
+std::string firstDifference(const std::string& a, const std::string& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t from = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    return "after " + std::to_string(at) + " equal bytes: \"" + a.substr(from, 60) + "\" against \"" +
+           b.substr(from, 60) + "\"";
+}
+
 }  // namespace
 
-TEST(XlsxSplit, HalvesReadExactlyAsOnePass) {
+TEST(XlsxStream, FedPiecesReadExactlyAsOnePass) {
     struct Case {
         const char* what;
         std::string xml;
@@ -96,34 +132,34 @@ TEST(XlsxSplit, HalvesReadExactlyAsOnePass) {
         {"plain", sheet(rows("", 1, 400))},
         {"prefixed names", sheet(rows("x:", 1, 400), "x:")},
         {"rows without numbers", sheet(rows("", 1, 400, false))},
-        {"unnumbered rows after the cut",
-         sheet(rows("", 1, 200) + rows("", 201, 201) + rows("", 202, 400, false))},
-        {"the same cell in both halves, the later wins",
-         sheet(rows("", 1, 200) + rows("", 201, 400) + "<row r=\"3\"><c r=\"A3\"><v>99</v></c></row>")},
-        {"a commented-out row at the middle",
-         sheet(rows("", 1, 150) + "<!-- " + std::string(20000, ' ') + "<row r=\"9\"> -->" + rows("", 151, 300))},
-        {"rows inside an extension after the data",
-         sheet(rows("", 1, 20), "", "<extLst><ext>" + rows("", 1, 400) + "</ext></extLst>")},
-        {"broken in the second half", sheet(rows("", 1, 300) + "<row r=\"301\"><c r=\"A301\"><v>1</c></v></row>")},
-        {"broken in the first half", sheet("<row r=\"1\"><c r=\"A1\"></x></c></row>" + rows("", 2, 400))},
+        {"the same cell twice, the later wins", sheet(rows("", 1, 400) + "<row r=\"3\"><c r=\"A3\"><v>99</v></c></row>")},
+        {"a comment holding markup", sheet(rows("", 1, 150) + "<!-- " + std::string(20000, ' ') + "<row r=\"9\"> -->" + rows("", 151, 300))},
+        {"rows inside an extension after the data", sheet(rows("", 1, 20), "", "<extLst><ext>" + rows("", 1, 400) + "</ext></extLst>")},
+        {"broken late", sheet(rows("", 1, 300) + "<row r=\"301\"><c r=\"A301\"><v>1</c></v></row>")},
+        {"broken early", sheet("<row r=\"1\"><c r=\"A1\"></x></c></row>" + rows("", 2, 400))},
         {"cut short", sheet(rows("", 1, 400)).substr(0, 30000)},
-        {"cell outside the grid in the second half",
-         sheet(rows("", 1, 300) + "<row r=\"301\"><c r=\"XFE301\"><v>1</v></c></row>")},
+        {"cell outside the grid", sheet(rows("", 1, 300) + "<row r=\"301\"><c r=\"XFE301\"><v>1</v></c></row>")},
+        // Past the size at which the window moves on, so that every view the parser keeps
+        // across a cell must survive the move.
+        {"several windows long", sheet(rows("", 1, 12000))},
+        {"cells whose type is needed after a long formula", sheet(longFormulas(9000))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Result whole = read(c.xml, static_cast<std::size_t>(-1));
-        const Result halves = read(c.xml, 0);
-        EXPECT_EQ(halves.failure, whole.failure);
-        EXPECT_EQ(halves.text, whole.text);
+        const Result whole = read(c.xml, 0);
+        for (const std::size_t pieces : {std::size_t(1), std::size_t(7), std::size_t(4096), (std::size_t(1) << 20) + 13}) {
+            SCOPED_TRACE("pieces of " + std::to_string(pieces));
+            const Result fed = read(c.xml, pieces);
+            EXPECT_EQ(fed.failure, whole.failure);
+            EXPECT_TRUE(fed.text == whole.text) << firstDifference(fed.text, whole.text);
+        }
     }
-    // The plain case must really be read whole the one way and in halves the other.
-    EXPECT_NE(read(sheet(rows("", 1, 400)), 0).text, "");
+    EXPECT_GT(read(sheet(rows("", 1, 12000)), 7).text.size(), 12000u * 4 * 8);
 }
 
-TEST(XlsxSplit, DamagedPartsReadInHalvesAgreeWithOnePass) {
-    // Cuts, repeats and stray tags anywhere in a part, the cut of the halves included.
-    const std::string base = sheet(rows("", 1, 60)) ;
+TEST(XlsxStream, DamagedPartsFedInPiecesAgreeWithOnePass) {
+    // Cuts, repeats and stray tags anywhere in a part.
+    const std::string base = sheet(rows("", 1, 60));
     const std::vector<std::string> strays = {"<row r=\"7\">", "</row>", "<row ", "<c r=\"B2\"><v>1</v></c>", "<!--",
                                              "-->", "</sheetData>", "<sheetData>", "&amp;", "<x:row r=\"3\">"};
     std::mt19937 rng(20261222);
@@ -139,9 +175,9 @@ TEST(XlsxSplit, DamagedPartsReadInHalvesAgreeWithOnePass) {
             }
         }
         SCOPED_TRACE("case " + std::to_string(i));
-        const Result whole = read(xml, static_cast<std::size_t>(-1));
-        const Result halves = read(xml, 0);
-        ASSERT_EQ(halves.failure, whole.failure) << xml;
-        ASSERT_EQ(halves.text, whole.text) << xml;
+        const Result whole = read(xml, 0);
+        const Result fed = read(xml, 1 + rng() % 64);
+        ASSERT_EQ(fed.failure, whole.failure) << xml;
+        ASSERT_TRUE(fed.text == whole.text) << firstDifference(fed.text, whole.text) << "\n" << xml;
     }
 }
