@@ -28,4 +28,36 @@ private:
     std::atomic<bool> stop_{false};
 };
 
+// Tells a watch how far a reader walking one buffer made from the file (a text, a stream)
+// has got, scaled to the file's size, and lets a stop requested meanwhile land: every
+// kStep bytes, often enough for the bar and a stop to follow within milliseconds, seldom
+// enough to cost nothing.
+class WalkProgress {
+public:
+    WalkProgress(ReadWatch* watch, std::uint64_t fileBytes, std::uint64_t walkedBytes)
+        : watch_(watch), fileBytes_(fileBytes), walkedBytes_(walkedBytes) {}
+    // The reader is at `offset` of the buffer; throws ReadStopped when asked to stop.
+    void at(std::uint64_t offset) {
+        if (watch_ && offset >= next_) report(offset);
+    }
+
+private:
+    static constexpr std::uint64_t kStep = 1u << 20;
+    void report(std::uint64_t offset) {
+        watch_->check();
+        const std::uint64_t scaled = walkedBytes_ == 0 ? 0
+                                                       : static_cast<std::uint64_t>(static_cast<double>(offset) /
+                                                                                    static_cast<double>(walkedBytes_) *
+                                                                                    static_cast<double>(fileBytes_));
+        if (scaled > told_) {
+            watch_->addBytes(scaled - told_);
+            told_ = scaled;
+        }
+        next_ = offset + kStep;
+    }
+    ReadWatch* watch_;
+    std::uint64_t fileBytes_, walkedBytes_;
+    std::uint64_t told_ = 0, next_ = 0;
+};
+
 }  // namespace soronea::excel

@@ -8,6 +8,7 @@
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/path_extension.h"
+#include "excel/read_watch.h"
 #include "excel/sheet_builder.h"
 #include "excel/readers.h"
 
@@ -75,7 +76,7 @@ class CsvParser {
 public:
     CsvParser(const Source& source, std::string_view text, WorkbookData& wb, Sheet& sheet)
         : text_(text), wb_(wb), sheet_(sheet, source.path, "the text", nullptr, OpenFailure::TooLarge),
-          formats_(wb.styles) {
+          progress_(source.watch, source.bytes.size(), text.size()), formats_(wb.styles) {
         // the office suite opens a .txt or .tsv as tab-separated text
         const std::string ext = lowerExtension(source.path);
         if (ext == ".txt" || ext == ".tsv") sep_ = '\t';
@@ -116,6 +117,7 @@ public:
             i = skipLineEnd(i);
             ++row;
             col = 1;
+            progress_.at(i);
         }
     }
 
@@ -184,6 +186,7 @@ private:
     std::string_view text_;
     WorkbookData& wb_;
     SheetBuilder sheet_;
+    WalkProgress progress_;
     CsvFormats formats_;
     char sep_ = ',';
     int currentYear_ = localYear();

@@ -52,7 +52,8 @@ struct SheetReading {
 class BiffBook {
 public:
     BiffBook(WorkbookStream stream, const std::string& path, const OpenOptions& options)
-        : stream_(std::move(stream)), path_(path), options_(options) {}
+        : stream_(std::move(stream)), path_(path), options_(options),
+          progress_(options.watch, stream_.bytes.size(), stream_.bytes.size()) {}
 
     void readGlobals(bool namesOnly);
     std::vector<std::string> sheetNames() const {
@@ -125,6 +126,7 @@ private:
     std::vector<std::uint32_t> sst_;  // shared string index -> pool index
     Palette palette_;
     WorkbookCells workbookCells_;
+    WalkProgress progress_;
 
     CodepageDecoder& decoder() {
         if (!decoder_) decoder_ = std::make_unique<CodepageDecoder>(codepage_);
@@ -390,6 +392,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     int depth = 0;
     bool sawEof = false;
     while (rr.next(r)) {
+        progress_.at(r.offset);
         if (r.id == rec::Bof) {
             ++depth;  // an embedded chart's substream
             continue;

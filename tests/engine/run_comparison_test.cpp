@@ -597,8 +597,8 @@ TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     EXPECT_TRUE(observer.events.empty());
 }
 
-// Half a million cells, written by libxlsxwriter: long enough to read that the window's
-// events go through while it is read.
+// Half a million cells, written by libxlsxwriter and as a CSV text: long enough to read
+// that the window's events go through while it is read.
 const fs::path& largeBook() {
     static const fs::path path = [] {
         const fs::path p = scratchDir() / "large.xlsx";
@@ -611,42 +611,76 @@ const fs::path& largeBook() {
     return path;
 }
 
+const fs::path& largeText() {
+    static const fs::path path = [] {
+        const fs::path p = scratchDir() / "large.csv";
+        std::ofstream out(p, std::ios::binary);
+        for (int r = 0; r < 50000; ++r) {
+            for (int c = 0; c < 10; ++c) out << (c ? "," : "") << r * 10 + c;
+            out << "\r\n";
+        }
+        return out ? p : fs::path();
+    }();
+    return path;
+}
+
+struct LargeFile {
+    const char* what;
+    const fs::path& (*path)();
+    const char* sheet;
+};
+const LargeFile kLargeFiles[] = {{".xlsx", largeBook, "Sheet1"}, {".csv", largeText, "large"}};
+
+// Two paths naming one file compare it with a copy: the second names it otherwise.
+FakeMainWindow windowForTwice(const LargeFile& f) {
+    FakeMainWindow w = windowFor(f.path().string(), (f.path().parent_path() / "." / f.path().filename()).string());
+    w.setList(Side::One, {f.sheet}, {0});
+    w.setList(Side::Two, {f.sheet}, {0});
+    return w;
+}
+
 TEST(RunComparisonOnFiles, OpeningSaysSoAndMovesTheBarByTheBytesRead) {
-    ASSERT_FALSE(largeBook().empty());
-    // Two paths naming one file compare it with a copy: the second names it otherwise.
-    FakeMainWindow w = windowFor(largeBook().string(), (largeBook().parent_path() / "." / largeBook().filename()).string());
-    ComparisonSettings s;
-    const auto r = runComparison(w, s);
-    EXPECT_EQ(r.end, engine::RunEnd::Shown);
-    // While opening: the bar only goes forward, and is empty again when the pair begins.
-    const auto opening = std::find(w.log.begin(), w.log.end(), "status:ファイルを開いています");
-    ASSERT_NE(opening, w.log.end());
-    const auto comparing = std::find(opening, w.log.end(), "status:[Sheet1]と[Sheet1]を比較中");
-    ASSERT_NE(comparing, w.log.end());
-    std::vector<int> widths;
-    for (auto it = opening; it != comparing; ++it)
-        if (it->rfind("width:", 0) == 0) widths.push_back(std::stoi(it->substr(6)));
-    ASSERT_GE(widths.size(), 2u);
-    EXPECT_GT(widths.front(), 0);
-    EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end() - 1));
-    EXPECT_LE(widths[widths.size() - 2], engine::kProgressFullWidth);
-    EXPECT_EQ(widths.back(), 0);
-    EXPECT_NE(std::find(opening, comparing, "events"), comparing);
+    for (const LargeFile& f : kLargeFiles) {
+        SCOPED_TRACE(f.what);
+        ASSERT_FALSE(f.path().empty());
+        FakeMainWindow w = windowForTwice(f);
+        ComparisonSettings s;
+        const auto r = runComparison(w, s);
+        EXPECT_EQ(r.end, engine::RunEnd::Shown);
+        // While opening: the bar only goes forward, and is empty again when the pair begins.
+        const auto opening = std::find(w.log.begin(), w.log.end(), "status:ファイルを開いています");
+        ASSERT_NE(opening, w.log.end());
+        const std::string pair = std::string("status:[") + f.sheet + "]と[" + f.sheet + "]を比較中";
+        const auto comparing = std::find(opening, w.log.end(), pair);
+        ASSERT_NE(comparing, w.log.end());
+        std::vector<int> widths;
+        for (auto it = opening; it != comparing; ++it)
+            if (it->rfind("width:", 0) == 0) widths.push_back(std::stoi(it->substr(6)));
+        ASSERT_GE(widths.size(), 2u);
+        EXPECT_GT(widths.front(), 0);
+        EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end() - 1));
+        EXPECT_LE(widths[widths.size() - 2], engine::kProgressFullWidth);
+        EXPECT_EQ(widths.back(), 0);
+        EXPECT_NE(std::find(opening, comparing, "events"), comparing);
+    }
 }
 
 TEST(RunComparisonOnFiles, ClosingTheWindowWhileOpeningStopsReadingAndShowsNothing) {
-    ASSERT_FALSE(largeBook().empty());
-    FakeMainWindow w = windowFor(largeBook().string(), (largeBook().parent_path() / "." / largeBook().filename()).string());
-    w.onEvents = [&](int) { w.stop = true; };
-    RecordingObserver observer;
-    w.observer = &observer;
-    ComparisonSettings s;
-    const auto r = runComparison(w, s);
-    EXPECT_EQ(r.end, engine::RunEnd::Stopped);
-    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "待機中"}));
-    EXPECT_EQ(w.eventRounds, 1);
-    EXPECT_EQ(w.widths.back(), 0);
-    EXPECT_TRUE(observer.events.empty());
+    for (const LargeFile& f : kLargeFiles) {
+        SCOPED_TRACE(f.what);
+        ASSERT_FALSE(f.path().empty());
+        FakeMainWindow w = windowForTwice(f);
+        w.onEvents = [&](int) { w.stop = true; };
+        RecordingObserver observer;
+        w.observer = &observer;
+        ComparisonSettings s;
+        const auto r = runComparison(w, s);
+        EXPECT_EQ(r.end, engine::RunEnd::Stopped);
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "待機中"}));
+        EXPECT_EQ(w.eventRounds, 1);
+        EXPECT_EQ(w.widths.back(), 0);
+        EXPECT_TRUE(observer.events.empty());
+    }
 }
 
 TEST(RunComparisonOnFiles, MoreThanAThousandSelectedRowsAreTakenInFull) {
