@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 #include "bench/support/bench_support.h"
 #include "engine/comparison_settings.h"
@@ -64,13 +63,8 @@ int main() {
     const bench::ScratchDir dir("compare_large");
     const std::string first = dir.file("ledger1.xlsx"), second = dir.file("ledger2.xlsx");
     // In child processes, so that the writer's memory is not counted in ours; side by side.
-    bool wroteSecond = false;
-    std::thread other([&] {
-        wroteSecond = bench::inChildProcess([&] { return test::writeLedgerXlsx(second, kRows, kCols, editOf); });
-    });
-    const bool wroteFirst = bench::inChildProcess([&] { return test::writeLedgerXlsx(first, kRows, kCols); });
-    other.join();
-    if (!wroteFirst || !wroteSecond) {
+    if (!bench::inChildProcesses({[&] { return test::writeLedgerXlsx(first, kRows, kCols); },
+                                  [&] { return test::writeLedgerXlsx(second, kRows, kCols, editOf); }})) {
         std::fprintf(stderr, "compare_large bench: writing the ledgers failed\n");
         return 1;
     }
