@@ -40,10 +40,6 @@ test::LedgerEdit editOf(std::uint32_t row, std::uint32_t col) {
     return permille == 9 ? test::LedgerEdit::Size : test::LedgerEdit::None;
 }
 
-double msSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Every entry inflated piece by piece, as a reader that holds no part whole would.
 std::uint64_t inflateAll(const std::string& path) {
     excel::MappedFile file(path);
@@ -79,13 +75,13 @@ int main() {
         for (int round = 0, rounds = bench::sized(3, 1); round < rounds; ++round) {
             auto t0 = std::chrono::steady_clock::now();
             inflated = inflateAll(first) + inflateAll(second);
-            inflate = std::min(inflate, msSince(t0));
+            inflate = std::min(inflate, bench::secondsSince(t0) * 1000);
 
             t0 = std::chrono::steady_clock::now();
             engine::NoProgress quiet;
             const auto result = engine::RunComparison({first, second, {{{1, "元帳"}, {1, "元帳"}}}},
                                                       engine::ComparisonSettings{}, quiet);
-            compare = std::min(compare, msSince(t0));
+            compare = std::min(compare, bench::secondsSince(t0) * 1000);
             if (result.end != engine::RunEnd::Shown) {
                 std::fprintf(stderr, "compare_large bench: %s %s\n", result.failure.c_str(), result.detail.c_str());
                 return 1;
