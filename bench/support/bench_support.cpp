@@ -91,12 +91,21 @@ double peakRssMb() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-bool inChildProcess(const std::function<bool()>& work) {
-    const pid_t child = fork();
-    if (child == 0) _exit(work() ? 0 : 1);
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool inChildProcess(const std::function<bool()>& work) { return inChildProcesses({work}); }
+
+bool inChildProcesses(const std::vector<std::function<bool()>>& works) {
+    std::vector<pid_t> children;
+    for (const auto& work : works) {
+        const pid_t child = fork();
+        if (child == 0) _exit(work() ? 0 : 1);
+        children.push_back(child);
+    }
+    bool ok = true;
+    for (const pid_t child : children) {
+        int status = 0;
+        ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
 }
 
 ScratchDir::ScratchDir(const std::string& tag)

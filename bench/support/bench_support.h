@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace soronea::excel {
 struct WorkbookData;
@@ -56,6 +57,10 @@ double peakRssMb();
 // Runs work in a child process, so that its memory (a writer holding every cell) is
 // not counted in this process's peak; false when the child did not succeed.
 bool inChildProcess(const std::function<bool()>& work);
+// Each work in a child process of its own, all at once (forked from this thread: a child
+// forked while another thread holds an allocator's lock would wait on it for ever); false
+// unless every child succeeded.
+bool inChildProcesses(const std::vector<std::function<bool()>>& works);
 
 // A fresh folder under the temporary one, removed with what it holds when it goes.
 class ScratchDir {

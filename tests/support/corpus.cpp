@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sys/wait.h>
@@ -45,7 +46,7 @@ struct Scratch {
 
 std::filesystem::path scratchDir() {
     static Scratch root;
-    static int counter = 0;
+    static std::atomic<int> counter = 0;  // a test may take folders from two threads
     auto p = root.path / std::to_string(++counter);
     std::filesystem::create_directories(p);
     return p;

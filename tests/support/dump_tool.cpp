@@ -20,9 +20,8 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-}  // namespace
-
-DumpRun runDump(const std::vector<std::string>& args) {
+// Runs the dump, handing its stdout to `take` as it comes.
+DumpRun runDumpInto(const std::vector<std::string>& args, const std::function<void(const char*, std::size_t)>& take) {
     const auto errFile = scratchDir() / "stderr.txt";
     std::string cmd = quoted(SORONEA_DUMP_EXE);
     SORONEA_GCC_FALSE_POSITIVE_BEGIN
@@ -34,13 +33,35 @@ DumpRun runDump(const std::vector<std::string>& args) {
     if (!p) return r;
     std::array<char, 65536> buf;
     std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) take(buf.data(), n);
     const int status = pclose(p);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (FILE* e = fopen(errFile.c_str(), "rb")) {
         while ((n = fread(buf.data(), 1, buf.size(), e)) > 0) r.err.append(buf.data(), n);
         fclose(e);
     }
+    return r;
+}
+
+}  // namespace
+
+DumpRun runDump(const std::vector<std::string>& args) {
+    std::string out;
+    DumpRun r = runDumpInto(args, [&](const char* bytes, std::size_t n) { out.append(bytes, n); });
+    r.out = std::move(out);
+    return r;
+}
+
+DumpRun runDump(const std::vector<std::string>& args, const std::function<void(const std::string&)>& onLine) {
+    std::string pending;
+    DumpRun r = runDumpInto(args, [&](const char* bytes, std::size_t n) {
+        pending.append(bytes, n);
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+            onLine(pending.substr(start, end - start));
+        pending.erase(0, start);
+    });
+    if (!pending.empty()) onLine(pending);
     return r;
 }
 

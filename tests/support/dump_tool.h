@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ struct DumpRun {
 // Runs soronea-dump with the arguments (each passed as one word); its exit code, stdout
 // and stderr.
 DumpRun runDump(const std::vector<std::string>& args);
+// The same, handing each line of stdout (without its line break) to onLine instead of
+// keeping it: for a dump too large to hold. `out` stays empty.
+DumpRun runDump(const std::vector<std::string>& args, const std::function<void(const std::string&)>& onLine);
 
 // The dump of a file without the lines of the cells named ("sheet\trow\tcol"); a failed
 // dump fails the test.
