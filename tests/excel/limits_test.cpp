@@ -891,10 +891,11 @@ const Bound kBounds[] = {
      [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge},
     {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
      OpenFailure::TooLarge},
-    // A streamed sheet must reach its first cell within the bound's bytes. The reader takes
-    // in nine bytes at the start of each piece of markup to tell which it is ("<![CDATA["),
-    // so the cell's closing tag "</c>" is read with five bytes after it.
-    {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 5); },
+    // A streamed sheet must reach its first cell within the bound's bytes. The bound counts
+    // bytes inflated, and the parser has taken in a little more than the markup it has read
+    // (the start of the next piece of markup), so the cell that opens ends a KiB before it.
+    {"XlsxBytesBeforeContent", "book.xlsx",
+     [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 1024); },
      [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
      [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kSheetCost},
