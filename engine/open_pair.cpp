@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "engine/freed_memory.h"
 #include "engine/side_passwords.h"
 #include "excel/workbook_reader.h"
 
@@ -100,6 +101,7 @@ OpenedPair openPair(excel::Application& app, const std::string& path1, const std
         if (!firstFailure) throw;
     }
     if (firstFailure) std::rethrow_exception(firstFailure);
+    releaseFreedMemory();
     excel::Workbook& workbook1 = app.Workbooks().Add(std::move(one));
     excel::Workbook& workbook2 = app.Workbooks().Add(std::move(two));
     return {workbook1, workbook2};

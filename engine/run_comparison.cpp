@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/freed_memory.h"
 #include "engine/copy_to_temp.h"
 #include "engine/open_pair.h"
 #include "engine/path_helpers.h"
@@ -134,6 +135,7 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     if (result.end == RunEnd::Shown) result.shown = std::move(app);
     // A hidden instance takes its workbooks with it.
     app.reset();
+    releaseFreedMemory();
     if (!result.failure.empty()) {
         result.end = RunEnd::Failed;
         progress.setStatusText(result.failure);

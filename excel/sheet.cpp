@@ -9,6 +9,14 @@ bool before(const Cell& a, const Cell& b) {
 }
 }  // namespace
 
+void Sheet::clearKeepingRoom() {
+    std::vector<Cell> cells;
+    cells.swap(cells_);
+    cells.clear();
+    *this = Sheet();
+    cells_.swap(cells);
+}
+
 void Sheet::finish() {
     // stable: of two cells at one place the one added last wins
     // readers mostly add cells in order already; sorting them again costs a fifth of a load

@@ -77,6 +77,9 @@ public:
     void addRow(const RowInfo& info) { rows_.push_back(info); }
     void addCols(const ColInfo& info) { cols_.push_back(info); }
     void finish();
+    // Holds nothing again, keeping the room its cells took: for a reader that fills one
+    // sheet after the other with pieces of a part.
+    void clearKeepingRoom();
 
     // Cells present, sorted by row, then column.
     std::span<const Cell> cells() const { return cells_; }

@@ -39,6 +39,12 @@ public:
         offsets_.reserve(count + 1);
         data_.reserve(bytes);
     }
+    // Holds no text again, keeping the room the texts took for those to come.
+    void clearKeepingRoom() {
+        data_.clear();
+        offsets_.resize(1);
+        runs_.clear();
+    }
 
 private:
     std::string data_;

@@ -45,6 +45,8 @@ public:
     explicit Package(const Source& source);
     bool has(const std::string& part) const { return zip_.contains(part); }
     std::uint64_t statedSize(const std::string& part) const { return zip_.statedSize(part); }
+    // A part inflated piece by piece. Corrupt when missing.
+    std::unique_ptr<ZipArchive::EntryReader> open(const std::string& part) { return zip_.open(part); }
     // The zip entry of a part, found as has() finds it.
     std::optional<std::uint64_t> entryOf(const std::string& part) const { return zip_.find(part); }
     // A part inflated and made ready for xml::XmlReader. Corrupt when missing.

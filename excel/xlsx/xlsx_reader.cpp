@@ -119,6 +119,15 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         if (!part.empty()) streamed.push_back(part);
     InflatePipe pipe(source, std::move(streamed));
 
+    // A part read again goes through this thread's own zip handle, one part at a time.
+    std::unique_ptr<ZipArchive::EntryReader> again;
+    auto reopen = [&](const std::string& part) {
+        return [&, part]() -> xml::XmlReader::Feed {
+            again = package.open(part);
+            return [&](char* out, std::size_t n) { return again->read(out, n); };
+        };
+    };
+
     StringPool ownTexts;
     WorkbookCells workbookCells{0, source.watch};
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
@@ -132,7 +141,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         if (feed.converted())
             xlsx::readWorksheet(feed.whole(), parts[i], context, sheet);
         else
-            xlsx::readWorksheet([&feed](char* out, std::size_t n) { return feed.read(out, n); },
+            xlsx::readWorksheet([&feed](char* out, std::size_t n) { return feed.read(out, n); }, reopen(parts[i]),
                                 package.statedSize(parts[i]), parts[i], context, sheet);
     }
 

@@ -1,6 +1,10 @@
 #include "excel/xlsx/xlsx_worksheet.h"
 
 #include <algorithm>
+#include <memory>
+#include <future>
+#include <deque>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "excel/open_error.h"
 #include "excel/serial_date.h"
 #include "excel/value.h"
+#include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
@@ -40,15 +45,21 @@ public:
         : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize),
           contentSeen_(contentSeen ? contentSeen : &ownContentSeen_) {}
 
-    // Reads to the end of the part and finishes the sheet.
-    void run() {
+    // Reads to the end of the part (or of a piece of it) and, unless told not to,
+    // finishes the sheet.
+    void run(bool finish = true) {
         for (auto e = r_.next(); e != Event::Eof; e = r_.next()) {
+            if (e == Event::End && r_.depth() == 1) inSheetData_ = false;
             if (e != Event::Start) continue;
             const auto depth = r_.depth();
             const auto n = r_.name();
             if (depth == 1) continue;
             if (depth == 2) {
-                if (n == "sheetData" || n == "cols" || n == "mergeCells") continue;
+                if (n == "sheetData") {
+                    inSheetData_ = !r_.selfClosing();
+                    continue;
+                }
+                if (n == "cols" || n == "mergeCells") continue;
                 if (n == "sheetFormatPr") readFormatPr();
                 else if (n == "dimension") reserveFor(r_.raw("ref"));
                 if (!r_.selfClosing()) r_.skipElement();
@@ -67,8 +78,16 @@ public:
                 r_.skipElement();
             }
         }
-        b_.finish();
+        if (finish) b_.finish();
     }
+
+    // After run() over a piece that is not the last: it ended inside <sheetData>, at the
+    // depth of rows, as the next piece takes it up.
+    bool endedInSheetData() const { return inSheetData_ && r_.depth() == 2; }
+    // A piece that starts at a row: it is inside <sheetData> from its first byte.
+    void startInSheetData() { inSheetData_ = true; }
+    // The cells the part's <dimension> announces, 0 without one.
+    std::uint64_t dimensionCells() const { return dimensionCells_; }
 
 private:
     [[noreturn]] void corrupt(const std::string& what) const {
@@ -83,6 +102,7 @@ private:
             !parseCellRef(ref.substr(colon + 1), r2, c2) || r2 < r1 || c2 < c1)
             return;
         const std::uint64_t area = std::uint64_t(r2 - r1 + 1) * (c2 - c1 + 1);
+        dimensionCells_ = area;
         sheet_.reserve(static_cast<std::size_t>(std::min({area, xmlSize_ / 16, limits::kMaxCellsPerSheet})));
     }
 
@@ -279,6 +299,8 @@ private:
     Sheet& sheet_;
     std::uint64_t xmlSize_;
     bool ownContentSeen_ = false;
+    bool inSheetData_ = false;
+    std::uint64_t dimensionCells_ = 0;
     bool* contentSeen_;  // anything kept yet: a cell, a row or column format
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
     std::string_view value_;
@@ -308,22 +330,279 @@ void readWorksheet(std::string_view xml, const std::string& part, SheetContext& 
     SheetParser(xml::XmlReader(xml, context.path, part), xml.size(), part, context, builder).run();
 }
 
-void readWorksheet(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part,
-                   SheetContext& context, Sheet& sheet) {
+namespace {
+
+bool nameChar(char c) { return c != ' ' && c != '>' && c != '/' && c != '\t' && c != '\n' && c != '\r'; }
+
+// What cutting a sheet part into pieces needs, found in its first bytes: the qualified
+// names of the root and of <sheetData>, the start tag of a row, and where the rows begin.
+struct PartShape {
+    std::string root, sheetData, rowTag;
+    std::size_t rowsFrom = 0;
+};
+
+std::optional<PartShape> findShape(std::string_view xml) {
+    PartShape s;
+    std::size_t p = 0;
+    for (;;) {  // the root: the first start tag after the prolog
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p + 1 >= xml.size()) return std::nullopt;
+        if (xml[p + 1] == '?') {
+            p = xml.find("?>", p);
+        } else if (xml.compare(p, 4, "<!--") == 0) {
+            p = xml.find("-->", p);
+        } else if (xml[p + 1] == '!') {
+            return std::nullopt;
+        } else {
+            break;
+        }
+        if (p == std::string_view::npos) return std::nullopt;
+    }
+    std::size_t e = p + 1;
+    while (e < xml.size() && nameChar(xml[e])) ++e;
+    s.root = xml.substr(p + 1, e - p - 1);
+    const auto rootColon = s.root.rfind(':');
+    const std::string prefix = rootColon == std::string::npos ? std::string() : s.root.substr(0, rootColon + 1);
+    const std::string dataTag = "<" + prefix + "sheetData";
+    const auto data = xml.find(dataTag, e);
+    if (data == std::string_view::npos || data + dataTag.size() >= xml.size() || xml[data + dataTag.size()] != '>')
+        return std::nullopt;
+    s.sheetData = dataTag.substr(1);
+    s.rowTag = "<" + prefix + "row ";
+    s.rowsFrom = data + dataTag.size() + 1;
+    return s;
+}
+
+// The start of the first row from `from` on that carries its own number, so that the
+// piece starting there needs nothing from the one before; npos when there is none.
+std::size_t findCut(std::string_view xml, std::size_t from, const std::string& rowTag) {
+    for (std::size_t row = xml.find(rowTag, from); row != std::string_view::npos; row = xml.find(rowTag, row + 1)) {
+        const auto close = xml.find('>', row);
+        if (close == std::string_view::npos) return std::string_view::npos;
+        const std::string_view tag = xml.substr(row, close - row);
+        if (tag.find(" r=\"") != std::string_view::npos || tag.find(" r='") != std::string_view::npos) return row;
+    }
+    return std::string_view::npos;
+}
+
+// One piece of a part, parsed on a thread of its own into a sheet, texts and count of its
+// own; the reader then appends it to the sheet in order.
+struct Piece {
+    std::string xml;
+    bool first = false, last = false;
+    Sheet sheet;
+    StringPool texts;
+    std::uint64_t cells = 0, dimensionCells = 0;
+    bool content = false, fits = false;
+};
+
+void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, const SheetContext& ctx) {
+    WorkbookCells own{0, ctx.workbookCells ? ctx.workbookCells->watch : nullptr};
+    SheetContext pieceCtx{ctx.path, piece.texts, ctx.styles, ctx.date1904, &own, ctx.pieceBytes};
+    SheetBuilder b(piece.sheet, ctx.path, part, &own);
+    try {
+        xml::XmlReader reader = piece.first ? xml::XmlReader(piece.xml, ctx.path, part)
+                                            : xml::XmlReader(piece.xml, ctx.path, part, 0, {shape.root, shape.sheetData});
+        if (!piece.last) reader.allowOpenEnd(2);  // inside the root and <sheetData>
+        SheetParser p(std::move(reader), 0, part, pieceCtx, b, &piece.content);
+        if (!piece.first) p.startInSheetData();
+        p.run(false);
+        piece.fits = piece.last || p.endedInSheetData();
+        piece.dimensionCells = p.dimensionCells();
+    } catch (const OpenError&) {
+        piece.fits = false;  // read again in one pass, which gives the failure its place
+    }
+    piece.cells = b.cells();
+}
+
+// Appends a piece to the sheet being built, as one pass would have read it.
+void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
+    Sheet& sheet = into.sheet();
+    into.adopt(piece.cells);
+    const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
+    for (std::uint32_t k = 0; k < piece.texts.size(); ++k) {
+        if (const auto* runs = piece.texts.runs(k)) ctx.texts.addRich(piece.texts.get(k), *runs);
+        else ctx.texts.add(piece.texts.get(k));
+    }
+    for (Cell cell : piece.sheet.cellsForUpdate()) {
+        if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
+            cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
+        into.addTaken(cell);
+    }
+    for (const auto& r : piece.sheet.rows()) sheet.addRow(r);
+    for (const auto& c : piece.sheet.cols()) sheet.addCols(c);
+    sheet.merged.insert(sheet.merged.end(), piece.sheet.merged.begin(), piece.sheet.merged.end());
+    if (piece.sheet.defaultColWidth) sheet.defaultColWidth = piece.sheet.defaultColWidth;
+    if (piece.sheet.defaultRowHeight) sheet.defaultRowHeight = piece.sheet.defaultRowHeight;
+    piece.sheet.clearKeepingRoom();
+    piece.texts.clearKeepingRoom();
+}
+
+[[noreturn]] void nothingInFirstBytes(const SheetContext& ctx, const std::string& part) {
+    throw OpenError(OpenFailure::TooLarge, ctx.path,
+                    part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
+}
+
+// One pass over the part as it comes, held to the bytes before its first content.
+void readInOnePass(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part, SheetContext& ctx,
+                   Sheet& sheet) {
     bool contentSeen = false;
     std::uint64_t fed = 0;
     auto bounded = [&, feed = std::move(feed)](char* out, std::size_t n) {
         const std::size_t got = feed(out, n);
         fed += got;
-        if (!contentSeen && fed > limits::kMaxBytesBeforeContent)
-            throw OpenError(OpenFailure::TooLarge, context.path,
-                            part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
+        if (!contentSeen && fed > limits::kMaxBytesBeforeContent) nothingInFirstBytes(ctx, part);
         return got;
     };
-    SheetBuilder builder(sheet, context.path, part, context.workbookCells);
-    SheetParser(xml::XmlReader(std::move(bounded), context.path, part, xml::BadReference::Refuse), statedSize, part,
-                context, builder, &contentSeen)
+    SheetBuilder builder(sheet, ctx.path, part, ctx.workbookCells);
+    SheetParser(xml::XmlReader(std::move(bounded), ctx.path, part, xml::BadReference::Refuse), statedSize, part, ctx,
+                builder, &contentSeen)
         .run();
+}
+
+// Reads pieces of ctx.pieceBytes cut at row starts on threads of their own while the next
+// piece comes in: parsing takes longer than inflating, so two parsers keep up with one
+// inflater. False when the part has not the shape for it, or its pieces did not fit
+// together (a cut inside a comment, a broken part): the caller then reads it again in one
+// pass, which also gives a broken part its authoritative error. `buffered` then holds
+// what was taken from the feed and not yet read, when nothing was appended yet.
+bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, const std::string& part,
+                  SheetContext& ctx, Sheet& sheet, std::string& buffered) {
+    constexpr std::size_t kInFlight = 2;
+    std::string pending;
+    bool ended = false;
+    auto fill = [&](std::size_t atLeast) {
+        while (!ended && pending.size() < atLeast) {
+            const std::size_t old = pending.size();
+            pending.resize(old + (1u << 20));
+            const std::size_t n = feed(pending.data() + old, 1u << 20);
+            pending.resize(old + n);
+            if (n == 0) ended = true;
+        }
+    };
+    fill(ctx.pieceBytes);
+    const std::optional<PartShape> shape = findShape(pending);
+    if (!shape || (ended && pending.size() < ctx.pieceBytes)) {
+        buffered = std::move(pending);
+        return false;
+    }
+
+    const std::uint64_t countBefore = ctx.workbookCells ? ctx.workbookCells->count : 0;
+    SheetBuilder into(sheet, ctx.path, part, ctx.workbookCells);
+    struct InFlight {
+        std::unique_ptr<Piece> piece;
+        std::future<void> parsed;  // after the piece: waited for before it goes
+    };
+    std::deque<InFlight> inFlight;
+    // Pieces read go round again, with the room their bytes, cells and texts took: a part
+    // then costs no memory that is freed and taken again piece after piece.
+    std::vector<std::unique_ptr<Piece>> spare;
+    bool first = true, fits = true, content = false;
+    auto takeOldest = [&] {
+        InFlight f = std::move(inFlight.front());
+        inFlight.pop_front();
+        f.parsed.get();
+        Piece& piece = *f.piece;
+        if (!piece.fits) fits = false;
+        if (!fits) return;
+        if (piece.first && piece.dimensionCells)
+            sheet.reserve(static_cast<std::size_t>(
+                std::min({piece.dimensionCells, statedSize / 16, limits::kMaxCellsPerSheet})));
+        content = content || piece.content;
+        appendPiece(piece, ctx, into);
+        piece.cells = piece.dimensionCells = 0;
+        piece.content = piece.fits = piece.first = piece.last = false;
+        spare.push_back(std::move(f.piece));
+    };
+    std::uint64_t taken = 0;
+    while (fits) {
+        fill(ctx.pieceBytes);
+        std::size_t cut = std::string::npos;
+        if (!ended || pending.size() > ctx.pieceBytes)
+            cut = findCut(pending, std::max<std::size_t>(first ? shape->rowsFrom : 1, ctx.pieceBytes / 2), shape->rowTag);
+        if (cut == std::string::npos && !ended) {
+            // A row longer than a piece: more comes in, up to where a piece must stop.
+            if (pending.size() >= limits::kMaxBytesBeforeContent) {
+                fits = false;
+                break;
+            }
+            fill(pending.size() + ctx.pieceBytes);
+            continue;
+        }
+        std::unique_ptr<Piece> piece;
+        if (spare.empty()) {
+            piece = std::make_unique<Piece>();
+        } else {
+            piece = std::move(spare.back());
+            spare.pop_back();
+        }
+        piece->first = first;
+        piece->last = cut == std::string::npos;
+        if (piece->last) {
+            piece->xml.swap(pending);
+            pending.clear();
+        } else {
+            piece->xml.assign(pending, 0, cut);
+            pending.erase(0, cut);
+        }
+        taken += piece->xml.size();
+        if (!content && taken > limits::kMaxBytesBeforeContent) {
+            // no piece read so far held anything: judged on what has been parsed
+            while (!inFlight.empty()) takeOldest();
+            if (!content) nothingInFirstBytes(ctx, part);
+        }
+        first = false;
+        const bool last = piece->last;
+        Piece& ref = *piece;
+        inFlight.push_back({std::move(piece), backgroundTask([&ref, &shape, &part, &ctx] { parsePiece(ref, *shape, part, ctx); })});
+        while (inFlight.size() >= kInFlight || (last && !inFlight.empty())) takeOldest();
+        if (last) break;
+    }
+    while (!inFlight.empty()) takeOldest();
+    if (!fits) {
+        if (ctx.workbookCells) ctx.workbookCells->count = countBefore;
+        return false;
+    }
+    sheet.finish();
+    return true;
+}
+
+}  // namespace
+
+void readWorksheet(xml::XmlReader::Feed feed, const std::function<xml::XmlReader::Feed()>& reopen,
+                   std::uint64_t statedSize, const std::string& part, SheetContext& context, Sheet& sheet) {
+    std::string buffered;
+    if (statedSize >= context.pieceBytes) {
+        const std::string name = sheet.name;
+        const SheetKind kind = sheet.kind;
+        const bool hidden = sheet.hidden;
+        if (readInPieces(feed, statedSize, part, context, sheet, buffered)) return;
+        if (buffered.empty()) {
+            // Start again from nothing: what the pieces added is dropped.
+            sheet = Sheet();
+            sheet.name = name;
+            sheet.kind = kind;
+            sheet.hidden = hidden;
+            feed = reopen();
+        }
+    }
+    if (buffered.empty()) {
+        readInOnePass(std::move(feed), statedSize, part, context, sheet);
+        return;
+    }
+    // What was taken to look at the part's shape comes first, then the rest.
+    std::size_t used = 0;
+    readInOnePass(
+        [&](char* out, std::size_t n) {
+            if (used < buffered.size()) {
+                const std::size_t k = std::min(n, buffered.size() - used);
+                std::memcpy(out, buffered.data() + used, k);
+                used += k;
+                return k;
+            }
+            return feed(out, n);
+        },
+        statedSize, part, context, sheet);
 }
 
 }  // namespace soronea::excel::xlsx

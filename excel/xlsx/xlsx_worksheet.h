@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct SheetContext {
     const StyleTable& styles;
     bool date1904 = false;
     WorkbookCells* workbookCells = nullptr;  // running total, bounded across sheets
+    // A part fed from this size on is parsed in pieces of about this size on two threads.
+    std::size_t pieceBytes = 2u << 20;
 };
 
 // Reads the cells, row formats and column formats of a worksheet, macro sheet or
@@ -33,10 +36,11 @@ struct SheetContext {
 // past the cell bounds.
 void readWorksheet(std::string_view xml, const std::string& part, SheetContext& context, Sheet& sheet);
 // The same for a part fed as it inflates (UTF-8 as it stands), whose inflated size is
-// `statedSize` where the package tells it (0 otherwise). TooLarge also when the part
-// holds nothing in its first kMaxBytesBeforeContent bytes.
-void readWorksheet(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part,
-                   SheetContext& context, Sheet& sheet);
+// `statedSize` where the package tells it (0 otherwise). `reopen` feeds the part again
+// from its start, for the rare part that must be read again in one pass. TooLarge also
+// when the part holds nothing in its first kMaxBytesBeforeContent bytes.
+void readWorksheet(xml::XmlReader::Feed feed, const std::function<xml::XmlReader::Feed()>& reopen,
+                   std::uint64_t statedSize, const std::string& part, SheetContext& context, Sheet& sheet);
 
 // Gives the text cells of `sheet` their final index in the workbook's pool: a shared
 // string item i is sharedBase + sharedStrings[i]; an own text k is ownBase + k. Corrupt

@@ -35,6 +35,14 @@ XmlReader::XmlReader(Feed feed, const std::string& path, const std::string& part
     if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
 }
 
+XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
+                     const std::vector<std::string_view>& open)
+    : XmlReader(doc, path, partName) {
+    pos_ = std::min(start, doc.size());
+    for (const auto q : open) push(q);
+    seenRoot_ = true;
+}
+
 void XmlReader::fail(const std::string& what) const {
     throw OpenError(OpenFailure::Corrupt, path_, part_ + ": " + what + " at byte " + std::to_string(partOffset()));
 }
@@ -144,7 +152,7 @@ XmlReader::Event XmlReader::next() {
     for (;;) {
         if (feed_) completeToken();
         if (pos_ >= doc_.size()) {
-            if (!stack_.empty()) fail("unexpected end of XML");
+            if (stack_.size() != openEndDepth_) fail("unexpected end of XML");
             if (!seenRoot_) fail("no root element");
             return Event::Eof;
         }

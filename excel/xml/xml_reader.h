@@ -27,6 +27,15 @@ public:
     // A fed part: what it hands out lives until the next call, as views into a window
     // that moves on as the part is read.
     XmlReader(Feed feed, const std::string& path, const std::string& partName, BadReference references);
+    // Resumes inside a part at byte `start`, as if the elements `open` (qualified names,
+    // outermost first) had just been started: for reading pieces of one part at once. The
+    // caller makes sure `start` is where a start tag begins.
+    XmlReader(std::string_view doc, const std::string& path, const std::string& partName, std::size_t start,
+              const std::vector<std::string_view>& open);
+    // The end of `doc` may leave exactly `depth` elements open (`doc` is a piece of a
+    // part); any other depth there is still malformed.
+    void allowOpenEnd(std::size_t depth) { openEndDepth_ = depth; }
+
     Event next();
     // The local name (no prefix) of the element of the last Start or End.
     std::string_view name() const { return local_; }
@@ -130,6 +139,7 @@ private:
     bool selfClosing_ = false;
     bool pendingEnd_ = false;
     bool seenRoot_ = false;
+    std::size_t openEndDepth_ = 0;
 };
 
 }  // namespace soronea::excel::xml

@@ -9,7 +9,7 @@ namespace {
 // A chunk is large enough that handing it over costs nothing next to inflating it; the
 // queue is short enough that a sheet part of any size holds only a few of them.
 constexpr std::size_t kChunkBytes = 1u << 20;
-constexpr std::size_t kQueuedChunks = 4;
+constexpr std::size_t kQueuedChunks = 2;
 
 struct Quit {};
 }  // namespace
@@ -42,6 +42,14 @@ void InflatePipe::push(Chunk chunk) {
     changed_.notify_all();
 }
 
+std::string InflatePipe::spare() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return {};
+    std::string s = std::move(spares_.back());
+    spares_.pop_back();
+    return s;
+}
+
 InflatePipe::Chunk InflatePipe::pop() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return !queue_.empty(); });
@@ -60,6 +68,7 @@ void InflatePipe::inflateAll() {
                 const auto entry = zip.open(part);
                 for (;;) {
                     Chunk chunk;
+                    chunk.bytes = spare();
                     chunk.bytes.resize(kChunkBytes);
                     std::size_t got = 0;
                     while (got < kChunkBytes) {
@@ -110,6 +119,12 @@ std::size_t InflatePipe::read(char* out, std::size_t n) {
         return got;
     }
     while (frontUsed_ == front_.bytes.size()) {
+        if (front_.bytes.capacity() >= kChunkBytes) {
+            // Its memory serves a chunk to come: buffers go round instead of being
+            // allocated and freed a megabyte at a time on two threads.
+            std::lock_guard lock(mutex_);
+            if (spares_.size() < kQueuedChunks) spares_.push_back(std::move(front_.bytes));
+        }
         front_ = pop();
         frontUsed_ = 0;
         if (front_.failure) {

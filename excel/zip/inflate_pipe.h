@@ -41,6 +41,7 @@ private:
     void inflateAll();
     void push(Chunk chunk);
     Chunk pop();
+    std::string spare();
 
     const Source& source_;
     const std::vector<std::string> parts_;
@@ -53,6 +54,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Chunk> queue_;
+    std::vector<std::string> spares_;  // emptied chunks, for the worker to fill again
     bool quit_ = false;
     std::thread worker_;
 

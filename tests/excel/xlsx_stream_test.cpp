@@ -1,7 +1,7 @@
-// Sheet parts are parsed as they inflate, through a window that moves on. Whatever the
-// shape of the part and however the bytes come in, that must give exactly what one pass
-// over the whole part gives: the same cells, texts, row and column formats, and the same
-// failure for a broken part.
+// Sheet parts are parsed as they inflate, through a window that moves on, and big ones in
+// pieces cut at rows on several threads. Whatever the shape of the part and however the
+// bytes come in, that must give exactly what one pass over the whole part gives: the same
+// cells, texts, row and column formats, and the same failure for a broken part.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +27,15 @@ struct Result {
     std::string text;  // everything read, one line per item
 };
 
-// pieces 0: the part whole; otherwise fed that many bytes at a time.
-Result read(const std::string& xml, std::size_t pieces) {
+// pieces 0: the part whole; otherwise fed that many bytes at a time, and parsed in pieces
+// of `parsePieces` bytes on threads of their own when the part is at least that long.
+Result read(const std::string& xml, std::size_t pieces, std::size_t parsePieces = std::size_t(1) << 40) {
     const std::string path = "split.xlsx";
     StyleTable styles;
     styles.formats.resize(4);
     StringPool texts;
     WorkbookCells cells;
-    xlsx::SheetContext ctx{path, texts, styles, false, &cells};
+    xlsx::SheetContext ctx{path, texts, styles, false, &cells, parsePieces};
     Sheet sheet;
     Result r;
     try {
@@ -43,14 +44,17 @@ Result read(const std::string& xml, std::size_t pieces) {
             xlsx::readWorksheet(std::string_view(xml), part, ctx, sheet);
         } else {
             std::size_t at = 0;
-            xlsx::readWorksheet(
-                [&](char* out, std::size_t n) {
-                    const std::size_t k = std::min({n, pieces, xml.size() - at});
-                    std::memcpy(out, xml.data() + at, k);
-                    at += k;
-                    return k;
-                },
-                xml.size(), part, ctx, sheet);
+            auto feed = [&](char* out, std::size_t n) {
+                const std::size_t k = std::min({n, pieces, xml.size() - at});
+                std::memcpy(out, xml.data() + at, k);
+                at += k;
+                return k;
+            };
+            auto reopen = [&]() -> xml::XmlReader::Feed {
+                at = 0;
+                return feed;
+            };
+            xlsx::readWorksheet(feed, reopen, xml.size(), part, ctx, sheet);
         }
     } catch (const OpenError& e) {
         r.failure = e.failure();
@@ -153,6 +157,13 @@ TEST(XlsxStream, FedPiecesReadExactlyAsOnePass) {
             EXPECT_EQ(fed.failure, whole.failure);
             EXPECT_TRUE(fed.text == whole.text) << firstDifference(fed.text, whole.text);
         }
+        // Parsed in pieces on several threads, cut at rows all through the part.
+        for (const std::size_t parsePieces : {std::size_t(600), std::size_t(5000), std::size_t(100000)}) {
+            SCOPED_TRACE("parsed in pieces of " + std::to_string(parsePieces));
+            const Result pieced = read(c.xml, 4096, parsePieces);
+            EXPECT_EQ(pieced.failure, whole.failure);
+            EXPECT_TRUE(pieced.text == whole.text) << firstDifference(pieced.text, whole.text);
+        }
     }
     EXPECT_GT(read(sheet(rows("", 1, 12000)), 7).text.size(), 12000u * 4 * 8);
 }
@@ -179,5 +190,8 @@ TEST(XlsxStream, DamagedPartsFedInPiecesAgreeWithOnePass) {
         const Result fed = read(xml, 1 + rng() % 64);
         ASSERT_EQ(fed.failure, whole.failure) << xml;
         ASSERT_TRUE(fed.text == whole.text) << firstDifference(fed.text, whole.text) << "\n" << xml;
+        const Result pieced = read(xml, 4096, 300 + rng() % 3000);
+        ASSERT_EQ(pieced.failure, whole.failure) << xml;
+        ASSERT_TRUE(pieced.text == whole.text) << firstDifference(pieced.text, whole.text) << "\n" << xml;
     }
 }
