@@ -21,8 +21,9 @@ using namespace soronea::test;
 namespace {
 
 // The header row included. Under AddressSanitizer every line of the dump costs several
-// times as much, and CI's two cores would take minutes over the full ledger: there it is
-// cut to 1.2 million cells, which still takes every path; the plain build opens the full one.
+// times as much, and CI's two cores would take a minute and a half over the full ledger:
+// there it is cut to 1.2 million cells, which still takes every path; the plain build
+// opens the full one.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint32_t kRows = 40000;
 #else
