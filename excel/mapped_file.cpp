@@ -68,3 +68,17 @@ SourceStamp MappedFile::stamp() const {
 }
 
 }  // namespace soronea::excel
+
+namespace soronea::excel {
+
+void letGoOfPagesRead(const Source& source) {
+    if (!source.mapped || source.bytes.empty()) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(source.bytes.data());
+    const std::uintptr_t from = (begin + page - 1) / page * page;
+    const std::uintptr_t to = (begin + source.bytes.size()) / page * page;
+    // Private and never written: the pages come back from the file as they were.
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace soronea::excel

@@ -20,7 +20,14 @@ struct Source {
     std::string path;
     std::span<const unsigned char> bytes;
     ReadWatch* watch = nullptr;
+    // The bytes are a read-only mapping of the file: pages already read may be let go.
+    bool mapped = false;
 };
+
+// Lets go of the pages of a mapped source that were read, which the system reads again
+// from its cache should they be needed: a big file being read then costs the memory of
+// what it becomes, not that and its own size too. Nothing for bytes held in memory.
+void letGoOfPagesRead(const Source& source);
 
 // A regular file mapped read-only into memory. Anything else (a FIFO, a device, a
 // folder) is refused before it is opened for reading, so that nothing blocks. The file
@@ -32,7 +39,7 @@ public:
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
-    Source source() const { return Source{path_, {bytes(), size_}}; }
+    Source source() const { return Source{path_, {bytes(), size_}, nullptr, true}; }
 
     // False once the file shrank under the mapping: what was read is not the file.
     bool intact() const;

@@ -25,6 +25,9 @@ using xlsx::Relationship;
 using xlsx::firstOfType;
 using xlsx::relTypeIs;
 
+// Sheet parts that together inflate to this much get room for their texts at once.
+constexpr std::uint64_t kReserveTextsFrom = 64u << 20;
+
 // One sheet part as its parser takes it from the pipe: as it inflates, or, when its first
 // bytes show another encoding than UTF-8, whole and converted.
 class SheetPartFeed {
@@ -129,6 +132,14 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     };
 
     StringPool ownTexts;
+    // Room for the texts the sheet parts may hold, taken once: growing the pool by copies
+    // would hold a big workbook's texts twice at its peak, while room never written to
+    // costs no memory.
+    std::uint64_t partBytes = 0;
+    for (const std::string& part : parts)
+        if (!part.empty()) partBytes += package.statedSize(part);
+    if (partBytes >= kReserveTextsFrom)
+        ownTexts.reserve(static_cast<std::size_t>(partBytes / 32), static_cast<std::size_t>(partBytes / 2));
     WorkbookCells workbookCells{0, source.watch};
     xlsx::SheetContext context{source.path, ownTexts, data->styles, book.date1904, &workbookCells};
     for (std::size_t i = 0; i < parts.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "excel/cell_reference.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/repeated_texts.h"
 #include "excel/serial_date.h"
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
@@ -43,7 +44,7 @@ public:
     SheetParser(xml::XmlReader reader, std::uint64_t xmlSize, const std::string& part, SheetContext& ctx,
                 SheetBuilder& sheet, bool* contentSeen = nullptr)
         : r_(std::move(reader)), part_(part), ctx_(ctx), b_(sheet), sheet_(sheet.sheet()), xmlSize_(xmlSize),
-          contentSeen_(contentSeen ? contentSeen : &ownContentSeen_) {}
+          contentSeen_(contentSeen ? contentSeen : &ownContentSeen_), texts_(ctx.texts) {}
 
     // Reads to the end of the part (or of a piece of it) and, unless told not to,
     // finishes the sheet.
@@ -224,7 +225,7 @@ private:
             if (hasInline) {
                 cell.kind = ValueKind::Text;
                 checkLength(cell, text_);
-                cell.string = kOwnText | (runs_.empty() ? ctx_.texts.add(text_) : ctx_.texts.addRich(text_, runs_));
+                cell.string = kOwnText | (runs_.empty() ? texts_.add(text_) : ctx_.texts.addRich(text_, runs_));
             } else if (hasValue) {
                 setText(cell);
             }
@@ -280,7 +281,7 @@ private:
         cell.kind = ValueKind::Text;
         const std::string_view text = decodeEscapes(value_, escapeBuf_);
         checkLength(cell, text);
-        cell.string = kOwnText | ctx_.texts.add(text);
+        cell.string = kOwnText | texts_.add(text);
     }
 
     void checkLength(const Cell& cell, std::string_view text) const { b_.requireText(text.size(), cell.row, cell.col); }
@@ -302,6 +303,7 @@ private:
     bool inSheetData_ = false;
     std::uint64_t dimensionCells_ = 0;
     bool* contentSeen_;  // anything kept yet: a cell, a row or column format
+    RepeatedTexts texts_;  // plain texts, into ctx_.texts
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
     std::string_view value_;
     std::string valueBuf_, typeBuf_, text_, escapeBuf_;

@@ -10,6 +10,8 @@ namespace {
 // queue is short enough that a sheet part of any size holds only a few of them.
 constexpr std::size_t kChunkBytes = 1u << 20;
 constexpr std::size_t kQueuedChunks = 2;
+// How much is inflated between letting go of the file's pages read so far.
+constexpr std::uint64_t kLetGoEvery = 16u << 20;
 
 struct Quit {};
 }  // namespace
@@ -64,6 +66,7 @@ void InflatePipe::inflateAll() {
     try {
         try {
             ZipArchive zip(source_);
+            std::uint64_t sinceLetGo = 0;
             for (const std::string& part : parts_) {
                 const auto entry = zip.open(part);
                 for (;;) {
@@ -78,6 +81,10 @@ void InflatePipe::inflateAll() {
                     }
                     chunk.bytes.resize(got);
                     const bool last = got < kChunkBytes;
+                    if ((sinceLetGo += got) >= kLetGoEvery) {
+                        letGoOfPagesRead(source_);
+                        sinceLetGo = 0;
+                    }
                     if (got > 0) push(std::move(chunk));
                     if (last) break;
                 }
