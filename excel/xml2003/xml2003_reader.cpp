@@ -22,16 +22,23 @@ const std::string kPart = "XML spreadsheet";
 
 // The whole file is one XML document: bounded like one package part, made UTF-8, and
 // read keeping references XML does not define as written, as the office suite's readers
-// of the format do with the HTML entities that business systems put into it.
+// of the format do with the HTML entities that business systems put into it. A file in
+// UTF-8 already is read where it lies: a copy would double what a gigabyte file costs.
 struct Document {
-    std::string text;
-    Document(const Source& source) {
+    std::string converted;
+    std::string_view text;
+    explicit Document(const Source& source) {
         if (source.bytes.size() > limits::kMaxPartBytes)
             throw OpenError(OpenFailure::TooLarge, source.path,
                             "XML spreadsheet of " + std::to_string(source.bytes.size()) + " bytes");
-        text.assign(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
-        xml::toUtf8(text, source.path, kPart);
+        text = std::string_view(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
+        if (xml::parsesAsItStands(text.substr(0, xml::kEncodingHead))) return;
+        converted.assign(text);
+        xml::toUtf8(converted, source.path, kPart);
+        text = converted;
     }
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 };
 
 XmlReader openReader(const Document& doc, const Source& source) {

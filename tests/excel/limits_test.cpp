@@ -849,11 +849,10 @@ std::vector<std::string> each(const std::vector<Grid>& grids, std::string (*shee
 std::string xlsBook(bool past) { return ole2(workbookStream(each(bookGrids(kXlsSheet, past), xlsGrid))); }
 
 // Besides the cells, what a reader holds whole while it reads them (in MB): an OLE2 stream,
-// an .xlsb sheet part, the text of an XML document. An .xlsx sheet is streamed.
+// an .xlsb sheet part. An .xlsx sheet is streamed, a text file read where it lies.
 const Cost kSheetCost = cellsCost(kSheetCells, 0), kBookCost = cellsCost(kBookCells, 0);
 const Cost kXlsSheetCost = cellsCost(kSheetCells, 100), kXlsBookCost = cellsCost(kBookCells, 200);
 const Cost kXlsbSheetCost = cellsCost(kSheetCells, 200), kXlsbBookCost = cellsCost(kBookCells, 200);
-const Cost kXmlSsSheetCost = cellsCost(kSheetCells, 130), kXmlSsBookCost = cellsCost(kBookCells, 260);
 
 const Bound kBounds[] = {
     {"CsvFileSize", "book.csv", [] { return std::string(kPart, '\n'); },
@@ -941,9 +940,9 @@ const Bound kBounds[] = {
     {"XmlSpreadsheetFileSize", "book.xml", [] { return xmlSsOfSize(kPart); }, [] { return xmlSsOfSize(kPart + 1); },
      OpenFailure::TooLarge},
     {"XmlSpreadsheetCellsPerSheet", "book.xml", [] { return xmlSsGrids({kSheet}); },
-     [] { return xmlSsGrids({kPastSheet}); }, OpenFailure::TooLarge, kXmlSsSheetCost},
+     [] { return xmlSsGrids({kPastSheet}); }, OpenFailure::TooLarge, kSheetCost},
     {"XmlSpreadsheetCellsPerWorkbook", "book.xml", [] { return xmlSsGrids(bookGrids(kSheet, false)); },
-     [] { return xmlSsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kXmlSsBookCost, true},
+     [] { return xmlSsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kBookCost, true},
     {"XmlSpreadsheetSheets", "book.xml", [] { return xmlSsSheets(limits::kMaxSheets); },
      [] { return xmlSsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XmlSpreadsheetStringLength", "book.xml", [] { return xmlSsString(limits::kMaxStringBytes); },
