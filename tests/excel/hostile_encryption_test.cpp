@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
+#include <nettle/pbkdf2.h>
+#include <nettle/sha2.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "excel/crypto/block_cipher.h"
 #include "excel/crypto/ooxml_encrypt.h"
 #include "excel/crypto/password_list.h"
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/workbook_reader.h"
+#include "excel/limits.h"
 #include "excel/xls/ole_container.h"
 #include "tests/support/corpus.h"
 #include "tests/support/protected_fixtures.h"
+#include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
 namespace fs = std::filesystem;
@@ -55,7 +61,110 @@ OpenError refusal(const Streams& st) {
     return OpenError(OpenFailure::NotFound, path.string(), "opened");
 }
 
+std::string base64(const std::string& bytes) {
+    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        std::uint32_t v = std::uint32_t(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+        for (int k = 0; k < 4; ++k)
+            out += i + std::size_t(k) <= bytes.size() ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+std::string sha256Of(std::string_view bytes) {
+    sha256_ctx c;
+    sha256_init(&c);
+    sha256_update(&c, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+    std::string d(SHA256_DIGEST_SIZE, '\0');
+    sha256_digest(&c, d.size(), reinterpret_cast<std::uint8_t*>(d.data()));
+    return d;
+}
+
+// An OpenDocument package whose content.xml, `bytes` long (one cell, then spaces), is
+// deflated and encrypted with "pw" as the office suite does it: AES-256-CBC under a PBKDF2
+// key of the SHA-256 of the password, with a SHA-256 checksum of its first KiB.
+std::string encryptedOds(std::uint64_t bytes) {
+    std::string content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content"
+        " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+        " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+        " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\"><office:body>"
+        "<office:spreadsheet><table:table table:name=\"S1\"><table:table-row><table:table-cell"
+        " office:value-type=\"float\" office:value=\"7\"/></table:table-row></table:table></office:spreadsheet>"
+        "</office:body>";
+    const std::string tail = "</office:document-content>";
+    content.append(bytes - content.size() - tail.size(), ' ');
+    content += tail;
+
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string deflated(deflateBound(&z, content.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(content.data());
+    z.avail_in = static_cast<uInt>(content.size());
+    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    z.avail_out = static_cast<uInt>(deflated.size());
+    deflate(&z, Z_FINISH);
+    deflated.resize(deflated.size() - z.avail_out);
+    deflateEnd(&z);
+
+    const std::string salt(16, 's'), iv(16, 'i'), start = sha256Of("pw");
+    std::string key(32, '\0');
+    pbkdf2_hmac_sha1(start.size(), reinterpret_cast<const std::uint8_t*>(start.data()), 1, salt.size(),
+                     reinterpret_cast<const std::uint8_t*>(salt.data()), key.size(),
+                     reinterpret_cast<std::uint8_t*>(key.data()));
+    const std::string checksum = sha256Of(std::string_view(deflated).substr(0, 1024));
+    std::string sealed = deflated;
+    sealed.append(16 - sealed.size() % 16, static_cast<char>(16 - sealed.size() % 16));
+    crypto::BlockCipher::make(crypto::CipherAlgorithm::Aes,
+                              std::span(reinterpret_cast<const unsigned char*>(key.data()), key.size()))
+        ->cbcEncrypt(std::span(reinterpret_cast<const unsigned char*>(iv.data()), iv.size()),
+                     reinterpret_cast<unsigned char*>(sealed.data()), sealed.size());
+
+    const std::string ns = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+    const std::string manifest =
+        "<manifest:manifest xmlns:manifest=\"" + ns + "\"><manifest:file-entry manifest:full-path=\"/\""
+        " manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/><manifest:file-entry"
+        " manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\" manifest:size=\"" +
+        std::to_string(content.size()) + "\"><manifest:encryption-data manifest:checksum-type=\"" + ns +
+        "#sha256-1k\" manifest:checksum=\"" + base64(checksum) +
+        "\"><manifest:algorithm manifest:algorithm-name=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\""
+        " manifest:initialisation-vector=\"" + base64(iv) +
+        "\"/><manifest:start-key-generation manifest:start-key-generation-name="
+        "\"http://www.w3.org/2000/09/xmldsig#sha256\" manifest:key-size=\"32\"/><manifest:key-derivation"
+        " manifest:key-derivation-name=\"PBKDF2\" manifest:key-size=\"32\" manifest:iteration-count=\"1\""
+        " manifest:salt=\"" + base64(salt) + "\"/></manifest:encryption-data></manifest:file-entry></manifest:manifest>";
+    return soronea::test::zipBytes({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                    {"META-INF/manifest.xml", manifest},
+                                    {"content.xml", sealed}});
+}
+
 }  // namespace
+
+// An encrypted part is inflated whole once decrypted: held to the ratio of a zip part, a
+// bomb of spaces is refused long before the part bound, while a small part of the same
+// shape opens.
+TEST(HostileEncryption, AnEncryptedOdsBombIsRefusedByItsRatio) {
+    auto open = [](std::uint64_t bytes) {
+        const std::string ods = encryptedOds(bytes);
+        crypto::PasswordList pw({crypto::Secret("pw")});
+        return readWorkbook(Source{"bomb.ods", {reinterpret_cast<const unsigned char*>(ods.data()), ods.size()}},
+                            OpenOptions{.passwords = &pw});
+    };
+    const auto small = open(limits::kRatioFreeBytes / 2);
+    ASSERT_EQ(small->sheets.size(), 1u);
+    ASSERT_NE(small->sheets[0]->find(1, 1), nullptr);
+    EXPECT_EQ(small->sheets[0]->find(1, 1)->number, 7);
+    try {
+        open(256u << 20);
+        ADD_FAILURE() << "a bomb of 256 MiB opened";
+    } catch (const OpenError& e) {
+        EXPECT_EQ(e.failure(), OpenFailure::TooLarge) << e.what();
+        EXPECT_NE(e.where().find("content.xml: inflates to more than 400 times"), std::string::npos) << e.where();
+    }
+}
 
 // Encryption parameters outside what the format allows or past the bounds, a package
 // smaller or larger than it states and a tampered integrity HMAC are each refused with
