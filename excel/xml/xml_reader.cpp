@@ -64,12 +64,19 @@ bool XmlReader::refill() {
     if (ended_) return false;
     // The window holds the token being completed whole: one that never ends would take
     // all the memory a streamed part was meant to spare.
-    if (!holding_ && end_ - std::min(pos_, end_) > limits::kMaxMarkupBytes)
-        throw OpenError(OpenFailure::TooLarge, path_,
-                        part_ + ": markup of more than " + std::to_string(limits::kMaxMarkupBytes) + " bytes at byte " +
-                            std::to_string(partOffset()));
-    if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
-    const std::size_t n = feed_(buffer_.data() + end_, kChunk);
+    // It is read up to one byte past the bound, so that a token of exactly the bound
+    // completes and one a byte longer is refused.
+    std::size_t want = kChunk;
+    if (!holding_) {
+        const std::size_t held = end_ - std::min(pos_, end_);
+        if (held > limits::kMaxMarkupBytes)
+            throw OpenError(OpenFailure::TooLarge, path_,
+                            part_ + ": markup of more than " + std::to_string(limits::kMaxMarkupBytes) +
+                                " bytes at byte " + std::to_string(partOffset()));
+        want = std::min<std::size_t>(want, limits::kMaxMarkupBytes + 1 - held);
+    }
+    if (buffer_.size() < end_ + want) buffer_.resize(end_ + want);
+    const std::size_t n = feed_(buffer_.data() + end_, want);
     end_ += n;
     doc_ = std::string_view(buffer_.data(), end_);
     if (n == 0) ended_ = true;
