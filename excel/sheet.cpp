@@ -7,6 +7,9 @@ namespace {
 bool before(const Cell& a, const Cell& b) {
     return a.row != b.row ? a.row < b.row : a.col < b.col;
 }
+// The allocator maps blocks of this size and more on their own, so that pages of their
+// capacity never written stay unmapped; smaller ones may sit on reused heap pages.
+constexpr std::size_t kShrinkBelow = (32u << 20) / sizeof(Cell);
 }  // namespace
 
 void Sheet::clearKeepingRoom() {
@@ -31,7 +34,9 @@ void Sheet::finish() {
         }
         cells_.resize(out);
     }
-    cells_.shrink_to_fit();
+    // Capacity past the last cell was never written, so it takes address space, not memory;
+    // copying a large sheet to give it back would hold its cells twice for a moment.
+    if (cells_.size() < kShrinkBelow) cells_.shrink_to_fit();
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
     std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
 

@@ -29,6 +29,8 @@ struct Cell {
     };
     Cell() : number(0) {}
 };
+// Two workbooks of the largest sheets a reader takes are held at once: a cell may not grow.
+static_assert(sizeof(Cell) <= 24);
 
 enum class SheetKind : std::uint8_t { Worksheet, Chartsheet, Macrosheet, Dialogsheet };
 
@@ -74,6 +76,7 @@ public:
     // duplicates and computes the extent. Nothing reads cells before finish().
     void addCell(const Cell& cell) { cells_.push_back(cell); }
     void reserve(std::size_t n) { cells_.reserve(n); }
+    std::size_t cellCapacity() const { return cells_.capacity(); }
     void addRow(const RowInfo& info) { rows_.push_back(info); }
     void addCols(const ColInfo& info) { cols_.push_back(info); }
     void finish();

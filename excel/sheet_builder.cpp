@@ -1,5 +1,7 @@
 #include "excel/sheet_builder.h"
 
+#include <algorithm>
+
 #include "excel/cell_reference.h"
 
 namespace soronea::excel {
@@ -23,7 +25,18 @@ bool SheetBuilder::tryTake(std::uint64_t n) {
     if (workbook_ && workbook_->count + n > limits::kMaxCellsPerWorkbook) return false;
     cells_ += n;
     if (workbook_) workbook_->count += n;
+    makeRoom(n);
     return true;
+}
+
+void SheetBuilder::makeRoom(std::uint64_t n) {
+    const std::uint64_t size = sheet_.cells().size(), capacity = sheet_.cellCapacity();
+    if (size + n <= capacity) return;
+    // Doubling as a vector would, but never past what the bounds still let the sheet take:
+    // capacity past them would never be used, and a sheet at its bound costs what its cells do.
+    std::uint64_t room = limits::kMaxCellsPerSheet - cells_;
+    if (workbook_) room = std::min(room, limits::kMaxCellsPerWorkbook - workbook_->count);
+    sheet_.reserve(static_cast<std::size_t>(std::min(std::max(2 * capacity, size + n), size + n + room)));
 }
 
 void SheetBuilder::take(std::uint64_t n) {

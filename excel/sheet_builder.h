@@ -95,6 +95,8 @@ public:
 private:
     [[noreturn]] void pastTheGrid(std::uint64_t row, std::uint64_t col) const;
     [[noreturn]] void tooMany(std::uint64_t n) const;
+    // Capacity in the sheet for n more cells, just counted.
+    void makeRoom(std::uint64_t n);
 
     Sheet& sheet_;
     const std::string& path_;

@@ -219,7 +219,7 @@ std::optional<SecureBytes> decryptEntry(const EncryptedEntry& x, const std::stri
     return data;
 }
 
-// Raw deflate as zip entries hold it, bounded by the part limit.
+// Raw deflate as zip entries hold it, bounded as zip parts are: by size and by inflate ratio.
 std::string inflated(const SecureBytes& deflated, const std::string& path, const std::string& name) {
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK) throw OpenError(OpenFailure::Corrupt, path, name + ": inflate");
@@ -234,9 +234,15 @@ std::string inflated(const SecureBytes& deflated, const std::string& path, const
         rc = inflate(&z, Z_NO_FLUSH);
         if (rc != Z_OK && rc != Z_STREAM_END) break;
         out.append(buf, sizeof buf - z.avail_out);
-        if (out.size() > limits::kMaxPartBytes) {
+        // A bomb is stopped by its ratio long before the part bound costs a gigabyte.
+        const bool pastRatio = out.size() >= limits::kRatioFreeBytes &&
+                               out.size() > deflated.size() * limits::kMaxInflateRatio;
+        if (out.size() > limits::kMaxPartBytes || pastRatio) {
             inflateEnd(&z);
-            throw OpenError(OpenFailure::TooLarge, path, name + ": inflated past the part bound");
+            throw OpenError(OpenFailure::TooLarge, path,
+                            name + (pastRatio ? ": inflates to more than " + std::to_string(limits::kMaxInflateRatio) +
+                                                    " times its size"
+                                              : ": inflated past the part bound"));
         }
         if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // cut off
     }

@@ -210,10 +210,11 @@ std::unique_ptr<WorkbookData> readCsv(const Source& source) {
     std::string storage;
     const std::string_view text = decodeCsvText(source.bytes, storage);
     Sheet& sheet = wb->addSheet(sheetNameOf(source.path));
-    // room for a field every eight bytes; capacity that is never touched costs no memory
-    const std::size_t fields = std::min<std::size_t>(text.size() / 8, limits::kMaxCellsPerSheet);
-    sheet.reserve(fields);
-    wb->strings.reserve(fields, text.size());
+    // Room for as many cells as the text can hold (a field that makes one takes a byte and
+    // its separator), so that they are never copied to grow; capacity never written costs
+    // address space, not memory. Texts are fewer: room for one every eight bytes.
+    sheet.reserve(std::min<std::size_t>(text.size() / 2 + 1, limits::kMaxCellsPerSheet));
+    wb->strings.reserve(text.size() / 8, text.size());
     CsvParser(source, text, *wb, sheet).run();
     sheet.finish();
     return wb;

@@ -4,15 +4,20 @@
 // test's own (the fixture bytes are already resident when the child starts).
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +30,7 @@
 #include "excel/open_error.h"
 #include "excel/sheet.h"
 #include "excel/workbook_reader.h"
+#include "tests/support/corpus.h"
 #include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
@@ -141,14 +147,21 @@ std::string repeat(std::string_view unit, std::uint64_t n) {
     return s;
 }
 
+// A sheet of `rows` rows by `cols` columns of cells, whose first row has `extra` cells
+// more: the cell bounds are met by whole grids of the largest sheet a bound lets in, and
+// passed by one cell beyond the grid's last column.
+struct Grid {
+    std::uint64_t rows = 1;
+    std::uint32_t cols = 1;
+    std::uint32_t extra = 0;
+};
+
 // ---- .csv ---------------------------------------------------------------------------
 
-// `cells` fields "1", a thousand to a line.
-std::string csvCells(std::uint64_t cells) {
-    const std::string line = repeat("1,", 999) + "1\n";
-    std::string s = repeat(line, cells / 1000);
-    for (std::uint64_t i = 0; i < cells % 1000; ++i) s += i ? ",1" : "1";
-    return s;
+// `rows` lines of `cols` fields "1", the first with `extra` more.
+std::string csvGrid(const Grid& g) {
+    const std::string line = repeat("1,", g.cols - 1) + "1\n";
+    return repeat("1,", g.extra) + repeat(line, g.rows);
 }
 
 // ---- .xls: BIFF8 records in an OLE2 compound file written by libgsf -------------------
@@ -203,19 +216,18 @@ std::string number(std::uint32_t row, std::uint32_t col, double v) {
     return record(0x0203, b);
 }
 
-// Records the reader skips, `n` bytes in all (n >= 8).
-std::string padding(std::uint64_t n) {
+// Records the reader skips, `n` bytes in all (n >= 8), appended to `s`.
+void appendPadding(std::string& s, std::uint64_t n) {
     constexpr std::uint64_t kFull = 4 + 8224;
-    std::string s;
-    s.reserve(n);
+    const std::string full = record(0x00EF, std::string(8224, '\0'));
+    s.reserve(s.size() + n);
     while (n > 2 * kFull) {
-        s += record(0x00EF, std::string(8224, '\0'));
+        s += full;
         n -= kFull;
     }
     const std::uint64_t a = n / 2;
     s += record(0x00EF, std::string(a - 4, '\0'));
     s += record(0x00EF, std::string(n - a - 4, '\0'));
-    return s;
 }
 
 // A workbook stream: the globals (with `extraGlobals` after their BOF), `gap` bytes of
@@ -245,15 +257,22 @@ std::string workbookStream(const std::vector<std::string>& sheetBodies, std::uin
         at += bof(0x0010).size() + body.size() + kEof.size();
     }
     std::string s = globals(offsets);
-    if (gap) s += padding(gap);
-    for (const auto& body : sheetBodies) s += bof(0x0010) + body + kEof;
+    std::uint64_t total = s.size() + gap;
+    for (const auto& body : sheetBodies) total += bof(0x0010).size() + body.size() + kEof.size();
+    s.reserve(total);
+    if (gap) appendPadding(s, gap);
+    for (const auto& body : sheetBodies) s.append(bof(0x0010)).append(body).append(kEof);
     return s;
 }
 
+// Written to a file and read back: libgsf's memory output grows a gigabyte stream in
+// steps that cost many seconds of copying.
 std::string ole2(const std::string& stream) {
     gsf_init();
-    GsfOutput* memory = gsf_output_memory_new();
-    GsfOutfile* ole = gsf_outfile_msole_new(memory);
+    const std::string path = (soronea::test::scratchDir() / "limits.xls").string();
+    GsfOutput* file = gsf_output_stdio_new(path.c_str(), nullptr);
+    if (!file) throw std::runtime_error("gsf output " + path);
+    GsfOutfile* ole = gsf_outfile_msole_new(file);
     GsfOutput* child = gsf_outfile_new_child(ole, "Workbook", FALSE);
     if (!gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data())))
         throw std::runtime_error("gsf write");
@@ -261,18 +280,24 @@ std::string ole2(const std::string& stream) {
     g_object_unref(child);
     gsf_output_close(GSF_OUTPUT(ole));
     g_object_unref(ole);
-    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory));
-    std::string out(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(gsf_output_size(memory)));
-    g_object_unref(memory);
+    gsf_output_close(file);
+    g_object_unref(file);
+    std::string out(std::filesystem::file_size(path), '\0');
+    std::ifstream(path, std::ios::binary).read(out.data(), static_cast<std::streamsize>(out.size()));
+    std::filesystem::remove(path);
     return out;
 }
 
-// `cells` numbers, 64 to a row.
-std::string xlsSheetCells(std::uint64_t cells) {
-    std::string s;
-    std::uint32_t row = 0;
-    for (; cells >= 64; cells -= 64) s += mulRk(row++, 64);
-    for (std::uint32_t c = 0; c < cells; ++c) s += number(row, c, 1);
+// Numbers in a grid, a MULRK record to a row.
+std::string xlsGrid(const Grid& g) {
+    std::string s = mulRk(0, g.cols + g.extra);
+    const std::string row = mulRk(0, g.cols);
+    s.reserve(s.size() + row.size() * g.rows);
+    for (std::uint64_t r = 1; r < g.rows; ++r) {
+        s += row;
+        s[s.size() - row.size() + 4] = char(r & 0xFF);  // the record's row, past its header
+        s[s.size() - row.size() + 5] = char((r >> 8) & 0xFF);
+    }
     return s;
 }
 
@@ -285,8 +310,9 @@ const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/
 
 std::string zipOf(const Parts& parts) { return soronea::test::zipBytes(parts); }
 
-// A workbook of the given sheet parts (each a whole worksheet document), with shared strings.
-std::string xlsxOf(const std::vector<std::string>& sheets, const std::string& sharedStrings = "") {
+// The parts of a workbook of the given sheet parts (each a whole worksheet document), with
+// shared strings.
+Parts xlsxParts(std::vector<std::string> sheets, std::string sharedStrings = "") {
     std::string list, rels;
     Parts parts;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -305,39 +331,33 @@ std::string xlsxOf(const std::vector<std::string>& sheets, const std::string& sh
     parts.emplace_back("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + relsNs + "\">" + rels +
                                                          "</Relationships>");
     for (std::size_t i = 0; i < sheets.size(); ++i)
-        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i]);
-    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.xml", sharedStrings);
-    return zipOf(parts);
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(sheets[i]));
+    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.xml", std::move(sharedStrings));
+    return parts;
+}
+
+std::string xlsxOf(std::vector<std::string> sheets, std::string sharedStrings = "") {
+    return zipOf(xlsxParts(std::move(sheets), std::move(sharedStrings)));
 }
 
 std::string worksheet(const std::string& sheetData, const std::string& before = "") {
     return "<worksheet xmlns=\"" + kMain + "\">" + before + "<sheetData>" + sheetData + "</sheetData></worksheet>";
 }
 
-// A worksheet part of exactly `bytes` bytes: one cell, then spaces.
-std::string worksheetOfSize(std::uint64_t bytes) {
-    std::string head = "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
-    const std::string tail = "</sheetData></worksheet>";
-    head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
-}
-
 // A shared-string table of exactly `bytes` bytes: one string, then spaces.
-[[maybe_unused]] std::string sharedStringsOfSize(std::uint64_t bytes) {
+std::string sharedStringsOfSize(std::uint64_t bytes) {
     std::string head = "<sst xmlns=\"" + kMain + "\"><si><t>x</t></si>";
     const std::string tail = "</sst>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
-// `cells` numbers, a thousand to a row.
-std::string xlsxSheetCells(std::uint64_t cells) {
-    const std::string row = repeat("<c><v>1</v></c>", 1000);
-    std::string d;
-    std::uint64_t r = 1;
-    for (; cells >= 1000; cells -= 1000) d += "<row r=\"" + std::to_string(r++) + "\">" + row + "</row>";
-    if (cells) d += "<row r=\"" + std::to_string(r) + "\">" + repeat("<c><v>1</v></c>", cells) + "</row>";
-    return worksheet(d);
+// Numbers in a grid, in rows and cells that leave their places implicit.
+std::string xlsxGrid(const Grid& g) {
+    const std::string cell = "<c><v>1</v></c>";
+    return worksheet("<row>" + repeat(cell, g.cols + g.extra) + "</row>" +
+                     repeat("<row>" + repeat(cell, g.cols) + "</row>", g.rows - 1));
 }
 
 std::string xlsxSheets(std::uint32_t n) {
@@ -357,40 +377,50 @@ std::string xlsxDepth(std::uint32_t depth) {
                              repeat("<extLst>", inner) + repeat("</extLst>", inner))});
 }
 
-// A package written entry by entry, stored: the parts, then empty entries up to
-// `entries` in all, with a zip64 end record (libzip takes minutes for a million entries).
-std::uint32_t crc32Of(const std::string& s) {
-    std::uint32_t c = 0xFFFFFFFF;
-    for (const unsigned char byte : s) {
-        c ^= byte;
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
+// A package written entry by entry: the parts as given, then empty entries up to `entries`
+// in all, with a zip64 end record (libzip takes minutes for a million entries). A part is
+// stored, or its data is a deflate stream already made that inflates to `size` bytes.
+struct ZipEntry {
+    std::string name;
+    std::string data;
+    bool deflated = false;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+ZipEntry storedEntry(std::string name, std::string bytes) {
+    ZipEntry e{std::move(name), std::move(bytes)};
+    e.crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(e.data.data()), e.data.size()));
+    e.size = e.data.size();
+    return e;
 }
 void put64(std::string& s, std::uint64_t v) {
     put32(s, static_cast<std::uint32_t>(v));
     put32(s, static_cast<std::uint32_t>(v >> 32));
 }
-std::string storedZip(Parts parts, std::uint64_t entries) {
-    for (std::uint64_t i = parts.size(); i < entries; ++i) parts.emplace_back("f/" + std::to_string(i), "");
+std::string zipOfEntries(std::vector<ZipEntry> parts, std::uint64_t entries = 0) {
+    for (std::uint64_t i = parts.size(); i < entries; ++i) parts.push_back(storedEntry("f/" + std::to_string(i), ""));
     std::string out, directory;
-    for (const auto& [name, bytes] : parts) {
-        const std::uint64_t offset = out.size();
-        const std::uint32_t crc = crc32Of(bytes), size = static_cast<std::uint32_t>(bytes.size());
+    std::uint64_t total = 0;
+    for (const auto& p : parts) total += p.data.size() + 2 * p.name.size() + 80;
+    out.reserve(total);
+    for (auto& part : parts) {
+        const std::uint64_t offset = out.size(), stored = part.data.size();
         auto common = [&](std::string& s) {
-            put16(s, 20);    // version needed
-            put16(s, 0);     // flags
-            put16(s, 0);     // stored
-            put32(s, 0x21);  // 1980-01-01 00:00
-            put32(s, crc);
-            put32(s, size);
-            put32(s, size);
-            put16(s, static_cast<std::uint32_t>(name.size()));
+            put16(s, 20);                    // version needed
+            put16(s, 0);                     // flags
+            put16(s, part.deflated ? 8 : 0);  // method
+            put32(s, 0x21);                  // 1980-01-01 00:00
+            put32(s, part.crc);
+            put32(s, static_cast<std::uint32_t>(stored));
+            put32(s, static_cast<std::uint32_t>(part.size));
+            put16(s, static_cast<std::uint32_t>(part.name.size()));
             put16(s, 0);  // extra
         };
         put32(out, 0x04034b50);
         common(out);
-        out += name + bytes;
+        out += part.name;
+        out += part.data;
+        std::string().swap(part.data);
         put32(directory, 0x02014b50);
         put16(directory, 20);  // made by
         common(directory);
@@ -399,7 +429,7 @@ std::string storedZip(Parts parts, std::uint64_t entries) {
         put16(directory, 0);  // internal attributes
         put32(directory, 0);  // external attributes
         put32(directory, static_cast<std::uint32_t>(offset));
-        directory += name;
+        directory += part.name;
     }
     const std::uint64_t directoryAt = out.size(), record64At = directoryAt + directory.size();
     out += directory;
@@ -428,18 +458,84 @@ std::string storedZip(Parts parts, std::uint64_t entries) {
     return out;
 }
 
+// A package of stored parts: what a bound on inflated bytes sees at a ratio of one.
+std::string storedZipOf(Parts parts) {
+    std::vector<ZipEntry> entries;
+    for (auto& [name, bytes] : parts) entries.push_back(storedEntry(name, std::move(bytes)));
+    return zipOfEntries(std::move(entries));
+}
+
 // A one-sheet workbook whose package lists `entries` entries in all.
 std::string xlsxEntries(std::uint64_t entries) {
-    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-    return storedZip(
-        {{"_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" + kRel +
-                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-         {"xl/workbook.xml", "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel +
-                                 "\"><sheets><sheet name=\"S1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-         {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                            kRel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-         {"xl/worksheets/sheet1.xml", worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}},
-        entries);
+    std::vector<ZipEntry> parts;
+    for (auto& [name, bytes] : xlsxParts({worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")}))
+        parts.push_back(storedEntry(name, std::move(bytes)));
+    return zipOfEntries(std::move(parts), entries);
+}
+
+// A one-sheet workbook of the given sheet part and stored small parts.
+std::string xlsxWithSheetEntry(ZipEntry sheet) {
+    std::vector<ZipEntry> entries;
+    for (auto& [name, bytes] : xlsxParts({std::string()}))
+        entries.push_back(name == sheet.name ? std::move(sheet) : storedEntry(name, std::move(bytes)));
+    return zipOfEntries(std::move(entries));
+}
+
+// Raw deflate, flushed to a byte boundary and not final, so that blocks can follow.
+std::string deflatedOpen(const std::string& bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    std::string out(deflateBound(&z, bytes.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0) throw std::runtime_error("deflate");
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A sheet part of a cell and some 4 MiB of spaces that inflates to exactly
+// kMaxInflateRatio times its stored size, plus `excess` bytes: deflated, then padded with
+// empty stored blocks of five bytes each, the last one final.
+std::string xlsxAtRatio(std::uint64_t excess) {
+    const std::string head = "<worksheet xmlns=\"" + kMain + "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    const std::string tail = "</sheetData></worksheet>";
+    for (std::uint64_t stored = (4u << 20) / limits::kMaxInflateRatio;; ++stored) {
+        const std::uint64_t size = stored * limits::kMaxInflateRatio + excess;
+        const std::string xml = head + std::string(size - head.size() - tail.size(), ' ') + tail;
+        std::string d = deflatedOpen(xml);
+        if (d.size() + 5 > stored || (stored - d.size()) % 5 != 0) continue;
+        for (std::uint64_t blocks = (stored - d.size()) / 5; blocks > 1; --blocks) d.append("\x00\x00\x00\xFF\xFF", 5);
+        d.append("\x01\x00\x00\xFF\xFF", 5);
+        const auto crc = static_cast<std::uint32_t>(crc32_z(0, reinterpret_cast<const Bytef*>(xml.data()), xml.size()));
+        return xlsxWithSheetEntry({"xl/worksheets/sheet1.xml", std::move(d), true, crc, xml.size()});
+    }
+}
+
+// A sheet part whose first cell ends `reach` bytes into it: the worksheet's start, spaces
+// broken by comments (no one piece of markup is long), the row's start, the cell. Stored,
+// so that its ratio is one.
+std::string xlsxFirstCellAt(std::uint64_t reach) {
+    const std::string head = "<worksheet xmlns=\"" + kMain + "\"><sheetData>";
+    const std::string cell = "<row r=\"1\"><c r=\"A1\"><v>1</v></c>", comment = "<!---->";
+    std::string xml = head;
+    xml.reserve(reach + 100);
+    for (std::uint64_t left = reach - head.size() - cell.size(); left > 0;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, 1u << 20);
+        if (n > comment.size()) xml.append(n - comment.size(), ' ').append(comment);
+        else xml.append(n, ' ');
+        left -= n;
+    }
+    xml += cell + "</row></sheetData></worksheet>";
+    return storedZipOf(xlsxParts({std::move(xml)}));
+}
+
+// A shared-string table of exactly `bytes` bytes, read whole, in a stored package.
+std::string xlsxSharedStringsOfSize(std::uint64_t bytes) {
+    return storedZipOf(xlsxParts({worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
+                                 sharedStringsOfSize(bytes)));
 }
 
 // A row element with `n` attributes, its number among them.
@@ -468,8 +564,8 @@ std::string wideString(const std::string& ascii) {
     return s;
 }
 
-// A binary workbook of the given sheet parts, with a shared-string part when given.
-std::string xlsbOf(const std::vector<std::string>& sheets, const std::string& sharedStrings = "") {
+// The parts of a binary workbook of the given sheet parts, with a shared-string part when given.
+Parts xlsbParts(std::vector<std::string> sheets, std::string sharedStrings = "") {
     std::string book, rels;
     Parts parts;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -487,31 +583,45 @@ std::string xlsbOf(const std::vector<std::string>& sheets, const std::string& sh
     parts.emplace_back("xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + relsNs + "\">" + rels +
                                                          "</Relationships>");
     for (std::size_t i = 0; i < sheets.size(); ++i)
-        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".bin", sheets[i]);
-    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.bin", sharedStrings);
-    return zipOf(parts);
+        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".bin", std::move(sheets[i]));
+    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.bin", std::move(sharedStrings));
+    return parts;
+}
+
+std::string xlsbOf(std::vector<std::string> sheets, std::string sharedStrings = "") {
+    return zipOf(xlsbParts(std::move(sheets), std::move(sharedStrings)));
 }
 
 const std::string kXlsbFirstRow = xlsbRecord(0x91, "") + xlsbRecord(0x00, le32(0) + le32(0) + std::string(17, '\0'));
 const std::string kXlsbOneCell = kXlsbFirstRow + xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A));
 
-// `cells` numbers, a thousand to a row: a cell with its column, then cells in the short form.
-std::string xlsbSheetCells(std::uint64_t cells) {
-    std::string d = xlsbRecord(0x91, "");
+// Numbers in a grid: a row record, a cell with its column, then cells in the short form.
+std::string xlsbGrid(const Grid& g) {
+    const std::string first = xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A));
     const std::string shortRk = xlsbRecord(0x0D, le32(0) + le32(0x0A));
-    for (std::uint32_t r = 0; cells > 0; ++r) {
-        d += xlsbRecord(0x00, le32(r) + le32(0) + std::string(17, '\0'));
-        const std::uint64_t n = std::min<std::uint64_t>(cells, 1000);
-        d += xlsbRecord(0x02, le32(0) + le32(0) + le32(0x0A)) + repeat(shortRk, n - 1);
-        cells -= n;
+    const std::string rowHead = xlsbRecord(0x00, le32(0) + le32(0) + std::string(17, '\0'));
+    const std::string row = rowHead + first + repeat(shortRk, g.cols - 1);
+    std::string d = xlsbRecord(0x91, "") + rowHead + first + repeat(shortRk, g.cols + g.extra - 1);
+    d.reserve(d.size() + row.size() * g.rows);
+    for (std::uint64_t r = 1; r < g.rows; ++r) {
+        d += row;
+        const std::string index = le32(static_cast<std::uint32_t>(r));
+        d.replace(d.size() - row.size() + 2, 4, index);  // the row past the record's two-byte header
     }
     return d;
 }
 
-// A sheet part of exactly `bytes` bytes (2^21 to 2^28): one cell, then a record no
-// reader knows, whose header takes six bytes.
+// A sheet part of exactly `bytes` bytes (past 2^22): one cell, then records no reader
+// knows, each of at most 2^27 bytes, whose headers take six bytes.
 std::string xlsbSheetOfSize(std::uint64_t bytes) {
-    return kXlsbOneCell + xlsbRecord(0x0400, std::string(bytes - kXlsbOneCell.size() - 6, '\0'));
+    std::string d = kXlsbOneCell;
+    d.reserve(bytes);
+    while (d.size() < bytes) {
+        std::uint64_t n = std::min<std::uint64_t>(bytes - d.size(), 1u << 27);
+        if (bytes - d.size() - n < (1u << 21) + 6 && bytes - d.size() > n) n -= 1u << 22;  // the last stays long
+        d += xlsbRecord(0x0400, std::string(n - 6, '\0'));
+    }
+    return d;
 }
 
 // One shared string of `bytes` bytes of UTF-8 in A1.
@@ -531,13 +641,14 @@ std::string odsBody(const std::string& tables, const std::string& before = "") {
     return before + "<office:body><office:spreadsheet>" + tables + "</office:spreadsheet></office:body>";
 }
 
-// A package as an office suite writes it: a stored "mimetype" entry first.
-std::string odsOf(const std::string& body, const std::string& styles = "") {
+// A package as an office suite writes it: a stored "mimetype" entry first. Stored whole
+// where a part of spaces would otherwise meet the ratio bound first.
+std::string odsOf(const std::string& body, const std::string& styles = "", bool stored = false) {
     const std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdsNs +
                                 " office:version=\"1.2\">" + body + "</office:document-content>";
     Parts parts = {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", content}};
     if (!styles.empty()) parts.emplace_back("styles.xml", styles);
-    return zipOf(parts);
+    return stored ? storedZipOf(std::move(parts)) : zipOf(parts);
 }
 
 std::string odsTable(std::uint32_t n, const std::string& rows) {
@@ -556,6 +667,25 @@ std::string odsRows(std::uint64_t cells) {
                 "</table:table-row>";
     if (cells % 1000) rows += "<table:table-row>" + cell(cells % 1000) + "</table:table-row>";
     return rows;
+}
+
+// Numbers in a grid, its rows after the first written as one repeated row.
+std::string odsGrid(const Grid& g) {
+    auto row = [](std::uint64_t cells) {
+        return ">" "<table:table-cell office:value-type=\"float\" office:value=\"1\" table:number-columns-repeated=\"" +
+               std::to_string(cells) + "\"/></table:table-row>";
+    };
+    std::string rows = "<table:table-row" + row(g.cols + g.extra);
+    if (g.rows > 1)
+        rows += "<table:table-row table:number-rows-repeated=\"" + std::to_string(g.rows - 1) + "\"" + row(g.cols);
+    return rows;
+}
+
+// Tables of the given grids.
+std::string odsGrids(const std::vector<Grid>& grids) {
+    std::string tables;
+    for (std::size_t i = 0; i < grids.size(); ++i) tables += odsTable(std::uint32_t(i + 1), odsGrid(grids[i]));
+    return odsOf(odsBody(tables));
 }
 
 std::string odsSheets(std::uint32_t n) {
@@ -582,8 +712,9 @@ std::string odsStylesOfSize(std::uint64_t bytes) {
     std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + kOdsNs +
                        "><office:styles/>";
     const std::string tail = "</office:document-styles>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 // A flat document of exactly `bytes` bytes: one table, then spaces.
@@ -592,8 +723,9 @@ std::string fodsOfSize(std::uint64_t bytes) {
                        " office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">" +
                        odsBody(odsTable(1, odsRows(1)));
     const std::string tail = "</office:document>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 // ---- XML Spreadsheet 2003 -----------------------------------------------------------
@@ -613,6 +745,18 @@ std::string xmlSsSheet(std::uint64_t cells, const std::string& name = "S") {
 
 std::string xmlSsOf(const std::string& body) { return kXmlSsHead + body + "</Workbook>"; }
 
+// Worksheets of empty cells in the given grids.
+std::string xmlSsGrids(const std::vector<Grid>& grids) {
+    std::string body;
+    for (std::size_t i = 0; i < grids.size(); ++i) {
+        const Grid& g = grids[i];
+        const std::string row = "<Row>" + repeat("<Cell/>", g.cols) + "</Row>";
+        body += "<Worksheet ss:Name=\"S" + std::to_string(i + 1) + "\"><Table><Row>" + repeat("<Cell/>", g.cols + g.extra) +
+                "</Row>" + repeat(row, g.rows - 1) + "</Table></Worksheet>";
+    }
+    return xmlSsOf(body);
+}
+
 std::string xmlSsSheets(std::uint32_t n) {
     std::string body;
     SORONEA_GCC_FALSE_POSITIVE_BEGIN
@@ -625,8 +769,9 @@ std::string xmlSsSheets(std::uint32_t n) {
 std::string xmlSsOfSize(std::uint64_t bytes) {
     std::string head = kXmlSsHead + xmlSsSheet(1);
     const std::string tail = "</Workbook>";
+    head.reserve(bytes);
     head.append(bytes - head.size() - tail.size(), ' ');
-    return head + tail;
+    return head += tail;
 }
 
 std::string xmlSsString(std::uint64_t bytes) {
@@ -642,12 +787,32 @@ std::string xmlSsDepth(std::uint32_t depth) {
 
 // ---- the table -----------------------------------------------------------------------
 
+// What refusing a file just past its bound may cost. Most bounds are met before much of
+// the file is read, and a refusal stays within the caps above. The cell bounds are met only
+// once the bound's worth of cells is held, so their refusal costs what opening a file at
+// the bound does: 24 bytes a cell, what the reader holds whole while it reads them (an
+// OLE2 stream, an inflated part, the text), and the caps above as slack.
+struct Cost {
+    long peakMb = kMaxPeakMb;
+    double seconds = kMaxSeconds;
+};
+constexpr Cost cellsCost(std::uint64_t cells, std::uint64_t heldMb) {
+    const long model = static_cast<long>((cells * sizeof(Cell)) >> 20);
+    return {kMaxPeakMb + model + static_cast<long>(heldMb),
+            kMaxSeconds + double(cells) / (kSanitized ? 0.5e6 : 2.5e6)};
+}
+
 struct Bound {
     const char* name;
     const char* path;  // its extension picks the reader for text files
     std::function<std::string()> atBound;
     std::function<std::string()> pastBound;
     OpenFailure reason;
+    Cost refusal = {};
+    // The open at the bound of 33 million cells takes over half a minute under the
+    // sanitizers and minutes on a machine of two cores: it runs in the plain build, the
+    // refusal (which reads the same cells) in both.
+    bool atBoundPlainOnly = false;
 };
 
 // A bound is known by its name, in test listings and failure messages alike.
@@ -657,13 +822,46 @@ constexpr std::uint64_t kPart = limits::kMaxPartBytes;
 constexpr std::uint64_t kSheetCells = limits::kMaxCellsPerSheet;
 constexpr std::uint64_t kBookCells = limits::kMaxCellsPerWorkbook;
 
+// The largest sheet: every row of the grid, as many columns as the bound leaves (16), and
+// the same with one cell more. An .xls sheet has BIFF8's 65,536 rows and all its 256 columns.
+constexpr Grid kSheet{kMaxRows, kSheetCells / kMaxRows};
+constexpr Grid kPastSheet{kSheet.rows, kSheet.cols, 1};
+constexpr std::uint64_t kXlsRows = 65536;
+constexpr Grid kXlsSheet{kXlsRows, kSheetCells / kXlsRows};
+constexpr Grid kXlsPastSheet{kXlsSheet.rows, kXlsSheet.cols, 1};
+static_assert(kSheet.rows * kSheet.cols == kSheetCells && kXlsSheet.rows * kXlsSheet.cols == kSheetCells);
+static_assert(kXlsSheet.cols == 256, "BIFF8 has 256 columns");
+
+// The largest workbook: full sheets up to its bound, and past it a sheet of one cell more.
+std::vector<Grid> bookGrids(const Grid& full, bool past) {
+    static_assert(kBookCells % kSheetCells == 0);
+    std::vector<Grid> g(kBookCells / kSheetCells, full);
+    if (past) g.push_back(Grid{});
+    return g;
+}
+
+std::vector<std::string> each(const std::vector<Grid>& grids, std::string (*sheet)(const Grid&)) {
+    std::vector<std::string> out;
+    for (const Grid& g : grids) out.push_back(sheet(g));
+    return out;
+}
+
+std::string xlsBook(bool past) { return ole2(workbookStream(each(bookGrids(kXlsSheet, past), xlsGrid))); }
+
+// Besides the cells, what a reader holds whole while it reads them (in MB): an OLE2 stream,
+// an .xlsb sheet part, the text of an XML document. An .xlsx sheet is streamed.
+const Cost kSheetCost = cellsCost(kSheetCells, 0), kBookCost = cellsCost(kBookCells, 0);
+const Cost kXlsSheetCost = cellsCost(kSheetCells, 100), kXlsBookCost = cellsCost(kBookCells, 200);
+const Cost kXlsbSheetCost = cellsCost(kSheetCells, 200), kXlsbBookCost = cellsCost(kBookCells, 200);
+const Cost kXmlSsSheetCost = cellsCost(kSheetCells, 130), kXmlSsBookCost = cellsCost(kBookCells, 260);
+
 const Bound kBounds[] = {
     {"CsvFileSize", "book.csv", [] { return std::string(kPart, '\n'); },
      [] { return std::string(kPart + 1, '\n'); }, OpenFailure::TooLarge},
     {"CsvFieldLength", "book.csv", [] { return std::string(limits::kMaxStringBytes, 'x'); },
      [] { return std::string(limits::kMaxStringBytes + 1, 'x'); }, OpenFailure::TooLarge},
-    {"CsvCellsPerSheet", "book.csv", [] { return csvCells(kSheetCells); },
-     [] { return csvCells(kSheetCells + 1); }, OpenFailure::TooLarge},
+    {"CsvCellsPerSheet", "book.csv", [] { return csvGrid(kSheet); }, [] { return csvGrid(kPastSheet); },
+     OpenFailure::TooLarge, kSheetCost},
     {"CsvRows", "book.csv", [] { return std::string(kMaxRows - 1, '\n') + "x"; },
      [] { return std::string(kMaxRows, '\n') + "x"; }, OpenFailure::TooLarge},
     {"CsvColumns", "book.csv", [] { return std::string(kMaxCols - 1, ',') + "x"; },
@@ -683,21 +881,26 @@ const Bound kBounds[] = {
      [] { return ole2(workbookStream(std::vector<std::string>(limits::kMaxSheets, number(0, 0, 1)))); },
      [] { return ole2(workbookStream(std::vector<std::string>(limits::kMaxSheets + 1, number(0, 0, 1)))); },
      OpenFailure::TooLarge},
-    {"XlsCellsPerSheet", "book.xls", [] { return ole2(workbookStream({xlsSheetCells(kSheetCells)})); },
-     [] { return ole2(workbookStream({xlsSheetCells(kSheetCells + 1)})); }, OpenFailure::TooLarge},
-    {"XlsCellsPerWorkbook", "book.xls",
-     [] { return ole2(workbookStream({xlsSheetCells(kSheetCells), xlsSheetCells(kBookCells - kSheetCells)})); },
-     [] { return ole2(workbookStream({xlsSheetCells(kSheetCells), xlsSheetCells(kBookCells - kSheetCells + 1)})); },
-     OpenFailure::TooLarge},
+    {"XlsCellsPerSheet", "book.xls", [] { return ole2(workbookStream({xlsGrid(kXlsSheet)})); },
+     [] { return ole2(workbookStream({xlsGrid(kXlsPastSheet)})); }, OpenFailure::TooLarge, kXlsSheetCost},
+    {"XlsCellsPerWorkbook", "book.xls", [] { return xlsBook(false); }, [] { return xlsBook(true); },
+     OpenFailure::TooLarge, kXlsBookCost},
 
-    {"XlsxPartSize", "book.xlsx", [] { return xlsxOf({worksheetOfSize(kPart)}); },
-     [] { return xlsxOf({worksheetOfSize(kPart + 1)}); }, OpenFailure::TooLarge},
-    {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxSheetCells(kSheetCells)}); },
-     [] { return xlsxOf({xlsxSheetCells(kSheetCells + 1)}); }, OpenFailure::TooLarge},
-    {"XlsxCellsPerWorkbook", "book.xlsx",
-     [] { return xlsxOf({xlsxSheetCells(kSheetCells), xlsxSheetCells(kBookCells - kSheetCells)}); },
-     [] { return xlsxOf({xlsxSheetCells(kSheetCells), xlsxSheetCells(kBookCells - kSheetCells + 1)}); },
+    // Shared strings are read whole; a stored package keeps the ratio bound out of the way.
+    {"XlsxPartSize", "book.xlsx", [] { return xlsxSharedStringsOfSize(kPart); },
+     [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge},
+    {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
      OpenFailure::TooLarge},
+    // A streamed sheet must reach its first cell within the bound's bytes. The bound counts
+    // bytes inflated, and the parser has taken in a little more than the markup it has read
+    // (the start of the next piece of markup), so the cell that opens ends a KiB before it.
+    {"XlsxBytesBeforeContent", "book.xlsx",
+     [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 1024); },
+     [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
+    {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
+     [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kSheetCost},
+    {"XlsxCellsPerWorkbook", "book.xlsx", [] { return xlsxOf(each(bookGrids(kSheet, false), xlsxGrid)); },
+     [] { return xlsxOf(each(bookGrids(kSheet, true), xlsxGrid)); }, OpenFailure::TooLarge, kBookCost, true},
     {"XlsxSheets", "book.xlsx", [] { return xlsxSheets(limits::kMaxSheets); },
      [] { return xlsxSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XlsxStringLength", "book.xlsx", [] { return xlsxString(limits::kMaxStringBytes); },
@@ -709,27 +912,22 @@ const Bound kBounds[] = {
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
      [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
 
-    {"XlsbPartSize", "book.xlsb", [] { return xlsbOf({xlsbSheetOfSize(kPart)}); },
-     [] { return xlsbOf({xlsbSheetOfSize(kPart + 1)}); }, OpenFailure::TooLarge},
-    {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbSheetCells(kSheetCells)}); },
-     [] { return xlsbOf({xlsbSheetCells(kSheetCells + 1)}); }, OpenFailure::TooLarge},
-    {"XlsbCellsPerWorkbook", "book.xlsb",
-     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells)}); },
-     [] { return xlsbOf({xlsbSheetCells(kSheetCells), xlsbSheetCells(kBookCells - kSheetCells + 1)}); },
-     OpenFailure::TooLarge},
+    // A sheet of a binary workbook is read whole; stored, as above.
+    {"XlsbPartSize", "book.xlsb", [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart)})); },
+     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge},
+    {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbGrid(kSheet)}); },
+     [] { return xlsbOf({xlsbGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsbSheetCost},
+    {"XlsbCellsPerWorkbook", "book.xlsb", [] { return xlsbOf(each(bookGrids(kSheet, false), xlsbGrid)); },
+     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost},
     {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
      [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
     {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },
      [] { return xlsbString(limits::kMaxStringBytes + 1); }, OpenFailure::TooLarge},
 
-    {"OdsCellsPerSheet", "book.ods", [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)))); },
-     [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells + 1)))); }, OpenFailure::TooLarge},
-    {"OdsCellsPerWorkbook", "book.ods",
-     [] { return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)) + odsTable(2, odsRows(kBookCells - kSheetCells)))); },
-     [] {
-         return odsOf(odsBody(odsTable(1, odsRows(kSheetCells)) + odsTable(2, odsRows(kBookCells - kSheetCells + 1))));
-     },
-     OpenFailure::TooLarge},
+    {"OdsCellsPerSheet", "book.ods", [] { return odsGrids({kSheet}); }, [] { return odsGrids({kPastSheet}); },
+     OpenFailure::TooLarge, kSheetCost},
+    {"OdsCellsPerWorkbook", "book.ods", [] { return odsGrids(bookGrids(kSheet, false)); },
+     [] { return odsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kBookCost},
     {"OdsSheets", "book.ods", [] { return odsSheets(limits::kMaxSheets); },
      [] { return odsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"OdsXmlDepth", "book.ods", [] { return odsDepth(limits::kMaxXmlDepth); },
@@ -737,16 +935,15 @@ const Bound kBounds[] = {
     {"OdsXmlAttributes", "book.ods", [] { return odsAttributes(limits::kMaxXmlAttributes); },
      [] { return odsAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
     {"OdsStylesPart", "book.ods",
-     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes)); },
-     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1)); },
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes), true); },
+     [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1), true); },
      OpenFailure::TooLarge},
     {"XmlSpreadsheetFileSize", "book.xml", [] { return xmlSsOfSize(kPart); }, [] { return xmlSsOfSize(kPart + 1); },
      OpenFailure::TooLarge},
-    {"XmlSpreadsheetCellsPerSheet", "book.xml", [] { return xmlSsOf(xmlSsSheet(kSheetCells)); },
-     [] { return xmlSsOf(xmlSsSheet(kSheetCells + 1)); }, OpenFailure::TooLarge},
-    {"XmlSpreadsheetCellsPerWorkbook", "book.xml",
-     [] { return xmlSsOf(xmlSsSheet(kSheetCells) + xmlSsSheet(kBookCells - kSheetCells)); },
-     [] { return xmlSsOf(xmlSsSheet(kSheetCells) + xmlSsSheet(kBookCells - kSheetCells + 1)); }, OpenFailure::TooLarge},
+    {"XmlSpreadsheetCellsPerSheet", "book.xml", [] { return xmlSsGrids({kSheet}); },
+     [] { return xmlSsGrids({kPastSheet}); }, OpenFailure::TooLarge, kXmlSsSheetCost},
+    {"XmlSpreadsheetCellsPerWorkbook", "book.xml", [] { return xmlSsGrids(bookGrids(kSheet, false)); },
+     [] { return xmlSsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kXmlSsBookCost, true},
     {"XmlSpreadsheetSheets", "book.xml", [] { return xmlSsSheets(limits::kMaxSheets); },
      [] { return xmlSsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"XmlSpreadsheetStringLength", "book.xml", [] { return xmlSsString(limits::kMaxStringBytes); },
@@ -761,18 +958,19 @@ class ReaderBound : public testing::TestWithParam<Bound> {};
 
 TEST_P(ReaderBound, RefusesJustPastItCheaplyAndOpensAtIt) {
     const Bound& b = GetParam();
-    {
+    if (!kSanitized || !b.atBoundPlainOnly) {
         const Outcome at = openMeasured(b.path, b.atBound());
         EXPECT_TRUE(at.opened) << "at the bound: " << reasonText(at.failure) << " at " << at.where;
         EXPECT_FALSE(at.otherException) << at.where;
+        std::printf("%-30s opened in %.3f s, peak +%ld MB\n", b.name, at.seconds, at.peakMb);
     }
     const Outcome past = openMeasured(b.path, b.pastBound());
     ASSERT_FALSE(past.opened) << "just past the bound it opened";
     ASSERT_FALSE(past.otherException) << past.where;
     EXPECT_EQ(reasonText(past.failure), reasonText(b.reason)) << past.where;
-    EXPECT_LT(past.seconds, kMaxSeconds) << past.where;
-    EXPECT_LT(past.peakMb, kMaxPeakMb) << past.where;
-    std::printf("%-22s refused in %.3f s, peak +%ld MB: %s\n", b.name, past.seconds, past.peakMb, past.where.c_str());
+    EXPECT_LT(past.seconds, b.refusal.seconds) << past.where;
+    EXPECT_LT(past.peakMb, b.refusal.peakMb) << past.where;
+    std::printf("%-30s refused in %.3f s, peak +%ld MB: %s\n", b.name, past.seconds, past.peakMb, past.where.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ReaderBound, testing::ValuesIn(kBounds),
