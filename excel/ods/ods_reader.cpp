@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -129,10 +130,13 @@ void readDocument(PullParser& p, const std::string& path, const std::string& par
         throw OpenError(OpenFailure::Unsupported, path, part + ": no office:spreadsheet (not a spreadsheet)");
 }
 
-void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std::string& part) {
+// `tableBegins` is told of each table as it starts.
+void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std::string& part,
+              const std::function<void()>& tableBegins) {
     ods::Budget budget;
     ods::TableReader reader(wb, styles, budget, part);
     readDocument(p, wb.path, part, &styles, &wb, [&](PullParser& t) {
+        tableBegins();
         requireSheetCount(wb.sheets.size() + 1, wb.path, part);
         std::string name(t.attr("table:name"));
         if (name.empty()) name = "Sheet" + std::to_string(wb.sheets.size() + 1);
@@ -148,10 +152,11 @@ bool isUtf16(std::string_view head) {
 }
 
 // content.xml as the parser takes it: inflated as it is read, so that only a window of
-// a large part is ever held; a part in UTF-16 is converted whole first.
+// a large part is ever held; a part in UTF-16 is converted whole first. What comes before
+// the first table (declarations, automatic styles) must end within kMaxBytesBeforeContent.
 class ContentPart {
 public:
-    ContentPart(ZipArchive& zip, const std::string& path) {
+    ContentPart(ZipArchive& zip, const std::string& path) : path_(path) {
         entry_ = zip.open("content.xml");
         head_.resize(2);
         std::size_t got = 0;
@@ -164,7 +169,11 @@ public:
         if (isUtf16(head_)) {
             whole_ = head_;
             char buf[65536];
-            for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) whole_.append(buf, n);
+            for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) {
+                if (whole_.size() + n > limits::kMaxPartBytes)
+                    throw OpenError(OpenFailure::TooLarge, path, "content.xml in UTF-16");
+                whole_.append(buf, n);
+            }
             xml::toUtf8(whole_, path, "content.xml");
             parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
             return;
@@ -177,13 +186,23 @@ public:
                     headUsed_ += k;
                     return k;
                 }
-                return entry_->read(out, n);
+                const std::size_t got = entry_->read(out, n);
+                fed_ += got;
+                if (!tableSeen_ && fed_ > limits::kMaxBytesBeforeContent)
+                    throw OpenError(OpenFailure::TooLarge, path_,
+                                    "content.xml: no table in the first " +
+                                        std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
+                return got;
             },
             path, "content.xml");
     }
     PullParser& parser() { return *parser_; }
+    void tableBegins() { tableSeen_ = true; }
 
 private:
+    std::string path_;
+    bool tableSeen_ = false;
+    std::uint64_t fed_ = 0;
     std::unique_ptr<ZipArchive::EntryReader> entry_;
     std::string head_;
     std::size_t headUsed_ = 0;
@@ -212,10 +231,11 @@ private:
 };
 
 std::vector<std::string> namesOf(PullParser& p, const std::string& path, const std::string& part,
-                                 std::string_view rootName) {
+                                 std::string_view rootName, const std::function<void()>& tableBegins) {
     expectRoot(p, rootName, path, part);
     std::vector<std::string> names;
     readDocument(p, path, part, nullptr, nullptr, [&](PullParser& t) {
+        tableBegins();
         names.emplace_back(t.attr("table:name"));
         if (names.back().empty()) names.back() = "Sheet" + std::to_string(names.size());
         requireSheetCount(names.size(), path, part);
@@ -247,7 +267,7 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
     ContentPart content(zip, source.path);
     PullParser& p = content.parser();
     expectRoot(p, "office:document-content", source.path, "content.xml");
-    readBody(p, *wb, styles, "content.xml");
+    readBody(p, *wb, styles, "content.xml", [&] { content.tableBegins(); });
     return wb;
 }
 
@@ -255,7 +275,8 @@ std::vector<std::string> readOdsSheetNames(const Source& source) {
     const auto package = openPackage(source);
     refuseEncrypted(*package);
     ContentPart content(*package, source.path);
-    return namesOf(content.parser(), source.path, "content.xml", "office:document-content");
+    return namesOf(content.parser(), source.path, "content.xml", "office:document-content",
+                   [&] { content.tableBegins(); });
 }
 
 std::unique_ptr<WorkbookData> readFods(const Source& source) {
@@ -267,14 +288,14 @@ std::unique_ptr<WorkbookData> readFods(const Source& source) {
     PullParser& p = flat.parser();
     expectRoot(p, "office:document", source.path, "flat document");
     ods::OdsStyles styles(wb->styles);
-    readBody(p, *wb, styles, "flat document");
+    readBody(p, *wb, styles, "flat document", [] {});
     return wb;
 }
 
 std::vector<std::string> readFodsSheetNames(const Source& source) {
     refuseOversizeFlat(source);
     FlatPart flat(source);
-    return namesOf(flat.parser(), source.path, "flat document", "office:document");
+    return namesOf(flat.parser(), source.path, "flat document", "office:document", [] {});
 }
 
 }  // namespace soronea::excel

@@ -406,6 +406,7 @@ void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, c
         xml::XmlReader reader = piece.first ? xml::XmlReader(piece.xml, ctx.path, part)
                                             : xml::XmlReader(piece.xml, ctx.path, part, 0, {shape.root, shape.sheetData});
         if (!piece.last) reader.allowOpenEnd(2);  // inside the root and <sheetData>
+        reader.boundMarkup();  // as the part fed in one pass would be
         SheetParser p(std::move(reader), 0, part, pieceCtx, b, &piece.content);
         if (!piece.first) p.startInSheetData();
         p.run(false);

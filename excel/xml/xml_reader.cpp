@@ -30,6 +30,7 @@ XmlReader::XmlReader(Feed feed, const std::string& path, const std::string& part
     : XmlReader(std::string_view(), path, partName, references) {
     feed_ = std::move(feed);
     ended_ = false;
+    boundMarkup_ = true;
     while (end_ < 3 && refill()) {
     }
     if (doc_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
@@ -41,6 +42,12 @@ XmlReader::XmlReader(std::string_view doc, const std::string& path, const std::s
     pos_ = std::min(start, doc.size());
     for (const auto q : open) push(q);
     seenRoot_ = true;
+}
+
+void XmlReader::refuseLongMarkup() const {
+    throw OpenError(OpenFailure::TooLarge, path_,
+                    part_ + ": markup of more than " + std::to_string(limits::kMaxMarkupBytes) + " bytes at byte " +
+                        std::to_string(partOffset()));
 }
 
 void XmlReader::fail(const std::string& what) const {
@@ -64,12 +71,16 @@ bool XmlReader::refill() {
     if (ended_) return false;
     // The window holds the token being completed whole: one that never ends would take
     // all the memory a streamed part was meant to spare.
-    if (!holding_ && end_ - std::min(pos_, end_) > limits::kMaxMarkupBytes)
-        throw OpenError(OpenFailure::TooLarge, path_,
-                        part_ + ": markup of more than " + std::to_string(limits::kMaxMarkupBytes) + " bytes at byte " +
-                            std::to_string(partOffset()));
-    if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
-    const std::size_t n = feed_(buffer_.data() + end_, kChunk);
+    // It is read up to one byte past the bound, so that a token of exactly the bound
+    // completes and one a byte longer is refused.
+    std::size_t want = kChunk;
+    if (!holding_) {
+        const std::size_t held = end_ - std::min(pos_, end_);
+        if (held > limits::kMaxMarkupBytes) refuseLongMarkup();
+        want = std::min<std::size_t>(want, limits::kMaxMarkupBytes + 1 - held);
+    }
+    if (buffer_.size() < end_ + want) buffer_.resize(end_ + want);
+    const std::size_t n = feed_(buffer_.data() + end_, want);
     end_ += n;
     doc_ = std::string_view(buffer_.data(), end_);
     if (n == 0) ended_ = true;
@@ -92,6 +103,7 @@ void XmlReader::moveWindow() {
     safeEnd_ = safeEnd_ >= pos_ ? safeEnd_ - pos_ : 0;
     dropped_ += pos_;
     tagBegin_ = tagBegin_ >= pos_ ? tagBegin_ - pos_ : 0;
+    tokenAt_ = tokenAt_ >= pos_ ? tokenAt_ - pos_ : 0;
     pos_ = 0;
     doc_ = std::string_view(buffer_.data(), end_);
 }
@@ -150,6 +162,9 @@ XmlReader::Event XmlReader::next() {
         return Event::End;
     }
     for (;;) {
+        // What the last step took (a tag, a text, a comment) is measured as the next begins.
+        if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) refuseLongMarkup();
+        tokenAt_ = pos_;
         if (feed_) completeToken();
         if (pos_ >= doc_.size()) {
             if (stack_.size() != openEndDepth_) fail("unexpected end of XML");

@@ -35,6 +35,9 @@ public:
     // The end of `doc` may leave exactly `depth` elements open (`doc` is a piece of a
     // part); any other depth there is still malformed.
     void allowOpenEnd(std::size_t depth) { openEndDepth_ = depth; }
+    // Holds a part in memory to the bound on one piece of markup that a fed part is held
+    // to (TooLarge past it), for a piece of a part that would otherwise be fed.
+    void boundMarkup() { boundMarkup_ = true; }
 
     Event next();
     // The local name (no prefix) of the element of the last Start or End.
@@ -96,6 +99,7 @@ private:
         std::string_view value;
     };
     const Attribute* find(std::string_view local) const;
+    [[noreturn]] void refuseLongMarkup() const;
     void parseStart();
     void parseEnd();
     std::string_view decode(std::string_view raw, std::string& out, bool attribute) const;
@@ -140,6 +144,8 @@ private:
     bool pendingEnd_ = false;
     bool seenRoot_ = false;
     std::size_t openEndDepth_ = 0;
+    bool boundMarkup_ = false;
+    std::size_t tokenAt_ = 0;  // where the step being taken began
 };
 
 }  // namespace soronea::excel::xml

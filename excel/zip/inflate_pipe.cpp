@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kChunkBytes = 1u << 20;
 constexpr std::size_t kQueuedChunks = 2;
 // How much is inflated between letting go of the file's pages read so far.
-constexpr std::uint64_t kLetGoEvery = 16u << 20;
+constexpr std::uint64_t kLetGoEvery = 4u << 20;
 
 struct Quit {};
 }  // namespace

@@ -532,6 +532,14 @@ std::string xlsxFirstCellAt(std::uint64_t reach) {
     return storedZipOf(xlsxParts({std::move(xml)}));
 }
 
+// A sheet whose first cell follows one comment of exactly `bytes` bytes, its markers and all.
+std::string xlsxCommentOf(std::uint64_t bytes) {
+    std::string xml = "<worksheet xmlns=\"" + kMain + "\"><sheetData><!--";
+    xml.append(bytes - 7, ' ');
+    xml += "--><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+    return storedZipOf(xlsxParts({std::move(xml)}));
+}
+
 // A shared-string table of exactly `bytes` bytes, read whole, in a stored package.
 std::string xlsxSharedStringsOfSize(std::uint64_t bytes) {
     return storedZipOf(xlsxParts({worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
@@ -650,6 +658,10 @@ std::string odsOf(const std::string& body, const std::string& styles = "", bool 
     if (!styles.empty()) parts.emplace_back("styles.xml", styles);
     return stored ? storedZipOf(std::move(parts)) : zipOf(parts);
 }
+
+// content.xml whose first table starts `reach` bytes in, after runs of spaces, in a
+// stored package.
+std::string odsFirstTableAt(std::uint64_t reach);
 
 std::string odsTable(std::uint32_t n, const std::string& rows) {
     return "<table:table table:name=\"S" + std::to_string(n) + "\">" + rows + "</table:table>";
@@ -785,6 +797,19 @@ std::string xmlSsDepth(std::uint32_t depth) {
     return xmlSsOf(xmlSsSheet(1) + repeat("<x>", inner) + repeat("</x>", inner));
 }
 
+std::string odsFirstTableAt(std::uint64_t reach) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdsNs +
+                             " office:version=\"1.2\">";
+    std::string before;
+    for (std::uint64_t left = reach - head.size() - std::string("<office:body><office:spreadsheet>").size(); left > 0;) {
+        const std::uint64_t n = std::min<std::uint64_t>(left, 1u << 20);
+        if (n > 7) before.append(n - 7, ' ').append("<!---->");
+        else before.append(n, ' ');
+        left -= n;
+    }
+    return odsOf(odsBody(odsTable(1, odsRows(1)), before), "", true);
+}
+
 // ---- the table -----------------------------------------------------------------------
 
 // What refusing a file just past its bound may cost. Most bounds are met before much of
@@ -896,6 +921,8 @@ const Bound kBounds[] = {
     {"XlsxBytesBeforeContent", "book.xlsx",
      [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 1024); },
      [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
+    {"XlsxMarkupLength", "book.xlsx", [] { return xlsxCommentOf(limits::kMaxMarkupBytes); },
+     [] { return xlsxCommentOf(limits::kMaxMarkupBytes + 1); }, OpenFailure::TooLarge},
     {"XlsxCellsPerSheet", "book.xlsx", [] { return xlsxOf({xlsxGrid(kSheet)}); },
      [] { return xlsxOf({xlsxGrid(kPastSheet)}); }, OpenFailure::TooLarge, kSheetCost},
     {"XlsxCellsPerWorkbook", "book.xlsx", [] { return xlsxOf(each(bookGrids(kSheet, false), xlsxGrid)); },
@@ -927,6 +954,10 @@ const Bound kBounds[] = {
      OpenFailure::TooLarge, kSheetCost},
     {"OdsCellsPerWorkbook", "book.ods", [] { return odsGrids(bookGrids(kSheet, false)); },
      [] { return odsGrids(bookGrids(kSheet, true)); }, OpenFailure::TooLarge, kBookCost},
+    // content.xml is read a megabyte ahead of the parse: the table that opens starts two
+    // before the bound.
+    {"OdsBytesBeforeContent", "book.ods", [] { return odsFirstTableAt(limits::kMaxBytesBeforeContent - (2u << 20)); },
+     [] { return odsFirstTableAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"OdsSheets", "book.ods", [] { return odsSheets(limits::kMaxSheets); },
      [] { return odsSheets(limits::kMaxSheets + 1); }, OpenFailure::TooLarge},
     {"OdsXmlDepth", "book.ods", [] { return odsDepth(limits::kMaxXmlDepth); },
