@@ -39,6 +39,12 @@ std::int32_t errorCode(std::string_view text) {
 
 std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col); }
 
+[[noreturn]] void nothingInFirstBytes(const SheetContext& ctx, const std::string& part) {
+    throw OpenError(OpenFailure::TooLarge, ctx.path,
+                    part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
+}
+
+
 class SheetParser {
 public:
     SheetParser(xml::XmlReader reader, std::uint64_t xmlSize, const std::string& part, SheetContext& ctx,
@@ -87,6 +93,10 @@ public:
     bool endedInSheetData() const { return inSheetData_ && r_.depth() == 2; }
     // A piece that starts at a row: it is inside <sheetData> from its first byte.
     void startInSheetData() { inSheetData_ = true; }
+    // Where in the part (or piece) its first content ended, 0 before it.
+    std::uint64_t contentEnd() const { return contentEnd_; }
+    // The first content must end within this many bytes of the part (0: anywhere).
+    void boundContent(std::uint64_t bytes) { contentBound_ = bytes; }
     // The cells the part's <dimension> announces, 0 without one.
     std::uint64_t dimensionCells() const { return dimensionCells_; }
 
@@ -134,7 +144,7 @@ private:
         if (const auto w = parseNumber(r_.raw("width"))) info.width = *w;
         if (info.format || info.width) {
             b_.addCols(info);
-            *contentSeen_ = true;
+            sawContent();
         }
     }
 
@@ -156,7 +166,7 @@ private:
         if (const auto h = parseNumber(r_.raw("ht"))) info.height = *h;
         if (info.format || info.height) {
             b_.addRow(info);
-            *contentSeen_ = true;
+            sawContent();
         }
     }
 
@@ -263,6 +273,13 @@ private:
         add(cell);
     }
 
+    void sawContent() {
+        if (*contentSeen_ && contentEnd_) return;
+        *contentSeen_ = true;
+        contentEnd_ = r_.partOffset();
+        if (contentBound_ && contentEnd_ > contentBound_) nothingInFirstBytes(ctx_, part_);
+    }
+
     void setNumber(Cell& cell) {
         const auto v = parseNumber(value_);
         if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
@@ -290,7 +307,7 @@ private:
     void add(const Cell& cell) {
         b_.take(1);
         b_.addTaken(cell);
-        *contentSeen_ = true;
+        sawContent();
     }
 
     xml::XmlReader r_;
@@ -303,6 +320,7 @@ private:
     bool inSheetData_ = false;
     std::uint64_t dimensionCells_ = 0;
     bool* contentSeen_;  // anything kept yet: a cell, a row or column format
+    std::uint64_t contentEnd_ = 0, contentBound_ = 0;
     RepeatedTexts texts_;  // plain texts, into ctx_.texts
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
     std::string_view value_;
@@ -396,6 +414,8 @@ struct Piece {
     StringPool texts;
     std::uint64_t cells = 0, dimensionCells = 0;
     bool content = false, fits = false;
+    std::uint64_t start = 0;       // in the part
+    std::uint64_t contentEnd = 0;  // in the piece, of its first content
 };
 
 void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, const SheetContext& ctx) {
@@ -412,6 +432,7 @@ void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, c
         p.run(false);
         piece.fits = piece.last || p.endedInSheetData();
         piece.dimensionCells = p.dimensionCells();
+        piece.contentEnd = p.contentEnd();
     } catch (const OpenError&) {
         piece.fits = false;  // read again in one pass, which gives the failure its place
     }
@@ -441,26 +462,26 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
     piece.texts.clearKeepingRoom();
 }
 
-[[noreturn]] void nothingInFirstBytes(const SheetContext& ctx, const std::string& part) {
-    throw OpenError(OpenFailure::TooLarge, ctx.path,
-                    part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
-}
 
 // One pass over the part as it comes, held to the bytes before its first content.
 void readInOnePass(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part, SheetContext& ctx,
                    Sheet& sheet) {
     bool contentSeen = false;
     std::uint64_t fed = 0;
+    // The parser judges where the first content ends; the feed, which runs ahead of it by
+    // less than a chunk, stops a part that has none long before it costs much.
     auto bounded = [&, feed = std::move(feed)](char* out, std::size_t n) {
         const std::size_t got = feed(out, n);
         fed += got;
-        if (!contentSeen && fed > limits::kMaxBytesBeforeContent) nothingInFirstBytes(ctx, part);
+        if (!contentSeen && fed > limits::kMaxBytesBeforeContent + xml::XmlReader::kFeedChunk)
+            nothingInFirstBytes(ctx, part);
         return got;
     };
     SheetBuilder builder(sheet, ctx.path, part, ctx.workbookCells);
-    SheetParser(xml::XmlReader(std::move(bounded), ctx.path, part, xml::BadReference::Refuse), statedSize, part, ctx,
-                builder, &contentSeen)
-        .run();
+    SheetParser parser(xml::XmlReader(std::move(bounded), ctx.path, part, xml::BadReference::Refuse), statedSize,
+                       part, ctx, builder, &contentSeen);
+    parser.boundContent(limits::kMaxBytesBeforeContent);
+    parser.run();
 }
 
 // Reads pieces of ctx.pieceBytes cut at row starts on threads of their own while the next
@@ -511,9 +532,11 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
         if (piece.first && piece.dimensionCells)
             sheet.reserve(static_cast<std::size_t>(
                 std::min({piece.dimensionCells, statedSize / 16, limits::kMaxCellsPerSheet})));
+        if (!content && piece.content && piece.start + piece.contentEnd > limits::kMaxBytesBeforeContent)
+            nothingInFirstBytes(ctx, part);
         content = content || piece.content;
         appendPiece(piece, ctx, into);
-        piece.cells = piece.dimensionCells = 0;
+        piece.cells = piece.dimensionCells = piece.contentEnd = 0;
         piece.content = piece.fits = piece.first = piece.last = false;
         spare.push_back(std::move(f.piece));
     };
@@ -548,17 +571,17 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
             piece->xml.assign(pending, 0, cut);
             pending.erase(0, cut);
         }
+        piece->start = taken;
         taken += piece->xml.size();
-        if (!content && taken > limits::kMaxBytesBeforeContent) {
-            // no piece read so far held anything: judged on what has been parsed
-            while (!inFlight.empty()) takeOldest();
-            if (!content) nothingInFirstBytes(ctx, part);
-        }
         first = false;
         const bool last = piece->last;
         Piece& ref = *piece;
         inFlight.push_back({std::move(piece), backgroundTask([&ref, &shape, &part, &ctx] { parsePiece(ref, *shape, part, ctx); })});
-        while (inFlight.size() >= kInFlight || (last && !inFlight.empty())) takeOldest();
+        // Past the bound with nothing found yet: the pieces taken, this one with them, say
+        // whether the first content came in time (takeOldest judges where it ended).
+        const bool judge = !content && taken > limits::kMaxBytesBeforeContent;
+        while (inFlight.size() >= kInFlight || ((last || judge) && !inFlight.empty())) takeOldest();
+        if (judge && fits && !content) nothingInFirstBytes(ctx, part);
         if (last) break;
     }
     while (!inFlight.empty()) takeOldest();

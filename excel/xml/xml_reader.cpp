@@ -13,7 +13,7 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-constexpr std::size_t kChunk = 1u << 20;     // read from a feed at a time
+constexpr std::size_t kChunk = XmlReader::kFeedChunk;
 constexpr std::size_t kMoveFrom = 1u << 20;  // bytes read before the window moves on
 
 }  // namespace

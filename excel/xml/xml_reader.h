@@ -21,6 +21,9 @@ public:
     enum class Event { Start, End, Text, Eof };
     // Fills up to n bytes and returns how many; 0 at the end.
     using Feed = std::function<std::size_t(char* out, std::size_t n)>;
+    // A fed part is asked for at most this much at a time, and only once the token being
+    // parsed needs more: the bytes fed run ahead of the parse by less than this.
+    static constexpr std::size_t kFeedChunk = 1u << 20;
 
     XmlReader(std::string_view doc, const std::string& path, const std::string& partName,
               BadReference references = BadReference::Refuse);

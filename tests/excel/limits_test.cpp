@@ -915,11 +915,8 @@ const Bound kBounds[] = {
      [] { return xlsxSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge},
     {"XlsxInflateRatio", "book.xlsx", [] { return xlsxAtRatio(0); }, [] { return xlsxAtRatio(1); },
      OpenFailure::TooLarge},
-    // A streamed sheet must reach its first cell within the bound's bytes. The bound counts
-    // bytes inflated, and the parser has taken in a little more than the markup it has read
-    // (the start of the next piece of markup), so the cell that opens ends a KiB before it.
-    {"XlsxBytesBeforeContent", "book.xlsx",
-     [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent - 1024); },
+    // A streamed sheet's first cell must end within the bound's bytes.
+    {"XlsxBytesBeforeContent", "book.xlsx", [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent); },
      [] { return xlsxFirstCellAt(limits::kMaxBytesBeforeContent + 1); }, OpenFailure::TooLarge},
     {"XlsxMarkupLength", "book.xlsx", [] { return xlsxCommentOf(limits::kMaxMarkupBytes); },
      [] { return xlsxCommentOf(limits::kMaxMarkupBytes + 1); }, OpenFailure::TooLarge},
