@@ -14,4 +14,13 @@ std::uint32_t StringPool::addRich(std::string_view text, std::vector<RunFont> ru
     return index;
 }
 
+void StringPool::append(const StringPool& from) {
+    data_.append(from.data_);
+    const std::uint64_t base = offsets_.back();
+    offsets_.reserve(offsets_.size() + from.size());
+    for (std::size_t k = 1; k < from.offsets_.size(); ++k) offsets_.push_back(base + from.offsets_[k]);
+    const auto first = static_cast<std::uint32_t>(offsets_.size() - 1 - from.size());
+    for (const auto& [index, runs] : from.runs_) runs_.emplace(first + index, runs);
+}
+
 }  // namespace soronea::excel

@@ -39,6 +39,9 @@ public:
         offsets_.reserve(count + 1);
         data_.reserve(bytes);
     }
+    // Adds every text of `from`, runs and all, after this pool's own: text k of `from` is
+    // then text size() + k, size() taken before the call.
+    void append(const StringPool& from);
     // Holds no text again, keeping the room the texts took for those to come.
     void clearKeepingRoom() {
         data_.clear();

@@ -12,6 +12,7 @@
 #include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xml/fed_part.h"
 #include "excel/xml/xml_text.h"
 #include "excel/zip/zip_archive.h"
 
@@ -158,35 +159,17 @@ class ContentPart {
 public:
     ContentPart(ZipArchive& zip, const std::string& path) : path_(path) {
         entry_ = zip.open("content.xml");
-        head_.resize(2);
-        std::size_t got = 0;
-        while (got < head_.size()) {
-            const std::size_t n = entry_->read(head_.data() + got, head_.size() - got);
-            if (n == 0) break;
-            got += n;
-        }
-        head_.resize(got);
-        if (isUtf16(head_)) {
-            whole_ = head_;
-            char buf[65536];
-            for (std::size_t n; (n = entry_->read(buf, sizeof buf)) > 0;) {
-                if (whole_.size() + n > limits::kMaxPartBytes)
-                    throw OpenError(OpenFailure::TooLarge, path, "content.xml in UTF-16");
-                whole_.append(buf, n);
-            }
+        const xml::XmlReader::Feed fromEntry = [this](char* out, std::size_t n) { return entry_->read(out, n); };
+        std::string head = xml::takeHead(fromEntry, 2);
+        if (isUtf16(head)) {
+            whole_ = xml::readWhole(std::move(head), fromEntry, limits::kMaxPartBytes, path, "content.xml in UTF-16");
             xml::toUtf8(whole_, path, "content.xml");
             parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
             return;
         }
         parser_ = std::make_unique<PullParser>(
-            [this](char* out, std::size_t n) -> std::size_t {
-                if (headUsed_ < head_.size()) {
-                    const std::size_t k = std::min(n, head_.size() - headUsed_);
-                    std::memcpy(out, head_.data() + headUsed_, k);
-                    headUsed_ += k;
-                    return k;
-                }
-                const std::size_t got = entry_->read(out, n);
+            [this, feed = xml::takenFirst(std::move(head), fromEntry)](char* out, std::size_t n) -> std::size_t {
+                const std::size_t got = feed(out, n);
                 fed_ += got;
                 if (!tableSeen_ && fed_ > limits::kMaxBytesBeforeContent)
                     throw OpenError(OpenFailure::TooLarge, path_,
@@ -204,8 +187,6 @@ private:
     bool tableSeen_ = false;
     std::uint64_t fed_ = 0;
     std::unique_ptr<ZipArchive::EntryReader> entry_;
-    std::string head_;
-    std::size_t headUsed_ = 0;
     std::string whole_;
     std::unique_ptr<PullParser> parser_;
 };

@@ -1,9 +1,9 @@
-#include <cstring>
 #include <future>
 #include <unordered_map>
 
 #include "excel/limits.h"
 #include "excel/zip/inflate_pipe.h"
+#include "excel/xml/fed_part.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
 
@@ -27,47 +27,6 @@ using xlsx::relTypeIs;
 
 // Sheet parts that together inflate to this much get room for their texts at once.
 constexpr std::uint64_t kReserveTextsFrom = 64u << 20;
-
-// One sheet part as its parser takes it from the pipe: as it inflates, or, when its first
-// bytes show another encoding than UTF-8, whole and converted.
-class SheetPartFeed {
-public:
-    SheetPartFeed(InflatePipe& pipe, const std::string& path, const std::string& part) : pipe_(pipe) {
-        pipe_.nextPart();
-        head_.resize(xml::kEncodingHead);
-        std::size_t got = 0;
-        for (std::size_t n; got < head_.size() && (n = pipe_.read(head_.data() + got, head_.size() - got)) > 0;) got += n;
-        head_.resize(got);
-        if (xml::parsesAsItStands(head_)) return;
-        whole_ = std::move(head_);
-        head_.clear();
-        char buf[65536];
-        for (std::size_t n; (n = pipe_.read(buf, sizeof buf)) > 0;) {
-            if (whole_.size() + n > limits::kMaxPartBytes) throw OpenError(OpenFailure::TooLarge, path, part);
-            whole_.append(buf, n);
-        }
-        xml::toUtf8(whole_, path, part);
-        converted_ = true;
-    }
-    bool converted() const { return converted_; }
-    std::string_view whole() const { return whole_; }
-    std::size_t read(char* out, std::size_t n) {
-        if (headUsed_ < head_.size()) {
-            const std::size_t k = std::min(n, head_.size() - headUsed_);
-            std::memcpy(out, head_.data() + headUsed_, k);
-            headUsed_ += k;
-            return k;
-        }
-        return pipe_.read(out, n);
-    }
-
-private:
-    InflatePipe& pipe_;
-    std::string head_;
-    std::size_t headUsed_ = 0;
-    std::string whole_;
-    bool converted_ = false;
-};
 
 }  // namespace
 
@@ -135,9 +94,10 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     // Room for the texts the sheet parts may hold, taken once: growing the pool by copies
     // would hold a big workbook's texts twice at its peak, while room never written to
     // costs no memory.
+    std::vector<std::uint64_t> stated(parts.size());
     std::uint64_t partBytes = 0;
-    for (const std::string& part : parts)
-        if (!part.empty()) partBytes += package.statedSize(part);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty()) partBytes += stated[i] = package.statedSize(parts[i]);
     if (partBytes >= kReserveTextsFrom)
         ownTexts.reserve(static_cast<std::size_t>(partBytes / 32), static_cast<std::size_t>(partBytes / 2));
     WorkbookCells workbookCells{0, source.watch};
@@ -148,32 +108,33 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
             sheet.finish();
             continue;
         }
-        SheetPartFeed feed(pipe, source.path, parts[i]);
-        if (feed.converted())
-            xlsx::readWorksheet(feed.whole(), parts[i], context, sheet);
-        else
-            xlsx::readWorksheet([&feed](char* out, std::size_t n) { return feed.read(out, n); }, reopen(parts[i]),
-                                package.statedSize(parts[i]), parts[i], context, sheet);
+        // Parsed as it inflates, or, when its first bytes show another encoding than UTF-8,
+        // whole and converted.
+        pipe.nextPart();
+        const xml::XmlReader::Feed fromPipe = [&pipe](char* out, std::size_t n) { return pipe.read(out, n); };
+        std::string head = xml::takeHead(fromPipe, xml::kEncodingHead);
+        if (xml::parsesAsItStands(head)) {
+            xlsx::readWorksheet(xml::takenFirst(std::move(head), fromPipe), reopen(parts[i]), stated[i], parts[i],
+                                context, sheet);
+        } else {
+            std::string whole = xml::readWhole(std::move(head), fromPipe, limits::kMaxPartBytes, source.path, parts[i]);
+            xml::toUtf8(whole, source.path, parts[i]);
+            xlsx::readWorksheet(std::string_view(whole), parts[i], context, sheet);
+        }
     }
 
     const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();
     // One pool takes the other's texts: the smaller is copied, so that a sheet full of
     // long formula texts does not hold them twice.
-    auto append = [](StringPool& to, const StringPool& from) {
-        for (std::uint32_t k = 0; k < from.size(); ++k) {
-            if (const auto* runs = from.runs(k)) to.addRich(from.get(k), *runs);
-            else to.add(from.get(k));
-        }
-    };
     std::uint32_t sharedBase = 0, ownBase = 0;
     if (ownTexts.bytes() > data->strings.bytes()) {
         StringPool shared = std::move(data->strings);
         data->strings = std::move(ownTexts);
         sharedBase = static_cast<std::uint32_t>(data->strings.size());
-        append(data->strings, shared);
+        data->strings.append(shared);
     } else {
         ownBase = static_cast<std::uint32_t>(data->strings.size());
-        append(data->strings, ownTexts);
+        data->strings.append(ownTexts);
     }
     ownTexts = StringPool();
     for (std::size_t i = 0; i < parts.size(); ++i)

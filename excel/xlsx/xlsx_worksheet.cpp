@@ -4,7 +4,6 @@
 #include <memory>
 #include <future>
 #include <deque>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -17,6 +16,7 @@
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/xlsx/xlsx_text.h"
+#include "excel/xml/fed_part.h"
 #include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
@@ -444,10 +444,7 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
     Sheet& sheet = into.sheet();
     into.adopt(piece.cells);
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
-    for (std::uint32_t k = 0; k < piece.texts.size(); ++k) {
-        if (const auto* runs = piece.texts.runs(k)) ctx.texts.addRich(piece.texts.get(k), *runs);
-        else ctx.texts.add(piece.texts.get(k));
-    }
+    ctx.texts.append(piece.texts);
     for (Cell cell : piece.sheet.cellsForUpdate()) {
         if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
             cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
@@ -617,18 +614,7 @@ void readWorksheet(xml::XmlReader::Feed feed, const std::function<xml::XmlReader
         return;
     }
     // What was taken to look at the part's shape comes first, then the rest.
-    std::size_t used = 0;
-    readInOnePass(
-        [&](char* out, std::size_t n) {
-            if (used < buffered.size()) {
-                const std::size_t k = std::min(n, buffered.size() - used);
-                std::memcpy(out, buffered.data() + used, k);
-                used += k;
-                return k;
-            }
-            return feed(out, n);
-        },
-        statedSize, part, context, sheet);
+    readInOnePass(xml::takenFirst(std::move(buffered), std::move(feed)), statedSize, part, context, sheet);
 }
 
 }  // namespace soronea::excel::xlsx

@@ -70,17 +70,11 @@ void XmlReader::pop() {
 bool XmlReader::refill() {
     if (ended_) return false;
     // The window holds the token being completed whole: one that never ends would take
-    // all the memory a streamed part was meant to spare.
-    // It is read up to one byte past the bound, so that a token of exactly the bound
-    // completes and one a byte longer is refused.
-    std::size_t want = kChunk;
-    if (!holding_) {
-        const std::size_t held = end_ - std::min(pos_, end_);
-        if (held > limits::kMaxMarkupBytes) refuseLongMarkup();
-        want = std::min<std::size_t>(want, limits::kMaxMarkupBytes + 1 - held);
-    }
-    if (buffer_.size() < end_ + want) buffer_.resize(end_ + want);
-    const std::size_t n = feed_(buffer_.data() + end_, want);
+    // all the memory a streamed part was meant to spare. An unfinished token already
+    // past the bound is refused here; next() measures every finished one exactly.
+    if (!holding_ && end_ - std::min(pos_, end_) > limits::kMaxMarkupBytes) refuseLongMarkup();
+    if (buffer_.size() < end_ + kChunk) buffer_.resize(end_ + kChunk);
+    const std::size_t n = feed_(buffer_.data() + end_, kChunk);
     end_ += n;
     doc_ = std::string_view(buffer_.data(), end_);
     if (n == 0) ended_ = true;
