@@ -36,7 +36,7 @@ const FontTexts& FontTextCache::formatTexts(std::uint32_t format) {
 }
 
 bool FontTextCache::isRich(const excel::Cell& cell) const {
-    if (cell.kind != ValueKind::Text) return false;
+    if (cell.kind() != ValueKind::Text) return false;
     const auto* runs = book_.strings.runs(cell.string);
     return runs && !runs->empty();
 }
@@ -52,8 +52,8 @@ bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1
     if (criteria_.anyFont()) {
         const bool richX = x && fonts1_.isRich(*x);
         const bool richY = y && fonts2_.isRich(*y);
-        const std::uint32_t fx = x ? x->format : rf1 ? *rf1 : sheet1_.colFormat(col1).value_or(0);
-        const std::uint32_t fy = y ? y->format : rf2 ? *rf2 : sheet2_.colFormat(col2).value_or(0);
+        const std::uint32_t fx = x ? x->format() : rf1 ? *rf1 : sheet1_.colFormat(col1).value_or(0);
+        const std::uint32_t fy = y ? y->format() : rf2 ? *rf2 : sheet2_.colFormat(col2).value_or(0);
         if (richX || richY) {
             const FontTexts tx = richX ? fonts1_.richTexts(*x) : fonts1_.formatTexts(fx);
             const FontTexts ty = richY ? fonts2_.richTexts(*y) : fonts2_.formatTexts(fy);

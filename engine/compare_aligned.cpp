@@ -158,11 +158,11 @@ private:
         std::vector<std::uint32_t>& present = present_;
         present.clear();
         while (true) {
-            while (i < x.size() && partner1_[x[i].col] == 0) ++i;
-            while (j < y.size() && partner2_[y[j].col] == 0) ++j;
+            while (i < x.size() && partner1_[x[i].col()] == 0) ++i;
+            while (j < y.size() && partner2_[y[j].col()] == 0) ++j;
             if (i == x.size() && j == y.size()) break;
-            const std::uint32_t c1 = i < x.size() ? x[i].col : kNoColumn;
-            const std::uint32_t c2 = j < y.size() ? partner2_[y[j].col] : kNoColumn;
+            const std::uint32_t c1 = i < x.size() ? x[i].col() : kNoColumn;
+            const std::uint32_t c2 = j < y.size() ? partner2_[y[j].col()] : kNoColumn;
             const std::uint32_t at = std::min(c1, c2);
             const Cell* a = c1 == at ? &x[i++] : nullptr;
             const Cell* b = c2 == at ? &y[j++] : nullptr;

@@ -40,7 +40,7 @@ public:
 
     std::uint32_t nextInterestingRow() const {
         std::uint32_t r = kNone;
-        if (nextCell < cells.size()) r = cells[nextCell].row;
+        if (nextCell < cells.size()) r = cells[nextCell].row();
         const auto& infos = sheet.rows();
         if (nextRowInfo < infos.size()) r = std::min(r, infos[nextRowInfo].row);
         return r;
@@ -48,14 +48,14 @@ public:
 
     // The cells of row `row`, columns 1 to `cols`; skips everything before.
     std::pair<std::size_t, std::size_t> takeRow(std::uint32_t row, std::uint32_t cols) {
-        while (nextCell < cells.size() && (cells[nextCell].row < row ||
-                                           (cells[nextCell].row == row && cells[nextCell].col < 1)))
+        while (nextCell < cells.size() && (cells[nextCell].row() < row ||
+                                           (cells[nextCell].row() == row && cells[nextCell].col() < 1)))
             ++nextCell;
         const std::size_t first = nextCell;
         std::size_t end = first;
-        while (end < cells.size() && cells[end].row == row && cells[end].col <= cols) ++end;
+        while (end < cells.size() && cells[end].row() == row && cells[end].col() <= cols) ++end;
         nextCell = end;
-        while (nextCell < cells.size() && cells[nextCell].row == row) ++nextCell;
+        while (nextCell < cells.size() && cells[nextCell].row() == row) ++nextCell;
         const auto& infos = sheet.rows();
         while (nextRowInfo < infos.size() && infos[nextRowInfo].row <= row) ++nextRowInfo;
         return {first, end};
@@ -198,8 +198,8 @@ private:
         std::size_t i = i0, j = j0;
         std::uint32_t col = 1;
         while (true) {
-            const std::uint32_t c1 = i < i1 ? a_.cells[i].col : kNone;
-            const std::uint32_t c2 = j < j1 ? b_.cells[j].col : kNone;
+            const std::uint32_t c1 = i < i1 ? a_.cells[i].col() : kNone;
+            const std::uint32_t c2 = j < j1 ? b_.cells[j].col() : kNone;
             const std::uint32_t at = std::min(c1, c2);
             if (at == kNone) {
                 paintRanges(row, background, col, bounds_.cols + 1);

@@ -58,7 +58,7 @@ struct Side {
             } else {
                 h = mix(std::hash<std::string>{}(textForm(v)));
             }
-            entries.push_back({c.row, c.col, h});
+            entries.push_back({c.row(), c.col(), h});
         }
         rowStart.assign(std::size_t(lastRow) + 1, entries.size());
         for (std::size_t k = entries.size(); k-- > 0;) rowStart[entries[k].row - 1] = k;

@@ -40,7 +40,7 @@ public:
             if (widths_.size() <= k) widths_.push_back(0);
             widths_[k] = std::max(widths_[k], widthOf(texts[k]));
             if (texts[k].empty()) continue;
-            excel::Cell c;
+            excel::CellEntry c;
             c.row = row_;
             c.col = static_cast<std::uint32_t>(k + 1);
             c.format = format;

@@ -662,7 +662,7 @@ std::string displayText(const Value& value, std::string_view formatCode) {
 std::string displayText(const WorkbookData& workbook, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
     const Cell* cell = sheet.find(row, col);
     if (!cell) return {};
-    const auto& fmt = workbook.styles.format(cell->format);
+    const auto& fmt = workbook.styles.format(cell->format());
     return displayText(workbook.value(*cell), workbook.styles.numFmtCode(fmt.numFmt));
 }
 

@@ -1,12 +1,24 @@
 #include "excel/sheet.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace soronea::excel {
-namespace {
-bool before(const Cell& a, const Cell& b) {
-    return a.row != b.row ? a.row < b.row : a.col < b.col;
+
+static_assert(static_cast<unsigned>(ValueKind::Error) < 8, "a cell keeps its kind in three bits");
+
+Cell::Cell(const CellEntry& entry) : number(entry.number) {
+    if (entry.row < 1 || entry.row > kMaxRows || entry.col < 1 || entry.col > kMaxCols)
+        throw std::out_of_range("cell place outside the grid: row " + std::to_string(entry.row) + ", column " +
+                                std::to_string(entry.col));
+    const std::uint32_t format = std::min(entry.format, kFormatPastTable);
+    bits_ = (placeOf(entry.row, entry.col) << 28) | (std::uint64_t(static_cast<unsigned>(entry.kind) & 7u) << 25) |
+            format;
 }
+
+namespace {
+bool before(const Cell& a, const Cell& b) { return a.place() < b.place(); }
 // The allocator maps blocks of this size and more on their own, so that pages of their
 // capacity never written stay unmapped; smaller ones may sit on reused heap pages.
 constexpr std::size_t kShrinkBelow = (32u << 20) / sizeof(Cell);
@@ -27,7 +39,7 @@ void Sheet::finish() {
     if (!cells_.empty()) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < cells_.size(); ++i) {
-            if (out > 0 && cells_[out - 1].row == cells_[i].row && cells_[out - 1].col == cells_[i].col)
+            if (out > 0 && cells_[out - 1].place() == cells_[i].place())
                 cells_[out - 1] = cells_[i];
             else
                 cells_[out++] = cells_[i];
@@ -43,27 +55,28 @@ void Sheet::finish() {
     extent_ = Extent{};
     if (!cells_.empty()) {
         extent_.empty = false;
-        extent_.firstRow = cells_.front().row;
-        extent_.lastRow = cells_.back().row;
-        extent_.firstCol = cells_.front().col;
-        extent_.lastCol = cells_.front().col;
+        extent_.firstRow = cells_.front().row();
+        extent_.lastRow = cells_.back().row();
+        extent_.firstCol = cells_.front().col();
+        extent_.lastCol = cells_.front().col();
         for (const auto& c : cells_) {
-            extent_.firstCol = std::min(extent_.firstCol, c.col);
-            extent_.lastCol = std::max(extent_.lastCol, c.col);
+            extent_.firstCol = std::min(extent_.firstCol, c.col());
+            extent_.lastCol = std::max(extent_.lastCol, c.col());
         }
     }
 }
 
 std::size_t Sheet::lowerBound(std::uint32_t row, std::uint32_t col) const {
-    Cell probe;
-    probe.row = row;
-    probe.col = col;
-    return static_cast<std::size_t>(std::lower_bound(cells_.begin(), cells_.end(), probe, before) - cells_.begin());
+    const std::uint64_t place = Cell::placeOf(row, col);
+    return static_cast<std::size_t>(
+        std::lower_bound(cells_.begin(), cells_.end(), place,
+                         [](const Cell& c, std::uint64_t p) { return c.place() < p; }) -
+        cells_.begin());
 }
 
 const Cell* Sheet::find(std::uint32_t row, std::uint32_t col) const {
     const auto i = lowerBound(row, col);
-    if (i < cells_.size() && cells_[i].row == row && cells_[i].col == col) return &cells_[i];
+    if (i < cells_.size() && cells_[i].place() == Cell::placeOf(row, col)) return &cells_[i];
     return nullptr;
 }
 
@@ -85,7 +98,7 @@ std::optional<std::uint32_t> Sheet::colFormat(std::uint32_t col) const {
 }
 
 std::uint32_t Sheet::effectiveFormat(std::uint32_t row, std::uint32_t col) const {
-    if (const Cell* c = find(row, col)) return c->format;
+    if (const Cell* c = find(row, col)) return c->format();
     if (auto f = rowFormat(row)) return *f;
     if (auto f = colFormat(col)) return *f;
     return 0;

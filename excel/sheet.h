@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -15,9 +16,9 @@ namespace soronea::excel {
 constexpr std::uint32_t kMaxRows = 1048576;
 constexpr std::uint32_t kMaxCols = 16384;
 
-// One cell present in the file. 24 bytes: the payload is a number, a string-pool
-// index or an error code, by kind.
-struct Cell {
+// One cell as a reader finds it, before the sheet builder has judged its place: every
+// field is as wide as a file can state it, so that nothing is cut short unseen.
+struct CellEntry {
     std::uint32_t row = 0;     // 1-based
     std::uint32_t col = 0;     // 1-based
     std::uint32_t format = 0;  // index into StyleTable::formats
@@ -27,10 +28,48 @@ struct Cell {
         std::uint32_t string;
         std::int32_t error;
     };
+    CellEntry() : number(0) {}
+};
+
+// One cell present in a sheet. 16 bytes: its place, kind and format packed in one word
+// (row 21 bits, column 15, kind 3, format 25; row and column highest, so that the word
+// orders cells by place), then the payload: a number, a string-pool index or an error
+// code, by kind.
+class Cell {
+public:
+    // A format index past what a cell can hold is kept as this one, which no style table
+    // reaches (a styles part is bounded far below it), so it reads as the default format
+    // as any index past the table does.
+    static constexpr std::uint32_t kFormatPastTable = (1u << 25) - 1;
+
     Cell() : number(0) {}
+    // Throws std::out_of_range for a place outside the grid: readers check places through
+    // the sheet builder before they get here.
+    explicit Cell(const CellEntry& entry);
+
+    std::uint32_t row() const { return static_cast<std::uint32_t>(bits_ >> 43); }
+    std::uint32_t col() const { return static_cast<std::uint32_t>(bits_ >> 28) & 0x7fffu; }
+    ValueKind kind() const { return static_cast<ValueKind>((bits_ >> 25) & 7u); }
+    std::uint32_t format() const { return static_cast<std::uint32_t>(bits_) & kFormatPastTable; }
+    // Row and column in one number that orders cells by row, then column. A probe past
+    // the grid orders as the farthest place a cell could hold, which is past every cell.
+    std::uint64_t place() const { return bits_ >> 28; }
+    static std::uint64_t placeOf(std::uint32_t row, std::uint32_t col) {
+        return (std::uint64_t(std::min(row, (1u << 21) - 1)) << 15) | std::min(col, (1u << 15) - 1);
+    }
+
+    union {
+        double number;
+        std::uint32_t string;
+        std::int32_t error;
+    };
+
+private:
+    std::uint64_t bits_ = 0;
 };
 // Two workbooks of the largest sheets a reader takes are held at once: a cell may not grow.
-static_assert(sizeof(Cell) <= 24);
+static_assert(sizeof(Cell) == 16);
+static_assert(kMaxRows < (1u << 21) && kMaxCols < (1u << 15));
 
 enum class SheetKind : std::uint8_t { Worksheet, Chartsheet, Macrosheet, Dialogsheet };
 
@@ -74,6 +113,7 @@ public:
 
     // Readers add cells in any order; finish() sorts them, keeps the last of
     // duplicates and computes the extent. Nothing reads cells before finish().
+    void addCell(const CellEntry& cell) { cells_.emplace_back(cell); }
     void addCell(const Cell& cell) { cells_.push_back(cell); }
     void reserve(std::size_t n) { cells_.reserve(n); }
     std::size_t cellCapacity() const { return cells_.capacity(); }

@@ -49,13 +49,14 @@ public:
     std::uint64_t cells() const { return cells_; }
 
     // Adds a cell after checking its place and counting it.
-    void add(const Cell& cell) {
+    void add(const CellEntry& cell) {
         requirePlace(cell.row, cell.col);
         take(1);
         sheet_.addCell(cell);
     }
     // Adds a cell whose place was checked and which was counted already (by take() for
     // a block of cells).
+    void addTaken(const CellEntry& cell) { sheet_.addCell(cell); }
     void addTaken(const Cell& cell) { sheet_.addCell(cell); }
 
     // Counts n cells to come against the sheet's and the workbook's bounds; TooLarge past them.

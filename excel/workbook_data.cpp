@@ -12,8 +12,8 @@ Sheet& WorkbookData::addSheet(std::string name, SheetKind kind) {
 
 Value WorkbookData::value(const Cell& cell) const {
     Value v;
-    v.kind = cell.kind;
-    switch (cell.kind) {
+    v.kind = cell.kind();
+    switch (cell.kind()) {
     case ValueKind::Empty: break;
     case ValueKind::Number:
     case ValueKind::Date:
@@ -37,9 +37,9 @@ EffectiveFont WorkbookData::font(const Sheet& sheet, std::uint32_t row, std::uin
 
 EffectiveFont WorkbookData::font(const Cell& c) const {
     const Cell* cell = &c;
-    const Font& base = styles.fontOf(cell->format);
+    const Font& base = styles.fontOf(cell->format());
     EffectiveFont f{base.name, base.size, base.bold};
-    if (cell->kind != ValueKind::Text) return f;
+    if (cell->kind() != ValueKind::Text) return f;
     const auto* runs = strings.runs(cell->string);
     if (!runs || runs->empty()) return f;
 

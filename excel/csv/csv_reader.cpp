@@ -163,7 +163,7 @@ private:
         sheet_.requirePlace(row, col);
         sheet_.requireText(field.size(), row, col);
         const CsvFieldValue v = classifyCsvField(field, currentYear_);
-        Cell c;
+        CellEntry c;
         c.row = row;
         c.col = col;
         c.kind = v.kind;

@@ -108,7 +108,7 @@ std::uint32_t TableReader::addText(const std::string& text, const std::vector<Ru
 
 TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) {
     Parsed out;
-    Cell& c = out.cell;
+    CellEntry& c = out.cell;
     // One pass over the attributes: a cell has a handful, and there are millions of cells.
     std::string vt, calc, stringValue;
     std::string_view value, dateValue, timeValue, booleanValue;
@@ -321,7 +321,7 @@ void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows
     const std::uint64_t lastCol = run.col + run.count - 1;
     cells_->requirePlace(lastRow, lastCol);
     cells_->take(rows * run.count);
-    Cell c = run.parsed.cell;
+    CellEntry c = run.parsed.cell;
     for (std::uint64_t r = row; r <= lastRow; ++r) {
         for (std::uint64_t col = run.col; col <= lastCol; ++col) {
             c.row = static_cast<std::uint32_t>(r);
@@ -353,7 +353,7 @@ void TableReader::addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Ru
     const std::uint64_t n = needed * rowCount;
     if (n == 0 || budget_.styleOnly + n > kMaxStyleOnly || !cells_->tryTake(n)) return;
     budget_.styleOnly += n;
-    Cell c;
+    CellEntry c;
     for (std::uint64_t r = row; r <= lastRow; ++r) {
         for (std::uint64_t col = run.col; col <= lastCol; ++col) {
             const std::uint32_t o = ownPerColumn ? colFormat(col) : own;

@@ -30,7 +30,7 @@ public:
 private:
     struct Parsed {
         bool present = false;  // a value, or a text
-        Cell cell;             // kind and payload; row, col and format set per copy
+        CellEntry cell;        // kind and payload; row, col and format set per copy
     };
     struct Run {
         std::uint64_t col = 0;

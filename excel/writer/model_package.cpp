@@ -148,15 +148,15 @@ private:
 
     std::string cell(const Cell& cell) {
         const Cell* c = &cell;
-        const std::uint32_t format = c->format;
+        const std::uint32_t format = c->format();
         std::uint32_t dateFmt = 0;
-        if (c->kind == ValueKind::Date && !wb_.styles.format(format).isDate)
+        if (c->kind() == ValueKind::Date && !wb_.styles.format(format).isDate)
             dateFmt = c->number == static_cast<double>(static_cast<long long>(c->number)) ? 14 : 22;
-        std::string out = "<c r=\"" + cellReference(c->row, c->col) + "\"";
+        std::string out = "<c r=\"" + cellReference(c->row(), c->col()) + "\"";
         const std::uint32_t s = xf(format, dateFmt);
         if (s != 0) out += " s=\"" + std::to_string(s) + "\"";
-        if (c->kind == ValueKind::Empty) return out + "/>";
-        switch (c->kind) {
+        if (c->kind() == ValueKind::Empty) return out + "/>";
+        switch (c->kind()) {
         case ValueKind::Number: out += "><v>" + numberText(c->number) + "</v></c>"; break;
         // The model keeps dates in the 1900 system; a 1904 workbook gets its own serials back,
         // so that elapsed-time formats ([h]:mm) show what the original showed.
@@ -200,7 +200,7 @@ private:
         out += "<sheetData>";
         while (ci < cells.size() || ri < rows.size()) {
             std::uint32_t row = UINT32_MAX;
-            if (ci < cells.size()) row = std::min(row, cells[ci].row);
+            if (ci < cells.size()) row = std::min(row, cells[ci].row());
             if (ri < rows.size()) row = std::min(row, rows[ri].row);
             out += "<row r=\"" + std::to_string(row) + "\"";
             if (ri < rows.size() && rows[ri].row == row) {
@@ -210,7 +210,7 @@ private:
                 ++ri;
             }
             out += ">";
-            for (; ci < cells.size() && cells[ci].row == row; ++ci) out += cell(cells[ci]);
+            for (; ci < cells.size() && cells[ci].row() == row; ++ci) out += cell(cells[ci]);
             out += "</row>";
         }
         out += "</sheetData>";

@@ -46,7 +46,7 @@ struct SheetEntry {
 // result is still to come in the STRING record after it.
 struct SheetReading {
     SheetBuilder& cells;
-    std::optional<Cell> pendingString;
+    std::optional<CellEntry> pendingString;
 };
 
 class BiffBook {
@@ -100,8 +100,8 @@ private:
     void flushPendingString(SheetReading& s);
     std::uint32_t formatOf(std::uint16_t ixfe) const { return ixfe < xfCount_ ? ixfe : 0; }
     // An empty cell at (row, col), 1-based, in XF ixfe's format.
-    Cell cellAt(std::uint32_t row, std::uint32_t col, std::uint16_t ixfe) const {
-        Cell c;
+    CellEntry cellAt(std::uint32_t row, std::uint32_t col, std::uint16_t ixfe) const {
+        CellEntry c;
         c.row = row;
         c.col = col;
         c.format = formatOf(ixfe);
@@ -355,13 +355,13 @@ void BiffBook::readGlobals(bool namesOnly) {
 }
 
 void BiffBook::addNumber(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, double v) {
-    Cell c = cellAt(row, col, ixfe);
+    CellEntry c = cellAt(row, col, ixfe);
     setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
     sheet.add(c);
 }
 
 void BiffBook::addText(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col, std::uint16_t ixfe, const BiffText& t) {
-    Cell c = cellAt(row, col, ixfe);
+    CellEntry c = cellAt(row, col, ixfe);
     c.kind = ValueKind::Text;
     c.string = poolText(t);
     sheet.add(c);
@@ -462,7 +462,7 @@ bool BiffBook::readValueRecord(const Record& r, SheetReading& s) {
     }
     case rec::BoolErr: {
         need(r, 8);
-        Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
+        CellEntry c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
         setBoolErrValue(c, r.data[6], r.data[7]);
         s.cells.add(c);
         return true;
@@ -477,7 +477,7 @@ bool BiffBook::readTextRecord(RecordReader& rr, const Record& r, SheetReading& s
         need(r, 10);
         const std::uint32_t isst = r.u32at(6);
         if (isst >= sst_.size()) fail(r, "shared string " + std::to_string(isst) + " is not in the table");
-        Cell c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
+        CellEntry c = cellAt(r.u16at(0) + 1u, r.u16at(2) + 1u, r.u16at(4));
         c.kind = ValueKind::Text;
         c.string = sst_[isst];
         s.cells.add(c);
@@ -541,7 +541,7 @@ bool BiffBook::readFormulaRecord(RecordReader& rr, const Record& r, SheetReading
         addNumber(s.cells, row, col, ixfe, f64(res));
         return true;
     }
-    Cell c = cellAt(row, col, ixfe);
+    CellEntry c = cellAt(row, col, ixfe);
     switch (setOtherResult(c, res)) {
     case ResultText::InStringRecord: s.pendingString = c; return true;
     case ResultText::Empty: c.string = wb_->strings.add(""); break;

@@ -48,7 +48,7 @@ inline std::int32_t errorCodeOf(std::uint8_t biffError) {
 }
 
 // A number cell's value; in a date format it is a date while it is one a date can hold.
-inline void setNumberValue(Cell& c, double v, bool dateFormat, bool date1904) {
+inline void setNumberValue(CellEntry& c, double v, bool dateFormat, bool date1904) {
     c.kind = ValueKind::Number;
     c.number = v;
     if (dateFormat) {
@@ -67,7 +67,7 @@ enum class ResultText { None, Empty, InStringRecord };
 
 // Sets a result that is no number on c: a boolean or an error, or a text that is empty or
 // comes in the STRING record after the formula; an unknown type leaves c without a value.
-inline ResultText setOtherResult(Cell& c, const unsigned char* result) {
+inline ResultText setOtherResult(CellEntry& c, const unsigned char* result) {
     switch (result[0]) {
     case 0: c.kind = ValueKind::Text; return ResultText::InStringRecord;
     case 1:
@@ -84,7 +84,7 @@ inline ResultText setOtherResult(Cell& c, const unsigned char* result) {
 }
 
 // A BOOLERR cell's value: its value byte and the byte saying it is an error.
-inline void setBoolErrValue(Cell& c, std::uint8_t value, std::uint8_t isError) {
+inline void setBoolErrValue(CellEntry& c, std::uint8_t value, std::uint8_t isError) {
     if (isError) {
         c.kind = ValueKind::Error;
         c.error = errorCodeOf(value);

@@ -78,7 +78,7 @@ public:
         wb_->path = path_;
         Sheet& sheet = wb_->addSheet(sheetNameOfFile(path_), kind);
         SheetBuilder cells(sheet, path_, "the worksheet");
-        std::optional<Cell> pendingString;
+        std::optional<CellEntry> pendingString;
         int nextXf = -1;  // BIFF2: an IXFE record names the next cell's XF
         bool sawEof = false;
         while (rr.next(r)) {
@@ -129,7 +129,7 @@ public:
                 break;
             default: {
                 finishStyles();
-                std::optional<Cell> c = readCell(r, nextXf);
+                std::optional<CellEntry> c = readCell(r, nextXf);
                 nextXf = -1;
                 if (!c) break;
                 if (c->kind == ValueKind::Text && c->string == kPending) pendingString = c;
@@ -277,12 +277,12 @@ private:
         return index;
     }
 
-    void setNumber(Cell& c, double v) const {
+    void setNumber(CellEntry& c, double v) const {
         setNumberValue(c, v, wb_->styles.format(c.format).isDate, wb_->date1904);
     }
 
     // A formula's cached result: 8 bytes, a double unless the last two are 0xFFFF.
-    void setResult(Cell& c, const unsigned char* res) {
+    void setResult(CellEntry& c, const unsigned char* res) {
         if (isNumberResult(res)) {
             setNumber(c, f64(res));
             return;
@@ -294,8 +294,8 @@ private:
         }
     }
 
-    std::optional<Cell> readCell(const Record& r, int ixfe) {
-        Cell c;
+    std::optional<CellEntry> readCell(const Record& r, int ixfe) {
+        CellEntry c;
         c.row = r.u16at(0) + 1u;
         c.col = r.u16at(2) + 1u;
         switch (r.id) {

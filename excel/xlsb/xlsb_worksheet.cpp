@@ -121,7 +121,7 @@ private:
         if (row_ == 0) rr_.fail(r, "cell outside a row");
         sheet_.requirePlace(row_, col + 1);
         nextCol_ = col + 1;
-        Cell c;
+        CellEntry c;
         c.row = row_;
         c.col = static_cast<std::uint32_t>(col + 1);
         c.format = style & 0xFFFFFF;
@@ -174,11 +174,11 @@ private:
         sheet_.add(c);
     }
 
-    void setNumber(Cell& c, double v) {
+    void setNumber(CellEntry& c, double v) {
         xls::setNumberValue(c, v, ctx_.styles.format(c.format).isDate, ctx_.date1904);
     }
 
-    void setText(Cell& c, const std::vector<RunFont>& runs) {
+    void setText(CellEntry& c, const std::vector<RunFont>& runs) {
         sheet_.requireText(text_.size(), c.row, c.col);
         c.kind = ValueKind::Text;
         c.string = runs.empty() ? ctx_.pool.add(text_) : ctx_.pool.addRich(text_, runs);

@@ -37,7 +37,8 @@ std::int32_t errorCode(std::string_view text) {
     return 0;
 }
 
-std::string refText(const Cell& cell) { return cellReference(cell.row, cell.col); }
+std::string refText(const Cell& cell) { return cellReference(cell.row(), cell.col()); }
+std::string refText(const CellEntry& cell) { return cellReference(cell.row, cell.col); }
 
 [[noreturn]] void nothingInFirstBytes(const SheetContext& ctx, const std::string& part) {
     throw OpenError(OpenFailure::TooLarge, ctx.path,
@@ -171,7 +172,7 @@ private:
     }
 
     void readCell() {
-        Cell cell;
+        CellEntry cell;
         std::uint32_t row = row_, col = nextCol_;
         if (row == 0) corrupt("cell outside a row");
         std::string_view ref, style, type;
@@ -280,7 +281,7 @@ private:
         if (contentBound_ && contentEnd_ > contentBound_) nothingInFirstBytes(ctx_, part_);
     }
 
-    void setNumber(Cell& cell) {
+    void setNumber(CellEntry& cell) {
         const auto v = parseNumber(value_);
         if (!v) corrupt("cell " + refText(cell) + ": bad number \"" + std::string(value_) + "\"");
         if (ctx_.styles.format(cell.format).isDate) {
@@ -294,17 +295,17 @@ private:
         cell.number = *v;
     }
 
-    void setText(Cell& cell) {
+    void setText(CellEntry& cell) {
         cell.kind = ValueKind::Text;
         const std::string_view text = decodeEscapes(value_, escapeBuf_);
         checkLength(cell, text);
         cell.string = kOwnText | texts_.add(text);
     }
 
-    void checkLength(const Cell& cell, std::string_view text) const { b_.requireText(text.size(), cell.row, cell.col); }
+    void checkLength(const CellEntry& cell, std::string_view text) const { b_.requireText(text.size(), cell.row, cell.col); }
 
     // The place was checked as the cell was read.
-    void add(const Cell& cell) {
+    void add(const CellEntry& cell) {
         b_.take(1);
         b_.addTaken(cell);
         sawContent();
@@ -333,7 +334,7 @@ private:
 void resolveTexts(Sheet& sheet, const std::vector<std::uint32_t>& sharedStrings, std::uint32_t sharedBase,
                   std::uint32_t ownBase, const std::string& path, const std::string& part) {
     for (Cell& cell : sheet.cellsForUpdate()) {
-        if (cell.kind != ValueKind::Text) continue;
+        if (cell.kind() != ValueKind::Text) continue;
         if (cell.string & kOwnText) {
             cell.string = ownBase + (cell.string & ~kOwnText);
         } else if (cell.string < sharedStrings.size()) {
@@ -446,7 +447,7 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
     ctx.texts.append(piece.texts);
     for (Cell cell : piece.sheet.cellsForUpdate()) {
-        if (cell.kind == ValueKind::Text && (cell.string & kOwnText))
+        if (cell.kind() == ValueKind::Text && (cell.string & kOwnText))
             cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
         into.addTaken(cell);
     }

@@ -223,7 +223,7 @@ private:
             const std::uint64_t across = indexAttr(r_, "MergeAcross").value_or(0);
             const std::uint64_t down = indexAttr(r_, "MergeDown").value_or(0);
             nextCol = col + 1 + across;
-            Cell c;
+            CellEntry c;
             c.row = row;
             c.col = static_cast<std::uint32_t>(col);
             const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
@@ -239,11 +239,11 @@ private:
 
     // The cells a merged one covers hold no value and its format, as the office suite
     // keeps them (and writes them into an .xlsx); left out when they do not fit.
-    void addCovered(SheetBuilder& sheet, const Cell& anchor, std::uint64_t across, std::uint64_t down) {
+    void addCovered(SheetBuilder& sheet, const CellEntry& anchor, std::uint64_t across, std::uint64_t down) {
         const std::uint32_t lastRow = clipRow(anchor.row + down), lastCol = clipCol(anchor.col + across);
         const std::uint64_t n = std::uint64_t(lastRow - anchor.row + 1) * (lastCol - anchor.col + 1) - 1;
         if (!sheet.tryTake(n)) return;
-        Cell covered;
+        CellEntry covered;
         covered.format = anchor.format;
         for (std::uint32_t r = anchor.row; r <= lastRow; ++r)
             for (std::uint32_t k = anchor.col; k <= lastCol; ++k) {
@@ -254,7 +254,7 @@ private:
             }
     }
 
-    void readCell(SheetBuilder& sheet, Cell& c) {
+    void readCell(SheetBuilder& sheet, CellEntry& c) {
         if (r_.selfClosing()) {
             r_.next();
             return;
@@ -267,7 +267,7 @@ private:
         }
     }
 
-    void readData(SheetBuilder& sheet, Cell& c) {
+    void readData(SheetBuilder& sheet, CellEntry& c) {
         const std::string type(r_.raw("Type"));
         readRichData();
         if (type == "String") {
@@ -344,7 +344,7 @@ private:
         if (runs_.size() == 1 && !runs_[0].name && !runs_[0].size && !runs_[0].bold) runs_.clear();
     }
 
-    [[noreturn]] void corrupt(const Cell& c, const std::string& what) const {
+    [[noreturn]] void corrupt(const CellEntry& c, const std::string& what) const {
         throw OpenError(OpenFailure::Corrupt, path_,
                         kPart + ": row " + std::to_string(c.row) + " column " + std::to_string(c.col) + ": " + what);
     }

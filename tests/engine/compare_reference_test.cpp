@@ -143,7 +143,7 @@ private:
         const int rows = pick(1, 45), cols = pick(1, 12);
         const int cells = pick(0, rows * cols / 2);
         for (int i = 0; i < cells; ++i) {
-            excel::Cell c;
+            excel::CellEntry c;
             c.row = std::uint32_t(pick(1, rows));
             c.col = std::uint32_t(pick(1, cols));
             c.format = format();

@@ -105,7 +105,7 @@ TEST(WholeGrid, CorpusSheetsDifferingInTheirDefaultFontPaintAsAVisitOfEachCellWo
     EXPECT_EQ(bounds.cols, kMaxCols);
     std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
     for (const auto* sheet : {&sheet1.data(), &sheet2.data()})
-        for (const auto& c : sheet->cells()) cells.emplace_back(c.row, c.col);
+        for (const auto& c : sheet->cells()) cells.emplace_back(c.row(), c.col());
     std::mt19937 rng(7);
     for (int i = 0; i < 5000; ++i)
         cells.emplace_back(std::uniform_int_distribution<std::uint32_t>(1, kMaxRows)(rng),

@@ -94,9 +94,9 @@ TEST(CsvLayout, SeparatorsQuotingAndLineEnds) {
         const auto cells = wb->sheets.at(0)->cells();
         ASSERT_EQ(cells.size(), c.cells.size());
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            EXPECT_EQ(cells[i].row, c.cells[i].row) << i;
-            EXPECT_EQ(cells[i].col, c.cells[i].col) << i;
-            EXPECT_EQ(textAt(*wb, cells[i].row, cells[i].col), c.cells[i].text) << i;
+            EXPECT_EQ(cells[i].row(), c.cells[i].row) << i;
+            EXPECT_EQ(cells[i].col(), c.cells[i].col) << i;
+            EXPECT_EQ(textAt(*wb, cells[i].row(), cells[i].col()), c.cells[i].text) << i;
         }
     }
 }

@@ -148,9 +148,9 @@ TEST(DisplayText, CellOfAWorkbookUsesItsFormat) {
     wb.styles.formats.push_back(CellFormat{0, std::nullopt, 164, false});
     wb.styles.formats.push_back(CellFormat{0, std::nullopt, 14, true});
     Sheet& s = wb.addSheet("S");
-    Cell a;
+    CellEntry a;
     a.row = 1, a.col = 1, a.kind = ValueKind::Number, a.number = 1234.56, a.format = 1;
-    Cell b;
+    CellEntry b;
     b.row = 2, b.col = 1, b.kind = ValueKind::Date, b.number = 45282, b.format = 2;
     s.addCell(a);
     s.addCell(b);

@@ -8,8 +8,8 @@ using namespace soronea::excel;
 
 namespace {
 
-Cell numberCell(std::uint32_t row, std::uint32_t col, double v, std::uint32_t format = 0) {
-    Cell c;
+CellEntry numberCell(std::uint32_t row, std::uint32_t col, double v, std::uint32_t format = 0) {
+    CellEntry c;
     c.row = row;
     c.col = col;
     c.kind = ValueKind::Number;
@@ -27,7 +27,7 @@ TEST(SheetModel, SortsCellsKeepsLastDuplicateAndComputesExtent) {
     s.addCell(numberCell(5, 3, 9));
     s.finish();
     ASSERT_EQ(s.cells().size(), 2u);
-    EXPECT_EQ(s.cells()[0].row, 2u);
+    EXPECT_EQ(s.cells()[0].row(), 2u);
     EXPECT_EQ(s.find(5, 3)->number, 9);
     EXPECT_EQ(s.extent().firstRow, 2u);
     EXPECT_EQ(s.extent().lastRow, 5u);
@@ -50,7 +50,7 @@ TEST(SheetModel, EffectiveFormatFallsBackFromCellToRowToColumnToDefault) {
 TEST(RichText, FontAttributeVaryingBetweenRunsIsMixed) {
     WorkbookData wb;
     Sheet& s = wb.addSheet("S");
-    Cell c;
+    CellEntry c;
     c.row = 1;
     c.col = 1;
     c.kind = ValueKind::Text;

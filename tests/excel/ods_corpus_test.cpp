@@ -118,13 +118,13 @@ TEST(OdsCorpus, ErrorsHiddenSheetsAndRichRunsOfRealFiles) {
     const auto stress = readWorkbook((dir / "sheetjs__formula_stress_test.ods").string());
     int errors = 0;
     for (const auto& s : stress->sheets)
-        for (const Cell& c : s->cells()) errors += c.kind == ValueKind::Error;
+        for (const Cell& c : s->cells()) errors += c.kind() == ValueKind::Error;
     EXPECT_EQ(errors, 8);
     // LibreOffice's: calcext:value-type="error".
     const auto calc = readWorkbook((dir / "phpss__samples_templates_OOCalcTest.ods").string());
     errors = 0;
     for (const auto& s : calc->sheets)
-        for (const Cell& c : s->cells()) errors += c.kind == ValueKind::Error;
+        for (const Cell& c : s->cells()) errors += c.kind() == ValueKind::Error;
     EXPECT_EQ(errors, 2);
 
     const auto vis = readWorkbook((dir / "sheetjs__sheet_visibility.ods").string());

@@ -362,7 +362,7 @@ TEST(OdsStyles, FontsAndFillsFollowStylesParentsColumnsAndDefaults) {
         EXPECT_EQ(wb->fill(s, c.row, c.col), c.fill);
     }
     // Only what holds a value or a style of its own is a cell.
-    EXPECT_EQ(s.find(2, 1)->kind, ValueKind::Empty);
+    EXPECT_EQ(s.find(2, 1)->kind(), ValueKind::Empty);
     EXPECT_EQ(s.find(2, 2), nullptr);
     EXPECT_EQ(s.find(4, 9000), nullptr);
     EXPECT_EQ(wb->value(s, 5, 2).kind, ValueKind::Date);

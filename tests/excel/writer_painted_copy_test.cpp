@@ -443,7 +443,7 @@ TEST(WriterPaintedCopy, ModelWorkbookBecomesANewXlsx) {
     Sheet& s = wb.addSheet("a name that is much longer than thirty-one characters");
     auto put = [&](std::uint32_t row, std::uint32_t col, ValueKind kind, double n, const std::string& text,
                    std::uint32_t format = 0) {
-        Cell c;
+        CellEntry c;
         c.row = row, c.col = col, c.kind = kind, c.format = format;
         if (kind == ValueKind::Text) c.string = wb.strings.add(text);
         else if (kind == ValueKind::Error) c.error = static_cast<std::int32_t>(n);
@@ -527,8 +527,8 @@ TEST(WriterPaintedCopy, CorpusPackagesSurviveAPaintedCopy) {
             paints.push_back({k, 1, 1, kYellow});
             if (!s.extent().empty) {
                 const auto& c = s.cells();
-                paints.push_back({k, c.front().row, c.front().col, kPink});
-                paints.push_back({k, c.back().row, c.back().col, kYellow});
+                paints.push_back({k, c.front().row(), c.front().col(), kPink});
+                paints.push_back({k, c.back().row(), c.back().col(), kYellow});
                 paints.push_back({k, std::min(kMaxRows, s.extent().lastRow + 1), std::min(kMaxCols, s.extent().lastCol + 1), kYellow});
             }
         }
@@ -639,9 +639,9 @@ sys.exit(1 if failed or checked == 0 else 0)
             Sheet& s = *wb->sheets[i];
             if (s.cells().empty()) continue;
             const Cell& c = s.cells().front();
-            s.paint(c.row, c.col, kYellow);
+            s.paint(c.row(), c.col(), kYellow);
             painted += std::string(painted.size() > 1 ? "," : "") + "[" + std::to_string(i) + "," +
-                       std::to_string(c.row) + "," + std::to_string(c.col) + ",\"" + argb(kYellow) + "\"]";
+                       std::to_string(c.row()) + "," + std::to_string(c.col()) + ",\"" + argb(kYellow) + "\"]";
         }
         painted += "]";
         const auto copy = dir / (std::to_string(++copies) + ".xlsx");

@@ -45,7 +45,7 @@ std::map<std::string, std::string> valuesOf(const WorkbookData& wb) {
             if (key.rfind("d:", 0) == 0) key[0] = 'n';
             // an empty text and an empty cell read the same
             if (key.empty() || key == "t:") continue;
-            out[std::to_string(s) + "!" + std::to_string(c.row) + "," + std::to_string(c.col)] = key;
+            out[std::to_string(s) + "!" + std::to_string(c.row()) + "," + std::to_string(c.col())] = key;
         }
     return out;
 }
@@ -246,10 +246,10 @@ TEST(XlsCorpus, XlsAndXlsxTwinsGiveTheSameValuesAndFonts) {
             const Sheet& sheet = *wb.sheets[s];
             out["sheet " + std::to_string(s)] = sheet.name;
             for (const Cell& c : sheet.cells()) {
-                const auto f = wb.font(sheet, c.row, c.col);
+                const auto f = wb.font(sheet, c.row(), c.col());
                 char size[32];
                 std::snprintf(size, sizeof size, "%g", f.size.value_or(-1));
-                out[std::to_string(s) + "!" + std::to_string(c.row) + "," + std::to_string(c.col)] =
+                out[std::to_string(s) + "!" + std::to_string(c.row()) + "," + std::to_string(c.col())] =
                     valueKey(wb, c) + " | " + f.name.value_or("(mixed)") + " | " + size + " | " +
                     (f.bold ? (*f.bold ? "bold" : "regular") : "(mixed)");
             }

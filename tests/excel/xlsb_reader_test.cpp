@@ -228,8 +228,8 @@ TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
         Cell at;
         if (sheet < wb->sheets.size()) {
             at = wb->sheets[sheet]->cells()[0];
-            wb->sheets[sheet]->paint(at.row, at.col, rgb(255, 0, 0));
-            painted.insert(std::to_string(sheet + 1) + "\t" + std::to_string(at.row) + "\t" + std::to_string(at.col));
+            wb->sheets[sheet]->paint(at.row(), at.col(), rgb(255, 0, 0));
+            painted.insert(std::to_string(sheet + 1) + "\t" + std::to_string(at.row()) + "\t" + std::to_string(at.col()));
         }
         const auto copy = (soronea::test::scratchDir() / (f.stem().string() + ".xlsx")).string();
         savePaintedCopy(*wb, copy);
@@ -249,7 +249,7 @@ TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
         EXPECT_EQ(dumpWithout(copy, painted), dumpWithout(f.string(), painted));
         const auto back = readWorkbook(copy);
         if (!painted.empty()) {
-            EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row, at.col), rgb(255, 0, 0));
+            EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row(), at.col()), rgb(255, 0, 0));
         }
     }
 }

@@ -34,10 +34,10 @@ TEST(XlsxCorpus, EveryWorkbookOpensAndListsTheSameNamesFast) {
             for (std::size_t i = 0; i < names.size(); ++i) {
                 EXPECT_EQ(names[i], wb->sheets[i]->name);
                 for (const Cell& c : wb->sheets[i]->cells()) {
-                    ASSERT_GE(c.row, 1u);
-                    ASSERT_LE(c.row, kMaxRows);
-                    ASSERT_GE(c.col, 1u);
-                    ASSERT_LE(c.col, kMaxCols);
+                    ASSERT_GE(c.row(), 1u);
+                    ASSERT_LE(c.row(), kMaxRows);
+                    ASSERT_GE(c.col(), 1u);
+                    ASSERT_LE(c.col(), kMaxCols);
                 }
             }
             ++opened;

@@ -62,11 +62,11 @@ Result read(const std::string& xml, std::size_t pieces, std::size_t parsePieces 
     }
     std::ostringstream out;
     for (const Cell& c : sheet.cells()) {
-        out << "c " << c.row << ' ' << c.col << ' ' << int(c.kind) << ' ' << c.format << ' ';
-        if (c.kind == ValueKind::Text) {
+        out << "c " << c.row() << ' ' << c.col() << ' ' << int(c.kind()) << ' ' << c.format() << ' ';
+        if (c.kind() == ValueKind::Text) {
             if (c.string & xlsx::kOwnText) out << "own:" << texts.get(c.string & ~xlsx::kOwnText);
             else out << "sst:" << c.string;
-        } else if (c.kind == ValueKind::Error) {
+        } else if (c.kind() == ValueKind::Error) {
             out << c.error;
         } else {
             out << c.number;

@@ -33,7 +33,7 @@ std::uint32_t WorkbookBuilder::format(const excel::Font& font, std::uint32_t num
 void WorkbookBuilder::put(excel::Sheet& s, std::string_view a1, excel::ValueKind kind, std::uint32_t format,
                           double number, std::uint32_t string, std::int32_t error) {
     const auto [row, col] = cellAt(a1);
-    excel::Cell c;
+    excel::CellEntry c;
     c.row = row;
     c.col = col;
     c.kind = kind;

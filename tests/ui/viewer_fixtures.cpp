@@ -28,7 +28,7 @@ std::uint32_t ViewerBookBuilder::format(const std::string& fontName, double size
 excel::Sheet& ViewerBookBuilder::sheet(const std::string& name) { return wb_->addSheet(name); }
 
 void ViewerBookBuilder::number(excel::Sheet& s, std::uint32_t row, std::uint32_t col, double v, std::uint32_t format) {
-    excel::Cell c;
+    excel::CellEntry c;
     c.row = row;
     c.col = col;
     c.format = format;
@@ -39,7 +39,7 @@ void ViewerBookBuilder::number(excel::Sheet& s, std::uint32_t row, std::uint32_t
 
 void ViewerBookBuilder::text(excel::Sheet& s, std::uint32_t row, std::uint32_t col, const std::string& t,
                            std::uint32_t format) {
-    excel::Cell c;
+    excel::CellEntry c;
     c.row = row;
     c.col = col;
     c.format = format;

@@ -42,9 +42,9 @@ int printTextconv(const std::string& path, std::FILE* out, std::FILE* errors) {
     for (const auto& sheet : book->sheets) {
         text += "== " + escaped(sheet->name) + " ==\n";
         for (const excel::Cell& c : sheet->cells()) {
-            const engine::CellTexts t = engine::cellTexts(*book, *sheet, c.row, c.col);
-            if (t.value.empty() && c.kind == excel::ValueKind::Empty && c.format == 0) continue;
-            text += excel::cellReference(c.row, c.col) + ": \"" + escaped(t.value) + "\" (" +
+            const engine::CellTexts t = engine::cellTexts(*book, *sheet, c.row(), c.col());
+            if (t.value.empty() && c.kind() == excel::ValueKind::Empty && c.format() == 0) continue;
+            text += excel::cellReference(c.row(), c.col()) + ": \"" + escaped(t.value) + "\" (" +
                     escaped(t.font.value_or("（混在）")) + " " + t.size.value_or("（混在）") +
                     (t.bold == std::optional<std::string>("True") ? " 太字" : "") + ")\n";
             if (text.size() > (1u << 16)) {

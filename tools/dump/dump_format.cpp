@@ -85,11 +85,11 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
         w.endLine();
         for (const excel::Cell& cell : sheet.cells()) {
             const excel::Value v = data.value(cell);
-            const excel::EffectiveFont font = data.font(sheet, cell.row, cell.col);
-            const auto fill = data.fill(sheet, cell.row, cell.col);
+            const excel::EffectiveFont font = data.font(sheet, cell.row(), cell.col());
+            const auto fill = data.fill(sheet, cell.row(), cell.col());
             b += "cell\t";
             b += index;
-            b += '\t' + std::to_string(cell.row) + '\t' + std::to_string(cell.col) + '\t';
+            b += '\t' + std::to_string(cell.row()) + '\t' + std::to_string(cell.col()) + '\t';
             b += kindName(v.kind);
             b += '\t';
             appendEscaped(b, engine::textForm(v));

@@ -97,7 +97,7 @@ const SheetModel::CellLook& SheetModel::look(std::uint32_t row, std::uint32_t co
     last_.row = row;
     last_.col = col;
     last_.cell = sheet_.find(row, col);
-    last_.format = last_.cell ? last_.cell->format : sheet_.effectiveFormat(row, col);
+    last_.format = last_.cell ? last_.cell->format() : sheet_.effectiveFormat(row, col);
     last_.hasText = false;
     lastCells_ = cells.data();
     lastCount_ = cells.size();
@@ -107,7 +107,7 @@ const SheetModel::CellLook& SheetModel::look(std::uint32_t row, std::uint32_t co
 const SheetModel::CellLook& SheetModel::lookWithText(std::uint32_t row, std::uint32_t col) const {
     look(row, col);
     if (last_.cell && !last_.hasText) {
-        last_.text = excel::displayText(workbook_.value(*last_.cell), codeOf(last_.cell->format));
+        last_.text = excel::displayText(workbook_.value(*last_.cell), codeOf(last_.cell->format()));
         last_.shown = QString::fromStdString(last_.text);
         last_.hasText = true;
     }
@@ -153,19 +153,19 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     }
     case CellDelegate::GeneralNumberRole: {
         const excel::Cell* cell = look(row, col).cell;
-        if (!cell || cell->kind != excel::ValueKind::Number) return {};
-        if (!isGeneral(cell->format)) return {};
+        if (!cell || cell->kind() != excel::ValueKind::Number) return {};
+        if (!isGeneral(cell->format())) return {};
         return cell->number;
     }
     case CellDelegate::IsNumberRole: {
         const excel::Cell* cell = look(row, col).cell;
-        return cell && (cell->kind == excel::ValueKind::Number || cell->kind == excel::ValueKind::Date);
+        return cell && (cell->kind() == excel::ValueKind::Number || cell->kind() == excel::ValueKind::Date);
     }
     case Qt::TextAlignmentRole: {
         const excel::Cell* cell = look(row, col).cell;
         if (!cell) return {};
         // the office suite's general alignment: numbers right, logical values and errors centred
-        switch (cell->kind) {
+        switch (cell->kind()) {
         case excel::ValueKind::Number:
         case excel::ValueKind::Date: return int(Qt::AlignRight | Qt::AlignBottom);
         case excel::ValueKind::Boolean:
