@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <utility>
+
 #include "excel/application.h"
 #include "excel/sheet.h"
 #include "excel/workbook_data.h"
@@ -45,6 +48,62 @@ TEST(SheetModel, EffectiveFormatFallsBackFromCellToRowToColumnToDefault) {
     EXPECT_EQ(s.effectiveFormat(2, 4), 2u);  // row beats column
     EXPECT_EQ(s.effectiveFormat(7, 4), 3u);  // column
     EXPECT_EQ(s.effectiveFormat(7, 6), 0u);  // default
+}
+
+// A cell packs its place, kind and format into one word: every value a reader may hand
+// over reads back as it was, at the grid's corners and the ends of each field.
+TEST(SheetModel, ACellKeepsEveryPlaceKindAndFormatItCanHold) {
+    struct Case {
+        std::uint32_t row, col, format;
+        ValueKind kind;
+        std::uint32_t formatRead;
+    };
+    const Case cases[] = {
+        {1, 1, 0, ValueKind::Empty, 0},
+        {kMaxRows, kMaxCols, 65'535, ValueKind::Error, 65'535},
+        {kMaxRows, 1, Cell::kFormatPastTable - 1, ValueKind::Date, Cell::kFormatPastTable - 1},
+        {1, kMaxCols, Cell::kFormatPastTable, ValueKind::Text, Cell::kFormatPastTable},
+        // an index past what a cell holds stays past every table
+        {524'289, 8'193, 0xFFFF'FFFFu, ValueKind::Boolean, Cell::kFormatPastTable},
+    };
+    for (const Case& k : cases) {
+        CellEntry e = numberCell(k.row, k.col, -0.5, k.format);
+        e.kind = k.kind;
+        const Cell c(e);
+        EXPECT_EQ(c.row(), k.row);
+        EXPECT_EQ(c.col(), k.col);
+        EXPECT_EQ(c.kind(), k.kind);
+        EXPECT_EQ(c.format(), k.formatRead);
+        EXPECT_EQ(c.number, -0.5);
+    }
+    StyleTable styles;
+    EXPECT_EQ(&styles.format(Cell(numberCell(1, 1, 0, 0xFFFF'FFFFu)).format()), &styles.formats[0]);
+}
+
+TEST(SheetModel, ACellOutsideTheGridIsRefusedNotCutShort) {
+    for (const auto& [row, col] : {std::pair{0u, 1u}, {1u, 0u}, {kMaxRows + 1, 1u}, {1u, kMaxCols + 1},
+                                   {kMaxRows + (1u << 21), 1u}, {1u, 1u << 15 | 1u}}) {
+        Sheet s;
+        EXPECT_THROW(s.addCell(numberCell(row, col, 1)), std::out_of_range) << row << "," << col;
+        EXPECT_TRUE(s.cells().empty());
+    }
+}
+
+TEST(SheetModel, FindsCellsByPlaceAcrossTheWholeGrid) {
+    Sheet s;
+    s.addCell(numberCell(kMaxRows, kMaxCols, 3));
+    s.addCell(numberCell(2, kMaxCols, 2));
+    s.addCell(numberCell(3, 1, 4));
+    s.addCell(numberCell(1, 2, 1));
+    s.finish();
+    ASSERT_EQ(s.cells().size(), 4u);
+    EXPECT_EQ(s.cells()[1].number, 2);  // a row's last column sorts before the next row's first
+    EXPECT_EQ(s.cells()[2].number, 4);
+    EXPECT_EQ(s.find(kMaxRows, kMaxCols)->number, 3);
+    EXPECT_EQ(s.find(2, 1), nullptr);
+    EXPECT_EQ(s.lowerBound(2, kMaxCols + 1), 2u);  // a probe past the last column
+    EXPECT_EQ(s.lowerBound(kMaxRows + 1, 1), 4u);
+    EXPECT_EQ(s.lowerBound(0xFFFF'FFFFu, 0xFFFF'FFFFu), 4u);
 }
 
 TEST(RichText, FontAttributeVaryingBetweenRunsIsMixed) {
