@@ -24,7 +24,7 @@ constexpr std::uint64_t kMaxBytesBeforeContent = 64ull << 20;
 // One piece of markup (a tag, a text, a comment) of a streamed part is held whole while it
 // is parsed; real ones stay under a megabyte (the longest text of a cell, escaped).
 constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
-// A cell costs 24 bytes in the model and a comparison holds two workbooks: a whole sheet
+// A cell costs 16 bytes in the model and a comparison holds two workbooks: a whole sheet
 // of 1,048,576 rows by 16 columns, and a workbook of twice that.
 constexpr std::uint64_t kMaxCellsPerSheet = 1ull << 24;
 constexpr std::uint64_t kMaxCellsPerWorkbook = 1ull << 25;
