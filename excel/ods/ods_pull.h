@@ -43,6 +43,8 @@ public:
     std::string_view text() const { return r_.text(); }
     // After a Start: passes the element and all inside it; no End event follows.
     void skip() { r_.skipElement(); }
+    // skip() without reading what the element holds: its attributes and texts go unchecked.
+    void skim() { r_.skimElement(); }
     // Moves to the next start tag of a child of the element whose content is at `depth`
     // (depth() just after its Start); false once that element ends. Texts are passed
     // over; a document ending first fails.

@@ -14,6 +14,7 @@
 #include "excel/readers.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_text.h"
+#include "excel/zip/inflate_pipe.h"
 #include "excel/zip/zip_archive.h"
 
 namespace soronea::excel {
@@ -155,20 +156,22 @@ bool isUtf16(std::string_view head) {
 // content.xml as the parser takes it: inflated as it is read, so that only a window of
 // a large part is ever held; a part in UTF-16 is converted whole first. What comes before
 // the first table (declarations, automatic styles) must end within kMaxBytesBeforeContent.
+// content.xml as it inflates, on a thread of its own so that inflating overlaps parsing:
+// it holds every table, and the names of the sheets are spread among them.
 class ContentPart {
 public:
-    ContentPart(ZipArchive& zip, const std::string& path) : path_(path) {
-        entry_ = zip.open("content.xml");
-        const xml::XmlReader::Feed fromEntry = [this](char* out, std::size_t n) { return entry_->read(out, n); };
-        std::string head = xml::takeHead(fromEntry, 2);
+    explicit ContentPart(const Source& source) : path_(source.path), pipe_(source, {"content.xml"}) {
+        pipe_.nextPart();
+        const xml::XmlReader::Feed fromPipe = [this](char* out, std::size_t n) { return pipe_.read(out, n); };
+        std::string head = xml::takeHead(fromPipe, 2);
         if (isUtf16(head)) {
-            whole_ = xml::readWhole(std::move(head), fromEntry, limits::kMaxPartBytes, path, "content.xml in UTF-16");
-            xml::toUtf8(whole_, path, "content.xml");
-            parser_ = std::make_unique<PullParser>(std::string_view(whole_), path, "content.xml");
+            whole_ = xml::readWhole(std::move(head), fromPipe, limits::kMaxPartBytes, path_, "content.xml in UTF-16");
+            xml::toUtf8(whole_, path_, "content.xml");
+            parser_ = std::make_unique<PullParser>(std::string_view(whole_), path_, "content.xml");
             return;
         }
         parser_ = std::make_unique<PullParser>(
-            [this, feed = xml::takenFirst(std::move(head), fromEntry)](char* out, std::size_t n) -> std::size_t {
+            [this, feed = xml::takenFirst(std::move(head), fromPipe)](char* out, std::size_t n) -> std::size_t {
                 const std::size_t got = feed(out, n);
                 fed_ += got;
                 if (!tableSeen_ && fed_ > limits::kMaxBytesBeforeContent)
@@ -177,7 +180,7 @@ public:
                                         std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
                 return got;
             },
-            path, "content.xml");
+            path_, "content.xml");
     }
     PullParser& parser() { return *parser_; }
     void tableBegins() { tableSeen_ = true; }
@@ -186,7 +189,7 @@ private:
     std::string path_;
     bool tableSeen_ = false;
     std::uint64_t fed_ = 0;
-    std::unique_ptr<ZipArchive::EntryReader> entry_;
+    InflatePipe pipe_;
     std::string whole_;
     std::unique_ptr<PullParser> parser_;
 };
@@ -220,7 +223,7 @@ std::vector<std::string> namesOf(PullParser& p, const std::string& path, const s
         names.emplace_back(t.attr("table:name"));
         if (names.back().empty()) names.back() = "Sheet" + std::to_string(names.size());
         requireSheetCount(names.size(), path, part);
-        t.skip();
+        t.skim();  // a table's cells are most of the part
     });
     return names;
 }
@@ -245,7 +248,7 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
                             "styles.xml: root is " + std::string(part.root().name()));
         addStylesOf(styles, part.root());
     }
-    ContentPart content(zip, source.path);
+    ContentPart content(source);
     PullParser& p = content.parser();
     expectRoot(p, "office:document-content", source.path, "content.xml");
     readBody(p, *wb, styles, "content.xml", [&] { content.tableBegins(); });
@@ -255,7 +258,7 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 std::vector<std::string> readOdsSheetNames(const Source& source) {
     const auto package = openPackage(source);
     refuseEncrypted(*package);
-    ContentPart content(*package, source.path);
+    ContentPart content(source);
     return namesOf(content.parser(), source.path, "content.xml", "office:document-content",
                    [&] { content.tableBegins(); });
 }

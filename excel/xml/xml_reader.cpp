@@ -175,7 +175,7 @@ XmlReader::Event XmlReader::next() {
                 pos_ += len;
                 continue;
             }
-            text_ = decode(raw, textBuf_, false);
+            text_ = skimming_ ? raw : decode(raw, textBuf_, false);
             pos_ += len;
             return Event::Text;
         }
@@ -229,7 +229,21 @@ void XmlReader::parseStart() {
     const std::string_view qname = doc_.substr(nameStart, p - nameStart);
     attrs_.clear();
     selfClosing_ = false;
-    for (;;) {
+    // Skimming: the tag's '>' is the first outside a quoted value.
+    for (char quote = 0; skimming_; ++p) {
+        if (p >= n) fail("truncated start tag");
+        const char c = doc_[p];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            selfClosing_ = doc_[p - 1] == '/';
+            ++p;
+            break;
+        }
+    }
+    for (; !skimming_;) {
         while (p < n && isSpace(doc_[p])) ++p;
         if (p >= n) fail("truncated start tag");
         if (doc_[p] == '>') {
@@ -401,6 +415,15 @@ void XmlReader::skipElement() {
         const Event e = next();
         if (e == Event::End && stack_.size() < depth) return;
     }
+}
+
+void XmlReader::skimElement() {
+    struct Skimming {
+        bool& on;
+        explicit Skimming(bool& flag) : on(flag) { on = true; }
+        ~Skimming() { on = false; }
+    } skimming(skimming_);
+    skipElement();
 }
 
 }  // namespace soronea::excel::xml

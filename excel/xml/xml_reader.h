@@ -76,6 +76,10 @@ public:
     std::string_view elementText();
     // After a Start: skips the element with everything inside it.
     void skipElement();
+    // skipElement() for a caller that wants only where the element ends, as when listing
+    // what a part holds: its elements still nest and close by name, but their attributes
+    // and texts are passed over unread, so a fault in them goes unseen.
+    void skimElement();
     // After a Start: when the next thing in the part is a child element `local` holding
     // only plain text ("<v>12</v>"), consumes that child and gives its text, as the
     // Start, Text and End events would. Otherwise changes nothing and returns false.
@@ -148,6 +152,7 @@ private:
     bool seenRoot_ = false;
     std::size_t openEndDepth_ = 0;
     bool boundMarkup_ = false;
+    bool skimming_ = false;
     std::size_t tokenAt_ = 0;  // where the step being taken began
 };
 

@@ -88,3 +88,60 @@ TEST(XmlReader, AFailureNamesThePartWhateverTheNameWasGivenAs) {
     EXPECT_EQ(failure->path(), "book.ods");
     EXPECT_EQ(failure->where().rfind("META-INF/manifest.xml: ", 0), 0u) << failure->where();
 }
+
+// Skimming an element ends where skipping it does, fed in any pieces, and reads on the
+// same; what is in it goes unread, but its tags must still nest.
+TEST(XmlReader, SkimmingAnElementEndsWhereSkippingItDoes) {
+    const std::string readsOn = "depth 1\nstart n k=v /\nend n\nend r\n";
+    struct Case {
+        const char* doc;
+        const char* skimmed;  // the depth and the events after the element, or "fails"
+        bool skipFails;
+    };
+    const Case cases[] = {
+        {"<r><t a=\"1\"><c x=\"a > b\" y='/>'/><c/><c>text &amp; more</c><!-- </t> --><![CDATA[</t>]]></t>"
+         "<n k=\"v\"/></r>",
+         nullptr, false},
+        // a fault inside a tag or a text is not seen
+        {"<r><t><c x y=1/></t><n k=\"v\"/></r>", nullptr, true},
+        {"<r><t><c x=\"&bogus;\">&nope;</c></t><n k=\"v\"/></r>", nullptr, true},
+        // tags that do not nest or close are
+        {"<r><t><c></t><n k=\"v\"/></r>", "fails\n", true},
+        {"<r><t><c x=\"unterminated></c></t><n k=\"v\"/></r>", "fails\n", true},
+        {"<r><t><c>", "fails\n", true},
+    };
+    auto after = [](XmlReader& r, bool skim) -> std::string {
+        try {
+            while (r.next() != XmlReader::Event::Start || r.qualifiedName() != "t") {
+            }
+            skim ? r.skimElement() : r.skipElement();
+            const std::string depth = "depth " + std::to_string(r.depth()) + "\n";
+            return depth + trace(r);
+        } catch (const OpenError&) {
+            return "fails\n";
+        }
+    };
+    for (const Case& k : cases) {
+        const std::string doc = k.doc;
+        SCOPED_TRACE(doc);
+        XmlReader whole(doc, "book.ods", "content.xml", xml::BadReference::Refuse);
+        const std::string skipped = after(whole, false);
+        EXPECT_EQ(skipped == "fails\n", k.skipFails) << skipped;
+        if (!k.skipFails) {
+            EXPECT_EQ(skipped, readsOn);
+        }
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(3), doc.size()}) {
+            SCOPED_TRACE("pieces of " + std::to_string(chunk));
+            std::size_t at = 0;
+            XmlReader fed(
+                [&](char* out, std::size_t n) {
+                    const std::size_t m = std::min({n, chunk, doc.size() - at});
+                    std::memcpy(out, doc.data() + at, m);
+                    at += m;
+                    return m;
+                },
+                "book.ods", "content.xml", xml::BadReference::Refuse);
+            EXPECT_EQ(after(fed, true), k.skimmed ? std::string(k.skimmed) : readsOn);
+        }
+    }
+}
