@@ -6,8 +6,7 @@
 //   ods_load_ratio=<ods load / inflating its content.xml>
 //   ods_vs_xlsx=<ods load / xlsx load>
 //   peak_rss_mb=<peak resident memory of the whole run>
-// LibreOffice's XML takes some 140 bytes a cell, so a million cells would pass the
-// 128 MiB bound on one inflated part.
+// LibreOffice's XML takes some 140 bytes a cell, so content.xml is parsed as it inflates.
 // Usage: ods_load [ROWS] [REPEATS]
 #include <zip.h>
 
