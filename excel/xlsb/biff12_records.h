@@ -39,6 +39,7 @@ constexpr std::uint32_t ColInfo = 0x003C;
 constexpr std::uint32_t CellRString = 0x003E;
 constexpr std::uint32_t BeginSheetData = 0x0091;
 constexpr std::uint32_t EndSheetData = 0x0092;
+constexpr std::uint32_t MergeCell = 0x00B0;  // one merged area, inside BrtBeginMergeCells
 constexpr std::uint32_t WbProp = 0x0099;
 constexpr std::uint32_t BundleSh = 0x009C;
 constexpr std::uint32_t BeginSst = 0x009F;

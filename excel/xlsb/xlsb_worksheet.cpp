@@ -22,6 +22,7 @@ public:
             else if (r.type == rec::EndSheetData) inData_ = false;
             else if (r.type == rec::WsFmtInfo) readFormatInfo(r);
             else if (r.type == rec::ColInfo) readCol(r);
+            else if (r.type == rec::MergeCell) readMerge(r);
             if (!inData_) continue;  // cells and rows are only ever inside the sheet data
             switch (r.type) {
             case rec::RowHdr: readRow(r); break;
@@ -73,6 +74,16 @@ private:
         if (xf != 0) info.format = xf;
         info.width = width / 256.0;
         sheet_.addCols(info);
+    }
+
+    // A merged area the part cannot place is left out, as in an .xlsx: the cells are there
+    // all the same.
+    void readMerge(const Record& r) {
+        Fields f(r.body);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+        if (!f.u32(r1) || !f.u32(r2) || !f.u32(c1) || !f.u32(c2)) rr_.fail(r, "bad merged cell record");
+        if (r2 < r1 || c2 < c1 || r2 >= kMaxRows || c2 >= kMaxCols) return;
+        sheet_.sheet().merged.push_back({r1 + 1, r2 + 1, c1 + 1, c2 + 1});
     }
 
     void readRow(const Record& r) {

@@ -35,6 +35,7 @@ const ws = XLSX.utils.aoa_to_sheet([
 ]);
 ws['F10'] = {t: 'n', v: 42};
 ws['!ref'] = 'A1:F10';
+ws['!merges'] = [{s: {r: 4, c: 1}, e: {r: 6, c: 3}}];
 const wb = XLSX.utils.book_new();
 XLSX.utils.book_append_sheet(wb, ws, 'Values');
 XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet([['x']]), '二枚目');
@@ -155,9 +156,17 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
     };
     for (const Twin& t : twins) {
         SCOPED_TRACE(t.name);
-        EXPECT_EQ(dumpWithout(corpusPath(std::string("xlsb/") + t.name + ".xlsb"), t.skip),
-                  dumpWithout(corpusPath(std::string("xlsx/") + t.name + ".xlsx"), t.skip));
+        const std::string xlsb = corpusPath(std::string("xlsb/") + t.name + ".xlsb");
+        const std::string xlsx = corpusPath(std::string("xlsx/") + t.name + ".xlsx");
+        EXPECT_EQ(dumpWithout(xlsb, t.skip), dumpWithout(xlsx, t.skip));
+        // and their merged areas, which the viewer draws and a painted copy keeps
+        const auto binary = readWorkbook(xlsb), xml = readWorkbook(xlsx);
+        ASSERT_EQ(binary->sheets.size(), xml->sheets.size());
+        for (std::size_t i = 0; i < xml->sheets.size(); ++i)
+            EXPECT_EQ(binary->sheets[i]->merged, xml->sheets[i]->merged) << "sheet " << i + 1;
     }
+    const auto merged = readWorkbook(corpusPath("xlsb/edr__Test_MergedCell.xlsb"));
+    EXPECT_EQ(merged->sheets.at(0)->merged.size(), 4u);
 }
 
 TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
@@ -170,6 +179,7 @@ TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
     EXPECT_EQ(wb->value(sheet, 1, 4).errorCode, kErrDiv0);
     EXPECT_EQ(wb->value(sheet, 3, 1).kind, ValueKind::Date);
     EXPECT_EQ(wb->value(sheet, 10, 6).number, 42);
+    EXPECT_EQ(sheet.merged, (std::vector<Sheet::MergedArea>{{5, 7, 2, 4}}));
     EXPECT_EQ(readSheetNames(xlsb), (std::vector<std::string>{"Values", "\xe4\xba\x8c\xe6\x9e\x9a\xe7\x9b\xae"}));
 }
 
@@ -179,12 +189,14 @@ TEST(XlsbDamage, BrokenRecordsAreRefusedAsCorrupt) {
     struct Case {
         const char* what;
         std::string sheet;
+        const char* record = "record 0x0005";
     };
     const std::string beginData = std::string("\x91\x01\x00", 3);
     const std::vector<Case> cases = {
         {"record past the part", beginData + std::string("\x05\x10\x00\x00", 4)},
         {"cell before a row", beginData + std::string("\x05\x10", 2) + std::string(16, '\0')},
         {"size past four bytes", beginData + std::string("\x05\xFF\xFF\xFF\xFF", 5)},
+        {"merged area cut short", std::string("\xB0\x01\x0C", 3) + std::string(12, '\0'), "record 0x00B0"},
     };
     const std::string workbook =
         std::string("\x9C\x01\x1C", 3) + std::string("\0\0\0\0\1\0\0\0\4\0\0\0r\0I\0d\0\x31\0\2\0\0\0S\0\x31\0", 28);
@@ -208,7 +220,8 @@ TEST(XlsbDamage, BrokenRecordsAreRefusedAsCorrupt) {
             ADD_FAILURE() << "opened";
         } catch (const OpenError& e) {
             EXPECT_EQ(e.failure(), OpenFailure::Corrupt);
-            EXPECT_NE(e.where().find("xl/worksheets/sheet1.bin: record 0x0005"), std::string::npos) << e.where();
+            EXPECT_NE(e.where().find(std::string("xl/worksheets/sheet1.bin: ") + c.record), std::string::npos)
+                << e.where();
         }
     }
 }
