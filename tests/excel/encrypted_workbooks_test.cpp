@@ -162,3 +162,28 @@ TEST(EncryptedWorkbooks, AnOfficecryptoPackageOpensToTheCellsOfItsPlainTwin) {
     EXPECT_EQ(failureWith(path, {crypto::Secret("パス Word")}), OpenFailure::WrongPassword);
     EXPECT_EQ(failureWith(path, {}), OpenFailure::Encrypted);
 }
+
+// LibreOffice's own protection, in each scheme it writes: an .ods encrypted with AES-256
+// (ODF 1.2 and later) or with Blowfish (ODF 1.1), and an .xls with RC4 CryptoAPI. Each
+// opens to the cells of the plain copy saved beside it, and stays closed without its
+// password or with a wrong one.
+TEST(EncryptedWorkbooks, LibreOfficeProtectionOpensToTheCellsOfThePlainCopy) {
+    const std::string dir = soronea::test::scratchDir().string();
+    ASSERT_TRUE(soronea::test::libreOfficeProtected(dir, "鍵 pass")) << "LibreOffice did not write the fixtures";
+    const struct {
+        const char* file;
+        const char* plain;
+    } cases[] = {{"aes.ods", "plain.ods"}, {"blowfish.ods", "plain.ods"}, {"rc4.xls", "plain.xls"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.file);
+        const std::string path = dir + "/" + k.file;
+        crypto::PasswordList right({crypto::Secret("鍵 pass")});
+        const auto wb = readWorkbook(path, OpenOptions{&right});
+        const std::string cells = cellsOf(*wb);
+        EXPECT_EQ(cells, cellsOf(*readWorkbook(dir + "/" + k.plain)));
+        EXPECT_NE(cells.find("保護"), std::string::npos) << cells;
+        EXPECT_EQ(readSheetNames(path, OpenOptions{&right}), (std::vector<std::string>{"表1", "表2"}));
+        EXPECT_EQ(failureWith(path, {crypto::Secret("鍵 Pass")}), OpenFailure::WrongPassword);
+        EXPECT_EQ(failureWith(path, {}), OpenFailure::Encrypted);
+    }
+}

@@ -34,6 +34,10 @@ wb.save(sys.argv[1])
     return out;
 }
 
+bool libreOfficeProtected(const std::string& dir, const std::string& password) {
+    return runPython(script("libreoffice_protect.py"), {dir}, password + "\n") == 0;
+}
+
 bool msoffcryptoDecrypt(const std::string& path, const std::string& password, const std::string& plainPath) {
     return runPython(script("msoffcrypto_decrypt.py"), {path, plainPath}, password + "\n") == 0;
 }
