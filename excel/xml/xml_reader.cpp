@@ -13,6 +13,22 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Moves `i` on to the '>' that closes a start tag, the first outside a quoted value, and
+// says whether it is there; `quote` carries an open value over to more bytes of the tag.
+bool findTagClose(std::string_view doc, std::size_t& i, char& quote) {
+    for (; i < doc.size(); ++i) {
+        const char c = doc[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return true;
+        }
+    }
+    return false;
+}
+
 constexpr std::size_t kChunk = XmlReader::kFeedChunk;
 constexpr std::size_t kMoveFrom = 1u << 20;  // bytes read before the window moves on
 
@@ -131,22 +147,11 @@ void XmlReader::completeToken() {
         });
         return;
     }
-    // a start tag: its '>' is the first outside a quoted value
+    // a start tag
     std::size_t i = pos_ + 1;
     char quote = 0;
-    for (;;) {
-        for (; i < doc_.size(); ++i) {
-            const char c = doc_[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                return;
-            }
-        }
+    while (!findTagClose(doc_, i, quote))
         if (!refill()) return;
-    }
 }
 
 XmlReader::Event XmlReader::next() {
@@ -229,19 +234,11 @@ void XmlReader::parseStart() {
     const std::string_view qname = doc_.substr(nameStart, p - nameStart);
     attrs_.clear();
     selfClosing_ = false;
-    // Skimming: the tag's '>' is the first outside a quoted value.
-    for (char quote = 0; skimming_; ++p) {
-        if (p >= n) fail("truncated start tag");
-        const char c = doc_[p];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            selfClosing_ = doc_[p - 1] == '/';
-            ++p;
-            break;
-        }
+    if (skimming_) {
+        char quote = 0;
+        if (!findTagClose(doc_, p, quote)) fail("truncated start tag");
+        selfClosing_ = doc_[p - 1] == '/';
+        ++p;
     }
     for (; !skimming_;) {
         while (p < n && isSpace(doc_[p])) ++p;

@@ -42,6 +42,19 @@ std::string trace(XmlReader& r) {
     return out;
 }
 
+// A reader fed `doc` at most `chunk` bytes at a time.
+XmlReader fedReader(const std::string& doc, std::size_t chunk, const std::string& path, const std::string& part,
+                    xml::BadReference references) {
+    return XmlReader(
+        [&doc, chunk, at = std::size_t(0)](char* out, std::size_t n) mutable {
+            const std::size_t k = std::min({n, chunk, doc.size() - at});
+            std::memcpy(out, doc.data() + at, k);
+            at += k;
+            return k;
+        },
+        path, part, references);
+}
+
 }  // namespace
 
 TEST(XmlReader, AFedPartReadsAsTheWholePart) {
@@ -59,15 +72,7 @@ TEST(XmlReader, AFedPartReadsAsTheWholePart) {
         const std::string want = trace(whole);
         for (const std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(7)}) {
             SCOPED_TRACE("pieces of " + std::to_string(chunk));
-            std::size_t at = 0;
-            XmlReader fed(
-                [&](char* out, std::size_t n) {
-                    const std::size_t k = std::min({n, chunk, doc.size() - at});
-                    std::memcpy(out, doc.data() + at, k);
-                    at += k;
-                    return k;
-                },
-                "book.xlsx", "part.xml", xml::BadReference::KeepAsWritten);
+            XmlReader fed = fedReader(doc, chunk, "book.xlsx", "part.xml", xml::BadReference::KeepAsWritten);
             EXPECT_EQ(trace(fed), want);
         }
     }
@@ -132,15 +137,7 @@ TEST(XmlReader, SkimmingAnElementEndsWhereSkippingItDoes) {
         }
         for (const std::size_t chunk : {std::size_t(1), std::size_t(3), doc.size()}) {
             SCOPED_TRACE("pieces of " + std::to_string(chunk));
-            std::size_t at = 0;
-            XmlReader fed(
-                [&](char* out, std::size_t n) {
-                    const std::size_t m = std::min({n, chunk, doc.size() - at});
-                    std::memcpy(out, doc.data() + at, m);
-                    at += m;
-                    return m;
-                },
-                "book.ods", "content.xml", xml::BadReference::Refuse);
+            XmlReader fed = fedReader(doc, chunk, "book.ods", "content.xml", xml::BadReference::Refuse);
             EXPECT_EQ(after(fed, true), k.skimmed ? std::string(k.skimmed) : readsOn);
         }
     }
