@@ -34,7 +34,7 @@ void touchModel(const excel::WorkbookData& data) {
         consume(sheet->name);
         for (const excel::Cell& cell : sheet->cells()) {
             consume(engine::textForm(data.value(cell)));
-            touchCell(data, *sheet, cell.row, cell.col);
+            touchCell(data, *sheet, cell.row(), cell.col());
         }
         // Empty cells take their row's or column's format.
         for (const auto& r : sheet->rows()) touchCell(data, *sheet, r.row, 1);
