@@ -1,6 +1,7 @@
 #include "excel/sheet.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -8,7 +9,10 @@ namespace soronea::excel {
 
 static_assert(static_cast<unsigned>(ValueKind::Error) < 8, "a cell keeps its kind in three bits");
 
-Cell::Cell(const CellEntry& entry) : number(entry.number) {
+Cell::Cell(const CellEntry& entry) {
+    // the payload as its bytes, whichever member the reader set
+    static_assert(sizeof entry.number == 8 && sizeof number == 8);
+    std::memcpy(&number, &entry.number, sizeof number);
     if (entry.row < 1 || entry.row > kMaxRows || entry.col < 1 || entry.col > kMaxCols)
         throw std::out_of_range("cell place outside the grid: row " + std::to_string(entry.row) + ", column " +
                                 std::to_string(entry.col));
