@@ -67,10 +67,6 @@ SourceStamp MappedFile::stamp() const {
     return SourceStamp{true, size_, modifiedNs_, contentHash({bytes(), size_})};
 }
 
-}  // namespace soronea::excel
-
-namespace soronea::excel {
-
 void letGoOfPagesRead(const Source& source) {
     if (!source.mapped || source.bytes.empty()) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));

@@ -21,4 +21,10 @@ std::optional<SecureBytes> fromBase64(std::string_view text) {
     return out;
 }
 
+std::string toBase64(std::span<const unsigned char> bytes) {
+    std::string out(BASE64_ENCODE_RAW_LENGTH(bytes.size()), '\0');
+    base64_encode_raw(out.data(), bytes.size(), bytes.data());
+    return out;
+}
+
 }  // namespace soronea::excel::crypto

@@ -1,12 +1,12 @@
 #include "excel/crypto/ooxml_encrypt.h"
 
-#include <nettle/base64.h>
 #include <nettle/nettle-meta.h>
 #include <sys/random.h>
 
 #include <stdexcept>
 
 #include "excel/crypto/agile_key.h"
+#include "excel/crypto/base64.h"
 #include "excel/crypto/block_cipher.h"
 #include "excel/crypto/digest.h"
 #include "excel/crypto/ooxml_scheme.h"
@@ -28,12 +28,6 @@ SecureBytes randomBytes(std::size_t n) {
     return out;
 }
 
-std::string base64(std::span<const unsigned char> b) {
-    std::string out(BASE64_ENCODE_RAW_LENGTH(b.size()), '\0');
-    base64_encode_raw(out.data(), b.size(), b.data());
-    return out;
-}
-
 SecureBytes encrypted(const BlockCipher& cipher, std::span<const unsigned char> iv, SecureBytes plain) {
     plain.resize((plain.size() + kBlock - 1) / kBlock * kBlock, 0);
     cipher.cbcEncrypt(iv, plain.data(), plain.size());
@@ -43,7 +37,7 @@ SecureBytes encrypted(const BlockCipher& cipher, std::span<const unsigned char> 
 std::string params(std::span<const unsigned char> salt) {
     return "saltSize=\"16\" blockSize=\"16\" keyBits=\"256\" hashSize=\"64\" cipherAlgorithm=\"AES\" "
            "cipherChaining=\"ChainingModeCBC\" hashAlgorithm=\"SHA512\" saltValue=\"" +
-           base64(salt) + "\"";
+           toBase64(salt) + "\"";
 }
 
 }  // namespace
@@ -87,12 +81,12 @@ std::string encryptPackage(std::string_view package, const Secret& password) {
             "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\" "
             "xmlns:c=\"http://schemas.microsoft.com/office/2006/keyEncryptor/certificate\">"
             "<keyData " + params(dataSalt) + "/>"
-            "<dataIntegrity encryptedHmacKey=\"" + base64(encryptedHmacKey) + "\" encryptedHmacValue=\"" +
-            base64(encryptedHmacValue) + "\"/>"
+            "<dataIntegrity encryptedHmacKey=\"" + toBase64(encryptedHmacKey) + "\" encryptedHmacValue=\"" +
+            toBase64(encryptedHmacValue) + "\"/>"
             "<keyEncryptors><keyEncryptor uri=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
             "<p:encryptedKey spinCount=\"" + std::to_string(kSpinCount) + "\" " + params(keySalt) +
-            " encryptedVerifierHashInput=\"" + base64(verifierInput) + "\" encryptedVerifierHashValue=\"" +
-            base64(verifierValue) + "\" encryptedKeyValue=\"" + base64(keyValue) + "\"/>"
+            " encryptedVerifierHashInput=\"" + toBase64(verifierInput) + "\" encryptedVerifierHashValue=\"" +
+            toBase64(verifierValue) + "\" encryptedKeyValue=\"" + toBase64(keyValue) + "\"/>"
             "</keyEncryptor></keyEncryptors></encryption>";
     return xls::writeOleStreams({{"EncryptionInfo", info}, {"EncryptedPackage", stream}});
 }

@@ -45,7 +45,6 @@ std::string refText(const CellEntry& cell) { return cellReference(cell.row, cell
                     part + ": nothing in the first " + std::to_string(limits::kMaxBytesBeforeContent) + " bytes");
 }
 
-
 class SheetParser {
 public:
     SheetParser(xml::XmlReader reader, std::uint64_t xmlSize, const std::string& part, SheetContext& ctx,
@@ -275,7 +274,7 @@ private:
     }
 
     void sawContent() {
-        if (*contentSeen_ && contentEnd_) return;
+        if (contentEnd_) return;  // what ends the first content is judged once
         *contentSeen_ = true;
         contentEnd_ = r_.partOffset();
         if (contentBound_ && contentEnd_ > contentBound_) nothingInFirstBytes(ctx_, part_);
@@ -459,7 +458,6 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
     piece.sheet.clearKeepingRoom();
     piece.texts.clearKeepingRoom();
 }
-
 
 // One pass over the part as it comes, held to the bytes before its first content.
 void readInOnePass(xml::XmlReader::Feed feed, std::uint64_t statedSize, const std::string& part, SheetContext& ctx,

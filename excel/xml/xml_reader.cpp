@@ -240,7 +240,7 @@ void XmlReader::parseStart() {
         selfClosing_ = doc_[p - 1] == '/';
         ++p;
     }
-    for (; !skimming_;) {
+    while (!skimming_) {
         while (p < n && isSpace(doc_[p])) ++p;
         if (p >= n) fail("truncated start tag");
         if (doc_[p] == '>') {

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 #include <nettle/pbkdf2.h>
-#include <nettle/sha2.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "excel/crypto/base64.h"
 #include "excel/crypto/block_cipher.h"
+#include "excel/crypto/digest.h"
 #include "excel/crypto/ooxml_encrypt.h"
 #include "excel/crypto/password_list.h"
 #include "excel/open_error.h"
@@ -61,26 +61,13 @@ OpenError refusal(const Streams& st) {
     return OpenError(OpenFailure::NotFound, path.string(), "opened");
 }
 
-std::string base64(const std::string& bytes) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t v = std::uint32_t(static_cast<unsigned char>(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) v |= std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
-        for (int k = 0; k < 4; ++k)
-            out += i + std::size_t(k) <= bytes.size() ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
+crypto::Bytes bytesOf(std::string_view s) { return {reinterpret_cast<const unsigned char*>(s.data()), s.size()}; }
+
+std::string base64(std::string_view bytes) { return crypto::toBase64(bytesOf(bytes)); }
 
 std::string sha256Of(std::string_view bytes) {
-    sha256_ctx c;
-    sha256_init(&c);
-    sha256_update(&c, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
-    std::string d(SHA256_DIGEST_SIZE, '\0');
-    sha256_digest(&c, d.size(), reinterpret_cast<std::uint8_t*>(d.data()));
-    return d;
+    const crypto::SecureBytes d = crypto::Digest(*crypto::hashNamed("SHA256")).of({bytesOf(bytes)});
+    return std::string(d.begin(), d.end());
 }
 
 // An OpenDocument package whose content.xml, `bytes` long (one cell, then spaces), is
@@ -99,16 +86,7 @@ std::string encryptedOds(std::uint64_t bytes) {
     content.append(bytes - content.size() - tail.size(), ' ');
     content += tail;
 
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string deflated(deflateBound(&z, content.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(content.data());
-    z.avail_in = static_cast<uInt>(content.size());
-    z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-    z.avail_out = static_cast<uInt>(deflated.size());
-    deflate(&z, Z_FINISH);
-    deflated.resize(deflated.size() - z.avail_out);
-    deflateEnd(&z);
+    const std::string deflated = soronea::test::rawDeflate(content);
 
     const std::string salt(16, 's'), iv(16, 'i'), start = sha256Of("pw");
     std::string key(32, '\0');

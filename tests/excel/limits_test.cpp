@@ -481,21 +481,6 @@ std::string xlsxWithSheetEntry(ZipEntry sheet) {
     return zipOfEntries(std::move(entries));
 }
 
-// Raw deflate, flushed to a byte boundary and not final, so that blocks can follow.
-std::string deflatedOpen(const std::string& bytes) {
-    z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
-    std::string out(deflateBound(&z, bytes.size()) + 16, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(bytes.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&z, Z_SYNC_FLUSH) != Z_OK || z.avail_in != 0) throw std::runtime_error("deflate");
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // A sheet part of a cell and some 4 MiB of spaces that inflates to exactly
 // kMaxInflateRatio times its stored size, plus `excess` bytes: deflated, then padded with
 // empty stored blocks of five bytes each, the last one final.
@@ -505,7 +490,7 @@ std::string xlsxAtRatio(std::uint64_t excess) {
     for (std::uint64_t stored = (4u << 20) / limits::kMaxInflateRatio;; ++stored) {
         const std::uint64_t size = stored * limits::kMaxInflateRatio + excess;
         const std::string xml = head + std::string(size - head.size() - tail.size(), ' ') + tail;
-        std::string d = deflatedOpen(xml);
+        std::string d = soronea::test::rawDeflate(xml, false);  // blocks follow
         if (d.size() + 5 > stored || (stored - d.size()) % 5 != 0) continue;
         for (std::uint64_t blocks = (stored - d.size()) / 5; blocks > 1; --blocks) d.append("\x00\x00\x00\xFF\xFF", 5);
         d.append("\x01\x00\x00\xFF\xFF", 5);

@@ -12,6 +12,10 @@ using ZipParts = std::vector<std::pair<std::string, std::string>>;
 // "mimetype" entry stored, every other entry deflated. Throws when libzip fails.
 std::string zipBytes(const ZipParts& parts);
 
+// Raw deflate as a zip entry or an encrypted OpenDocument part holds it. Not `final`:
+// flushed to a byte boundary with the stream left open, so that more blocks can follow.
+std::string rawDeflate(const std::string& bytes, bool final = true);
+
 // The same package written to `path`; returns the path.
 std::string writeZipFile(const std::string& path, const ZipParts& parts);
 
