@@ -6,10 +6,26 @@
 #include <malloc.h>
 #endif
 
+// Under the address sanitizer the sanitizer's allocator serves every block and glibc's
+// arenas are never set up; trimming them from two threads at once then races glibc's own
+// first-use setup and reads through an empty bin. There is nothing of ours to give back.
+#if defined(__SANITIZE_ADDRESS__)
+#define SORONEA_ALLOCATOR_IS_GLIBC 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SORONEA_ALLOCATOR_IS_GLIBC 0
+#endif
+#endif
+#if !defined(SORONEA_ALLOCATOR_IS_GLIBC) && defined(__GLIBC__)
+#define SORONEA_ALLOCATOR_IS_GLIBC 1
+#elif !defined(SORONEA_ALLOCATOR_IS_GLIBC)
+#define SORONEA_ALLOCATOR_IS_GLIBC 0
+#endif
+
 namespace soronea::engine {
 namespace {
 
-#if defined(__GLIBC__)
+#if SORONEA_ALLOCATOR_IS_GLIBC
 // Blocks of 4 MiB and more (a sheet's cells, a workbook's texts, a part read whole) go
 // straight to the system and straight back. glibc otherwise raises that threshold to the
 // size of each such block freed, and the arenas of the reading threads then keep as much
@@ -21,7 +37,7 @@ namespace {
 }  // namespace
 
 void releaseFreedMemory() {
-#if defined(__GLIBC__)
+#if SORONEA_ALLOCATOR_IS_GLIBC
     malloc_trim(0);
 #endif
 }
