@@ -6,6 +6,7 @@
 // each with the engine and visits every cell's value and font. Prints, measured in the
 // same run:
 //   xlsb_load_ratio=<xlsb load / xlsx load>
+//   xlsb_peak_rss_mb=<peak resident memory once the .xlsb was loaded, before the .xlsx>
 //   peak_rss_mb=<peak resident memory of the whole run>
 // Usage: xlsb_load
 #include <cstdio>
@@ -121,14 +122,17 @@ int main() {
         return 1;
     }
     std::size_t xlsxCells = 0, xlsbCells = 0;
-    const double xlsxSeconds = best(kRepeats, [&] { return loadSeconds(xlsx, xlsxCells); });
+    // The .xlsb first, so that the peak up to then is what it costs alone.
     const double xlsbSeconds = best(kRepeats, [&] { return loadSeconds(xlsb, xlsbCells); });
+    const double xlsbPeakMb = peakRssMb();
+    const double xlsxSeconds = best(kRepeats, [&] { return loadSeconds(xlsx, xlsxCells); });
     if (xlsxCells != xlsbCells) {
         std::fprintf(stderr, "xlsb_load: %zu cells in the .xlsx, %zu in the .xlsb\n", xlsxCells, xlsbCells);
         return 1;
     }
     std::printf("cells=%zu xlsx_s=%.3f xlsb_s=%.3f\n", xlsbCells, xlsxSeconds, xlsbSeconds);
     std::printf("xlsb_load_ratio=%.2f\n", xlsbSeconds / xlsxSeconds);
+    std::printf("xlsb_peak_rss_mb=%.1f\n", xlsbPeakMb);
     std::printf("peak_rss_mb=%.1f\n", peakRssMb());
     return 0;
 }

@@ -7,9 +7,9 @@ namespace soronea::excel::limits {
 // cost small (a refusal stays under a few hundred MB and a couple of seconds) while
 // leaving room for every real workbook; README.md lists them with the readers that apply
 // them, and tests/excel/limits_test.cpp shows each one.
-// A part read whole (shared strings, an .xlsb sheet), an OLE2 stream, a text file (CSV,
-// XML Spreadsheet 2003, flat OpenDocument). Sheet parts of .xlsx and the content of .ods
-// are streamed as they inflate and bounded by what they hold instead.
+// A part read whole (shared strings, styles, the workbook part), an OLE2 stream, a text
+// file (CSV, XML Spreadsheet 2003, flat OpenDocument). Sheet parts of .xlsx and .xlsb and
+// the content of .ods are streamed as they inflate and bounded by what they hold instead.
 constexpr std::uint64_t kMaxPartBytes = 1ull << 30;
 // A zip part may inflate to at most this many times its stored size. Deflate cannot pass
 // about 1,030; the most compressible real parts seen come to 140 (a sheet of one long text
@@ -21,8 +21,9 @@ constexpr std::uint64_t kRatioFreeBytes = 1ull << 20;
 // inflated bytes: what comes before it in real sheets (column runs, views, the dimension)
 // takes far less, and a part of nothing but padding is refused before it costs much.
 constexpr std::uint64_t kMaxBytesBeforeContent = 64ull << 20;
-// One piece of markup (a tag, a text, a comment) of a streamed part is held whole while it
-// is parsed; real ones stay under a megabyte (the longest text of a cell, escaped).
+// One piece of markup (a tag, a text, a comment) of a streamed part, or one record of a
+// streamed .xlsb sheet, is held whole while it is parsed; real ones stay under a megabyte
+// (the longest text of a cell, escaped, or as UTF-16).
 constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
 // A cell costs 16 bytes in the model and a comparison holds two workbooks: a whole sheet
 // of 1,048,576 rows by 16 columns, and a workbook of twice that.

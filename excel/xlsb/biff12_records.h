@@ -1,8 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "excel/open_error.h"
 
 namespace soronea::excel::xlsb {
 
@@ -55,31 +59,51 @@ constexpr std::uint32_t BeginCellXfs = 0x0269;
 constexpr std::uint32_t EndCellXfs = 0x026A;
 }  // namespace rec
 
-// One record: its type and its body, a view into the part.
+// One record: its type and its body, a view into the part, or into the bytes of a
+// streamed part held for it, valid until the next record is read.
 struct Record {
     std::uint32_t type = 0;
     std::span<const unsigned char> body;
-    std::size_t offset = 0;  // of the record's header in the part
+    std::uint64_t offset = 0;  // of the record's header in the part
 };
 
 // Walks the records of a part. A record's type and size are variable-length integers
 // of 7 bits a byte (at most 2 bytes for a type, 4 for a size).
 class RecordReader {
 public:
+    // Up to n bytes more of a streamed part; 0 at its end.
+    using Feed = std::function<std::size_t(char* out, std::size_t n)>;
+
+    // Over a part held whole.
     RecordReader(std::span<const unsigned char> part, const std::string& path, const std::string& partName)
-        : part_(part), path_(path), partName_(partName) {}
+        : window_(part), path_(path), partName_(partName) {}
+    // Over a part read as it comes, which holds no more than the record being read and
+    // what came with it; a record longer than limits::kMaxMarkupBytes is refused as
+    // TooLarge.
+    RecordReader(Feed feed, const std::string& path, const std::string& partName)
+        : path_(path), partName_(partName), feed_(std::move(feed)) {}
     // False at the end of the part; Corrupt when a record runs past it.
     bool next(Record& r);
-    [[noreturn]] void fail(const Record& r, const std::string& what) const;
+    [[noreturn]] void fail(const Record& r, const std::string& what,
+                           OpenFailure failure = OpenFailure::Corrupt) const;
     const std::string& path() const { return path_; }
     const std::string& partName() const { return partName_; }
 
 private:
     bool nextAny(Record& r);
-    std::span<const unsigned char> part_;
+    // Whether n bytes from pos_ on are held, after reading on when there is a feed.
+    bool have(std::size_t n);
+    // Whether the part holds n bytes from pos_ on, reading past them and dropping them.
+    bool partHolds(std::uint64_t n);
+
+    std::span<const unsigned char> window_;  // the part, or the bytes of it held
     const std::string& path_;
     const std::string& partName_;
-    std::size_t pos_ = 0;
+    std::size_t pos_ = 0;      // in window_
+    std::uint64_t base_ = 0;   // where window_ starts in the part
+    Feed feed_;                // none for a part held whole
+    bool fed_ = false;         // the feed came to its end
+    std::vector<unsigned char> held_;
 };
 
 // Reads the fields of one record body in order; every read says whether the body held it.

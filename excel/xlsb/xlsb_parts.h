@@ -8,6 +8,7 @@
 #include "excel/sheet_builder.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
+#include "excel/xlsb/biff12_records.h"
 
 // The parts of a binary workbook (.xlsb): BIFF12 records in the same package shape as
 // an .xlsx, with the theme and the relationships still XML.
@@ -47,7 +48,8 @@ struct SheetContext {
     WorkbookCells* workbookCells = nullptr;
 };
 
-// Cells, row formats and column formats of a worksheet part into `sheet`, finished.
-void readWorksheet(Bytes part, const std::string& partName, SheetContext& context, Sheet& sheet);
+// Cells, row formats and column formats of a worksheet part, read from `part` as it comes,
+// into `sheet`, finished.
+void readWorksheet(RecordReader::Feed part, const std::string& partName, SheetContext& context, Sheet& sheet);
 
 }  // namespace soronea::excel::xlsb

@@ -6,6 +6,7 @@
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/xlsx/xlsx_styles.h"
 #include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/zip/inflate_pipe.h"
 
 namespace soronea::excel::xlsb {
 namespace {
@@ -21,7 +22,7 @@ bool isBinaryWorkbookPart(const std::string& part) {
     return part.size() >= 4 && part.compare(part.size() - 4, 4, ".bin") == 0;
 }
 
-std::unique_ptr<WorkbookData> readXlsb(xlsx::Package& package, const std::string& workbookPart) {
+std::unique_ptr<WorkbookData> readXlsb(const Source& source, xlsx::Package& package, const std::string& workbookPart) {
     const std::string& path = package.path();
     const WorkbookPart book = readWorkbookPart(bytesOf(package.read(workbookPart)), path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
@@ -43,19 +44,32 @@ std::unique_ptr<WorkbookData> readXlsb(xlsx::Package& package, const std::string
 
     std::unordered_map<std::string, const Relationship*> byId;
     for (const auto& rel : rels) byId.emplace(rel.id, &rel);
-    WorkbookCells cells;
-    SheetContext context{path, data->styles, sharedStrings, data->strings, book.date1904, &cells};
+    // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
+    // those keep their place, empty.
+    std::vector<std::string> parts;
     for (const SheetEntry& entry : book.sheets) {
         const auto it = byId.find(entry.relId);
         const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
         Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
         sheet.hidden = entry.hidden;
-        // A chart sheet or a sheet whose part is missing keeps its place, empty.
-        if (!rel || sheet.kind == SheetKind::Chartsheet || !package.has(rel->target)) {
+        const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
+        parts.push_back(readable ? rel->target : std::string());
+    }
+    std::vector<std::string> streamed;
+    for (const std::string& part : parts)
+        if (!part.empty()) streamed.push_back(part);
+    InflatePipe pipe(source, std::move(streamed));
+
+    WorkbookCells cells{0, source.watch};
+    SheetContext context{path, data->styles, sharedStrings, data->strings, book.date1904, &cells};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Sheet& sheet = *data->sheets[i];
+        if (parts[i].empty()) {
             sheet.finish();
             continue;
         }
-        readWorksheet(bytesOf(package.read(rel->target)), rel->target, context, sheet);
+        pipe.nextPart();
+        readWorksheet([&pipe](char* out, std::size_t n) { return pipe.read(out, n); }, parts[i], context, sheet);
     }
     return data;
 }

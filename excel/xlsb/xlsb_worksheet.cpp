@@ -12,8 +12,8 @@ constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
 
 class SheetParser {
 public:
-    SheetParser(Bytes part, const std::string& partName, SheetContext& ctx, Sheet& sheet)
-        : rr_(part, ctx.path, partName), ctx_(ctx), sheet_(sheet, ctx.path, partName, ctx.workbookCells) {}
+    SheetParser(RecordReader::Feed part, const std::string& partName, SheetContext& ctx, Sheet& sheet)
+        : rr_(std::move(part), ctx.path, partName), ctx_(ctx), sheet_(sheet, ctx.path, partName, ctx.workbookCells) {}
 
     void run() {
         Record r;
@@ -208,8 +208,8 @@ private:
 
 }  // namespace
 
-void readWorksheet(Bytes part, const std::string& partName, SheetContext& context, Sheet& sheet) {
-    SheetParser(part, partName, context, sheet).run();
+void readWorksheet(RecordReader::Feed part, const std::string& partName, SheetContext& context, Sheet& sheet) {
+    SheetParser(std::move(part), partName, context, sheet).run();
 }
 
 }  // namespace soronea::excel::xlsb

@@ -34,7 +34,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
     // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
-    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(package, workbookPart);
+    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(source, package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
 

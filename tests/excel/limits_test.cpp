@@ -604,10 +604,9 @@ std::string xlsbGrid(const Grid& g) {
     return d;
 }
 
-// A sheet part of exactly `bytes` bytes (past 2^22): one cell, then records no reader
-// knows, each of at most 2^27 bytes, whose headers take six bytes.
-std::string xlsbSheetOfSize(std::uint64_t bytes) {
-    std::string d = kXlsbOneCell;
+// `start`, then records no reader knows, each of at most 2^27 bytes and with a header of
+// six bytes, up to exactly `bytes` bytes (past 2^22).
+std::string xlsbPaddedTo(std::string d, std::uint64_t bytes) {
     d.reserve(bytes);
     while (d.size() < bytes) {
         std::uint64_t n = std::min<std::uint64_t>(bytes - d.size(), 1u << 27);
@@ -615,6 +614,18 @@ std::string xlsbSheetOfSize(std::uint64_t bytes) {
         d += xlsbRecord(0x0400, std::string(n - 6, '\0'));
     }
     return d;
+}
+
+// A shared-string part of exactly `bytes` bytes, its one string in A1.
+std::string xlsbSharedStringsOfSize(std::uint64_t bytes) {
+    const std::string sheet = kXlsbFirstRow + xlsbRecord(0x07, le32(0) + le32(0) + le32(0));
+    return storedZipOf(xlsbParts({sheet}, xlsbPaddedTo(xlsbRecord(0x13, std::string(1, '\0') + wideString("x")), bytes)));
+}
+
+// A sheet whose one cell is followed by a record of `bytes` bytes no reader knows; stored,
+// out of the ratio bound's way.
+std::string xlsbRecordOf(std::uint64_t bytes) {
+    return storedZipOf(xlsbParts({kXlsbOneCell + xlsbRecord(0x0400, std::string(bytes, '\0'))}));
 }
 
 // One shared string of `bytes` bytes of UTF-8 in A1.
@@ -858,11 +869,10 @@ std::vector<std::string> each(const std::vector<Grid>& grids, std::string (*shee
 
 std::string xlsBook(bool past) { return ole2(workbookStream(each(bookGrids(kXlsSheet, past), xlsGrid))); }
 
-// Besides the cells, what a reader holds whole while it reads them (in MB): an OLE2 stream,
-// an .xlsb sheet part. An .xlsx sheet is streamed, a text file read where it lies.
+// Besides the cells, what a reader holds whole while it reads them (in MB): an OLE2 stream.
+// .xlsx and .xlsb sheets are streamed, a text file read where it lies.
 const Cost kSheetCost = cellsCost(kSheetCells, 0), kBookCost = cellsCost(kBookCells, 0);
 const Cost kXlsSheetCost = cellsCost(kSheetCells, 100), kXlsBookCost = cellsCost(kBookCells, 200);
-const Cost kXlsbSheetCost = cellsCost(kSheetCells, 200), kXlsbBookCost = cellsCost(kBookCells, 200);
 
 const Bound kBounds[] = {
     {"CsvFileSize", "book.csv", [] { return std::string(kPart, '\n'); },
@@ -920,13 +930,16 @@ const Bound kBounds[] = {
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
      [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
 
-    // A sheet of a binary workbook is read whole; stored, as above.
-    {"XlsbPartSize", "book.xlsb", [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart)})); },
-     [] { return storedZipOf(xlsbParts({xlsbSheetOfSize(kPart + 1)})); }, OpenFailure::TooLarge},
+    // The shared strings of a binary workbook are read whole; stored, as above.
+    {"XlsbPartSize", "book.xlsb", [] { return xlsbSharedStringsOfSize(kPart); },
+     [] { return xlsbSharedStringsOfSize(kPart + 1); }, OpenFailure::TooLarge},
+    // Its sheets are streamed, a record at a time.
+    {"XlsbRecordLength", "book.xlsb", [] { return xlsbRecordOf(limits::kMaxMarkupBytes); },
+     [] { return xlsbRecordOf(limits::kMaxMarkupBytes + 1); }, OpenFailure::TooLarge},
     {"XlsbCellsPerSheet", "book.xlsb", [] { return xlsbOf({xlsbGrid(kSheet)}); },
-     [] { return xlsbOf({xlsbGrid(kPastSheet)}); }, OpenFailure::TooLarge, kXlsbSheetCost},
+     [] { return xlsbOf({xlsbGrid(kPastSheet)}); }, OpenFailure::TooLarge, kSheetCost},
     {"XlsbCellsPerWorkbook", "book.xlsb", [] { return xlsbOf(each(bookGrids(kSheet, false), xlsbGrid)); },
-     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kXlsbBookCost},
+     [] { return xlsbOf(each(bookGrids(kSheet, true), xlsbGrid)); }, OpenFailure::TooLarge, kBookCost},
     {"XlsbSheets", "book.xlsb", [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets, kXlsbOneCell)); },
      [] { return xlsbOf(std::vector<std::string>(limits::kMaxSheets + 1, kXlsbOneCell)); }, OpenFailure::TooLarge},
     {"XlsbStringLength", "book.xlsb", [] { return xlsbString(limits::kMaxStringBytes); },

@@ -51,11 +51,24 @@ fs::path writeXls(const fs::path& dir) {
     return soronea::test::runPython(script, {p.string()}) == 0 ? p : fs::path();
 }
 
+// Written by npm xlsx (SheetJS), an independent BIFF12 writer, which is slow with many
+// cells: fewer rows, each with a long text, and the package stored.
+fs::path writeXlsb(const fs::path& dir) {
+    const fs::path p = dir / "watched.xlsb";
+    const std::string script = "const XLSX = require('xlsx');\n"
+                               "const rows = [];\n"
+                               "for (let r = 0; r < 2000; ++r) rows.push([r, ('row ' + r + ' ').repeat(40)]);\n"
+                               "const wb = XLSX.utils.book_new();\n"
+                               "XLSX.utils.book_append_sheet(wb, XLSX.utils.aoa_to_sheet(rows), 'Sheet1');\n"
+                               "XLSX.writeFile(wb, process.argv[2], {bookType: 'xlsb'});\n";
+    return soronea::test::runNode(script, {p.string()}) == 0 ? p : fs::path();
+}
+
 struct Format {
     const char* what;
     fs::path (*write)(const fs::path&);
 };
-const Format kFormats[] = {{".xlsx", writeXlsx}, {".csv", writeCsv}, {".xls", writeXls}};
+const Format kFormats[] = {{".xlsx", writeXlsx}, {".csv", writeCsv}, {".xls", writeXls}, {".xlsb", writeXlsb}};
 
 }  // namespace
 

@@ -183,20 +183,47 @@ TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
     EXPECT_EQ(readSheetNames(xlsb), (std::vector<std::string>{"Values", "\xe4\xba\x8c\xe6\x9e\x9a\xe7\x9b\xae"}));
 }
 
+// Bytes that deflate hardly at all, out of the way of the bound on how far a part inflates.
+std::string noise(std::size_t n) {
+    std::string s(n, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    return s;
+}
+
+// A sheet part cut inside a record a few megabytes in, past what a streamed part holds at
+// once: rows of numbers in the short form, then half a cell.
+std::string cutAfterMegabytes() {
+    const std::string numbers = noise(2u << 20);
+    std::string s = std::string("\x91\x01\x00", 3);
+    for (std::size_t at = 0; at < numbers.size();) {
+        const std::size_t row = at / 8000;
+        s += std::string("\x00\x0C", 2) + std::string{char(row & 0xFF), char((row >> 8) & 0xFF), 0, 0} + std::string(8, '\0');
+        for (int col = 0; col < 1000 && at < numbers.size(); ++col, at += 8)
+            s += std::string("\x10\x0C", 2) + std::string(4, '\0') + numbers.substr(at, 8);
+    }
+    return s + std::string("\x05\x10", 2) + std::string(8, '\0');
+}
+
 // A record that runs past its part, or a cell before any row, is damage, said with
 // the part and the record.
 TEST(XlsbDamage, BrokenRecordsAreRefusedAsCorrupt) {
     struct Case {
         const char* what;
         std::string sheet;
-        const char* record = "record 0x0005";
+        std::string record = "record 0x0005";
     };
     const std::string beginData = std::string("\x91\x01\x00", 3);
+    const std::string cut = cutAfterMegabytes();
     const std::vector<Case> cases = {
         {"record past the part", beginData + std::string("\x05\x10\x00\x00", 4)},
         {"cell before a row", beginData + std::string("\x05\x10", 2) + std::string(16, '\0')},
         {"size past four bytes", beginData + std::string("\x05\xFF\xFF\xFF\xFF", 5)},
         {"merged area cut short", std::string("\xB0\x01\x0C", 3) + std::string(12, '\0'), "record 0x00B0"},
+        {"header cut short", beginData + std::string("\x05\x90", 2)},
+        {"cut megabytes in", cut, "record 0x0005 at offset " + std::to_string(cut.size() - 10)},
+        {"past the part and past what is held of one", beginData + std::string("\x05\x80\x80\x80\x08", 5) +
+                                                           noise(1u << 20)},
     };
     const std::string workbook =
         std::string("\x9C\x01\x1C", 3) + std::string("\0\0\0\0\1\0\0\0\4\0\0\0r\0I\0d\0\x31\0\2\0\0\0S\0\x31\0", 28);
