@@ -12,7 +12,9 @@ public:
 };
 
 // Shared by a reader working on a thread of its own and whoever waits for it: how many
-// bytes of the file the reader has taken, and a request to give up.
+// bytes of the file the reader has taken, and a request to give up. Both are relaxed: the
+// count only moves a bar, the request carries no data and need only be seen soon, and
+// whatever the reader made is handed over by joining it (its future), not through these.
 class ReadWatch {
 public:
     void addBytes(std::uint64_t n) { bytes_.fetch_add(n, std::memory_order_relaxed); }

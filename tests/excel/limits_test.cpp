@@ -50,6 +50,14 @@ constexpr bool kSanitized = false;
 // slower code get more room; the bounds themselves are shown by the plain build.
 constexpr double kMaxSeconds = kSanitized ? 10.0 : 2.0;
 constexpr long kMaxPeakMb = kSanitized ? 900 : 300;
+// Under the thread sanitizer, which checks every access from every thread, costs are not
+// bounded: that build looks for races between the reading threads, and the other builds
+// measure what a refusal costs.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCostsBounded = false;
+#else
+constexpr bool kCostsBounded = true;
+#endif
 
 struct Outcome {
     bool opened = false;
@@ -993,8 +1001,10 @@ TEST_P(ReaderBound, RefusesJustPastItCheaplyAndOpensAtIt) {
     ASSERT_FALSE(past.opened) << "just past the bound it opened";
     ASSERT_FALSE(past.otherException) << past.where;
     EXPECT_EQ(reasonText(past.failure), reasonText(b.reason)) << past.where;
-    EXPECT_LT(past.seconds, b.refusal.seconds) << past.where;
-    EXPECT_LT(past.peakMb, b.refusal.peakMb) << past.where;
+    if (kCostsBounded) {
+        EXPECT_LT(past.seconds, b.refusal.seconds) << past.where;
+        EXPECT_LT(past.peakMb, b.refusal.peakMb) << past.where;
+    }
     std::printf("%-30s refused in %.3f s, peak +%ld MB: %s\n", b.name, past.seconds, past.peakMb, past.where.c_str());
 }
 
@@ -1006,8 +1016,10 @@ TEST(ReaderClaims, AMillionEntryPackageIsRefusedCheaply) {
     const Outcome o = openMeasured("book.xlsx", xlsxEntries(1'000'000));
     ASSERT_FALSE(o.opened);
     EXPECT_EQ(reasonText(o.failure), reasonText(OpenFailure::TooLarge)) << o.where;
-    EXPECT_LT(o.seconds, kMaxSeconds) << o.where;
-    EXPECT_LT(o.peakMb, kMaxPeakMb) << o.where;
+    if (kCostsBounded) {
+        EXPECT_LT(o.seconds, kMaxSeconds) << o.where;
+        EXPECT_LT(o.peakMb, kMaxPeakMb) << o.where;
+    }
 }
 
 // Claimed counts are not trusted: a shared-string table that claims four billion strings
@@ -1021,7 +1033,9 @@ TEST(ReaderClaims, SharedStringCountOfAnXlsIsNotTrusted) {
     sst += "ab";
     const Outcome o = openMeasured("book.xls", ole2(workbookStream({number(0, 0, 1)}, 0, record(0x00FC, sst))));
     EXPECT_TRUE(o.opened) << reasonText(o.failure) << " at " << o.where;
-    EXPECT_LT(o.peakMb, 50);
+    if (kCostsBounded) {
+        EXPECT_LT(o.peakMb, 50);
+    }
 }
 
 }  // namespace
