@@ -6,13 +6,14 @@
 #include <malloc.h>
 #endif
 
-// Under the address sanitizer the sanitizer's allocator serves every block and glibc's
-// arenas are never set up; trimming them from two threads at once then races glibc's own
-// first-use setup and reads through an empty bin. There is nothing of ours to give back.
-#if defined(__SANITIZE_ADDRESS__)
+// Under the address or thread sanitizer the sanitizer's allocator serves every block and
+// glibc's arenas are never set up; trimming them from two threads at once then races
+// glibc's own first-use setup and reads through an empty bin. There is nothing of ours to
+// give back.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SORONEA_ALLOCATOR_IS_GLIBC 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SORONEA_ALLOCATOR_IS_GLIBC 0
 #endif
 #endif

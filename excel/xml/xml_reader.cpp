@@ -95,9 +95,12 @@ bool XmlReader::refill() {
     doc_ = std::string_view(buffer_.data(), end_);
     if (n == 0) ended_ = true;
     // Past the last '<' in the window a token may be cut; before it every tag and text is
-    // whole (a '<' cannot stand inside either in well-formed XML).
-    const void* lastLt = memrchr(buffer_.data(), '<', end_);
-    safeEnd_ = ended_ ? end_ : lastLt ? static_cast<std::size_t>(static_cast<const char*>(lastLt) - buffer_.data()) : 0;
+    // whole (a '<' cannot stand inside either in well-formed XML). Only the bytes from the
+    // last '<' known on are searched: a window filled a few bytes at a time is not
+    // searched whole again for each of them.
+    const std::size_t from = std::min(safeEnd_, end_);
+    const void* lastLt = memrchr(buffer_.data() + from, '<', end_ - from);
+    safeEnd_ = ended_ ? end_ : lastLt ? static_cast<std::size_t>(static_cast<const char*>(lastLt) - buffer_.data()) : safeEnd_;
     return n > 0;
 }
 

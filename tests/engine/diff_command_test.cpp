@@ -211,7 +211,8 @@ for copy, original in ((out + "/1_one.xlsx", one), (out + "/2_two.xlsx", two)):
 
 TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
     ASSERT_FALSE(dir().empty());
-    const fs::path repo = dir() / "repo";
+    // A repository of its own each time, the test repeated in one process included.
+    const fs::path repo = soronea::test::scratchDir() / "repo";
     fs::create_directories(repo);
     const std::string exe = SORONEA_DIFF_EXE;
     const std::string git = "git -C " + quoted(repo.string()) + " -c user.name=t -c user.email=t@example.com ";

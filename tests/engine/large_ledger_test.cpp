@@ -20,11 +20,11 @@ using namespace soronea::test;
 
 namespace {
 
-// The header row included. Under AddressSanitizer every line of the dump costs several
+// The header row included. Under a sanitizer every line of the dump costs several
 // times as much, and CI's two cores would take a minute and a half over the full ledger:
 // there it is cut to 1.2 million cells, which still takes every path; the plain build
 // opens the full one.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::uint32_t kRows = 40000;
 #else
 constexpr std::uint32_t kRows = 200000;

@@ -49,8 +49,8 @@ int openWithLittleMemory(const std::string& path, std::uint64_t headroom) {
 }  // namespace
 
 TEST(ReaderFailures, RunningOutOfMemoryIsATooLargeOpenError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit would leave";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than any limit would leave";
 #endif
     const auto dir = soronea::test::scratchDir();
     // Far inside the cell bounds, far beyond what 16 MB more of address space holds.

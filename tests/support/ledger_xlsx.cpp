@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <mutex>
 
 namespace soronea::test {
 namespace {
@@ -104,6 +105,10 @@ bool writeLedgerXlsx(const std::string& path, std::uint32_t rows, std::uint32_t 
             ok = e == LXW_NO_ERROR;
         }
     }
+    // Closing stamps the package's creation time through gmtime(), whose one result buffer
+    // the process shares: two ledgers written side by side close one after the other.
+    static std::mutex closing;
+    std::lock_guard lock(closing);
     return workbook_close(wb) == LXW_NO_ERROR && ok;
 }
 

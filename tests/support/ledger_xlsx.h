@@ -17,7 +17,8 @@ enum class LedgerEdit { None, Value, Bold, Size };
 using LedgerEdits = std::function<LedgerEdit(std::uint32_t row, std::uint32_t col)>;
 
 // Writes `rows` rows (the header included) of `cols` columns into one sheet "元帳";
-// edits, when given, change the cells it names. False when libxlsxwriter fails.
+// edits, when given, change the cells it names. False when libxlsxwriter fails. Several
+// may be written at once, on threads of their own.
 bool writeLedgerXlsx(const std::string& path, std::uint32_t rows, std::uint32_t cols, const LedgerEdits& edits = {});
 
 }  // namespace soronea::test
