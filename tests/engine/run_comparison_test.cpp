@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,9 +15,11 @@
 
 #include "engine/copy_to_temp.h"
 #include "engine/run_comparison.h"
+#include "excel/xlsb/biff12_records.h"
 #include "excel/gcc_false_positive.h"
 #include "tests/engine/fake_main_window.h"
 #include "tests/support/corpus.h"
+#include "tests/support/xlsb_package.h"
 
 using namespace soronea;
 using namespace soronea::test;
@@ -624,12 +627,34 @@ const fs::path& largeText() {
     return path;
 }
 
+// The same numbers as a binary workbook: a row record, then a number record a cell.
+const fs::path& largeBinaryBook() {
+    static const fs::path path = [] {
+        using excel::xlsb::encodeRecord;
+        std::string sheet = encodeRecord(0x91, "");
+        for (std::uint32_t r = 0; r < 50000; ++r) {
+            sheet += encodeRecord(0x00, le32(r) + le32(0) + std::string(4, '\0'));
+            for (std::uint32_t c = 0; c < 10; ++c) {
+                std::string number(8, '\0');
+                const double v = double(r) * 10 + c;
+                std::memcpy(number.data(), &v, 8);
+                sheet += encodeRecord(0x05, le32(c) + le32(0) + number);
+            }
+        }
+        const fs::path p = scratchDir() / "large.xlsb";
+        writeZipFile(p.string(), xlsbParts({sheet + encodeRecord(0x92, "")}));
+        return p;
+    }();
+    return path;
+}
+
 struct LargeFile {
     const char* what;
     const fs::path& (*path)();
     const char* sheet;
 };
-const LargeFile kLargeFiles[] = {{".xlsx", largeBook, "Sheet1"}, {".csv", largeText, "large"}};
+const LargeFile kLargeFiles[] = {
+    {".xlsx", largeBook, "Sheet1"}, {".csv", largeText, "large"}, {".xlsb", largeBinaryBook, "S1"}};
 
 // Two paths naming one file compare it with a copy: the second names it otherwise.
 FakeMainWindow windowForTwice(const LargeFile& f) {

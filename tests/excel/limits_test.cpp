@@ -31,6 +31,7 @@
 #include "excel/sheet.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/xlsb_package.h"
 #include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
@@ -553,41 +554,9 @@ std::string xlsbRecord(std::uint32_t type, const std::string& body) {
     return soronea::excel::xlsb::encodeRecord(type, body);
 }
 
-std::string le32(std::uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-
-std::string wideString(const std::string& ascii) {
-    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
-    for (char c : ascii) s += std::string{c, '\0'};
-    return s;
-}
-
-// The parts of a binary workbook of the given sheet parts, with a shared-string part when given.
-Parts xlsbParts(std::vector<std::string> sheets, std::string sharedStrings = "") {
-    std::string book, rels;
-    Parts parts;
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        book += xlsbRecord(0x9C, le32(0) + le32(std::uint32_t(i + 1)) + wideString("rId" + n) + wideString("S" + n));
-        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"worksheets/sheet" + n +
-                ".bin\"/>";
-    }
-    if (!sharedStrings.empty())
-        rels += "<Relationship Id=\"rSst\" Type=\"" + kRel + "/sharedStrings\" Target=\"sharedStrings.bin\"/>";
-    const std::string relsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
-    parts.emplace_back("_rels/.rels", "<Relationships xmlns=\"" + relsNs + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                          kRel + "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>");
-    parts.emplace_back("xl/workbook.bin", book);
-    parts.emplace_back("xl/_rels/workbook.bin.rels", "<Relationships xmlns=\"" + relsNs + "\">" + rels +
-                                                         "</Relationships>");
-    for (std::size_t i = 0; i < sheets.size(); ++i)
-        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".bin", std::move(sheets[i]));
-    if (!sharedStrings.empty()) parts.emplace_back("xl/sharedStrings.bin", std::move(sharedStrings));
-    return parts;
-}
+using soronea::test::le32;
+using soronea::test::wideString;
+using soronea::test::xlsbParts;
 
 std::string xlsbOf(std::vector<std::string> sheets, std::string sharedStrings = "") {
     return zipOf(xlsbParts(std::move(sheets), std::move(sharedStrings)));
