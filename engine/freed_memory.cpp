@@ -2,24 +2,15 @@
 
 #include <cstdlib>  // says whether this is glibc
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "excel/sanitizer_build.h"
 
-// Under the address or thread sanitizer the sanitizer's allocator serves every block and
-// glibc's arenas are never set up; trimming them from two threads at once then races
-// glibc's own first-use setup and reads through an empty bin. There is nothing of ours to
-// give back.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SORONEA_ALLOCATOR_IS_GLIBC 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SORONEA_ALLOCATOR_IS_GLIBC 0
-#endif
-#endif
-#if !defined(SORONEA_ALLOCATOR_IS_GLIBC) && defined(__GLIBC__)
+// Under a sanitizer the sanitizer's allocator serves every block and glibc's arenas are
+// never set up; trimming them from two threads at once then races glibc's own first-use
+// setup and reads through an empty bin. There is nothing of ours to give back.
+#if defined(__GLIBC__) && !SORONEA_SANITIZED
 #define SORONEA_ALLOCATOR_IS_GLIBC 1
-#elif !defined(SORONEA_ALLOCATOR_IS_GLIBC)
+#include <malloc.h>
+#else
 #define SORONEA_ALLOCATOR_IS_GLIBC 0
 #endif
 

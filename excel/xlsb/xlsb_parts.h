@@ -9,6 +9,7 @@
 #include "excel/string_pool.h"
 #include "excel/style.h"
 #include "excel/xlsb/biff12_records.h"
+#include "excel/xlsx/xlsx_workbook_part.h"
 
 // The parts of a binary workbook (.xlsb): BIFF12 records in the same package shape as
 // an .xlsx, with the theme and the relationships still XML.
@@ -16,16 +17,9 @@ namespace soronea::excel::xlsb {
 
 using Bytes = std::span<const unsigned char>;
 
-struct SheetEntry {
-    std::string name;
-    std::string relId;
-    bool hidden = false;
-};
-
-struct WorkbookPart {
-    std::vector<SheetEntry> sheets;
-    bool date1904 = false;
-};
+// The sheet list and the date system are the same as an .xlsx's, read from records.
+using xlsx::SheetEntry;
+using xlsx::WorkbookPart;
 
 // The sheet list and the date system, from the workbook part alone.
 WorkbookPart readWorkbookPart(Bytes part, const std::string& path, const std::string& partName);

@@ -1,7 +1,5 @@
 #include "excel/xlsb/xlsb_reader.h"
 
-#include <unordered_map>
-
 #include "excel/open_error.h"
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/xlsx/xlsx_styles.h"
@@ -42,23 +40,8 @@ std::unique_ptr<WorkbookData> readXlsb(const Source& source, xlsx::Package& pack
         sharedStrings = readSharedStrings(bytesOf(package.read(sst->target)), path, sst->target, data->styles,
                                           data->strings);
 
-    std::unordered_map<std::string, const Relationship*> byId;
-    for (const auto& rel : rels) byId.emplace(rel.id, &rel);
-    // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
-    // those keep their place, empty.
-    std::vector<std::string> parts;
-    for (const SheetEntry& entry : book.sheets) {
-        const auto it = byId.find(entry.relId);
-        const Relationship* rel = it == byId.end() || it->second->external ? nullptr : it->second;
-        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
-        sheet.hidden = entry.hidden;
-        const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
-        parts.push_back(readable ? rel->target : std::string());
-    }
-    std::vector<std::string> streamed;
-    for (const std::string& part : parts)
-        if (!part.empty()) streamed.push_back(part);
-    InflatePipe pipe(source, std::move(streamed));
+    const std::vector<std::string> parts = xlsx::addSheets(*data, book.sheets, rels, package);
+    InflatePipe pipe(source, xlsx::partsRead(parts));
 
     WorkbookCells cells{0, source.watch};
     SheetContext context{path, data->styles, sharedStrings, data->strings, book.date1904, &cells};

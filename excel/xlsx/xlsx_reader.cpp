@@ -1,5 +1,4 @@
 #include <future>
-#include <unordered_map>
 
 #include "excel/limits.h"
 #include "excel/zip/inflate_pipe.h"
@@ -49,18 +48,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         xlsx::readStyles(package.readXml(styles->target), source.path, styles->target, themeColors, data->styles);
 
-    const auto byId = xlsx::internalById(rels);
-    // The part of each sheet, empty for a chart sheet or a sheet whose part is missing:
-    // those still take their place in the order, empty, as the office suite shows them.
-    std::vector<std::string> parts;
-    for (const xlsx::SheetEntry& entry : book.sheets) {
-        const auto it = byId.find(entry.relId);
-        const Relationship* rel = it == byId.end() ? nullptr : it->second;
-        Sheet& sheet = data->addSheet(entry.name, rel ? xlsx::sheetKindOf(*rel) : SheetKind::Worksheet);
-        sheet.hidden = entry.hidden;
-        const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
-        parts.push_back(readable ? rel->target : std::string());
-    }
+    const std::vector<std::string> parts = xlsx::addSheets(*data, book.sheets, rels, package);
     // The shared strings are parsed on a thread of their own while the sheets are read;
     // until it is joined only that thread touches data->strings, and the sheets keep
     // their own texts apart.
@@ -76,10 +64,7 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
         });
     }
 
-    std::vector<std::string> streamed;
-    for (const std::string& part : parts)
-        if (!part.empty()) streamed.push_back(part);
-    InflatePipe pipe(source, std::move(streamed));
+    InflatePipe pipe(source, xlsx::partsRead(parts));
 
     // A part read again goes through this thread's own zip handle, one part at a time.
     std::unique_ptr<ZipArchive::EntryReader> again;

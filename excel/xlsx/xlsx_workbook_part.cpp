@@ -43,4 +43,27 @@ SheetKind sheetKindOf(const Relationship& rel) {
     return SheetKind::Worksheet;
 }
 
+std::vector<std::string> addSheets(WorkbookData& data, const std::vector<SheetEntry>& entries,
+                                   const std::vector<Relationship>& rels, const Package& package) {
+    const auto byId = internalById(rels);
+    std::vector<std::string> parts;
+    parts.reserve(entries.size());
+    for (const SheetEntry& entry : entries) {
+        const auto it = byId.find(entry.relId);
+        const Relationship* rel = it == byId.end() ? nullptr : it->second;
+        Sheet& sheet = data.addSheet(entry.name, rel ? sheetKindOf(*rel) : SheetKind::Worksheet);
+        sheet.hidden = entry.hidden;
+        const bool readable = rel && sheet.kind != SheetKind::Chartsheet && package.has(rel->target);
+        parts.push_back(readable ? rel->target : std::string());
+    }
+    return parts;
+}
+
+std::vector<std::string> partsRead(const std::vector<std::string>& parts) {
+    std::vector<std::string> read;
+    for (const std::string& part : parts)
+        if (!part.empty()) read.push_back(part);
+    return read;
+}
+
 }  // namespace soronea::excel::xlsx

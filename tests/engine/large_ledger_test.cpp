@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/sanitizer_build.h"
 #include "tests/support/corpus.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/ledger_xlsx.h"
@@ -24,11 +25,7 @@ namespace {
 // times as much, and CI's two cores would take a minute and a half over the full ledger:
 // there it is cut to 1.2 million cells, which still takes every path; the plain build
 // opens the full one.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::uint32_t kRows = 40000;
-#else
-constexpr std::uint32_t kRows = 200000;
-#endif
+constexpr std::uint32_t kRows = SORONEA_SANITIZED ? 40000 : 200000;
 constexpr std::uint32_t kCols = 30;
 
 struct Edit {

@@ -28,6 +28,7 @@
 #include "excel/gcc_false_positive.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
+#include "excel/sanitizer_build.h"
 #include "excel/sheet.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
@@ -38,14 +39,7 @@ using namespace soronea::excel;
 
 namespace {
 
-#ifndef __has_feature
-#define __has_feature(x) 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || __has_feature(address_sanitizer) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = SORONEA_SANITIZED;
 
 // What a refusal may cost. The sanitizers' shadow memory, quarantine of freed blocks and
 // slower code get more room; the bounds themselves are shown by the plain build.
@@ -54,11 +48,7 @@ constexpr long kMaxPeakMb = kSanitized ? 900 : 300;
 // Under the thread sanitizer, which checks every access from every thread, costs are not
 // bounded: that build looks for races between the reading threads, and the other builds
 // measure what a refusal costs.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kCostsBounded = false;
-#else
-constexpr bool kCostsBounded = true;
-#endif
+constexpr bool kCostsBounded = !SORONEA_THREAD_SANITIZER;
 
 struct Outcome {
     bool opened = false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "excel/open_error.h"
+#include "excel/sanitizer_build.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
 
@@ -49,7 +50,7 @@ int openWithLittleMemory(const std::string& path, std::uint64_t headroom) {
 }  // namespace
 
 TEST(ReaderFailures, RunningOutOfMemoryIsATooLargeOpenError) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if SORONEA_SANITIZED
     GTEST_SKIP() << "the sanitizer reserves more address space than any limit would leave";
 #endif
     const auto dir = soronea::test::scratchDir();
