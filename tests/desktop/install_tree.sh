@@ -28,7 +28,7 @@ expected=(
   "usr/share/metainfo/$metainfo"
   usr/share/mime/packages/soronea.xml
 )
-for c in "${commands[@]}"; do expected+=("usr/bin/$c" "usr/share/man/man1/$c.1.gz"); done
+for c in "${commands[@]}"; do expected+=("usr/bin/$c" "usr/share/man/man1/$c.1.gz" "usr/share/man/ja/man1/$c.1.gz"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) ||
   fail "the install tree differs from the list above (< expected, > installed)"
 echo "installed:"
@@ -37,9 +37,16 @@ echo "installed:"
 share=$root/usr/share
 desktop-file-validate "$share/applications/soronea.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net --pedantic "$share/metainfo/$metainfo" || fail "appstreamcli validate"
+# The Japanese pages too, under the C locale as lintian reads them: a line groff cannot
+# break is a warning here, though lintian lets it pass for a Japanese page.
 for c in "${commands[@]}"; do
-  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$c.1.gz" 2>&1 >/dev/null)
-  [ -z "$warnings" ] || fail "man page $c.1: $warnings"
+  for page in "man1/$c.1.gz" "ja/man1/$c.1.gz"; do
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man page $page: $warnings"
+  done
+  # whatis and apropos find a Japanese page by its 名前 section, which lintian leaves
+  # unchecked outside man1.
+  LC_ALL=C.UTF-8 lexgrog "$share/man/ja/man1/$c.1.gz" >/dev/null || fail "ja/man1/$c.1 has no whatis entry"
 done
 for px in 48 256; do
   size=$(identify -format '%wx%h' "$share/icons/hicolor/${px}x${px}/apps/soronea.png")
