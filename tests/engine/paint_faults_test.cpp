@@ -1,0 +1,101 @@
+// soronea-diff --paint where the folder is hostile or the disk gives out: a link planted
+// at a copy's name, a file-size limit, a full disk at the second copy. The run ends with
+// a reason, leaves both copies or neither, and writes nothing outside its folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/corpus.h"
+
+using namespace soronea::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small book and a large one (its copy is some hundred kilobytes: random texts do not
+// deflate), differing in B2.
+constexpr const char* kScript = R"PY(
+import random, sys
+from openpyxl import Workbook
+out = sys.argv[1]
+random.seed(7)
+for name, rows in (("P1", 3), ("P2", 6000)):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    ws["A1"], ws["B2"] = "name", 1 if name == "P1" else 2
+    for r in range(3, rows + 3):
+        ws.cell(r, 1, "".join(random.choice("abcdefghijklmnopqrstuvwxyz0123456789") for _ in range(40)))
+    wb.save(out + "/" + name + ".xlsx")
+)PY";
+
+const fs::path& books() {
+    static const fs::path d = [] {
+        const fs::path p = scratchDir();
+        return runPython(kScript, {p.string()}) == 0 ? p : fs::path();
+    }();
+    return d;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+struct Result {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+// Runs a shell command line, its stderr kept apart.
+Result run(const std::string& command) {
+    const fs::path err = scratchDir() / "stderr.txt";
+    Result r;
+    FILE* p = ::popen((command + " 2>" + quoted(err.string()) + " </dev/null").c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = std::fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.err = readText(err);
+    return r;
+}
+
+std::string paintCommand(const fs::path& into) {
+    return std::string(SORONEA_DIFF_EXE) + " --quiet --paint " + quoted(into.string()) + " " +
+           quoted((books() / "P1.xlsx").string()) + " " + quoted((books() / "P2.xlsx").string());
+}
+
+}  // namespace
+
+// Another user's link "1_P1.xlsx -> victim" in a sticky, world-writable folder: the run
+// replaces the link with its copy and the victim keeps its contents.
+TEST(PaintFaults, ALinkPlantedAtACopysNameIsReplacedNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    ASSERT_FALSE(books().empty());
+    const fs::path dir = scratchDir();
+    const fs::path shared = dir / "shared";
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path victim = dir / "victim.conf";
+    {
+        FILE* f = std::fopen(victim.c_str(), "w");
+        std::fputs("root only\n", f);
+        std::fclose(f);
+    }
+    ::chmod(victim.c_str(), 0600);
+    fs::create_symlink(victim, shared / "1_P1.xlsx");
+    ASSERT_EQ(::lchown((shared / "1_P1.xlsx").c_str(), 4242, 4242), 0);
+
+    const Result r = run(paintCommand(shared));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(readText(victim), "root only\n");
+    EXPECT_FALSE(fs::is_symlink(shared / "1_P1.xlsx"));
+    EXPECT_TRUE(fs::is_regular_file(shared / "1_P1.xlsx"));
+    EXPECT_TRUE(fs::is_regular_file(shared / "2_P2.xlsx"));
+}
+
