@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,8 +20,26 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".~soronea-";
 
-[[noreturn]] void fail(const std::string& path, int err) {
-    throw SaveError(SaveFailure::WriteFailed, path, std::strerror(err));
+SaveFailure failureOf(int err) {
+    switch (err) {
+    case EFBIG: return SaveFailure::FileTooLarge;
+    default: return SaveFailure::WriteFailed;
+    }
+}
+
+[[noreturn]] void fail(const std::string& path, int err) { throw SaveError(failureOf(err), path, std::strerror(err)); }
+
+// A file-size limit (ulimit -f) kills the process by SIGXFSZ at the write that passes it,
+// leaving the half-written temporary file and no word of why; ignored, the write fails
+// with EFBIG and the save ends as any failed save does. A handler of the program's own is
+// left alone.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 // Where the bytes for `path` go. Followed, each link of a chain is checked as the kernel's
@@ -148,6 +167,7 @@ CommitGroup::CommitGroup(LinkAtTarget links) : links_(links) {}
 CommitGroup::~CommitGroup() = default;
 
 void CommitGroup::add(const std::string& path, const std::string& bytes) {
+    ignoreFileSizeSignal();
     const std::filesystem::path target = targetOf(path, links_);
     removeLeftovers(target.parent_path());
     auto file = std::make_unique<TempFile>(target, path);

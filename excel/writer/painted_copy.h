@@ -11,7 +11,8 @@ enum class SaveFailure {
     SourceUnreadable,
     SourceChanged,
     WriteFailed,
-    ForeignLink,  // the name is another user's link in a shared folder (see writer::LinkAtTarget)
+    FileTooLarge,  // past the file-size limit (ulimit -f) or the file system's largest file
+    ForeignLink,   // the name is another user's link in a shared folder (see writer::LinkAtTarget)
 };
 
 // Why a painted copy could not be written, e.g. "書き込めません".

@@ -70,6 +70,12 @@ std::string paintCommand(const fs::path& into) {
            quoted((books() / "P1.xlsx").string()) + " " + quoted((books() / "P2.xlsx").string());
 }
 
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    return names;
+}
+
 }  // namespace
 
 // Another user's link "1_P1.xlsx -> victim" in a sticky, world-writable folder: the run
@@ -97,5 +103,16 @@ TEST(PaintFaults, ALinkPlantedAtACopysNameIsReplacedNotFollowed) {
     EXPECT_FALSE(fs::is_symlink(shared / "1_P1.xlsx"));
     EXPECT_TRUE(fs::is_regular_file(shared / "1_P1.xlsx"));
     EXPECT_TRUE(fs::is_regular_file(shared / "2_P2.xlsx"));
+}
+
+// Under a file-size limit (ulimit -f) the write that passes it would be killed by SIGXFSZ,
+// leaving its hidden file and no word: it fails instead, and the run says why.
+TEST(PaintFaults, AFileSizeLimitEndsTheRunWithItsReasonAndLeavesNothing) {
+    ASSERT_FALSE(books().empty());
+    const fs::path into = scratchDir() / "painted";
+    const Result r = run("prlimit --fsize=4096:4096 " + paintCommand(into));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("塗りつぶしたコピーを保存できません：ファイルサイズの上限を超えます"), std::string::npos) << r.err;
+    EXPECT_EQ(namesIn(into), std::vector<std::string>{});
 }
 
