@@ -22,6 +22,8 @@ constexpr std::string_view kTempPrefix = ".~soronea-";
 
 SaveFailure failureOf(int err) {
     switch (err) {
+    case ENOSPC:
+    case EDQUOT: return SaveFailure::DiskFull;
     case EFBIG: return SaveFailure::FileTooLarge;
     default: return SaveFailure::WriteFailed;
     }

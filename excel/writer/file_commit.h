@@ -20,8 +20,8 @@ enum class LinkAtTarget {
 // file beside the target, flushed to the disk, renamed over the target, and the folder
 // flushed too, so that a power cut leaves the old file or the new one. An existing file
 // keeps its permissions. Temporary files left by a save that was killed are removed
-// here, at the next save to their folder. Throws SaveError (WriteFailed, FileTooLarge,
-// ForeignLink).
+// here, at the next save to their folder. Throws SaveError (WriteFailed, DiskFull,
+// FileTooLarge, ForeignLink).
 void commitFile(const std::string& path, const std::string& bytes, LinkAtTarget links = LinkAtTarget::FollowOwn);
 
 class TempFile;

@@ -116,3 +116,35 @@ TEST(PaintFaults, AFileSizeLimitEndsTheRunWithItsReasonAndLeavesNothing) {
     EXPECT_EQ(namesIn(into), std::vector<std::string>{});
 }
 
+// The second copy cannot be written: the first, already written, does not stay. With
+// a full disk (a small tmpfs in a mount namespace of the run's own) the message names
+// the cause; a file-size limit between the two copies' sizes fails the second alike.
+TEST(PaintFaults, BothCopiesOrNeither) {
+    ASSERT_FALSE(books().empty());
+    const fs::path into = scratchDir() / "painted";
+    fs::create_directories(into);
+    {
+        const Result r = run("prlimit --fsize=65536:65536 " + paintCommand(into));
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("ファイルサイズの上限を超えます（" + (into / "2_P2.xlsx").string() + "）"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(namesIn(into), std::vector<std::string>{});
+    }
+    const Result unpainted = run(paintCommand(into));
+    ASSERT_EQ(unpainted.exitCode, 1) << unpainted.err;
+    ASSERT_LT(fs::file_size(into / "1_P1.xlsx"), 64u << 10);
+    ASSERT_GT(fs::file_size(into / "2_P2.xlsx"), 128u << 10);
+    fs::remove(into / "1_P1.xlsx");
+    fs::remove(into / "2_P2.xlsx");
+
+    if (::geteuid() != 0 || run("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs " + quoted(into.string()) + "'")
+                                    .exitCode != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: the full disk was not tried";
+    // The listing is taken inside the namespace, where the tmpfs is.
+    const Result r = run("unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && \"$@\"; rc=$?; ls -A \"$0\"; "
+                         "exit $rc' " +
+                         quoted(into.string()) + " " + paintCommand(into));
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("塗りつぶしたコピーを保存できません：ディスクの空き容量が足りません"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
