@@ -40,6 +40,10 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         {"CP932 (Shift_JIS)", "\x93\xFA\x96\x7B,x", CsvEncoding::Cp932},
         {"UTF-16 LE without BOM", std::string("\xE5\x65\x2C\x67,\0x\0", 8), CsvEncoding::Utf16Le},
         {"UTF-16 BE without BOM", std::string("\x65\xE5\x67\x2C\0,\0x", 8), CsvEncoding::Utf16Be},
+        {"UTF-32 LE with BOM", std::string("\xFF\xFE\0\0\xE5\x65\0\0\x2C\x67\0\0,\0\0\0x\0\0\0", 20), CsvEncoding::Utf32LeBom},
+        {"UTF-32 BE with BOM", std::string("\0\0\xFE\xFF\0\0\x65\xE5\0\0\x67\x2C\0\0\0,\0\0\0x", 20), CsvEncoding::Utf32BeBom},
+        {"UTF-32 LE without BOM", std::string("\xE5\x65\0\0\x2C\x67\0\0,\0\0\0x\0\0\0", 16), CsvEncoding::Utf32Le},
+        {"UTF-32 BE without BOM", std::string("\0\0\x65\xE5\0\0\x67\x2C\0\0\0,\0\0\0x", 16), CsvEncoding::Utf32Be},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,6 +55,32 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         const auto wb = readCsvBytes(c.bytes);
         EXPECT_EQ(textAt(*wb, 1, 1), "日本");
         EXPECT_EQ(textAt(*wb, 1, 2), "x");
+    }
+}
+
+// UTF-32 as Python's codecs write it, with and without a mark, in both byte orders: the
+// values come out as from the same text in UTF-8, numbers included.
+TEST(CsvEncoding, Utf32FromAnotherWriterReadsAsItsText) {
+    const auto dir = soronea::test::scratchDir();
+    ASSERT_EQ(soronea::test::runPython(R"PY(
+import sys
+text = "名前,数\r\n日本,12.5\r\n\U0001F600,-3\r\n"
+for name, codec, mark in (("le_bom", "utf-32-le", b"\xff\xfe\x00\x00"), ("be_bom", "utf-32-be", b"\x00\x00\xfe\xff"),
+                          ("le", "utf-32-le", b""), ("be", "utf-32-be", b"")):
+    open(sys.argv[1] + "/" + name + ".csv", "wb").write(mark + text.encode(codec))
+)PY",
+                                       {dir.string()}),
+              0);
+    for (const char* name : {"le_bom", "be_bom", "le", "be"}) {
+        SCOPED_TRACE(name);
+        const auto wb = readWorkbook((dir / (std::string(name) + ".csv")).string());
+        EXPECT_EQ(textAt(*wb, 1, 1), "名前");
+        EXPECT_EQ(textAt(*wb, 2, 1), "日本");
+        EXPECT_EQ(textAt(*wb, 3, 1), "\U0001F600");
+        const Value v = wb->value(*wb->sheets.at(0), 2, 2);
+        EXPECT_EQ(v.kind, ValueKind::Number);
+        EXPECT_EQ(v.number, 12.5);
+        EXPECT_EQ(wb->value(*wb->sheets.at(0), 3, 2).number, -3);
     }
 }
 
