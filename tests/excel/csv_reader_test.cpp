@@ -159,6 +159,14 @@ TEST(CsvValues, NumbersDatesBooleansAndErrorsAreRecognised) {
         {"\"12,34\"", ValueKind::Text, 0},
         {"1.2.3", ValueKind::Text, 0},
         {"1e", ValueKind::Text, 0},
+        {"12 17/50", ValueKind::Number, 12.34},
+        {"-1 1/2", ValueKind::Number, -1.5},
+        {"0 3/4", ValueKind::Number, 0.75},
+        {"2 5/4", ValueKind::Number, 3.25},
+        {"12 17/0", ValueKind::Text, 0},
+        {"12  17/50", ValueKind::Text, 0},
+        {"12 17/50/2", ValueKind::Text, 0},
+        {"1.5 1/2", ValueKind::Text, 0},
         {"2026/12/22", ValueKind::Date, d20261222},
         {"2026-12-22", ValueKind::Date, d20261222},
         {"2026/1/2", ValueKind::Date, 46024},
@@ -266,6 +274,19 @@ TEST(CsvLayout, TxtAndTsvFilesAreTabSeparated) {
     // a sep line still names the separator
     const auto wb = readCsvBytes("sep=,\na,b\tc\n", "/d/x.txt");
     EXPECT_EQ(textAt(*wb, 1, 2), "b\tc");
+}
+
+// A mixed fraction in a .tsv or .csv is the number it stands for, as the office suite
+// reads it (which gives it a fraction format, kept for a painted copy).
+TEST(CsvValues, MixedFractionsAreNumbers) {
+    for (const char* path : {"/d/x.tsv", "/d/x.csv"}) {
+        SCOPED_TRACE(path);
+        const auto wb = readCsvBytes(std::string(path).ends_with("tsv") ? "12 17/50\t1 1/2\n" : "12 17/50,1 1/2\n", path);
+        const Sheet& sheet = *wb->sheets[0];
+        EXPECT_EQ(wb->value(sheet, 1, 1).kind, ValueKind::Number);
+        EXPECT_EQ(wb->value(sheet, 1, 1).number, 12.34);  // the same double as "12.34"
+        EXPECT_EQ(wb->value(sheet, 1, 2).number, 1.5);
+    }
 }
 
 TEST(CsvWorkbook, OneSheetNamedAfterTheFileWithTheDefaultFontAndNoFills) {
