@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 #include "excel/limits.h"
@@ -82,6 +84,13 @@ std::optional<double> parseDateTime(std::string_view text) {
     }
     if (i != text.size() || parts[1] > 59 || parts[2] >= 61) return std::nullopt;
     return *day + (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+}
+
+// "NaN", "Infinity", "-inf" and their like: what from_chars reads as no finite number.
+bool notFinite(std::string_view text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && !std::isfinite(v);
 }
 
 std::optional<std::uint32_t> indexAttr(const XmlReader& r, std::string_view name) {
@@ -276,6 +285,14 @@ private:
             c.string = runs_.empty() ? wb_.strings.add(text_) : wb_.strings.addRich(text_, runs_);
         } else if (type == "Number") {
             const auto v = xlsx::parseNumber(text_);
+            if (!v && notFinite(text_)) {
+                // written by programs for a result no cell can hold (SheetJS: "NaN",
+                // "Infinity"); another reader keeps the text, and so do we
+                sheet.requireText(text_.size(), c.row, c.col);
+                c.kind = ValueKind::Text;
+                c.string = wb_.strings.add(text_);
+                return;
+            }
             if (!v) corrupt(c, "bad number \"" + text_ + "\"");
             c.kind = ValueKind::Number;
             c.number = *v;

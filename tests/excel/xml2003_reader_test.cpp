@@ -295,3 +295,27 @@ TEST(Xml2003SheetJs, ValuesReadAsInTheXlsxItWritesOfTheSameBook) {
     const auto wb = readWorkbook(dir + "/sheetjs.xml");
     EXPECT_EQ(wb->value(*wb->sheets.at(0), 5, 3).number, 7);  // past the merged columns
 }
+
+// SheetJS writes a number cell holding NaN or an infinity as the word ("NaN",
+// "Infinity"): the cell keeps that text, as another reader keeps it, and the file opens.
+// A Number whose text is no number at all is still a broken file (see above).
+TEST(Xml2003SheetJs, ANumberCellSpelledNaNIsKeptAsItsText) {
+    static const std::string dir = soronea::test::writtenByNode(R"JS(
+const XLSX = require('xlsx');
+const ws = {'!ref': 'A1:D1', A1: {t: 'n', v: NaN}, B1: {t: 'n', v: Infinity}, C1: {t: 'n', v: -Infinity}, D1: {t: 'n', v: 1.5}};
+const wb = XLSX.utils.book_new();
+XLSX.utils.book_append_sheet(wb, ws, 'S');
+XLSX.writeFile(wb, process.argv[2] + '/nan.xml', {bookType: 'xlml'});
+)JS");
+    ASSERT_FALSE(dir.empty()) << "SheetJS did not write the fixture (run scripts/setup)";
+    ASSERT_NE(soronea::test::readText(dir + "/nan.xml").find(">NaN</Data>"), std::string::npos);
+    const auto wb = readWorkbook(dir + "/nan.xml");
+    const Sheet& sheet = *wb->sheets.at(0);
+    const char* const texts[] = {"NaN", "Infinity", "-Infinity"};
+    for (std::uint32_t col = 1; col <= 3; ++col) {
+        const Value v = wb->value(sheet, 1, col);
+        EXPECT_EQ(v.kind, ValueKind::Text) << col;
+        EXPECT_EQ(v.text, texts[col - 1]);
+    }
+    EXPECT_EQ(wb->value(sheet, 1, 4).number, 1.5);
+}
