@@ -239,28 +239,12 @@ private:
             c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
             readCell(sheet, c);
             sheet.add(c);
-            if (across || down) {
+            // The area alone is kept, as the other readers keep a merge: the cells it covers
+            // are not in the file and are not made, so that a merge down to the last row
+            // costs one area, not a million cells.
+            if (across || down)
                 sheet.sheet().merged.push_back({c.row, clipRow(c.row + down), c.col, clipCol(c.col + across)});
-                addCovered(sheet, c, across, down);
-            }
         }
-    }
-
-    // The cells a merged one covers hold no value and its format, as the office suite
-    // keeps them (and writes them into an .xlsx); left out when they do not fit.
-    void addCovered(SheetBuilder& sheet, const CellEntry& anchor, std::uint64_t across, std::uint64_t down) {
-        const std::uint32_t lastRow = clipRow(anchor.row + down), lastCol = clipCol(anchor.col + across);
-        const std::uint64_t n = std::uint64_t(lastRow - anchor.row + 1) * (lastCol - anchor.col + 1) - 1;
-        if (!sheet.tryTake(n)) return;
-        CellEntry covered;
-        covered.format = anchor.format;
-        for (std::uint32_t r = anchor.row; r <= lastRow; ++r)
-            for (std::uint32_t k = anchor.col; k <= lastCol; ++k) {
-                if (r == anchor.row && k == anchor.col) continue;
-                covered.row = r;
-                covered.col = k;
-                sheet.addTaken(covered);
-            }
     }
 
     void readCell(SheetBuilder& sheet, CellEntry& c) {
