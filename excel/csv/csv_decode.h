@@ -5,7 +5,7 @@
 
 namespace soronea::excel {
 
-enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf16Le, Utf16Be, Utf8, Cp932 };
+enum class CsvEncoding { Utf8Bom, Utf16LeBom, Utf16BeBom, Utf32LeBom, Utf32BeBom, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Utf8, Cp932 };
 
 // The file's text as UTF-8, its encoding chosen as the office suite does on a
 // Japanese system: a byte-order mark first, else UTF-8 when the bytes are valid

@@ -141,6 +141,37 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     return true;
 }
 
+// A whole number, a space and a proper or improper fraction: "12 17/50" is 12.34, as
+// the office suite reads it (with a fraction format). A fraction alone ("4/1") is a
+// date, read elsewhere.
+bool parseMixedFraction(std::string_view s, double& value, CsvFieldStyle& style) {
+    bool negative = false;
+    if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
+        negative = s.front() == '-';
+        s.remove_prefix(1);
+    }
+    auto digits = [&](std::size_t& i, std::size_t most, std::uint64_t& out) {
+        const std::size_t from = i;
+        out = 0;
+        while (i < s.size() && isDigit(s[i]) && i - from < most) out = out * 10 + std::uint64_t(s[i++] - '0');
+        return i > from && (i == s.size() || !isDigit(s[i]));
+    };
+    std::size_t i = 0;
+    std::uint64_t whole, numerator, denominator;
+    if (!digits(i, 15, whole) || i >= s.size() || s[i] != ' ') return false;
+    ++i;
+    if (!digits(i, 9, numerator) || i >= s.size() || s[i] != '/') return false;
+    const std::size_t denominatorAt = ++i;
+    if (!digits(i, 9, denominator) || i != s.size() || denominator == 0) return false;
+    // one rounding where the numerator over the denominator is exact: 617/50 is the
+    // double that "12.34" reads as
+    const double over = double(whole) * double(denominator) + double(numerator);
+    value = over < 9007199254740992.0 ? over / double(denominator) : double(whole) + double(numerator) / double(denominator);
+    if (negative) value = -value;
+    style = i - denominatorAt == 1 ? CsvFieldStyle::Fraction : CsvFieldStyle::Fraction2;
+    return true;
+}
+
 // Reads 1-4 decimal digits.
 bool readInt(std::string_view s, std::size_t& i, std::size_t maxDigits, int& out, std::size_t& digits) {
     out = 0;
@@ -331,7 +362,7 @@ CsvFieldValue classifyCsvField(std::string_view text, int currentYear) {
         }
         return v;
     }
-    if (parseNumber(s, v.number, v.style)) {
+    if (parseNumber(s, v.number, v.style) || parseMixedFraction(s, v.number, v.style)) {
         v.kind = ValueKind::Number;
         return v;
     }

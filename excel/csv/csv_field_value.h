@@ -10,6 +10,8 @@ namespace soronea::excel {
 enum class CsvFieldStyle {
     General, Thousands, Percent, Date, DateTime, Time, Scientific, Currency,
     YearMonth, MonthDay, EraDate,
+    Fraction,     // "# ?/?": a mixed fraction with a one-digit denominator
+    Fraction2,    // "# ??/??": with a longer one
     Count
 };
 
@@ -22,7 +24,7 @@ struct CsvFieldValue {
 
 // What the office suite in a Japanese locale makes of one field's text under its
 // General format: numbers (sign, decimals, exponent, thousands separators, percent,
-// parentheses, a leading yen sign); dates and times ("2026/12/22", "2026-12-22 13:45",
+// parentheses, a leading yen sign, a mixed fraction "12 17/50"); dates and times ("2026/12/22", "2026-12-22 13:45",
 // "2024/4" and "1972-4" as the month's first day, "4/1" and "4月1日" in `currentYear`,
 // "2026年12月22日", "2026年12月", the eras' "R6/4/1", "H31.4.1", "平成31年4月1日",
 // "13:45:10", "12時30分"); TRUE/FALSE in any case; the error literals. Anything else

@@ -69,6 +69,8 @@ struct CsvFormats {
         of[int(CsvFieldStyle::YearMonth)] = add(17);
         of[int(CsvFieldStyle::MonthDay)] = add(56);
         of[int(CsvFieldStyle::EraDate)] = add(57);
+        of[int(CsvFieldStyle::Fraction)] = add(12);
+        of[int(CsvFieldStyle::Fraction2)] = add(13);
     }
 };
 

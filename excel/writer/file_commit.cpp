@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,21 +20,49 @@ namespace {
 
 constexpr std::string_view kTempPrefix = ".~soronea-";
 
-[[noreturn]] void fail(const std::string& path, int err) {
-    throw SaveError(SaveFailure::WriteFailed, path, std::strerror(err));
+SaveFailure failureOf(int err) {
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT: return SaveFailure::DiskFull;
+    case EFBIG: return SaveFailure::FileTooLarge;
+    default: return SaveFailure::WriteFailed;
+    }
 }
 
-// The file a path finally names, following symbolic links (a dangling one too: its
-// target is where the file goes).
-std::filesystem::path throughLinks(std::filesystem::path path) {
+[[noreturn]] void fail(const std::string& path, int err) { throw SaveError(failureOf(err), path, std::strerror(err)); }
+
+// A file-size limit (ulimit -f) kills the process by SIGXFSZ at the write that passes it,
+// leaving the half-written temporary file and no word of why; ignored, the write fails
+// with EFBIG and the save ends as any failed save does. A handler of the program's own is
+// left alone.
+void ignoreFileSizeSignal() {
+    struct sigaction current {};
+    if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+// Where the bytes for `path` go. Followed, each link of a chain is checked as the kernel's
+// protected_symlinks checks links it follows: one in a sticky, world-writable folder is
+// followed only when it is ours or the folder owner's.
+std::filesystem::path targetOf(const std::string& path, LinkAtTarget links) {
+    std::filesystem::path target = path;
+    if (!target.has_parent_path()) target = std::filesystem::path(".") / target;
+    if (links == LinkAtTarget::Replace) return target;
     for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {}, folder {};
+        if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
+        if (::stat(target.parent_path().c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+            (folder.st_mode & S_IWOTH) && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid)
+            throw SaveError(SaveFailure::ForeignLink, path, target.string());
         std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) return path;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) return path;
-        path = target.is_absolute() ? target : path.parent_path() / target;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec) return target;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return path;
+    return target;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -59,9 +88,11 @@ void removeLeftovers(const std::filesystem::path& folder) {
     }
 }
 
+}  // namespace
+
 class TempFile {
 public:
-    TempFile(const std::filesystem::path& target, const std::string& shown) : shown_(shown) {
+    TempFile(const std::filesystem::path& target, const std::string& shown) : shown_(shown), target_(target) {
         // A name longer than a folder entry holds is cut: the random suffix keeps it apart.
         std::string base = target.filename().string().substr(0, NAME_MAX - kTempPrefix.size() - 7);
         for (int attempt = 0; attempt < 8; ++attempt) {
@@ -85,6 +116,7 @@ public:
         if (!renamed_) ::unlink(path_.c_str());
         ::close(fd_);
     }
+    const std::filesystem::path& target() const noexcept { return target_; }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
@@ -98,11 +130,12 @@ public:
             done += static_cast<std::size_t>(n);
         }
     }
-    void commit(const std::filesystem::path& target) {
-        // an existing file keeps its permissions; a new one gets the usual ones
+    // Written whole and on the disk: only the rename is left.
+    void flush() {
+        // An existing file keeps its permissions; a new one, or a link replaced, gets the usual ones.
         struct stat st {};
         mode_t mode;
-        if (::stat(target.c_str(), &st) == 0) {
+        if (::lstat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             mode = st.st_mode & 07777;
         } else {
             const mode_t mask = ::umask(0);
@@ -111,9 +144,13 @@ public:
         }
         ::fchmod(fd_, mode);
         if (::fsync(fd_) != 0) fail(shown_, errno);
-        if (::rename(path_.c_str(), target.c_str()) != 0) fail(shown_, errno);
+    }
+    void rename() {
+        if (::rename(path_.c_str(), target_.c_str()) != 0) fail(shown_, errno);
         renamed_ = true;
-        const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    void flushFolder() const {
+        const int dir = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
@@ -122,20 +159,42 @@ public:
 
 private:
     std::string shown_;
+    std::filesystem::path target_;
     int fd_ = -1;
     std::string path_;
     bool renamed_ = false;
 };
 
-}  // namespace
+CommitGroup::CommitGroup(LinkAtTarget links) : links_(links) {}
+CommitGroup::~CommitGroup() = default;
 
-void commitFile(const std::string& path, const std::string& bytes) {
-    std::filesystem::path target = throughLinks(path);
-    if (!target.has_parent_path()) target = std::filesystem::path(".") / target;
+void CommitGroup::add(const std::string& path, const std::string& bytes) {
+    ignoreFileSizeSignal();
+    const std::filesystem::path target = targetOf(path, links_);
     removeLeftovers(target.parent_path());
-    TempFile tmp(target, path);
-    tmp.write(bytes);
-    tmp.commit(target);
+    auto file = std::make_unique<TempFile>(target, path);
+    file->write(bytes);
+    file->flush();
+    files_.push_back(std::move(file));
+}
+
+void CommitGroup::commit() {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        try {
+            files_[k]->rename();
+        } catch (const SaveError&) {
+            // the ones already in place go again: all of the group or none
+            for (std::size_t done = 0; done < k; ++done) ::unlink(files_[done]->target().c_str());
+            throw;
+        }
+    }
+    for (const auto& file : files_) file->flushFolder();
+}
+
+void commitFile(const std::string& path, const std::string& bytes, LinkAtTarget links) {
+    CommitGroup group(links);
+    group.add(path, bytes);
+    group.commit();
 }
 
 }  // namespace soronea::excel::writer

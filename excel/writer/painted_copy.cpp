@@ -10,6 +10,7 @@
 #include "excel/source.h"
 #include "excel/writer/model_package.h"
 #include "excel/writer/package_paint.h"
+#include "excel/writer/file_commit.h"
 #include "excel/writer/zip_output.h"
 #include "excel/xlsx/opc_package.h"
 #include "excel/crypto/encrypted_package.h"
@@ -76,7 +77,7 @@ public:
         if (keepProtection) out_.password = workbook.password.get();
     }
 
-    void write(const std::string& destination) {
+    std::string bytes(const std::string& destination) {
         try {
             build();
             untemplate();
@@ -85,7 +86,7 @@ public:
             throw SaveError(SaveFailure::SourceUnreadable, workbook_.path, e.where());
         }
         out_.base = std::move(bytes_);
-        out_.write(destination);
+        return out_.bytes(destination);
     }
 
 private:
@@ -213,13 +214,9 @@ std::string paintedCopyPath(const WorkbookData& workbook, const std::string& cho
     return copiedThroughModel(workbook) ? modelCopyPath(chosen) : chosen;
 }
 
-void savePaintedCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
-    if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
-    if (!copiedThroughModel(workbook)) PackageCopy(workbook, keepProtection).write(path);
-    else saveModelCopy(workbook, path, keepProtection);
-}
+namespace {
 
-void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
+std::string modelCopyBytes(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
     if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
     writer::ZipOutput out;
     if (keepProtection) out.password = workbook.password.get();
@@ -235,7 +232,30 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool k
     if (paintParts(parts, styles))
         for (auto& [name, xml] : out.added)
             if (name == "xl/styles.xml") xml = std::move(*styles);
-    out.write(path);
+    return out.bytes(path);
+}
+
+std::string paintedCopyBytes(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
+    if (path.empty()) throw SaveError(SaveFailure::WriteFailed, path, "no file name");
+    if (!copiedThroughModel(workbook)) return PackageCopy(workbook, keepProtection).bytes(path);
+    return modelCopyBytes(workbook, path, keepProtection);
+}
+
+}  // namespace
+
+void savePaintedCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
+    writer::commitFile(path, paintedCopyBytes(workbook, path, keepProtection));
+}
+
+void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection) {
+    writer::commitFile(path, modelCopyBytes(workbook, path, keepProtection));
+}
+
+void savePaintedCopies(const std::vector<PaintedCopyTarget>& copies) {
+    writer::CommitGroup group(writer::LinkAtTarget::Replace);
+    // Each copy reaches its hidden file before the next is built: one copy's bytes in memory at a time.
+    for (const PaintedCopyTarget& copy : copies) group.add(copy.path, paintedCopyBytes(*copy.workbook, copy.path, true));
+    group.commit();
 }
 
 }  // namespace soronea::excel

@@ -1,12 +1,20 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "excel/workbook_data.h"
 
 namespace soronea::excel {
 
-enum class SaveFailure { SourceUnreadable, SourceChanged, WriteFailed };
+enum class SaveFailure {
+    SourceUnreadable,
+    SourceChanged,
+    WriteFailed,
+    DiskFull,      // no space left, or the quota is used up
+    FileTooLarge,  // past the file-size limit (ulimit -f) or the file system's largest file
+    ForeignLink,   // the name is another user's link in a shared folder (see writer::LinkAtTarget)
+};
 
 // Why a painted copy could not be written, e.g. "書き込めません".
 std::string saveReasonText(SaveFailure failure);
@@ -33,6 +41,16 @@ private:
 // A workbook opened with a password is saved encrypted with the same password (agile,
 // AES-256 / SHA-512) unless keepProtection is false.
 void savePaintedCopy(const WorkbookData& workbook, const std::string& path, bool keepProtection = true);
+
+// Painted copies that appear together or not at all (both sides of a run): a copy that
+// cannot be written, the disk full at the second, leaves none. A symbolic link at a
+// copy's name is replaced, never followed: these names are made up by the program, not
+// chosen by the user, so a link there is nobody's wish. Throws SaveError.
+struct PaintedCopyTarget {
+    const WorkbookData* workbook;
+    std::string path;
+};
+void savePaintedCopies(const std::vector<PaintedCopyTarget>& copies);
 
 // A new .xlsx built from the model alone, whatever the workbook was read from: what can
 // still be kept when the original package is gone or changed.

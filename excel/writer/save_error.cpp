@@ -7,6 +7,9 @@ std::string saveReasonText(SaveFailure failure) {
     case SaveFailure::SourceUnreadable: return "元のファイルを読めません";
     case SaveFailure::SourceChanged: return "元のファイルが開いた後で変更されています";
     case SaveFailure::WriteFailed: return "書き込めません";
+    case SaveFailure::DiskFull: return "ディスクの空き容量が足りません";
+    case SaveFailure::FileTooLarge: return "ファイルサイズの上限を超えます";
+    case SaveFailure::ForeignLink: return "他のユーザーが置いたリンクの先には書き込みません";
     }
     return "書き込めません";
 }

@@ -41,7 +41,9 @@ struct SourceRelease {
 
 }  // namespace
 
-void ZipOutput::write(const std::string& destination) const {
+void ZipOutput::write(const std::string& destination) const { commitFile(destination, bytes(destination)); }
+
+std::string ZipOutput::bytes(const std::string& destination) const {
     // Built in memory and written once: nothing of a half-made package reaches the disk.
     zip_error_t error;
     zip_error_init(&error);
@@ -91,14 +93,12 @@ void ZipOutput::write(const std::string& destination) const {
                                  static_cast<zip_uint32_t>(levelFor(bytes.size())));
     }
     if (zip_close(z) != 0) fail("close");
-    if (!password) return commitFile(destination, bytesOf(memory.get(), destination));
-    std::string sealed;
+    if (!password) return bytesOf(memory.get(), destination);
     try {
-        sealed = crypto::encryptPackage(bytesOf(memory.get(), destination), *password);
+        return crypto::encryptPackage(bytesOf(memory.get(), destination), *password);
     } catch (const std::runtime_error& e) {
         throw SaveError(SaveFailure::WriteFailed, destination, e.what());
     }
-    commitFile(destination, sealed);
 }
 
 }  // namespace soronea::excel::writer

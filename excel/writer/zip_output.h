@@ -18,6 +18,8 @@ struct ZipOutput {
     const crypto::Secret* password = nullptr;
 
     void write(const std::string& path) const;
+    // The package's bytes as write puts them at `path` (named in errors only).
+    std::string bytes(const std::string& path) const;
 };
 
 }  // namespace soronea::excel::writer

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <span>
@@ -38,19 +39,22 @@ void initGsf() {
     static std::once_flag once;
     std::call_once(once, [] {
         gsf_init();
-        // libgsf reports damaged containers on stderr as well; the OpenError says it once
-        for (const char* domain : {"libgsf:msole", "libgsf"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK), quiet, nullptr);
+        // libgsf reports damaged containers on stderr as well, some of it under no domain
+        // and some through GLib's own checks; the OpenError says it once, and nothing a
+        // library prints reaches the stderr of a tool whose output is read by scripts.
+        for (const char* domain : {"libgsf:msole", "libgsf", "GLib", "GLib-GObject", "GLib-GIO"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_RECURSION), quiet, nullptr);
+        g_log_set_default_handler(quiet, nullptr);
     });
 }
 
 bool nameIs(const char* name, const char* wanted) { return name && strcasecmp(name, wanted) == 0; }
 
-// Whether a directory entry of the container names a workbook stream, whatever libgsf
+// Whether a directory entry of the container names one of the streams, whatever libgsf
 // made of it: libgsf leaves out a child whose stated size it cannot believe, and such a
 // file is a broken workbook, not some other kind of compound file. Directory entries
 // are 128 bytes, aligned to 128 after the 512-byte header whatever the sector size.
-bool directoryNamesWorkbook(std::span<const unsigned char> b) {
+bool directoryNames(std::span<const unsigned char> b, std::initializer_list<std::string_view> streams) {
     auto names = [&](std::size_t at, std::string_view wanted) {
         const std::size_t bytes = (wanted.size() + 1) * 2;
         if (std::size_t(b[at + 64] | (b[at + 65] << 8)) != bytes) return false;
@@ -59,7 +63,9 @@ bool directoryNamesWorkbook(std::span<const unsigned char> b) {
         return b[at + 2 * wanted.size()] == 0 && b[at + 2 * wanted.size() + 1] == 0;
     };
     for (std::size_t at = 512; at + 128 <= b.size(); at += 128)
-        if (b[at + 66] == 2 && (names(at, "Workbook") || names(at, "Book"))) return true;
+        if (b[at + 66] == 2)
+            for (const std::string_view stream : streams)
+                if (names(at, stream)) return true;
     return false;
 }
 
@@ -148,9 +154,11 @@ WorkbookStream readWorkbookStream(const Source& source, bool globalsOnly) {
     const bool encryptedPackage = ole.indexOf("EncryptedPackage") >= 0 || ole.indexOf("EncryptionInfo") >= 0;
     const int index = workbook >= 0 ? workbook : book;
     if (index < 0) {
-        if (encryptedPackage)
-            throw OpenError(OpenFailure::Encrypted, source.path, "encrypted OOXML package");
-        if (directoryNamesWorkbook(source.bytes))
+        // Only one of an encrypted package's two streams is readable (the other one's
+        // stated size is a lie): broken, whatever the password.
+        if (encryptedPackage || directoryNames(source.bytes, {"EncryptionInfo", "EncryptedPackage"}))
+            throw OpenError(OpenFailure::Corrupt, source.path, "encrypted OOXML package: a stream unreadable");
+        if (directoryNames(source.bytes, {"Workbook", "Book"}))
             throw OpenError(OpenFailure::Corrupt, source.path, "OLE2 workbook stream unreadable");
         throw OpenError(OpenFailure::Unsupported, source.path, "OLE2 file without a workbook stream");
     }

@@ -31,8 +31,16 @@ std::unique_ptr<WorkbookData> readXlsb(const Source& source, xlsx::Package& pack
     data->date1904 = book.date1904;
 
     std::vector<Rgb> themeColors;
-    if (const Relationship* theme = firstOfType(rels, "theme"); theme && package.has(theme->target))
-        themeColors = xlsx::readThemeColors(package.readXml(theme->target), path, theme->target);
+    if (const Relationship* theme = firstOfType(rels, "theme"); theme && package.has(theme->target)) {
+        // No value depends on the theme: a damaged one (a byte order mark encoded twice,
+        // by a program that read the part as text) leaves the Office theme's colours, as
+        // another reader opens such a file. A bomb is still refused (TooLarge).
+        try {
+            themeColors = xlsx::readThemeColors(package.readXml(theme->target), path, theme->target);
+        } catch (const OpenError& e) {
+            if (e.failure() != OpenFailure::Corrupt) throw;
+        }
+    }
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         readStyles(bytesOf(package.read(styles->target)), path, styles->target, themeColors, data->styles);
     std::vector<std::uint32_t> sharedStrings;

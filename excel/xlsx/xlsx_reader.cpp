@@ -43,8 +43,16 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     data->date1904 = book.date1904;
 
     std::vector<Rgb> themeColors;
-    if (const Relationship* theme = firstOfType(rels, "theme"); theme && package.has(theme->target))
-        themeColors = xlsx::readThemeColors(package.readXml(theme->target), source.path, theme->target);
+    if (const Relationship* theme = firstOfType(rels, "theme"); theme && package.has(theme->target)) {
+        // No value depends on the theme: a damaged one (a byte order mark encoded twice,
+        // by a program that read the part as text) leaves the Office theme's colours, as
+        // another reader opens such a file. A bomb is still refused (TooLarge).
+        try {
+            themeColors = xlsx::readThemeColors(package.readXml(theme->target), source.path, theme->target);
+        } catch (const OpenError& e) {
+            if (e.failure() != OpenFailure::Corrupt) throw;
+        }
+    }
     if (const Relationship* styles = firstOfType(rels, "styles"); styles && package.has(styles->target))
         xlsx::readStyles(package.readXml(styles->target), source.path, styles->target, themeColors, data->styles);
 

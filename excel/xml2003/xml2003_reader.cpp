@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <unordered_map>
 
 #include "excel/limits.h"
@@ -82,6 +84,13 @@ std::optional<double> parseDateTime(std::string_view text) {
     }
     if (i != text.size() || parts[1] > 59 || parts[2] >= 61) return std::nullopt;
     return *day + (parts[0] * 3600 + parts[1] * 60 + parts[2]) / 86400.0;
+}
+
+// "NaN", "Infinity", "-inf" and their like: what from_chars reads as no finite number.
+bool notFinite(std::string_view text) {
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() && !std::isfinite(v);
 }
 
 std::optional<std::uint32_t> indexAttr(const XmlReader& r, std::string_view name) {
@@ -230,28 +239,12 @@ private:
             c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
             readCell(sheet, c);
             sheet.add(c);
-            if (across || down) {
+            // The area alone is kept, as the other readers keep a merge: the cells it covers
+            // are not in the file and are not made, so that a merge down to the last row
+            // costs one area, not a million cells.
+            if (across || down)
                 sheet.sheet().merged.push_back({c.row, clipRow(c.row + down), c.col, clipCol(c.col + across)});
-                addCovered(sheet, c, across, down);
-            }
         }
-    }
-
-    // The cells a merged one covers hold no value and its format, as the office suite
-    // keeps them (and writes them into an .xlsx); left out when they do not fit.
-    void addCovered(SheetBuilder& sheet, const CellEntry& anchor, std::uint64_t across, std::uint64_t down) {
-        const std::uint32_t lastRow = clipRow(anchor.row + down), lastCol = clipCol(anchor.col + across);
-        const std::uint64_t n = std::uint64_t(lastRow - anchor.row + 1) * (lastCol - anchor.col + 1) - 1;
-        if (!sheet.tryTake(n)) return;
-        CellEntry covered;
-        covered.format = anchor.format;
-        for (std::uint32_t r = anchor.row; r <= lastRow; ++r)
-            for (std::uint32_t k = anchor.col; k <= lastCol; ++k) {
-                if (r == anchor.row && k == anchor.col) continue;
-                covered.row = r;
-                covered.col = k;
-                sheet.addTaken(covered);
-            }
     }
 
     void readCell(SheetBuilder& sheet, CellEntry& c) {
@@ -276,6 +269,14 @@ private:
             c.string = runs_.empty() ? wb_.strings.add(text_) : wb_.strings.addRich(text_, runs_);
         } else if (type == "Number") {
             const auto v = xlsx::parseNumber(text_);
+            if (!v && notFinite(text_)) {
+                // written by programs for a result no cell can hold (SheetJS: "NaN",
+                // "Infinity"); another reader keeps the text, and so do we
+                sheet.requireText(text_.size(), c.row, c.col);
+                c.kind = ValueKind::Text;
+                c.string = wb_.strings.add(text_);
+                return;
+            }
             if (!v) corrupt(c, "bad number \"" + text_ + "\"");
             c.kind = ValueKind::Number;
             c.number = *v;

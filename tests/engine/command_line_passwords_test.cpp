@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <array>
@@ -77,7 +78,9 @@ TEST(CommandLinePasswords, EachSourceOpensTheProtectedInput) {
         {"none, no terminal", dump + quoted(one) + " </dev/null", {}, 2,
          "ファイル1を開けません：パスワードで保護されています\n"},
         {"a password file that is not there", dump + "--password-file " + quoted((dir / "none").string()) + " " + quoted(one),
-         {}, 2, "パスワードファイルを読めません：" + (dir / "none").string() + ": cannot be read\n"},
+         {}, 2, "パスワードファイルを読めません：ファイルが見つかりません（" + (dir / "none").string() + "）\n"},
+        {"a password file on a pipe", "printf 'wrong\\ns3cret\\n' | " + dump + "--password-file /dev/stdin " + quoted(one), {},
+         0, "表1\n表2\n"},
         {"soronea-diff, one password for each side",
          quoted(SORONEA_DIFF_EXE) + " --quiet " + quoted(one) + " " + quoted(two) + " </dev/null",
          {{"SORONEA_PASSWORD1", "s3cret"}, {"SORONEA_PASSWORD2", "zweite"}}, 0, ""},
@@ -111,4 +114,46 @@ TEST(CommandLinePasswords, TheTerminalIsAskedWithoutEcho) {
     EXPECT_NE(r.out.find("表1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("wrong"), std::string::npos) << r.out;
+}
+
+// What is not a password file is refused with its reason before it costs anything:
+// /dev/zero (one endless line), a folder, a line, lines or bytes past the bounds; a FIFO
+// that nobody writes to is given up after its wait. The run then stops (exit 2).
+TEST(CommandLinePasswords, APasswordFileIsBounded) {
+    const fs::path dir = scratchDir();
+    const std::string one = protectedXlsx((dir / "one.xlsx").string(), "s3cret");
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string manyLines;
+    for (int k = 0; k < 1001; ++k) manyLines += "pw" + std::to_string(k) + "\n";
+    std::string manyBytes;
+    for (int k = 0; k < 70; ++k) manyBytes += std::string(1000, 'b') + "\n";
+    const std::string reason = "パスワードファイルを読めません：";
+    const struct {
+        const char* what;
+        std::string path;
+        std::string out;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero", reason + "通常のファイルではありません（/dev/zero）\n"},
+        {"a folder", dir.string(), reason + "通常のファイルではありません（" + dir.string() + "）\n"},
+        {"a long line", writeText(dir / "long.txt", "s3cret\n" + std::string(1025, 'x') + "\n"),
+         reason + "行が長すぎます（1024バイトまで）（" + (dir / "long.txt").string() + "）\n"},
+        {"many lines", writeText(dir / "lines.txt", manyLines),
+         reason + "行が多すぎます（1000行まで）（" + (dir / "lines.txt").string() + "）\n"},
+        {"many bytes", writeText(dir / "bytes.txt", manyBytes),
+         reason + "ファイルが大きすぎます（65536バイトまで）（" + (dir / "bytes.txt").string() + "）\n"},
+        {"a FIFO without a writer", fifo, reason + "10秒待っても書き込まれません（" + fifo + "）\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // soronea-dump and soronea-diff alike; one wait is enough to show that it ends
+        const bool waits = c.path == fifo;
+        for (const std::string& tool : {quoted(SORONEA_DUMP_EXE) + " --names " + quoted(one),
+                                        quoted(SORONEA_DIFF_EXE) + " --quiet " + quoted(one) + " " + quoted(one)}) {
+            const ToolRun r = run("timeout 60 " + tool + " --password-file " + quoted(c.path) + " </dev/null");
+            EXPECT_EQ(r.code, 2) << tool;
+            EXPECT_EQ(r.out, c.out) << tool;
+            if (waits) break;
+        }
+    }
 }

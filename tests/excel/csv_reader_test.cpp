@@ -40,6 +40,10 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         {"CP932 (Shift_JIS)", "\x93\xFA\x96\x7B,x", CsvEncoding::Cp932},
         {"UTF-16 LE without BOM", std::string("\xE5\x65\x2C\x67,\0x\0", 8), CsvEncoding::Utf16Le},
         {"UTF-16 BE without BOM", std::string("\x65\xE5\x67\x2C\0,\0x", 8), CsvEncoding::Utf16Be},
+        {"UTF-32 LE with BOM", std::string("\xFF\xFE\0\0\xE5\x65\0\0\x2C\x67\0\0,\0\0\0x\0\0\0", 20), CsvEncoding::Utf32LeBom},
+        {"UTF-32 BE with BOM", std::string("\0\0\xFE\xFF\0\0\x65\xE5\0\0\x67\x2C\0\0\0,\0\0\0x", 20), CsvEncoding::Utf32BeBom},
+        {"UTF-32 LE without BOM", std::string("\xE5\x65\0\0\x2C\x67\0\0,\0\0\0x\0\0\0", 16), CsvEncoding::Utf32Le},
+        {"UTF-32 BE without BOM", std::string("\0\0\x65\xE5\0\0\x67\x2C\0\0\0,\0\0\0x", 16), CsvEncoding::Utf32Be},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -51,6 +55,32 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         const auto wb = readCsvBytes(c.bytes);
         EXPECT_EQ(textAt(*wb, 1, 1), "日本");
         EXPECT_EQ(textAt(*wb, 1, 2), "x");
+    }
+}
+
+// UTF-32 as Python's codecs write it, with and without a mark, in both byte orders: the
+// values come out as from the same text in UTF-8, numbers included.
+TEST(CsvEncoding, Utf32FromAnotherWriterReadsAsItsText) {
+    const auto dir = soronea::test::scratchDir();
+    ASSERT_EQ(soronea::test::runPython(R"PY(
+import sys
+text = "名前,数\r\n日本,12.5\r\n\U0001F600,-3\r\n"
+for name, codec, mark in (("le_bom", "utf-32-le", b"\xff\xfe\x00\x00"), ("be_bom", "utf-32-be", b"\x00\x00\xfe\xff"),
+                          ("le", "utf-32-le", b""), ("be", "utf-32-be", b"")):
+    open(sys.argv[1] + "/" + name + ".csv", "wb").write(mark + text.encode(codec))
+)PY",
+                                       {dir.string()}),
+              0);
+    for (const char* name : {"le_bom", "be_bom", "le", "be"}) {
+        SCOPED_TRACE(name);
+        const auto wb = readWorkbook((dir / (std::string(name) + ".csv")).string());
+        EXPECT_EQ(textAt(*wb, 1, 1), "名前");
+        EXPECT_EQ(textAt(*wb, 2, 1), "日本");
+        EXPECT_EQ(textAt(*wb, 3, 1), "\U0001F600");
+        const Value v = wb->value(*wb->sheets.at(0), 2, 2);
+        EXPECT_EQ(v.kind, ValueKind::Number);
+        EXPECT_EQ(v.number, 12.5);
+        EXPECT_EQ(wb->value(*wb->sheets.at(0), 3, 2).number, -3);
     }
 }
 
@@ -129,6 +159,14 @@ TEST(CsvValues, NumbersDatesBooleansAndErrorsAreRecognised) {
         {"\"12,34\"", ValueKind::Text, 0},
         {"1.2.3", ValueKind::Text, 0},
         {"1e", ValueKind::Text, 0},
+        {"12 17/50", ValueKind::Number, 12.34},
+        {"-1 1/2", ValueKind::Number, -1.5},
+        {"0 3/4", ValueKind::Number, 0.75},
+        {"2 5/4", ValueKind::Number, 3.25},
+        {"12 17/0", ValueKind::Text, 0},
+        {"12  17/50", ValueKind::Text, 0},
+        {"12 17/50/2", ValueKind::Text, 0},
+        {"1.5 1/2", ValueKind::Text, 0},
         {"2026/12/22", ValueKind::Date, d20261222},
         {"2026-12-22", ValueKind::Date, d20261222},
         {"2026/1/2", ValueKind::Date, 46024},
@@ -236,6 +274,19 @@ TEST(CsvLayout, TxtAndTsvFilesAreTabSeparated) {
     // a sep line still names the separator
     const auto wb = readCsvBytes("sep=,\na,b\tc\n", "/d/x.txt");
     EXPECT_EQ(textAt(*wb, 1, 2), "b\tc");
+}
+
+// A mixed fraction in a .tsv or .csv is the number it stands for, as the office suite
+// reads it (which gives it a fraction format, kept for a painted copy).
+TEST(CsvValues, MixedFractionsAreNumbers) {
+    for (const char* path : {"/d/x.tsv", "/d/x.csv"}) {
+        SCOPED_TRACE(path);
+        const auto wb = readCsvBytes(std::string(path).ends_with("tsv") ? "12 17/50\t1 1/2\n" : "12 17/50,1 1/2\n", path);
+        const Sheet& sheet = *wb->sheets[0];
+        EXPECT_EQ(wb->value(sheet, 1, 1).kind, ValueKind::Number);
+        EXPECT_EQ(wb->value(sheet, 1, 1).number, 12.34);  // the same double as "12.34"
+        EXPECT_EQ(wb->value(sheet, 1, 2).number, 1.5);
+    }
 }
 
 TEST(CsvWorkbook, OneSheetNamedAfterTheFileWithTheDefaultFontAndNoFills) {

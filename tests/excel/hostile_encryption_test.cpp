@@ -16,6 +16,7 @@
 #include "excel/limits.h"
 #include "excel/xls/ole_container.h"
 #include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/protected_fixtures.h"
 #include "tests/support/zip_package.h"
 
@@ -181,4 +182,57 @@ TEST(HostileEncryption, EachBreakageIsRefusedWithItsReason) {
         EXPECT_NE(e.where().find(c.where), std::string::npos) << e.what();
     }
     EXPECT_EQ(refusal(good).failure(), OpenFailure::NotFound);  // it opened
+}
+
+// The container's own stated size of a stream (its directory entry's Stream Size) lies:
+// libgsf leaves out the stream or cannot read it. With the right password that is a
+// broken file, never "protected", and the library says nothing on our stderr.
+TEST(HostileEncryption, ALyingStreamSizeInTheContainerIsABrokenFile) {
+    const Streams good = encryptedStreams();
+    const std::string bytes = xls::writeOleStreams({{"EncryptionInfo", good.info}, {"EncryptedPackage", good.package}});
+    auto lying = [&](const std::string& stream, std::uint64_t size) {
+        std::string name;
+        for (char c : stream) name += {c, '\0'};
+        std::string b = bytes;
+        for (std::size_t at = 512; at + 128 <= b.size(); at += 128)
+            if (b.compare(at, name.size(), name) == 0)
+                for (int k = 0; k < 8; ++k) b[at + 120 + k] = static_cast<char>(size >> (8 * k));
+        EXPECT_NE(b, bytes) << stream;
+        return b;
+    };
+    const struct {
+        const char* stream;
+        std::uint64_t size;
+    } cases[] = {
+        {"EncryptedPackage", ~std::uint64_t(0)}, {"EncryptedPackage", 0xFFFFFFFFu}, {"EncryptedPackage", 1u << 20},
+        {"EncryptionInfo", ~std::uint64_t(0)},   {"EncryptionInfo", 0xFFFFFFFFu},   {"EncryptionInfo", 4095},
+        {"EncryptionInfo", std::uint64_t(1) << 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stream) + " " + std::to_string(c.size));
+        const auto path = soronea::test::scratchDir() / "lying.xlsx";
+        std::ofstream(path, std::ios::binary) << lying(c.stream, c.size);
+        crypto::PasswordList pw({crypto::Secret("pw")});
+        testing::internal::CaptureStderr();
+        for (const bool names : {false, true}) {
+            try {
+                if (names) readSheetNames(path.string(), OpenOptions{.passwords = &pw});
+                else readWorkbook(path.string(), OpenOptions{.passwords = &pw});
+                ADD_FAILURE() << "opened";
+            } catch (const OpenError& e) {
+                EXPECT_EQ(e.failure(), OpenFailure::Corrupt) << e.what();
+                EXPECT_FALSE(e.where().empty());
+            }
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    // as soronea-dump says it, the reason under --why
+    const auto path = soronea::test::scratchDir() / "lying.xlsx";
+    std::ofstream(path, std::ios::binary) << lying("EncryptedPackage", ~std::uint64_t(0));
+    const auto pw = soronea::test::scratchDir() / "pw.txt";
+    std::ofstream(pw) << "pw\n";
+    const auto run = soronea::test::runDump({"--why", "--password-file", pw.string(), path.string()});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err.rfind("ファイル1を開けません：ファイルが壊れています\n" + path.string() + ": ファイルが壊れています (", 0), 0u)
+        << run.err;
 }

@@ -773,6 +773,63 @@ TEST(WriterPaintedCopy, SavingOverASymbolicLinkWritesToItsTarget) {
     for (const auto& e : fs::directory_iterator(dir / "links")) EXPECT_TRUE(fs::is_symlink(e.path())) << e.path();
 }
 
+// A link in a sticky, world-writable folder that another user planted is never followed:
+// the viewer's save refuses it and names why, the copies of a run replace the link itself.
+// Followed are our own links and any link in a folder where nobody else may plant one.
+TEST(WriterPaintedCopy, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a link to another user";
+    const auto dir = scratchDir();
+    auto wb = paintedFixture(dir / "in.xlsx");
+    ASSERT_TRUE(wb);
+    const auto victim = dir / "victim.conf";
+    const auto shared = dir / "shared";
+    const auto plain = dir / "plain";
+    fs::create_directories(shared);
+    fs::create_directories(plain);
+    ::chmod(shared.c_str(), 01777);
+    ::chmod(plain.c_str(), 0777);
+    const uid_t stranger = 4242;
+    auto plant = [&](const fs::path& link, uid_t owner) {
+        std::ofstream(victim) << "root only";
+        fs::remove(link);
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    };
+    auto victimKept = [&] { return soronea::test::readText(victim) == "root only"; };
+
+    plant(shared / "1_book.xlsx", stranger);
+    try {
+        savePaintedCopy(*wb, (shared / "1_book.xlsx").string());
+        ADD_FAILURE() << "followed a planted link";
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.failure(), SaveFailure::ForeignLink) << e.what();
+        EXPECT_EQ(saveReasonText(e.failure()), "他のユーザーが置いたリンクの先には書き込みません");
+    }
+    EXPECT_TRUE(victimKept());
+    EXPECT_TRUE(fs::is_symlink(shared / "1_book.xlsx"));
+
+    // the copies of a run: the link itself is replaced, whoever owns it
+    for (const uid_t owner : {stranger, uid_t(0)}) {
+        plant(shared / "1_book.xlsx", owner);
+        savePaintedCopies({{wb.get(), (shared / "1_book.xlsx").string()}});
+        EXPECT_TRUE(victimKept());
+        EXPECT_FALSE(fs::is_symlink(shared / "1_book.xlsx"));
+        EXPECT_EQ(readSheetNames((shared / "1_book.xlsx").string()).size(), 3u);
+    }
+
+    // followed: our own link in the shared folder, anyone's link where only we may write
+    for (const fs::path& link : {shared / "own.xlsx", plain / "theirs.xlsx"}) {
+        SCOPED_TRACE(link);
+        plant(link, link.parent_path() == shared ? 0 : stranger);
+        savePaintedCopy(*wb, link.string());
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(readSheetNames(victim.string()).size(), 3u);
+    }
+    for (const fs::path& folder : {shared, plain})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_FALSE(e.path().filename().string().starts_with(".~soronea-")) << e.path();
+}
+
 // A save killed midway leaves its hidden temporary file; the next save to that folder
 // removes it, and leaves alone one that a save in progress still holds.
 TEST(WriterPaintedCopy, TemporaryFilesOfAKilledSaveGoAtTheNextSaveToTheirFolder) {

@@ -183,6 +183,39 @@ TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
     EXPECT_EQ(readSheetNames(xlsb), (std::vector<std::string>{"Values", "\xe4\xba\x8c\xe6\x9e\x9a\xe7\x9b\xae"}));
 }
 
+// A theme part that does not parse (SheetJS's file after a program that read it as
+// Latin-1 text and wrote it back as UTF-8: its byte order mark encoded twice, or one cut
+// short) is skipped for the Office theme's colours: no cell depends on it, so the book
+// opens with the same cells, as LibreOffice opens it. The .xlsx of the same book alike.
+TEST(XlsbSheetJs, ADamagedThemeIsSkippedNotRefused) {
+    ASSERT_FALSE(sheetJsDir().empty()) << "SheetJS did not write the fixtures (run scripts/setup)";
+    ASSERT_EQ(soronea::test::runPython(R"PY(
+import sys, zipfile
+folder = sys.argv[1]
+for ext in ("xlsb", "xlsx"):
+    for name, damage in (("bom", lambda d: "\ufeff".encode("utf-8").decode("latin-1").encode("utf-8") + d),
+                         ("cut", lambda d: d[:len(d) // 2])):
+        source = zipfile.ZipFile(folder + "/sheetjs." + ext)
+        assert any(n.startswith("xl/theme/") for n in source.namelist())
+        with zipfile.ZipFile(folder + "/" + name + "-theme." + ext, "w", zipfile.ZIP_DEFLATED) as out:
+            for n in source.namelist():
+                d = source.read(n)
+                out.writestr(n, damage(d) if n.startswith("xl/theme/") else d)
+)PY",
+                                       {sheetJsDir()}),
+              0);
+    for (const char* ext : {"xlsb", "xlsx"}) {
+        const std::string intact = dumpWithout(sheetJsDir() + "/sheetjs." + ext, {});
+        for (const char* damage : {"bom", "cut"}) {
+            const std::string path = sheetJsDir() + "/" + damage + "-theme." + ext;
+            SCOPED_TRACE(path);
+            const auto run = soronea::test::runDump({"--why", path});
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_EQ(run.out, intact);
+        }
+    }
+}
+
 // Bytes that deflate hardly at all, out of the way of the bound on how far a part inflates.
 std::string noise(std::size_t n) {
     std::string s(n, '\0');

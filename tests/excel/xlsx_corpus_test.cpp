@@ -68,7 +68,8 @@ TEST(XlsxCorpus, HostileAndBrokenPackagesFailWithTheirReason) {
         {"phpss__sec-q229.dontuse", std::nullopt},
         {"poi__clusterfuzz-testcase-minimized-POIXSSFFuzzer-6123461607817216.xlsx", OpenFailure::Corrupt},
         {"poi__clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-5636439151607808.xlsx", OpenFailure::Corrupt},
-        {"poi__crash-9bf3cd4bd6f50a8a9339d363c2c7af14b536865c.xlsx", OpenFailure::Encrypted},
+        // an encrypted package of which libgsf can read only one stream
+        {"poi__crash-9bf3cd4bd6f50a8a9339d363c2c7af14b536865c.xlsx", OpenFailure::Corrupt},
         {"poi__duplicate-filename-case-insensitive.xlsx", OpenFailure::Corrupt},
         {"poi__duplicate-filename.xlsx", OpenFailure::Corrupt},
         {"poi__openxml4j_invalid.xlsx", OpenFailure::Unsupported},  // an empty zip holds no workbook

@@ -85,3 +85,22 @@ TEST(XlsxDump, FailureWritesTheStatusTextOnlyToStderr) {
         EXPECT_EQ(r.err, c.err);
     }
 }
+
+// --help is the usage on stdout, never a file name (a file of that name is `-- --help`);
+// a call the tool cannot make sense of gets the usage on stderr and exit 2.
+TEST(XlsxDump, HelpPrintsTheUsage) {
+    const DumpRun help = runDump({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("使い方: soronea-dump", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--password-file"), std::string::npos);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.xlsx", "b.xlsx"}}) {
+        const DumpRun wrong = runDump(args);
+        EXPECT_EQ(wrong.code, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(wrong.err, help.out);
+    }
+    const DumpRun named = runDump({"--", "--help"});
+    EXPECT_EQ(named.code, 2);
+    EXPECT_EQ(named.err, "ファイル1を開けません：ファイルが見つかりません\n");
+}

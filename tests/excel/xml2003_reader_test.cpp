@@ -165,6 +165,23 @@ TEST(Xml2003Reader, CellsStylesAndRichTextOfEveryKind) {
               (std::vector<std::string>{"Values", "Hidden"}));
 }
 
+// A merge is held as its area: a cell merged down past the last row (a 42 KB file of
+// such cells) is one area clipped to the grid, and the cells it covers are not made.
+TEST(Xml2003Reader, AMergeIsHeldAsItsAreaNotAsCells) {
+    std::string rows;
+    for (int r = 1; r <= 300; ++r)
+        rows += "<Row ss:Index=\"" + std::to_string(r) + "\"><Cell ss:MergeDown=\"1048577\" ss:MergeAcross=\"3\">"
+                "<Data ss:Type=\"Number\">" + std::to_string(r) + "</Data></Cell></Row>\n";
+    const auto wb = readText(kHead + "<Worksheet ss:Name=\"S\"><Table>" + rows + "</Table></Worksheet></Workbook>");
+    const Sheet& sheet = *wb->sheets.at(0);
+    EXPECT_EQ(sheet.cells().size(), 300u);
+    ASSERT_EQ(sheet.merged.size(), 300u);
+    EXPECT_EQ(sheet.merged.front(), (Sheet::MergedArea{1, kMaxRows, 1, 4}));
+    EXPECT_EQ(sheet.merged.back(), (Sheet::MergedArea{300, kMaxRows, 1, 4}));
+    EXPECT_EQ(wb->value(sheet, 300, 1).number, 300);
+    EXPECT_EQ(wb->value(sheet, 301, 1).kind, ValueKind::Empty);
+}
+
 TEST(Xml2003Reader, RecognisedByContentWhateverTheName) {
     for (const char* name : {"book.xml", "book.xls", "book.txt", "book"}) {
         SCOPED_TRACE(name);
@@ -246,7 +263,9 @@ TEST(Xml2003Twins, AnXmlSpreadsheetReadsLikeItsTwin) {
     };
     const std::vector<Twin> twins = {
         {"sheetjs__1904_1904.xml", "xlsx/sheetjs__1904_1904.xlsx", {}},
-        {"sheetjs__merge_cells.xlsx.xml", "xlsx/sheetjs__merge_cells.xlsx", {}},
+        // the cells the merges cover, which only the .xlsx holds (empty, in the default font)
+        {"sheetjs__merge_cells.xlsx.xml", "xlsx/sheetjs__merge_cells.xlsx",
+         {"1\t1\t2", "1\t2\t1", "1\t2\t2", "1\t2\t3", "1\t2\t4", "1\t3\t2", "1\t4\t2"}},
         {"sheetjs__sushi.xml", "xlsx/sheetjs__sushi.xlsx", {}},
         {"sheetjs__sheet_visibility.xml", "xlsx/sheetjs__sheet_visibility.xlsx", {}},
         {"sheetjs__RkNumber.xls.xml", "xls/sheetjs__RkNumber.xls", {}},
@@ -294,4 +313,28 @@ TEST(Xml2003SheetJs, ValuesReadAsInTheXlsxItWritesOfTheSameBook) {
     EXPECT_EQ(soronea::test::dumpValues(dir + "/sheetjs.xml"), soronea::test::dumpValues(dir + "/sheetjs.xlsx"));
     const auto wb = readWorkbook(dir + "/sheetjs.xml");
     EXPECT_EQ(wb->value(*wb->sheets.at(0), 5, 3).number, 7);  // past the merged columns
+}
+
+// SheetJS writes a number cell holding NaN or an infinity as the word ("NaN",
+// "Infinity"): the cell keeps that text, as another reader keeps it, and the file opens.
+// A Number whose text is no number at all is still a broken file (see above).
+TEST(Xml2003SheetJs, ANumberCellSpelledNaNIsKeptAsItsText) {
+    static const std::string dir = soronea::test::writtenByNode(R"JS(
+const XLSX = require('xlsx');
+const ws = {'!ref': 'A1:D1', A1: {t: 'n', v: NaN}, B1: {t: 'n', v: Infinity}, C1: {t: 'n', v: -Infinity}, D1: {t: 'n', v: 1.5}};
+const wb = XLSX.utils.book_new();
+XLSX.utils.book_append_sheet(wb, ws, 'S');
+XLSX.writeFile(wb, process.argv[2] + '/nan.xml', {bookType: 'xlml'});
+)JS");
+    ASSERT_FALSE(dir.empty()) << "SheetJS did not write the fixture (run scripts/setup)";
+    ASSERT_NE(soronea::test::readText(dir + "/nan.xml").find(">NaN</Data>"), std::string::npos);
+    const auto wb = readWorkbook(dir + "/nan.xml");
+    const Sheet& sheet = *wb->sheets.at(0);
+    const char* const texts[] = {"NaN", "Infinity", "-Infinity"};
+    for (std::uint32_t col = 1; col <= 3; ++col) {
+        const Value v = wb->value(sheet, 1, col);
+        EXPECT_EQ(v.kind, ValueKind::Text) << col;
+        EXPECT_EQ(v.text, texts[col - 1]);
+    }
+    EXPECT_EQ(wb->value(sheet, 1, 4).number, 1.5);
 }

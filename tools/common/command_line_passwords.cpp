@@ -1,12 +1,13 @@
 #include "tools/common/command_line_passwords.h"
 
+#include "tools/common/password_file.h"
+
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 namespace soronea::tools {
@@ -27,22 +28,7 @@ CommandLinePasswords::CommandLinePasswords()
       interactive_(isatty(STDIN_FILENO) == 1) {}
 
 void CommandLinePasswords::readPasswordFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ": cannot be read");
-    // character by character into wiped memory: a line buffer would keep copies
-    std::vector<char, excel::crypto::WipingAllocator<char>> line;
-    line.reserve(256);
-    auto flush = [&] {
-        while (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) fromFile_.emplace_back(std::string_view(line.data(), line.size()));
-        line.clear();
-    };
-    for (char c; in.get(c);) {
-        if (c == '\n') flush();
-        else line.push_back(c);
-    }
-    if (in.bad()) throw std::runtime_error(path + ": cannot be read");
-    flush();
+    for (auto& password : readPasswordLines(path)) fromFile_.push_back(std::move(password));
 }
 
 std::vector<excel::crypto::Secret> CommandLinePasswords::candidates(engine::Side side) const {

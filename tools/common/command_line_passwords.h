@@ -17,8 +17,8 @@ namespace soronea::tools {
 class CommandLinePasswords {
 public:
     CommandLinePasswords();
-    // One password a line (a final line end and carriage returns dropped). Throws
-    // std::runtime_error when the file cannot be read.
+    // One password a line, as readPasswordLines reads them. Throws std::runtime_error
+    // with the reason when the file cannot be read or is no password file.
     void readPasswordFile(const std::string& path);
 
     // The next password to try on the file at `path`, given as file `side`.

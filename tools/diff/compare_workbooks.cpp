@@ -80,17 +80,18 @@ fs::path copyPath(const fs::path& dir, int side, const excel::Workbook& wb) {
 void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, const std::vector<excel::Workbook*>& books) {
     std::error_code ec;
     fs::create_directories(dir, ec);
+    std::vector<excel::PaintedCopyTarget> copies;
     for (std::size_t k = 0; k < books.size(); ++k) {
         const fs::path target = copyPath(dir, static_cast<int>(k) + 1, *books[k]);
         for (const std::string& input : inputs)
             if (fs::exists(target) && fs::equivalent(target, input, ec))
                 throw Failure{"比較したファイル「" + target.filename().string() + "」には書き込みません"};
-        try {
-            excel::savePaintedCopy(books[k]->data(), target.string());
-        } catch (const excel::SaveError& e) {
-            throw Failure{"塗りつぶしたコピーを保存できません：" + excel::saveReasonText(e.failure()) + "（" +
-                          target.string() + "）"};
-        }
+        copies.push_back({&books[k]->data(), target.string()});
+    }
+    try {
+        excel::savePaintedCopies(copies);
+    } catch (const excel::SaveError& e) {
+        throw Failure{"塗りつぶしたコピーを保存できません：" + excel::saveReasonText(e.failure()) + "（" + e.path() + "）"};
     }
 }
 

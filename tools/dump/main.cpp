@@ -20,9 +20,24 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "使い方: soronea-dump [--why] [--names] [--password-file ファイル] [--] ファイル\n"
+    "        soronea-dump --compare ファイル1 ファイル2 シート1 シート2 [オプション]\n"
+    "\n"
+    "ブックをエンジンが読んだとおりに文字で書き出します（シート、セルごとに 1 行）。\n"
+    "\n"
+    "オプション:\n"
+    "  --names                   シート名だけを書き出す\n"
+    "  --why                     開けないとき、ファイルのどこが原因かも表示する\n"
+    "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
+    "  --compare                 二つのシートを比較し、塗るセルを書き出す\n"
+    "  --help                    この説明を表示する\n"
+    "  --                        これより後はファイル名（- で始まる名前に）\n"
+    "\n"
+    "終了コード: 0 成功、2 エラー\n";
+
 int usage() {
-    std::cerr << "usage: soronea-dump [--why] [--names] [--password-file PATH] FILE\n"
-                 "       soronea-dump --compare FILE1 FILE2 SHEET1 SHEET2 [options]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -35,8 +50,17 @@ int main(int argc, char** argv) {
     bool names = false, why = false;
     const char* file = nullptr;
     soronea::tools::CommandLinePasswords passwords;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--names") == 0) names = true;
+        if (!optionsEnded && std::strcmp(argv[i], "--help") == 0) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (optionsEnded) {
+            if (file) return usage();
+            file = argv[i];
+        } else if (std::strcmp(argv[i], "--") == 0) optionsEnded = true;
+        else if (std::strcmp(argv[i], "--names") == 0) names = true;
         else if (std::strcmp(argv[i], "--why") == 0) why = true;
         else if (std::strcmp(argv[i], "--password-file") == 0 && i + 1 < argc) {
             try {
