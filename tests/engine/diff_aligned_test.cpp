@@ -19,9 +19,9 @@ namespace {
 // stands at B6 in book 1 and C5 in book 2.
 //
 // Then the harder pairs: rows X, A against A, X, A (one row inserted at the top, though
-// its value repeats a row further down), and a column inserted before a bold column and a
-// 14-point one, whose even rows are empty and so take their column's look; one cell of
-// book 2 is bold by its own format.
+// its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
+// 14-point one, whose even rows are empty there and so take their column's look, and row 7
+// is empty throughout; one cell of book 2 is bold by its own format.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -48,6 +48,8 @@ save("lines2", two)
 
 save("repeat1", [["X", 5], ["A", 5]])
 save("repeat2", [["A", 5], ["X", 5], ["A", 5]])
+save("repeatEdited1", [["X", 5], ["A", 5], ["K", 5], ["Z", 5]])
+save("repeatEdited2", [["A", 5], ["X", 5], ["A", 5], ["K", 5], ["Y", 5]])
 
 bold, big = Font(bold=True), Font(size=14)
 for name, inserted in (("styled1", False), ("styled2", True)):
@@ -57,7 +59,9 @@ for name, inserted in (("styled1", False), ("styled2", True)):
     a, b, c = ("A", "C", "D") if inserted else ("A", "B", "C")
     ws.column_dimensions[b].font = bold
     ws.column_dimensions[c].font = big
-    for r in range(1, 7):
+    for r in range(1, 9):
+        if r == 7:
+            continue
         ws[a + str(r)] = "k%d" % r
         if r % 2:
             ws[b + str(r)] = "b%d" % r
@@ -144,12 +148,18 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
     const Case cases[] = {
         // The repeated A must not pair with the inserted row's A and leave X and A edited.
         {"a row repeating a row below", {book("repeat1"), book("repeat2")}, "[('row_inserted', 1)]", "[0, 2]"},
+        // An edited last row leaves the rows between to be matched through the ones unique
+        // on both sides, which the repeated A is not.
+        {"the same beside an edited row",
+         {book("repeatEdited1"), book("repeatEdited2")},
+         "[('row_inserted', 1), ('cell', 'A4', 'A5', ['value'])]",
+         "[1, 3]"},
         // The empty cells of B and C in book 1 look as their columns do, and so do C and D
         // in book 2: compared against the wrong column they would differ in size and bold.
         {"a column beside styled columns",
          {"--criteria", "value,size,bold,font", book("styled1"), book("styled2")},
          "[('cell', 'C3', 'D3', ['bold']), ('column_inserted', 2)]",
-         "[1, 7]"},
+         "[1, 9]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
