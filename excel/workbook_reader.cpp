@@ -11,8 +11,8 @@
 #include "excel/open_error.h"
 #include "excel/path_extension.h"
 #include "excel/readers.h"
-#include "excel/xls/ole_container.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/ole_container.h"
+#include "excel/container/zip_archive.h"
 
 namespace soronea::excel {
 namespace {

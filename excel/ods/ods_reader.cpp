@@ -14,8 +14,8 @@
 #include "excel/readers.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_text.h"
-#include "excel/zip/inflate_pipe.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/inflate_pipe.h"
+#include "excel/container/zip_archive.h"
 
 namespace soronea::excel {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "excel/open_error.h"
 #include "excel/xlsb/xlsb_parts.h"
-#include "excel/xlsx/xlsx_styles.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
-#include "excel/zip/inflate_pipe.h"
+#include "excel/ooxml/xlsx_styles.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
+#include "excel/container/inflate_pipe.h"
 
 namespace soronea::excel::xlsb {
 namespace {

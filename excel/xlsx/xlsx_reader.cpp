@@ -1,7 +1,7 @@
 #include <future>
 
 #include "excel/limits.h"
-#include "excel/zip/inflate_pipe.h"
+#include "excel/container/inflate_pipe.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
@@ -10,10 +10,10 @@
 #include "excel/readers.h"
 #include "excel/xlsb/xlsb_reader.h"
 #include "excel/xlsx/background_task.h"
-#include "excel/xlsx/opc_package.h"
+#include "excel/container/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
-#include "excel/xlsx/xlsx_styles.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/ooxml/xlsx_styles.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
 #include "excel/xlsx/xlsx_worksheet.h"
 
 namespace soronea::excel {
