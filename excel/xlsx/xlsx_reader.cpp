@@ -8,7 +8,6 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
-#include "excel/xlsb/xlsb_reader.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/container/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
@@ -32,8 +31,6 @@ constexpr std::uint64_t kReserveTextsFrom = 64u << 20;
 std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
-    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(source, package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
 
@@ -131,7 +128,6 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
 std::vector<std::string> readXlsxSheetNames(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsbSheetNames(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     std::vector<std::string> names;
     names.reserve(book.sheets.size());
