@@ -222,8 +222,10 @@ std::vector<std::string> placeDigits(const NumberLayout& l, const std::vector<To
         if (t[i].kind != Tok::Digit) continue;
         const char c = k < d.fraction.size() ? d.fraction[k] : '0';
         const bool significant = lastNonZero != std::string::npos && k <= lastNonZero;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         if (significant || t[i].text == "0") pieces[i] = std::string(1, c);
         else if (t[i].text == "?") pieces[i] = " ";
+        SORONEA_GCC_FALSE_POSITIVE_END
         ++k;
     }
     return pieces;
