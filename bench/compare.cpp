@@ -18,7 +18,7 @@
 #include "engine/status_texts.h"
 #include "excel/application.h"
 #include "excel/source.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/zip_archive.h"
 
 using namespace soronea;
 

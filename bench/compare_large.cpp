@@ -18,7 +18,7 @@
 #include "engine/run_comparison.h"
 #include "excel/application.h"
 #include "excel/source.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/zip_archive.h"
 #include "tests/support/ledger_xlsx.h"
 
 using namespace soronea;

@@ -19,7 +19,7 @@
 #include "bench/support/bench_support.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/zip_archive.h"
 
 namespace fs = std::filesystem;
 using namespace soronea::excel;

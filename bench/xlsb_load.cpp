@@ -17,7 +17,7 @@
 #include "bench/support/bench_support.h"
 #include "excel/xlsb/biff12_records.h"
 #include "excel/gcc_false_positive.h"
-#include "excel/zip/zip_memory.h"
+#include "excel/container/zip_memory.h"
 
 using namespace soronea::bench;
 

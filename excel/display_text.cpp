@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "excel/gcc_false_positive.h"
+#include "excel/number_format.h"
 #include "excel/serial_date.h"
 
 namespace soronea::excel {
@@ -17,204 +18,11 @@ namespace {
 
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
-    if (s.size() - at < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (lower(s[at + i]) != lower(word[i])) return false;
-    return true;
-}
-
-// ---- sections ---------------------------------------------------------------
-
-std::vector<std::string_view> splitSections(std::string_view code) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    bool quote = false, bracket = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (quote) {
-            quote = c != '"';
-        } else if (bracket) {
-            bracket = c != ']';
-        } else if (c == '"') {
-            quote = true;
-        } else if (c == '[') {
-            bracket = true;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == ';') {
-            out.push_back(code.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.push_back(code.substr(start));
-    return out;
-}
-
-struct Condition {
-    std::string op;
-    double value = 0;
-    bool holds(double v) const {
-        if (op == "<") return v < value;
-        if (op == ">") return v > value;
-        if (op == "=") return v == value;
-        if (op == "<=") return v <= value;
-        if (op == ">=") return v >= value;
-        if (op == "<>") return v != value;
-        return false;
-    }
-};
-
-// ---- tokens -----------------------------------------------------------------
-
-enum class Tok {
-    Literal, Digit, Point, Comma, Percent, Exp, Text, General,
-    Year, Month, Day, Hour, Minute, Second, SubSecond, ElapsedH, ElapsedM, ElapsedS, AmPm, Era, EraYear, JWeekday,
-};
-
-struct Token {
-    Tok kind;
-    std::string text;  // Literal: the text; Digit: '0', '#' or '?'; AmPm: as written; Exp: "E+" / "E-"
-    int count = 0;     // letters of a date code
-};
-
-struct ParsedSection {
-    std::vector<Token> tokens;
-    std::optional<Condition> condition;
-    bool isDate = false;
-    bool hasDigits = false;
-    bool fraction = false;  // "# ?/?": not rendered, General stands in
-};
-
-bool isDateTok(Tok t) { return t >= Tok::Year && t != Tok::AmPm; }
-
-ParsedSection parseSection(std::string_view s) {
-    ParsedSection p;
-    auto& t = p.tokens;
-    auto literal = [&](std::string text) {
-        if (!t.empty() && t.back().kind == Tok::Literal) t.back().text += text;
-        else t.push_back({Tok::Literal, std::move(text)});
-    };
-    auto run = [&](std::size_t i, char letter) {
-        std::size_t n = 0;
-        while (i + n < s.size() && lower(s[i + n]) == letter) ++n;
-        return n;
-    };
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        const char l = lower(c);
-        if (c == '"') {
-            const auto end = s.find('"', i + 1);
-            literal(std::string(s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1)));
-            i = end == std::string_view::npos ? s.size() : end;
-        } else if (c == '\\') {
-            if (i + 1 < s.size()) {
-                // an escaped multi-byte character stays whole
-                std::size_t n = 1;
-                while (i + 1 + n < s.size() && (static_cast<unsigned char>(s[i + 1 + n]) & 0xC0) == 0x80) ++n;
-                literal(std::string(s.substr(i + 1, n)));
-                i += n;
-            }
-        } else if (c == '_') {
-            literal(" ");
-            ++i;
-        } else if (c == '*') {
-            ++i;  // a fill character: the grid does not repeat it
-        } else if (c == '[') {
-            const auto end = s.find(']', i);
-            const std::string_view inner = s.substr(i + 1, (end == std::string_view::npos ? s.size() : end) - i - 1);
-            i = end == std::string_view::npos ? s.size() : end;
-            if (inner.empty()) continue;
-            const char f = lower(inner[0]);
-            if ((f == 'h' || f == 'm' || f == 's') && inner.find_first_not_of(inner[0]) == std::string_view::npos) {
-                t.push_back({f == 'h' ? Tok::ElapsedH : f == 'm' ? Tok::ElapsedM : Tok::ElapsedS, {},
-                             static_cast<int>(inner.size())});
-            } else if (inner[0] == '$') {
-                const auto dash = inner.find('-');
-                literal(std::string(inner.substr(1, dash == std::string_view::npos ? inner.npos : dash - 1)));
-            } else if (f == '<' || f == '>' || f == '=') {
-                Condition cond;
-                std::size_t k = 0;
-                while (k < inner.size() && (inner[k] == '<' || inner[k] == '>' || inner[k] == '=')) ++k;
-                cond.op = std::string(inner.substr(0, k));
-                try {
-                    cond.value = std::stod(std::string(inner.substr(k)));
-                    p.condition = cond;
-                } catch (...) {
-                }
-            }
-            // colours ([Red], [Color10]) and other codes are not shown
-        } else if (startsWithNoCase(s, i, "general")) {
-            t.push_back({Tok::General, {}});
-            i += 6;
-        } else if (c == '0' || c == '#' || c == '?') {
-            t.push_back({Tok::Digit, std::string(1, c)});
-            p.hasDigits = true;
-        } else if (c == '.') {
-            const bool afterSeconds = !t.empty() && (t.back().kind == Tok::Second || t.back().kind == Tok::ElapsedS);
-            if (afterSeconds && i + 1 < s.size() && s[i + 1] == '0') {
-                std::size_t n = 0;
-                while (i + 1 + n < s.size() && s[i + 1 + n] == '0') ++n;
-                t.push_back({Tok::SubSecond, {}, static_cast<int>(std::min<std::size_t>(n, 3))});
-                i += n;
-            } else if (std::none_of(t.begin(), t.end(), [](const Token& x) { return x.kind == Tok::Point; })) {
-                t.push_back({Tok::Point, {}});
-            } else {
-                literal(".");
-            }
-        } else if (c == ',') {
-            t.push_back({Tok::Comma, {}});
-        } else if (c == '%') {
-            t.push_back({Tok::Percent, {}});
-        } else if (l == 'e' && i + 1 < s.size() && (s[i + 1] == '+' || s[i + 1] == '-')) {
-            t.push_back({Tok::Exp, std::string("E") + s[i + 1]});
-            ++i;
-        } else if (c == '@') {
-            t.push_back({Tok::Text, {}});
-        } else if (c == '/' && p.hasDigits && i + 1 < s.size() && (s[i + 1] == '?' || s[i + 1] == '#' ||
-                                                                   std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
-            p.fraction = true;
-            literal("/");
-        } else if (startsWithNoCase(s, i, "am/pm")) {
-            t.push_back({Tok::AmPm, std::string(s.substr(i, 5))});
-            i += 4;
-        } else if (startsWithNoCase(s, i, "a/p")) {
-            t.push_back({Tok::AmPm, std::string(s.substr(i, 3))});
-            i += 2;
-        } else if (l == 'y' || l == 'm' || l == 'd' || l == 'h' || l == 's' || l == 'g' || l == 'e' || l == 'a') {
-            const std::size_t n = run(i, l);
-            if (l == 'a' && n < 3) {
-                literal(std::string(s.substr(i, n)));
-            } else {
-                const Tok k = l == 'y' ? Tok::Year : l == 'm' ? Tok::Month : l == 'd' ? Tok::Day : l == 'h' ? Tok::Hour
-                            : l == 's' ? Tok::Second : l == 'g' ? Tok::Era : l == 'e' ? Tok::EraYear : Tok::JWeekday;
-                t.push_back({k, {}, static_cast<int>(n)});
-            }
-            i += n - 1;
-        } else {
-            literal(std::string(1, c));
-        }
-    }
-    // m or mm right after an hour or right before a second is minutes
-    for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind != Tok::Month || t[i].count > 2) continue;
-        std::optional<Tok> before, after;
-        for (std::size_t k = i; k-- > 0;)
-            if (isDateTok(t[k].kind)) {
-                before = t[k].kind;
-                break;
-            }
-        for (std::size_t k = i + 1; k < t.size(); ++k)
-            if (isDateTok(t[k].kind)) {
-                after = t[k].kind;
-                break;
-            }
-        if (before == Tok::Hour || before == Tok::ElapsedH || after == Tok::Second || after == Tok::ElapsedS)
-            t[i].kind = Tok::Minute;
-    }
-    p.isDate = std::any_of(t.begin(), t.end(), [](const Token& x) { return isDateTok(x.kind) || x.kind == Tok::AmPm; });
-    return p;
-}
+using numfmt::parseSection;
+using numfmt::splitSections;
+using numfmt::Tok;
+using numfmt::Token;
+using numfmt::Section;
 
 // ---- General ----------------------------------------------------------------
 
@@ -290,17 +98,16 @@ std::string fixedText(double a, int places) {
 // ---- numbers ----------------------------------------------------------------
 
 // A format without digit placeholders: literals, General, a text section.
-std::string formatWithoutDigits(const ParsedSection& p, double v, const std::string& sign) {
+std::string formatWithoutDigits(const Section& p, double v, const std::string& sign) {
     const auto& t = p.tokens;
-    auto has = [&](Tok kind) { return std::any_of(t.begin(), t.end(), [&](const Token& x) { return x.kind == kind; }); };
-    if (has(Tok::Text)) return sign + generalText(v);  // a text format shows a number as it is
+    if (p.has(Tok::Text)) return sign + generalText(v);  // a text format shows a number as it is
     std::string out;
     for (const auto& k : t) {
         if (k.kind == Tok::Literal) out += k.text;
         else if (k.kind == Tok::General) out += generalText(v);
         else if (k.kind == Tok::Percent) out += '%';
     }
-    return has(Tok::General) ? sign + out : out;
+    return p.has(Tok::General) ? sign + out : out;
 }
 
 // Where a number format's placeholders stand: integer digits before the point (or the
@@ -415,14 +222,16 @@ std::vector<std::string> placeDigits(const NumberLayout& l, const std::vector<To
         if (t[i].kind != Tok::Digit) continue;
         const char c = k < d.fraction.size() ? d.fraction[k] : '0';
         const bool significant = lastNonZero != std::string::npos && k <= lastNonZero;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         if (significant || t[i].text == "0") pieces[i] = std::string(1, c);
         else if (t[i].text == "?") pieces[i] = " ";
+        SORONEA_GCC_FALSE_POSITIVE_END
         ++k;
     }
     return pieces;
 }
 
-std::string formatNumber(const ParsedSection& p, double v, bool withSign) {
+std::string formatNumber(const Section& p, double v, bool withSign) {
     const auto& t = p.tokens;
     std::string sign = withSign && v < 0 ? "-" : "";
     v = std::fabs(v);
@@ -470,7 +279,7 @@ std::string pad(long long v, int width) {
     return s;
 }
 
-std::string formatDate(const ParsedSection& p, double serial) {
+std::string formatDate(const Section& p, double serial) {
     if (serial < 0 || serial > kLastDateSerial + 0.99999) return "########";  // before 1900 or after 9999
     int precision = 0;
     bool twelveHour = false;
@@ -559,17 +368,13 @@ std::string formatDate(const ParsedSection& p, double serial) {
     return out;
 }
 
-std::string formatText(const ParsedSection& p, std::string_view text) {
+std::string formatText(const Section& p, std::string_view text) {
     std::string out;
     for (const auto& k : p.tokens) {
         if (k.kind == Tok::Literal) out += k.text;
         else if (k.kind == Tok::Text) out += text;
     }
     return out;
-}
-
-bool hasTextToken(const ParsedSection& p) {
-    return std::any_of(p.tokens.begin(), p.tokens.end(), [](const Token& x) { return x.kind == Tok::Text; });
 }
 
 }  // namespace
@@ -603,7 +408,7 @@ std::string displayText(const Value& value, std::string_view formatCode) {
         if (sections.size() >= 4) return formatText(parseSection(sections[3]), value.text);
         if (sections.size() == 1) {
             const auto p = parseSection(sections[0]);
-            if (hasTextToken(p)) return formatText(p, value.text);
+            if (p.has(Tok::Text)) return formatText(p, value.text);
         }
         return std::string(value.text);
     }
@@ -613,17 +418,17 @@ std::string displayText(const Value& value, std::string_view formatCode) {
     const double v = value.number;
     if (!std::isfinite(v)) return "#NUM!";
     const auto raw = splitSections(formatCode.empty() ? std::string_view("General") : formatCode);
-    std::vector<ParsedSection> sections;
+    std::vector<Section> sections;
     for (const auto s : raw) sections.push_back(parseSection(s));
     // a trailing text-only section never formats a number
     std::size_t numeric = sections.size();
-    if (numeric >= 2 && hasTextToken(sections[numeric - 1]) && !sections[numeric - 1].hasDigits) --numeric;
+    if (numeric >= 2 && sections[numeric - 1].has(Tok::Text) && !sections[numeric - 1].hasDigits) --numeric;
     if (numeric == 0) numeric = 1;
 
     std::size_t chosen = 0;
     bool withSign = true;
     const bool conditional = std::any_of(sections.begin(), sections.begin() + static_cast<long>(numeric),
-                                         [](const ParsedSection& p) { return p.condition.has_value(); });
+                                         [](const Section& p) { return p.condition.has_value(); });
     if (conditional) {
         chosen = numeric;
         for (std::size_t i = 0; i < numeric; ++i)
@@ -647,7 +452,7 @@ std::string displayText(const Value& value, std::string_view formatCode) {
             chosen = 2;
         }
     }
-    const ParsedSection& p = sections[chosen];
+    const Section& p = sections[chosen];
     if (p.isDate) return formatDate(p, v);
     const bool onlyGeneral = p.tokens.size() == 1 && p.tokens[0].kind == Tok::General;
     if (value.kind == ValueKind::Date && (onlyGeneral || p.tokens.empty())) {

@@ -7,11 +7,17 @@
 #include "excel/source.h"
 #include "excel/workbook_data.h"
 
-// The format readers behind readWorkbook. Each throws OpenError.
+// The format readers behind readWorkbook, chosen by the table of formats (excel/formats.h).
+// Each throws OpenError.
 namespace soronea::excel {
 
 std::unique_ptr<WorkbookData> readXlsx(const Source& source);
 std::vector<std::string> readXlsxSheetNames(const Source& source);
+
+// An OOXML package whose workbook part is binary (workbook.bin) holds an .xlsb.
+bool holdsBinaryWorkbook(const Source& source);
+std::unique_ptr<WorkbookData> readXlsb(const Source& source);
+std::vector<std::string> readXlsbSheetNames(const Source& source);
 
 // An OLE2 compound file with a BIFF workbook. A FILEPASS-protected workbook asks the options' password source.
 std::unique_ptr<WorkbookData> readXls(const Source& source, const OpenOptions& options = {});

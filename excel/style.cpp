@@ -1,6 +1,6 @@
 #include "excel/style.h"
 
-#include <cctype>
+#include "excel/number_format.h"
 
 namespace soronea::excel {
 namespace {
@@ -57,42 +57,7 @@ bool StyleTable::isDateFormat(std::uint32_t id) const {
 
 bool isDateCode(const std::string& code) {
     // Only the first section decides, as the office suite does for positive numbers.
-    bool inQuote = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = code[i];
-        if (inQuote) {
-            if (c == '"') inQuote = false;
-            continue;
-        }
-        switch (c) {
-        case '"': inQuote = true; break;
-        case '\\':
-        case '_':
-        case '*': ++i; break;  // the next character is literal or a fill
-        case '[': {
-            // [h], [mm], [ss] are elapsed-time codes; [Red], [$-411] are not dates
-            const auto end = code.find(']', i);
-            if (end == std::string::npos) return false;
-            const std::string inner = code.substr(i + 1, end - i - 1);
-            if (!inner.empty()) {
-                const char f = static_cast<char>(std::tolower(static_cast<unsigned char>(inner[0])));
-                if ((f == 'h' || f == 'm' || f == 's') &&
-                    inner.find_first_not_of(inner[0]) == std::string::npos)
-                    return true;
-            }
-            i = end;
-            break;
-        }
-        case ';': return false;
-        default: {
-            const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') return true;
-            if (l == 'e' && (i + 1 < code.size()) && (code[i + 1] == '+' || code[i + 1] == '-')) ++i;
-            break;
-        }
-        }
-    }
-    return false;
+    return numfmt::parseSection(numfmt::splitSections(code).front()).isDate;
 }
 
 }  // namespace soronea::excel

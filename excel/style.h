@@ -48,8 +48,9 @@ struct StyleTable {
     bool isDateFormat(std::uint32_t id) const;
 };
 
-// Is this format code a date or time code: d, m, y, h or s outside quotes, brackets
-// and escapes, in its first section?
+// Is this format code a date or time code: a date, time, era or weekday code or AM/PM
+// outside quotes, brackets and escapes, in its first section, read as the cell's text
+// is shown?
 bool isDateCode(const std::string& code);
 
 }  // namespace soronea::excel

@@ -10,7 +10,7 @@
 
 namespace soronea::excel {
 
-// Opens any workbook Soronea reads (.xlsx/.xlsm/.xltx, .xls, .csv, .ods, .fods), told
+// Opens any workbook Soronea reads (the table of excel/formats.h), told
 // apart by content first and by extension only for text. A password-protected file asks
 // the options' password source. Throws OpenError and nothing else: running out of memory
 // is TooLarge, any other fault inside a reader Corrupt. With the options' watch it tells

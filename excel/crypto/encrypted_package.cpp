@@ -3,7 +3,7 @@
 #include "excel/crypto/ooxml_encryption.h"
 #include "excel/crypto/password_attempts.h"
 #include "excel/open_error.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 
 namespace soronea::excel::crypto {
 

@@ -18,8 +18,8 @@
 #include "excel/open_error.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
-#include "excel/zip/zip_archive.h"
-#include "excel/zip/zip_memory.h"
+#include "excel/container/zip_archive.h"
+#include "excel/container/zip_memory.h"
 
 namespace soronea::excel::crypto {
 namespace {

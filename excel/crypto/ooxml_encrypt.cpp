@@ -10,7 +10,7 @@
 #include "excel/crypto/block_cipher.h"
 #include "excel/crypto/digest.h"
 #include "excel/crypto/ooxml_scheme.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 
 namespace soronea::excel::crypto {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "excel/xls/codepage.h"
+#include "excel/codepage.h"
 
 namespace soronea::excel {
 namespace {

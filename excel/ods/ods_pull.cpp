@@ -1,10 +1,36 @@
 #include "excel/ods/ods_pull.h"
 
-#include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/xml/xml_text.h"
 
 namespace soronea::excel::ods {
+namespace {
+
+struct Known {
+    std::string_view uri;
+    std::string_view prefix;
+};
+constexpr Known kKnown[] = {
+    {"urn:oasis:names:tc:opendocument:xmlns:office:1.0", "office"},
+    {"urn:oasis:names:tc:opendocument:xmlns:table:1.0", "table"},
+    {"urn:oasis:names:tc:opendocument:xmlns:text:1.0", "text"},
+    {"urn:oasis:names:tc:opendocument:xmlns:style:1.0", "style"},
+    {"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0", "fo"},
+    {"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0", "svg"},
+    {"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0", "number"},
+    {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0", "manifest"},
+    {"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0", "calcext"},
+    {"urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0", "loext"},
+};
+
+// The conventional prefix of an OpenDocument namespace, or empty for one we do not read.
+std::string_view conventionalPrefix(std::string_view uri) {
+    for (const Known& k : kKnown)
+        if (k.uri == uri) return k.prefix;
+    return {};
+}
+
+}  // namespace
 
 using XmlEvent = xml::XmlReader::Event;
 
@@ -35,11 +61,9 @@ std::string_view PullParser::canonical(std::string_view raw, std::string& storag
     return raw;
 }
 
-// The root's start tag is kept as written, and its declarations say which prefixes
-// stand for which OpenDocument namespaces.
+// The root's declarations say which prefixes stand for which OpenDocument namespaces.
 void PullParser::readRoot() {
     sawRoot_ = true;
-    rootTag_.assign(r_.raw(r_.tagBegin(), r_.offset()));
     for (std::size_t i = 0; i < r_.attributeCount(); ++i) {
         const std::string_view n = r_.attributeName(i);
         std::string written;
@@ -107,17 +131,8 @@ bool PullParser::nextChild(std::size_t depth) {
     }
 }
 
-std::string PullParser::capture(std::size_t limit) {
-    const std::size_t from = r_.tagBegin();
-    const std::size_t depth = r_.depth();
-    r_.hold(true);
-    for (;;) {
-        if (r_.offset() - from > limit) throw OpenError(OpenFailure::TooLarge, path_, part_ + ": section too large");
-        if (r_.next() == XmlEvent::End && r_.depth() < depth) break;
-    }
-    r_.hold(false);
-    if (r_.offset() - from > limit) throw OpenError(OpenFailure::TooLarge, path_, part_ + ": section too large");
-    return std::string(r_.raw(from, r_.offset()));
+void PullParser::bound(std::uint64_t from, std::uint64_t limit) const {
+    if (r_.partOffset() - from > limit) throw OpenError(OpenFailure::TooLarge, path_, part_ + ": section too large");
 }
 
 }  // namespace soronea::excel::ods

@@ -17,8 +17,9 @@ namespace soronea::excel::ods {
 // piece (an entry as it inflates).
 //
 // Names come with the prefixes the OpenDocument documents use ("table:", "text:"),
-// whatever prefixes the writer declared on the root element. A bad reference is kept as
-// written, as pugixml and the office suites keep it. Malformed markup, a DOCTYPE or
+// whatever prefixes the writer declared on the root element: the one place that maps
+// them, for the styles as for the tables. A bad reference is kept as
+// written, as the office suites keep it. Malformed markup, a DOCTYPE or
 // elements past the bounds of xml/markup_bounds.h throw OpenError Corrupt naming the part
 // and the byte offset.
 class PullParser {
@@ -49,12 +50,12 @@ public:
     // (depth() just after its Start); false once that element ends. Texts are passed
     // over; a document ending first fails.
     bool nextChild(std::size_t depth);
-    // skip(), handing back the element as written; TooLarge past `limit` bytes.
-    std::string capture(std::size_t limit);
-
     std::size_t depth() const { return r_.depth(); }
-    // The root element's start tag as written, namespace declarations and all.
-    const std::string& rootTag() const { return rootTag_; }
+    // Where the tag of the last Start or End began, counted from the start of the part.
+    std::uint64_t tagOffset() const { return r_.partOffset() - (r_.offset() - r_.tagBegin()); }
+    // Throws OpenError TooLarge once the parse has gone more than `limit` bytes past
+    // `from` (a tagOffset()): a section that must stay small.
+    void bound(std::uint64_t from, std::uint64_t limit) const;
 
     [[noreturn]] void fail(const std::string& what) const;
     // The same, for another reason than a broken file.
@@ -68,7 +69,6 @@ private:
     std::string part_;
     xml::XmlReader r_;
     bool sawRoot_ = false;
-    std::string rootTag_;
     std::vector<std::pair<std::string, std::string>> prefixMap_;  // written -> conventional
     std::string_view name_;
     std::string nameBuf_;

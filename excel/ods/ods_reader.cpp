@@ -9,19 +9,17 @@
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_table.h"
-#include "excel/ods/ods_xml.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_text.h"
-#include "excel/zip/inflate_pipe.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/inflate_pipe.h"
+#include "excel/container/zip_archive.h"
 
 namespace soronea::excel {
 namespace {
 
 using ods::PullParser;
-using ods::XmlPart;
 using Event = PullParser::Event;
 
 // A flat document is the one part of its package: bound it as a part.
@@ -55,12 +53,6 @@ void refuseEncrypted(ZipArchive& zip) {
         throw OpenError(OpenFailure::Encrypted, zip.path(), "META-INF/manifest.xml: encryption-data");
 }
 
-void addStylesOf(ods::OdsStyles& styles, pugi::xml_node root) {
-    if (pugi::xml_node f = root.child("office:font-face-decls")) styles.addFontFaces(f);
-    if (pugi::xml_node s = root.child("office:styles")) styles.addStyles(s, false);
-    if (pugi::xml_node a = root.child("office:automatic-styles")) styles.addStyles(a, true);
-}
-
 // The first Start of a part: its root element, which must be the one named.
 void expectRoot(PullParser& p, std::string_view name, const std::string& path, const std::string& part) {
     if (p.next() != Event::Start) p.fail("no root element");
@@ -68,14 +60,44 @@ void expectRoot(PullParser& p, std::string_view name, const std::string& path, c
         throw OpenError(OpenFailure::Unsupported, path, part + ": root is " + std::string(p.name()));
 }
 
-// The style sections before the body are small: each is handed to the DOM-based style
-// reader inside a copy of the root's start tag, which declares its prefixes.
-void readStyleSection(PullParser& p, ods::OdsStyles& styles, const std::string& path, const std::string& part) {
-    const std::string& rootTag = p.rootTag();
-    const std::string rootName = rootTag.substr(1, rootTag.find_first_of(" \t\r\n>/") - 1);
-    std::string wrapped = rootTag + p.capture(limits::kMaxStyleBytes) + "</" + rootName + ">";
-    const XmlPart fragment(std::move(wrapped), path, part);
-    addStylesOf(styles, fragment.root());
+bool isUtf16(std::string_view head) {
+    return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+}
+
+// The style sections before the body are small, and read where they stand.
+void readStyleSection(PullParser& p, ods::OdsStyles& styles) {
+    if (p.name() == "office:font-face-decls") styles.readFontFaces(p, limits::kMaxStyleBytes);
+    else styles.readStyles(p, p.name() == "office:automatic-styles", limits::kMaxStyleBytes);
+}
+
+// styles.xml, whole: its font faces first, as the styles naming them may come before them;
+// of each section the first counts.
+void readStylesPart(std::string text, ods::OdsStyles& styles, const std::string& path) {
+    const std::string part = "styles.xml";
+    boundStyles(text.size(), path, part);
+    if (isUtf16(text)) xml::toUtf8(text, path, part);
+    for (const bool faces : {true, false}) {
+        PullParser p(std::string_view(text), path, part);
+        expectRoot(p, "office:document-styles", path, part);
+        bool sawFaces = false, sawStyles = false, sawAutomatic = false;
+        while (p.nextChild(1)) {
+            const std::string_view n = p.name();
+            if (faces && n == "office:font-face-decls" && !sawFaces) {
+                sawFaces = true;
+                styles.readFontFaces(p, limits::kMaxStyleBytes);
+            } else if (!faces && n == "office:styles" && !sawStyles) {
+                sawStyles = true;
+                styles.readStyles(p, false, limits::kMaxStyleBytes);
+            } else if (!faces && n == "office:automatic-styles" && !sawAutomatic) {
+                sawAutomatic = true;
+                styles.readStyles(p, true, limits::kMaxStyleBytes);
+            } else {
+                p.skip();
+            }
+        }
+        while (p.next() != Event::Eof) {
+        }
+    }
 }
 
 void readNullDate(PullParser& p, WorkbookData& wb) {
@@ -98,7 +120,7 @@ void readDocument(PullParser& p, const std::string& path, const std::string& par
         if (e != Event::Start || p.depth() != 2) continue;
         const std::string_view n = p.name();
         if (styles && (n == "office:font-face-decls" || n == "office:styles" || n == "office:automatic-styles")) {
-            readStyleSection(p, *styles, path, part);
+            readStyleSection(p, *styles);
             continue;
         }
         if (n != "office:body") {
@@ -147,10 +169,6 @@ void readBody(PullParser& p, WorkbookData& wb, ods::OdsStyles& styles, const std
         sheet.hidden = hidden;
         reader.read(t, sheet);
     });
-}
-
-bool isUtf16(std::string_view head) {
-    return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
 }
 
 // content.xml as the parser takes it: inflated as it is read, so that only a window of
@@ -240,13 +258,7 @@ std::unique_ptr<WorkbookData> readOds(const Source& source) {
 
     ods::OdsStyles styles(wb->styles);
     if (const auto index = zip.find("styles.xml")) {
-        std::string text = zip.read(*index);
-        boundStyles(text.size(), source.path, "styles.xml");
-        const XmlPart part(std::move(text), source.path, "styles.xml");
-        if (std::string_view(part.root().name()) != "office:document-styles")
-            throw OpenError(OpenFailure::Unsupported, source.path,
-                            "styles.xml: root is " + std::string(part.root().name()));
-        addStylesOf(styles, part.root());
+        readStylesPart(zip.read(*index), styles, source.path);
     }
     ContentPart content(source);
     PullParser& p = content.parser();

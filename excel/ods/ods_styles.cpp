@@ -1,18 +1,16 @@
 #include "excel/ods/ods_styles.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "excel/hex_digit.h"
 #include "excel/ods/ods_values.h"
-#include "excel/ods/ods_xml.h"
 
 namespace soronea::excel::ods {
 namespace {
 
 constexpr int kMaxParents = 64;  // a loop of parents must not hang the reader
 
-bool is(pugi::xml_node n, const char* name) { return std::strcmp(n.name(), name) == 0; }
+bool isTrue(std::string_view v) { return v == "true" || v == "1"; }
 
 std::optional<bool> parseWeight(std::string_view w) {
     if (w.empty()) return std::nullopt;
@@ -64,65 +62,101 @@ OdsStyles::Key OdsStyles::key(std::string_view family, std::string_view name) {
     return k;
 }
 
-void OdsStyles::addFontFaces(pugi::xml_node decls) {
-    for (pugi::xml_node f : decls.children("style:font-face")) {
-        const std::string_view name = attr(f, "style:name");
-        const std::string_view family = attr(f, "svg:font-family");
-        if (!name.empty()) fontFaces_[std::string(name)] = family.empty() ? std::string(name) : unquotedFamily(family);
+void OdsStyles::readFontFaces(PullParser& p, std::uint64_t limit) {
+    const std::uint64_t from = p.tagOffset();
+    const std::size_t depth = p.depth();
+    while (p.nextChild(depth)) {
+        p.bound(from, limit);
+        if (p.name() == "style:font-face") {
+            const std::string_view name = p.attr("style:name");
+            const std::string_view family = p.attr("svg:font-family");
+            if (!name.empty())
+                fontFaces_[std::string(name)] = family.empty() ? std::string(name) : unquotedFamily(family);
+        }
+        p.skip();
     }
+    p.bound(from, limit);
 }
 
-OdsStyles::TextProps OdsStyles::parseText(pugi::xml_node p) const {
+OdsStyles::TextProps OdsStyles::readText(PullParser& p) const {
     TextProps t;
-    if (!p) return t;
-    if (const std::string_view fn = attr(p, "style:font-name"); !fn.empty()) {
+    if (const std::string_view fn = p.attr("style:font-name"); !fn.empty()) {
         const auto it = fontFaces_.find(std::string(fn));
         t.name = it != fontFaces_.end() ? it->second : std::string(fn);
-    } else if (const std::string_view ff = attr(p, "fo:font-family"); !ff.empty()) {
+    } else if (const std::string_view ff = p.attr("fo:font-family"); !ff.empty()) {
         t.name = unquotedFamily(ff);
     }
-    const std::string_view size = attr(p, "fo:font-size");
+    const std::string_view size = p.attr("fo:font-size");
     if (size.ends_with('%')) {
         if (const auto v = parseNumber(size.substr(0, size.size() - 1)); v && *v > 0) t.sizePercent = *v;
     } else if (const auto pt = lengthInPoints(size)) {
         t.sizePt = *pt;
     }
-    t.bold = parseWeight(attr(p, "fo:font-weight"));
+    t.bold = parseWeight(p.attr("fo:font-weight"));
     return t;
 }
 
-OdsStyles::Entry OdsStyles::parseEntry(pugi::xml_node s) const {
+OdsStyles::Entry OdsStyles::readEntry(PullParser& p, std::uint64_t from, std::uint64_t limit) const {
     Entry e;
-    e.parent = attr(s, "style:parent-style-name");
-    e.dataStyle = attr(s, "style:data-style-name");
-    e.text = parseText(s.child("style:text-properties"));
-    if (const pugi::xml_node cp = s.child("style:table-cell-properties")) {
-        if (const pugi::xml_attribute bg = cp.attribute("fo:background-color")) e.fill = parseColor(bg.value());
+    e.parent = p.attr("style:parent-style-name");
+    e.dataStyle = p.attr("style:data-style-name");
+    bool text = false, cell = false, table = false, column = false, row = false;
+    std::optional<double> columnWidth, rowHeight;
+    const std::size_t depth = p.depth();
+    while (p.nextChild(depth)) {
+        p.bound(from, limit);
+        const std::string_view n = p.name();
+        if (n == "style:text-properties" && !text) {
+            text = true;
+            e.text = readText(p);
+        } else if (n == "style:table-cell-properties" && !cell) {
+            cell = true;
+            if (p.has("fo:background-color")) e.fill = parseColor(p.attr("fo:background-color"));
+        } else if (n == "style:table-properties" && !table) {
+            table = true;
+            if (p.has("table:display")) e.display = isTrue(p.attr("table:display"));
+        } else if (n == "style:table-column-properties" && !column) {
+            column = true;
+            columnWidth = lengthInPoints(p.attr("style:column-width"));
+        } else if (n == "style:table-row-properties" && !row) {
+            row = true;
+            rowHeight = lengthInPoints(p.attr("style:row-height"));
+        }
+        p.skip();
     }
-    if (const pugi::xml_node tp = s.child("style:table-properties")) {
-        if (const pugi::xml_attribute d = tp.attribute("table:display")) e.display = isTrue(d.value());
-    }
-    if (const pugi::xml_node cp = s.child("style:table-column-properties"))
-        e.extent = lengthInPoints(attr(cp, "style:column-width"));
-    if (const pugi::xml_node rp = s.child("style:table-row-properties"))
-        e.extent = lengthInPoints(attr(rp, "style:row-height"));
+    // a row style's height wins over a column width in the same style, wherever written
+    if (column) e.extent = columnWidth;
+    if (row) e.extent = rowHeight;
     return e;
 }
 
-void OdsStyles::addStyles(pugi::xml_node container, bool automatic) {
-    for (pugi::xml_node s : container.children()) {
-        if (is(s, "style:style")) {
-            const std::string_view name = attr(s, "style:name");
-            if (name.empty()) continue;
+void OdsStyles::readStyles(PullParser& p, bool automatic, std::uint64_t limit) {
+    const std::uint64_t from = p.tagOffset();
+    const std::size_t depth = p.depth();
+    while (p.nextChild(depth)) {
+        p.bound(from, limit);
+        const std::string_view n = p.name();
+        if (n == "style:style") {
+            const std::string name(p.attr("style:name"));
+            const std::string family(p.attr("style:family"));
+            if (name.empty()) {
+                p.skip();
+                continue;
+            }
             auto& map = automatic ? automatic_ : named_;
-            map.insert_or_assign(key(attr(s, "style:family"), name), parseEntry(s));
-        } else if (is(s, "style:default-style")) {
-            if (attr(s, "style:family") == "table-cell") defaultCell_ = parseEntry(s);
-        } else if (is(s, "number:date-style") || is(s, "number:time-style")) {
-            if (const std::string_view name = attr(s, "style:name"); !name.empty())
-                dateStyles_.insert(std::string(name));
+            map.insert_or_assign(key(family, name), readEntry(p, from, limit));
+        } else if (n == "style:default-style") {
+            const bool cellDefault = p.attr("style:family") == "table-cell";
+            Entry e = readEntry(p, from, limit);
+            if (cellDefault) defaultCell_ = std::move(e);
+        } else {
+            if (n == "number:date-style" || n == "number:time-style")
+                if (const std::string_view name = p.attr("style:name"); !name.empty())
+                    dateStyles_.insert(std::string(name));
+            p.skip();
         }
     }
+    p.bound(from, limit);
 }
 
 const OdsStyles::Entry* OdsStyles::lookup(std::string_view family, std::string_view name,

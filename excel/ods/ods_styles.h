@@ -1,6 +1,4 @@
 #pragma once
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "excel/ods/ods_pull.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
 
@@ -24,11 +23,13 @@ class OdsStyles {
 public:
     explicit OdsStyles(StyleTable& table) : table_(table) {}
 
+    // Each section is read in place, just after its Start, through its End; past `limit`
+    // bytes it throws OpenError TooLarge.
     // office:font-face-decls: style:font-name refers to these.
-    void addFontFaces(pugi::xml_node decls);
+    void readFontFaces(PullParser& p, std::uint64_t limit);
     // office:styles or office:automatic-styles. Parts are added styles.xml first, so an
     // automatic style of content.xml replaces one of the same name in styles.xml.
-    void addStyles(pugi::xml_node container, bool automatic);
+    void readStyles(PullParser& p, bool automatic, std::uint64_t limit);
     // Fixes the workbook default font and format (index 0) from the "Default" cell style.
     // Call once every part is added and before any cellFormat().
     void finish();
@@ -62,8 +63,9 @@ private:
     using Key = std::string;  // family + '\n' + name
     static Key key(std::string_view family, std::string_view name);
 
-    Entry parseEntry(pugi::xml_node style) const;
-    TextProps parseText(pugi::xml_node props) const;
+    // A style element through its End; its first properties element of each kind counts.
+    Entry readEntry(PullParser& p, std::uint64_t from, std::uint64_t limit) const;
+    TextProps readText(PullParser& p) const;
     const Entry* lookup(std::string_view family, std::string_view name, bool automaticFirst) const;
     // The style and its parents, nearest first.
     std::vector<const Entry*> chain(std::string_view family, std::string_view name) const;

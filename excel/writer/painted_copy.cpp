@@ -12,11 +12,11 @@
 #include "excel/writer/package_paint.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/zip_output.h"
-#include "excel/xlsx/opc_package.h"
+#include "excel/container/opc_package.h"
 #include "excel/crypto/encrypted_package.h"
 #include "excel/crypto/password_list.h"
-#include "excel/xls/ole_container.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/container/ole_container.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
 
 namespace soronea::excel {
 namespace {

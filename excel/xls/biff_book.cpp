@@ -6,11 +6,11 @@
 
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
-#include "excel/xls/biff_cells.h"
+#include "excel/biff_cells.h"
 #include "excel/xls/biff_layout.h"
 #include "excel/xls/biff_records.h"
 #include "excel/xls/biff_strings.h"
-#include "excel/xls/codepage.h"
+#include "excel/codepage.h"
 #include "excel/xls/xls_decrypt.h"
 #include "excel/xls/xls_palette.h"
 

@@ -5,7 +5,7 @@
 
 #include "excel/crypto/password_source.h"
 #include "excel/workbook_data.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 
 namespace soronea::excel::xls {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "excel/xls/codepage.h"
+#include "excel/codepage.h"
 
 namespace soronea::excel::xls {
 

@@ -4,7 +4,7 @@
 #include "excel/readers.h"
 #include "excel/xls/biff_book.h"
 #include "excel/xls/biff_legacy.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 
 namespace soronea::excel {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
-#include "excel/xls/codepage.h"
+#include "excel/codepage.h"
 
 namespace soronea::excel::xlsb {
 

@@ -9,7 +9,7 @@
 #include "excel/string_pool.h"
 #include "excel/style.h"
 #include "excel/xlsb/biff12_records.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
 
 // The parts of a binary workbook (.xlsb): BIFF12 records in the same package shape as
 // an .xlsx, with the theme and the relationships still XML.

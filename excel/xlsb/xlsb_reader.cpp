@@ -1,10 +1,11 @@
 #include "excel/xlsb/xlsb_reader.h"
 
 #include "excel/open_error.h"
+#include "excel/readers.h"
 #include "excel/xlsb/xlsb_parts.h"
-#include "excel/xlsx/xlsx_styles.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
-#include "excel/zip/inflate_pipe.h"
+#include "excel/ooxml/xlsx_styles.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
+#include "excel/container/inflate_pipe.h"
 
 namespace soronea::excel::xlsb {
 namespace {
@@ -74,3 +75,22 @@ std::vector<std::string> readXlsbSheetNames(xlsx::Package& package, const std::s
 }
 
 }  // namespace soronea::excel::xlsb
+
+namespace soronea::excel {
+
+bool holdsBinaryWorkbook(const Source& source) {
+    xlsx::Package package(source);
+    return xlsb::isBinaryWorkbookPart(package.workbookPart());
+}
+
+std::unique_ptr<WorkbookData> readXlsb(const Source& source) {
+    xlsx::Package package(source);
+    return xlsb::readXlsb(source, package, package.workbookPart());
+}
+
+std::vector<std::string> readXlsbSheetNames(const Source& source) {
+    xlsx::Package package(source);
+    return xlsb::readXlsbSheetNames(package, package.workbookPart());
+}
+
+}  // namespace soronea::excel

@@ -1,6 +1,6 @@
 #include "excel/xlsb/biff12_records.h"
 #include "excel/xlsb/xlsb_parts.h"
-#include "excel/xlsx/xlsx_styles.h"
+#include "excel/ooxml/xlsx_styles.h"
 
 namespace soronea::excel::xlsb {
 namespace {

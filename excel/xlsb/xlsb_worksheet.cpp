@@ -1,6 +1,6 @@
 #include "excel/cell_reference.h"
 #include "excel/sheet_builder.h"
-#include "excel/xls/biff_cells.h"
+#include "excel/biff_cells.h"
 #include "excel/xlsb/biff12_records.h"
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/xlsb/xlsb_rich_text.h"

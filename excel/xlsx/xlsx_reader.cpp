@@ -1,19 +1,18 @@
 #include <future>
 
 #include "excel/limits.h"
-#include "excel/zip/inflate_pipe.h"
+#include "excel/container/inflate_pipe.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
-#include "excel/xlsb/xlsb_reader.h"
 #include "excel/xlsx/background_task.h"
-#include "excel/xlsx/opc_package.h"
+#include "excel/container/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
-#include "excel/xlsx/xlsx_styles.h"
-#include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/ooxml/xlsx_styles.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
 #include "excel/xlsx/xlsx_worksheet.h"
 
 namespace soronea::excel {
@@ -32,8 +31,6 @@ constexpr std::uint64_t kReserveTextsFrom = 64u << 20;
 std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    // A binary workbook (.xlsb) has the same package shape with a workbook.bin part.
-    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsb(source, package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     const std::vector<Relationship> rels = package.relationships(workbookPart);
 
@@ -139,7 +136,6 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
 std::vector<std::string> readXlsxSheetNames(const Source& source) {
     Package package(source);
     const std::string workbookPart = package.workbookPart();
-    if (xlsb::isBinaryWorkbookPart(workbookPart)) return xlsb::readXlsbSheetNames(package, workbookPart);
     const xlsx::WorkbookPart book = xlsx::readWorkbookPart(package.readXml(workbookPart), source.path, workbookPart);
     std::vector<std::string> names;
     names.reserve(book.sheets.size());

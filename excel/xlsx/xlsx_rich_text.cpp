@@ -2,7 +2,7 @@
 
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_text.h"
 
 namespace soronea::excel::xlsx {
 namespace {

@@ -15,7 +15,7 @@
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
 #include "excel/xlsx/xlsx_rich_text.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/fed_part.h"
 #include "excel/xml/xml_reader.h"
 

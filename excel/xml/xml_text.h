@@ -10,7 +10,7 @@ enum class BadReference {
     // Part of a broken file: spreadsheet packages are written by programs that never
     // leave one, so it marks a part that was damaged or forged.
     Refuse,
-    // Kept as written, '&' and all: OpenDocument readers (pugixml, and the office suites
+    // Kept as written, '&' and all: OpenDocument readers (the office suites
     // reading ODF) keep it so, and the painted copy passes through what it does not edit
     // rather than fail a save on it.
     KeepAsWritten,

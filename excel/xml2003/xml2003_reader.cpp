@@ -9,7 +9,7 @@
 #include "excel/serial_date.h"
 #include "excel/sheet_builder.h"
 #include "excel/value.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
 #include "excel/xml/xml_text.h"
 #include "excel/xml2003/xml2003_styles.h"

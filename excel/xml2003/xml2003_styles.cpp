@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "excel/xlsx/xlsx_colors.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_colors.h"
+#include "excel/ooxml/xlsx_text.h"
 
 namespace soronea::excel::xml2003 {
 namespace {

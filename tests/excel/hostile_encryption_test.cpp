@@ -14,7 +14,7 @@
 #include "excel/source.h"
 #include "excel/workbook_reader.h"
 #include "excel/limits.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 #include "tests/support/corpus.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/protected_fixtures.h"

@@ -428,6 +428,44 @@ TEST(OdsFlat, PrefixesOtherThanTheUsualOnesAreUnderstood) {
     EXPECT_EQ(readSheetNames(path), std::vector<std::string>{"Mine"});
 }
 
+// Styles are read with the same prefix mapping as the tables: a writer's own prefixes, in
+// styles.xml and content.xml alike, and font faces that styles.xml declares after the styles.
+TEST(OdsStyles, StylesUnderAWritersOwnPrefixesAreRead) {
+    const std::string ns =
+        R"( xmlns:o="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:s="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+        R"( xmlns:tb="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+        R"( xmlns:f="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0")"
+        R"( xmlns:g="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0")"
+        R"( xmlns:n="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")";
+    const std::string styles =
+        R"(<?xml version="1.0"?><o:document-styles)" + ns + ">"
+        R"(<o:styles><s:style s:name="Default" s:family="table-cell"><s:text-properties s:font-name="Face" f:font-size="14pt"/></s:style>)"
+        R"(<n:date-style s:name="N1"/></o:styles>)"
+        R"(<o:font-face-decls><s:font-face s:name="Face" g:font-family="'DejaVu Sans'"/></o:font-face-decls>)"
+        R"(</o:document-styles>)";
+    const std::string content =
+        R"(<?xml version="1.0"?><o:document-content)" + ns + ">"
+        R"(<o:automatic-styles><s:style s:name="ce1" s:family="table-cell" s:parent-style-name="Default" s:data-style-name="N1">)"
+        R"(<s:table-cell-properties f:background-color="#0000ff"/><s:text-properties f:font-weight="bold"/></s:style>)"
+        R"(<s:style s:name="ta1" s:family="table"><s:table-properties tb:display="false"/></s:style></o:automatic-styles>)"
+        R"(<o:body><o:spreadsheet><tb:table tb:name="T"><tb:table-row>)"
+        R"(<tb:table-cell tb:style-name="ce1" o:value-type="float" o:value="45352"/><tb:table-cell o:value-type="float" o:value="1"/>)"
+        R"(</tb:table-row></tb:table><tb:table tb:name="H" tb:style-name="ta1"/></o:spreadsheet></o:body></o:document-content>)";
+    const auto wb = readWorkbook(writeOds(content, styles));
+    ASSERT_EQ(wb->sheets.size(), 2u);
+    const Sheet& s = *wb->sheets[0];
+    const EffectiveFont styled = wb->font(s, 1, 1);
+    EXPECT_EQ(styled.name, std::optional<std::string>("DejaVu Sans"));
+    EXPECT_EQ(styled.size, std::optional<double>(14));
+    EXPECT_EQ(styled.bold, std::optional<bool>(true));
+    EXPECT_EQ(wb->fill(s, 1, 1), std::optional<Rgb>(rgb(0, 0, 255)));
+    EXPECT_EQ(wb->value(s, 1, 1).kind, ValueKind::Date);
+    EXPECT_EQ(wb->font(s, 1, 2).bold, std::optional<bool>(false));
+    EXPECT_EQ(wb->font(s, 1, 2).name, std::optional<std::string>("DejaVu Sans"));
+    EXPECT_TRUE(wb->sheets[1]->hidden);
+}
+
 TEST(OdsNames, NamesComeInOrderDecodedAndWithoutReadingCells) {
     // The second table holds a value past the grid: the full read refuses it, the
     // name listing never looks.

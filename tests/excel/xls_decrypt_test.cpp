@@ -7,7 +7,7 @@
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/xls/biff_book.h"
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 #include "tests/support/corpus.h"
 
 using namespace soronea::excel;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "excel/zip/zip_memory.h"
+#include "excel/container/zip_memory.h"
 
 namespace soronea::test {
 

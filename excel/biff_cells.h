@@ -4,11 +4,10 @@
 
 #include "excel/serial_date.h"
 #include "excel/sheet.h"
-#include "excel/xls/biff_records.h"
 #include "excel/style.h"
 #include "excel/value.h"
 
-// Cell values as every BIFF version stores them.
+// Cell values as every BIFF version stores them, and BIFF12 (.xlsb) after them.
 namespace soronea::excel::xls {
 
 // The font of a workbook that has no FONT record: the office suite shows such a
@@ -60,7 +59,7 @@ inline void setNumberValue(CellEntry& c, double v, bool dateFormat, bool date190
 }
 
 // The 8 bytes of a FORMULA record's cached result hold a number unless they end in 0xFFFF.
-inline bool isNumberResult(const unsigned char* result) { return u16(result + 6) != 0xFFFF; }
+inline bool isNumberResult(const unsigned char* result) { return (result[6] | (result[7] << 8)) != 0xFFFF; }
 
 // What a result that is no number leaves to the caller, who holds the strings.
 enum class ResultText { None, Empty, InStringRecord };

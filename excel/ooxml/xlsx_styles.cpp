@@ -1,9 +1,9 @@
-#include "excel/xlsx/xlsx_styles.h"
+#include "excel/ooxml/xlsx_styles.h"
 
 #include <optional>
 
-#include "excel/xlsx/xlsx_colors.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_colors.h"
+#include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {

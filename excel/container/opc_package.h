@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "excel/source.h"
-#include "excel/zip/zip_archive.h"
+#include "excel/container/zip_archive.h"
 
 namespace soronea::excel::xlsx {
 

@@ -1,4 +1,4 @@
-#include "excel/xlsx/opc_package.h"
+#include "excel/container/opc_package.h"
 
 #include <algorithm>
 #include <cstring>

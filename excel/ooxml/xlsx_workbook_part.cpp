@@ -1,8 +1,8 @@
-#include "excel/xlsx/xlsx_workbook_part.h"
+#include "excel/ooxml/xlsx_workbook_part.h"
 
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {

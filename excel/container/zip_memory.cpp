@@ -1,4 +1,4 @@
-#include "excel/zip/zip_memory.h"
+#include "excel/container/zip_memory.h"
 
 #include <zip.h>
 

@@ -4,7 +4,7 @@
 
 #include "excel/sheet.h"
 #include "excel/workbook_data.h"
-#include "excel/xlsx/opc_package.h"
+#include "excel/container/opc_package.h"
 
 namespace soronea::excel::xlsx {
 

@@ -1,4 +1,4 @@
-#include "excel/zip/zip_archive.h"
+#include "excel/container/zip_archive.h"
 
 #include <zip.h>
 

@@ -1,4 +1,4 @@
-#include "excel/xlsx/xlsx_colors.h"
+#include "excel/ooxml/xlsx_colors.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "excel/style.h"
-#include "excel/xlsx/xlsx_colors.h"
+#include "excel/ooxml/xlsx_colors.h"
 
 namespace soronea::excel::xlsx {
 

@@ -1,4 +1,4 @@
-#include "excel/zip/inflate_pipe.h"
+#include "excel/container/inflate_pipe.h"
 
 #include <algorithm>
 #include <cstring>

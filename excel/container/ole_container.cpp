@@ -1,4 +1,4 @@
-#include "excel/xls/ole_container.h"
+#include "excel/container/ole_container.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

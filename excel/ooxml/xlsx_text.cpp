@@ -1,4 +1,4 @@
-#include "excel/xlsx/xlsx_text.h"
+#include "excel/ooxml/xlsx_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "excel/xls/codepage.h"
+#include "excel/codepage.h"
 
 #include <cerrno>
 #include <iconv.h>
