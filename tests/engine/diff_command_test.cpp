@@ -114,6 +114,36 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
     }
 }
 
+TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
+    ASSERT_FALSE(dir().empty());
+    // Each would switch every criterion off, or some silently, and call two different
+    // workbooks equal.
+    const std::vector<std::vector<std::string>> lists = {
+        {"--criteria", ""}, {"--criteria", ","}, {"--criteria=,"}, {"--criteria=value,"},
+        {"--criteria", "value,,bold"}, {"--criteria", "colour"}, {"--criteria", "value,Bold"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.back());
+        std::vector<std::string> args = list;
+        args.insert(args.end(), {one(), two()});
+        std::vector<std::string> dumpArgs = {"--compare", one(), two(), "1", "1"};
+        dumpArgs.insert(dumpArgs.end(), list.begin(), list.end());
+        std::string dumpCommand = SORONEA_DUMP_EXE;
+        for (const auto& a : dumpArgs) dumpCommand += " " + quoted(a);
+        for (const Result& r : {diff(args), run(dumpCommand)}) {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("比較する項目が正しくありません：「" + list.back().substr(list.back().find('=') + 1) + "」"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("value（text とも書けます）、size、bold、font"), std::string::npos) << r.err;
+        }
+    }
+    // Every name, and "text" for the value, as soronea-dump has always taken it.
+    EXPECT_EQ(diff({"--criteria", "text,size,bold,font", one(), two()}).exitCode, 1);
+    EXPECT_EQ(diff({"--criteria=size", "--sheets", "Data:Data", one(), two()}).exitCode, 0);
+}
+
 TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     ASSERT_FALSE(dir().empty());
     const Result text = diff({"--criteria", "value,bold", one(), two()});
