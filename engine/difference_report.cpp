@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "engine/terminal_text.h"
 #include "excel/gcc_false_positive.h"
 
 namespace soronea::engine {
@@ -66,25 +67,45 @@ private:
     std::string buf_;
 };
 
+void appendUnicodeEscape(std::string& out, unsigned code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// Every control character escaped, DEL and the C1 controls too (which JSON allows raw), so
+// that a report shown on a terminal is only shown.
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t plain = i;
+        while (plain < s.size()) {
+            const auto c = static_cast<unsigned char>(s[plain]);
+            if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2) break;
+            ++plain;
+        }
+        out.append(s, i, plain - i);
+        i = plain;
+        if (i == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
+        case 0xC2:
+            if (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+                appendUnicodeEscape(out, static_cast<unsigned char>(s[++i]));
             } else {
-                out += ch;
+                out += s[i];
             }
+            break;
+        default: appendUnicodeEscape(out, c);
         }
+        ++i;
     }
     return out + "\"";
 }
@@ -170,8 +191,10 @@ public:
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
-        const std::string where =
-            "[" + (p.sheet1 == p.sheet2 ? p.sheet1 : p.sheet1 + " ↔ " + p.sheet2) + "] ";
+        const std::string where = "[" +
+                                  (p.sheet1 == p.sheet2 ? terminalText(p.sheet1)
+                                                        : terminalText(p.sheet1) + " ↔ " + terminalText(p.sheet2)) +
+                                  "] ";
         switch (d.kind) {
         case Kind::RowInserted: out_ << where << "行 " << std::uint64_t(d.line) << ": 挿入された行\n"; return;
         case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
@@ -192,8 +215,8 @@ public:
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override { ++pairs_; }
     void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
              std::uint64_t differences) override {
-        for (const auto& n : only1) out_ << "シート「" << n << "」はファイル1だけにあります\n";
-        for (const auto& n : only2) out_ << "シート「" << n << "」はファイル2だけにあります\n";
+        for (const auto& n : only1) out_ << "シート「" << terminalText(n) << "」はファイル1だけにあります\n";
+        for (const auto& n : only2) out_ << "シート「" << terminalText(n) << "」はファイル2だけにあります\n";
         if (differences == 0 && only1.empty() && only2.empty())
             out_ << "相違はありません（比較したシート " << pairs_ << " 組）\n";
         else
@@ -205,7 +228,7 @@ private:
     static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
         if (!text) return "（混在）";
         // Values and font names are quoted, so that an empty or spaced text can be seen.
-        return c.attr && c.attr != &CellTexts::font ? *text : "\"" + *text + "\"";
+        return c.attr && c.attr != &CellTexts::font ? terminalText(*text) : "\"" + terminalText(*text) + "\"";
     }
 
     Output out_;
