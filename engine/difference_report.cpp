@@ -5,6 +5,7 @@
 
 #include "engine/terminal_text.h"
 #include "excel/gcc_false_positive.h"
+#include "excel/utf8.h"
 
 namespace soronea::engine {
 namespace {
@@ -74,7 +75,9 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
 }
 
 // Every control character escaped, DEL and the C1 controls too (which JSON allows raw), so
-// that a report shown on a terminal is only shown.
+// that a report shown on a terminal is only shown. A file name need not be UTF-8: each byte
+// that belongs to no well-formed UTF-8 sequence is written as U+FFFD, so that the report is
+// always valid JSON of valid Unicode.
 std::string jsonString(std::string_view s) {
     std::string out = "\"";
     std::size_t i = 0;
@@ -82,7 +85,7 @@ std::string jsonString(std::string_view s) {
         std::size_t plain = i;
         while (plain < s.size()) {
             const auto c = static_cast<unsigned char>(s[plain]);
-            if (c < 0x20 || c == '"' || c == '\\' || c == 0x7F || c == 0xC2) break;
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) break;
             ++plain;
         }
         out.append(s, i, plain - i);
@@ -95,15 +98,20 @@ std::string jsonString(std::string_view s) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        case 0xC2:
-            if (i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-                static_cast<unsigned char>(s[i + 1]) < 0xA0) {
-                appendUnicodeEscape(out, static_cast<unsigned char>(s[++i]));
-            } else {
-                out += s[i];
+        default:
+            if (c < 0x80) {
+                appendUnicodeEscape(out, c);
+                break;
             }
-            break;
-        default: appendUnicodeEscape(out, c);
+            if (const std::size_t len = excel::utf8SequenceAt(s, i); len == 0) {
+                appendUnicodeEscape(out, 0xFFFD);
+            } else if (c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+                appendUnicodeEscape(out, static_cast<unsigned char>(s[i + 1]));
+                ++i;
+            } else {
+                out.append(s, i, len);
+                i += len - 1;
+            }
         }
         ++i;
     }

@@ -299,6 +299,45 @@ assert all(got[k] == v for k, v in want.items()), (got, want)
               0);
 }
 
+TEST(DiffCommand, JsonIsValidWhateverBytesAFileNameHolds) {
+    ASSERT_FALSE(dir().empty());
+    // Each byte that belongs to no well-formed UTF-8 sequence stands for itself as U+FFFD.
+    struct Case {
+        const char* name;
+        const char* written;  // as JSON text, escapes included
+    };
+    const std::vector<Case> cases = {
+        {"bad\xff\xfe.xlsx", R"(bad\ufffd\ufffd.xlsx)"},
+        {"cut\xe6\x97.xlsx", R"(cut\ufffd\ufffd.xlsx)"},                 // a sequence cut short
+        {"long\xc0\xaf.xlsx", R"(long\ufffd\ufffd.xlsx)"},               // an overlong slash
+        {"half\xed\xa0\x80.xlsx", R"(half\ufffd\ufffd\ufffd.xlsx)"},     // a surrogate
+        {"\xe6\x97\xa5\xe6\x9c\xac.xlsx", "\xe6\x97\xa5\xe6\x9c\xac.xlsx"},  // UTF-8 as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const fs::path odd = dir() / c.name;
+        fs::copy_file(one(), odd, fs::copy_options::overwrite_existing);
+        const Result json = diff({"--format", "json", odd.string(), two()});
+        EXPECT_EQ(json.exitCode, 1) << json.err;
+        EXPECT_NE(json.out.find("\"files\": [\"" + (dir() / c.written).string() + "\", "), std::string::npos)
+            << json.out;
+        const std::string jsonPath = (dir() / "odd-name.json").string();
+        std::ofstream(jsonPath, std::ios::binary) << json.out;
+        // Strict UTF-8, strict JSON, and no lone surrogate left to trip another reader.
+        EXPECT_EQ(runPython(R"PY(
+import json, sys
+d = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
+name = d["files"][0]
+name.encode("utf-8")
+assert name.endswith("/" + json.loads('"' + sys.argv[2] + '"')), name
+assert d["pairs"][0]["sheet1"] == "Data" and d["differences"] > 0, d
+)PY",
+                            {jsonPath, c.written}),
+                  0);
+        fs::remove(odd);
+    }
+}
+
 TEST(DiffCommand, PaintedCopiesCarryTheFillsOnExactlyTheDifferingCells) {
     ASSERT_FALSE(dir().empty());
     const fs::path out = dir() / "painted";
