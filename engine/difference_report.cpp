@@ -31,10 +31,11 @@ constexpr CriterionInfo kCriteria[] = {
      &CellTexts::font},
 };
 
-// A criterion's text of one cell; empty where the attribute varies inside the text.
-std::optional<std::string> textOf(const CellTexts& t, const CriterionInfo& c) {
-    if (!c.attr) return t.value;
-    return t.*(c.attr);
+// A criterion's text of one cell; null where the attribute varies inside the text.
+const std::string* textOf(const CellTexts& t, const CriterionInfo& c) {
+    if (!c.attr) return &t.value;
+    const AttrText& text = t.*(c.attr);
+    return text ? &*text : nullptr;
 }
 
 const char* kindName(Kind k) {
@@ -58,6 +59,8 @@ public:
         return *this;
     }
     Output& operator<<(std::uint64_t n) { return *this << std::string_view(std::to_string(n)); }
+    // A JSON string of s, quoted and escaped in place.
+    Output& json(std::string_view s);
     void flush() {
         if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
         buf_.clear();
@@ -78,8 +81,8 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
 // that a report shown on a terminal is only shown. A file name need not be UTF-8: each byte
 // that belongs to no well-formed UTF-8 sequence is written as U+FFFD, so that the report is
 // always valid JSON of valid Unicode.
-std::string jsonString(std::string_view s) {
-    std::string out = "\"";
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t plain = i;
@@ -115,12 +118,25 @@ std::string jsonString(std::string_view s) {
         }
         ++i;
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string jsonString(std::string_view s) {
+    std::string out;
+    appendJsonString(out, s);
+    return out;
+}
+
+Output& Output::json(std::string_view s) {
+    appendJsonString(buf_, s);
+    if (buf_.size() > (1u << 16)) flush();
+    return *this;
 }
 
 class JsonWriter : public ReportWriter {
 public:
     explicit JsonWriter(std::FILE* f) : out_(f) {}
+    TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>& files, const ComparisonSettings& s, bool align) override {
         settings_ = s;
@@ -141,7 +157,7 @@ public:
         inPair_ = 0;
     }
     void difference(const ReportPair&, const ReportDifference& d) override {
-        out_ << (inPair_++ ? ",\n " : "\n ") << "{\"kind\": " << jsonString(kindName(d.kind));
+        out_ << (inPair_++ ? ",\n " : "\n ") << "{\"kind\": \"" << kindName(d.kind) << "\"";
         switch (d.kind) {
         case Kind::Cell: break;
         case Kind::RowInserted: out_ << ", \"row2\": " << std::uint64_t(d.line) << "}"; return;
@@ -149,14 +165,20 @@ public:
         case Kind::ColumnInserted: out_ << ", \"col2\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnDeleted: out_ << ", \"col1\": " << std::uint64_t(d.line) << "}"; return;
         }
-        out_ << ", \"cell1\": " << jsonString(d.cell1) << ", \"cell2\": " << jsonString(d.cell2) << ", \"what\": [";
+        out_ << ", \"cell1\": ";
+        out_.json(d.cell1) << ", \"cell2\": ";
+        out_.json(d.cell2) << ", \"what\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? "" : ", ") << jsonString(c.json);
+            out_ << (first ? "\"" : ", \"") << c.json << "\"";
             first = false;
         }
-        out_ << "], \"1\": " << texts(d.texts.one) << ", \"2\": " << texts(d.texts.two) << "}";
+        out_ << "], \"1\": ";
+        texts(d.texts.one);
+        out_ << ", \"2\": ";
+        texts(d.texts.two);
+        out_ << "}";
     }
     void endPair(const ReportPair&, std::uint64_t cells1, std::uint64_t cells2) override {
         out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]}";
@@ -169,16 +191,19 @@ public:
     }
 
 private:
-    std::string texts(const CellTexts& t) const {
-        std::string out = "{";
+    void texts(const CellTexts& t) {
+        out_ << "{";
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!(settings_.*(c.on))) continue;
-            const auto text = textOf(t, c);
-            out += (first ? "" : ", ") + jsonString(c.json) + ": " + (text ? jsonString(*text) : "null");
+            out_ << (first ? "\"" : ", \"") << c.json << "\": ";
+            if (const std::string* text = textOf(t, c))
+                out_.json(*text);
+            else
+                out_ << "null";
             first = false;
         }
-        return out + "}";
+        out_ << "}";
     }
     static std::string list(const std::vector<std::string>& names) {
         std::string out = "[";
@@ -195,6 +220,7 @@ private:
 class TextWriter : public ReportWriter {
 public:
     explicit TextWriter(std::FILE* f) : out_(f) {}
+    TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
@@ -233,7 +259,7 @@ public:
     }
 
 private:
-    static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
+    static std::string shown(const std::string* text, const CriterionInfo& c) {
         if (!text) return "（混在）";
         // Values and font names are quoted, so that an empty or spaced text can be seen.
         return c.attr && c.attr != &CellTexts::font ? terminalText(*text) : "\"" + terminalText(*text) + "\"";
@@ -243,6 +269,8 @@ private:
     ComparisonSettings settings_;
     std::uint64_t pairs_ = 0;
 };
+
+std::string_view orEmpty(const std::string* text) { return text ? std::string_view(*text) : std::string_view(); }
 
 std::string csvField(std::string_view s) {
     if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
@@ -278,8 +306,7 @@ public:
         SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)
-            out_ << "," << csvField(textOf(d.texts.one, c).value_or("")) << ","
-                 << csvField(textOf(d.texts.two, c).value_or(""));
+            out_ << "," << csvField(orEmpty(textOf(d.texts.one, c))) << "," << csvField(orEmpty(textOf(d.texts.two, c)));
         out_ << "\n";
     }
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
@@ -294,6 +321,7 @@ private:
 // Nothing at all: only the exit code says what was found.
 class QuietWriter : public ReportWriter {
 public:
+    TextsWanted textsWanted() const override { return TextsWanted::None; }
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair&, const ReportDifference&) override {}
@@ -316,6 +344,7 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* o
 std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
     writer.begin(in.files, in.settings, in.settings.gAlignRowsAndColumns);
     std::uint64_t differences = 0;
+    const TextsWanted wanted = writer.textsWanted();
     const std::size_t pairs = in.pairs && in.book1 && in.book2 ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         const SheetPair& pair = (*in.pairs)[k];
@@ -331,11 +360,12 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
                 d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
                                  : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
-            } else {
+            } else if (wanted != TextsWanted::None) {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);
                 d.texts = describeDifference(in.book1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
-                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings);
+                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings,
+                                             wanted);
             }
             writer.difference(shown, d);
             ++differences;

@@ -144,6 +144,34 @@ TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
     EXPECT_EQ(diff({"--criteria=size", "--sheets", "Data:Data", one(), two()}).exitCode, 0);
 }
 
+TEST(DiffCommand, QuietAnswersWithTheExitCodeAlone) {
+    ASSERT_FALSE(dir().empty());
+    const std::string painted = (dir() / "quiet-painted").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {"--quiet", one(), one()}, 0},
+        {"cells differ", {"--quiet", "--sheets", "Data:Data", one(), two()}, 1},
+        {"equal by the criteria", {"--quiet", "--criteria", "size", "--sheets", "Data:Data", one(), two()}, 0},
+        {"only sheets on one side differ", {"--quiet", "--criteria", "size", one(), two()}, 1},
+        {"aligned", {"--quiet", "--align", one(), two()}, 1},
+        {"a file missing", {"--quiet", one(), (dir() / "gone.xlsx").string()}, 2},
+        // Painted copies need every difference: the run goes to its end.
+        {"painting", {"--quiet", "--paint", painted, one(), two()}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = diff(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::exists(fs::path(painted) / "1_one.xlsx"));
+    EXPECT_TRUE(fs::exists(fs::path(painted) / "2_two.xlsx"));
+}
+
 TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     ASSERT_FALSE(dir().empty());
     const Result text = diff({"--criteria", "value,bold", one(), two()});
