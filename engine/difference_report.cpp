@@ -225,10 +225,13 @@ public:
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
-        const std::string where = "[" +
-                                  (p.sheet1 == p.sheet2 ? terminalText(p.sheet1)
-                                                        : terminalText(p.sheet1) + " ↔ " + terminalText(p.sheet2)) +
-                                  "] ";
+        std::string where = "[";
+        appendTerminalText(where, p.sheet1);
+        if (p.sheet1 != p.sheet2) {
+            where += " ↔ ";
+            appendTerminalText(where, p.sheet2);
+        }
+        where += "] ";
         switch (d.kind) {
         case Kind::RowInserted: out_ << where << "行 " << std::uint64_t(d.line) << ": 挿入された行\n"; return;
         case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
@@ -262,7 +265,10 @@ private:
     static std::string shown(const std::string* text, const CriterionInfo& c) {
         if (!text) return "（混在）";
         // Values and font names are quoted, so that an empty or spaced text can be seen.
-        return c.attr && c.attr != &CellTexts::font ? terminalText(*text) : "\"" + terminalText(*text) + "\"";
+        if (c.attr && c.attr != &CellTexts::font) return terminalText(*text);
+        std::string quoted = "\"";
+        appendTerminalText(quoted, *text);
+        return quoted += '"';
     }
 
     Output out_;

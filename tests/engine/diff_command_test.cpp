@@ -129,7 +129,9 @@ TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
         std::vector<std::string> dumpArgs = {"--compare", one(), two(), "1", "1"};
         dumpArgs.insert(dumpArgs.end(), list.begin(), list.end());
         std::string dumpCommand = SORONEA_DUMP_EXE;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (const auto& a : dumpArgs) dumpCommand += " " + quoted(a);
+        SORONEA_GCC_FALSE_POSITIVE_END
         for (const Result& r : {diff(args), run(dumpCommand)}) {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.out, "");

@@ -35,7 +35,10 @@ std::string printfNumberText(double number) {
     std::string out = negative ? "-" : "";
     if (exponent < -4 || exponent >= 15) {
         out += digits.substr(0, 1);
-        if (digits.size() > 1) out += "." + digits.substr(1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
         char ex[16];
         std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + ex;
