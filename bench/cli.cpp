@@ -4,9 +4,6 @@
 //
 // Prints engine_ms, cli_ms, cli_ratio, engine_peak_mb, cli_peak_mb, cli_memory_ratio, and
 // peak_rss_mb last.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -44,29 +41,6 @@ void write(const std::string& path, bool second) {
     if (workbook_close(wb) != LXW_NO_ERROR) _exit(1);
 }
 
-struct Measured {
-    double ms = 0;
-    double peakMb = 0;
-    int status = -1;
-};
-
-// Runs `child` in a forked process and measures it from the outside.
-template <typename F>
-Measured measure(F child) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) _exit(child());
-    int status = 0;
-    rusage usage{};
-    Measured m;
-    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
-        m.ms = bench::secondsSince(t0) * 1000;
-        m.peakMb = double(usage.ru_maxrss) / 1024.0;
-        m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    return m;
-}
-
 }  // namespace
 
 int main() {
@@ -81,20 +55,15 @@ int main() {
         return 1;
     }
 
-    Measured engine, cli;
+    bench::ChildCost engine, cli;
     engine.ms = cli.ms = 1e300;
     for (int round = 0, rounds = bench::sized(5, 1); round < rounds; ++round) {
-        const Measured e = measure([&] {
+        const bench::ChildCost e = bench::measureChild([&] {
             engine::NoProgress quiet;
             const auto result = engine::RunComparison({a, b, {{{1, "Data"}, {1, "Data"}}}}, engine::ComparisonSettings{}, quiet);
             return result.end == engine::RunEnd::Shown ? 0 : 3;
         });
-        const Measured c = measure([&] {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            execl(SORONEA_DIFF_EXE, SORONEA_DIFF_EXE, "--format", "json", a.c_str(), b.c_str(), nullptr);
-            return 4;
-        });
+        const bench::ChildCost c = bench::measureProgram(SORONEA_DIFF_EXE, {"--format", "json", a, b});
         // soronea-diff exits 1: the workbooks differ.
         if (e.status != 0 || c.status != 1) {
             std::fprintf(stderr, "cli bench: the comparison (%d) or soronea-diff (%d) failed\n", e.status, c.status);

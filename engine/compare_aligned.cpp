@@ -56,7 +56,7 @@ public:
             } else if (step.first == kUnpaired) {
                 flushBackground();
                 lineOnlyIn(2, true, static_cast<std::uint32_t>(step.second + 1), lastCol2_);
-            } else {
+            } else if (!alikeByValue(k)) {
                 compareRows(static_cast<std::uint32_t>(step.first + 1), static_cast<std::uint32_t>(step.second + 1));
             }
             if (!progressAfter(k, rows.size())) return stop();
@@ -81,6 +81,13 @@ private:
     CompareOutcome stop() {
         progress_.setProgressWidth(0);
         return CompareOutcome::Stopped;
+    }
+
+    // Rows the alignment paired for their alike values cannot differ by the value alone:
+    // comparing them by it would find nothing.
+    bool alikeByValue(std::size_t step) const {
+        return !cells_.criteria().anyFont() &&
+               (step < alignment_.alikeTop || step >= alignment_.rows.size() - alignment_.alikeBottom);
     }
 
     // Lets the window's events through now and then while the alignment works.
@@ -130,16 +137,19 @@ private:
         return out;
     }
 
-    std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row) const {
+    // Each side's rows come in increasing order, so its cells are walked once from `next`,
+    // the first cell not passed yet, rather than searched for row by row.
+    static std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row, std::size_t& next) {
         const auto cells = s.cells();
-        const std::size_t from = s.lowerBound(row, 1);
-        const std::size_t to = row < excel::kMaxRows ? s.lowerBound(row + 1, 1) : cells.size();
-        return cells.subspan(from, to - from);
+        while (next < cells.size() && cells[next].row() < row) ++next;
+        std::size_t end = next;
+        while (end < cells.size() && cells[end].row() == row) ++end;
+        return cells.subspan(next, end - next);
     }
 
     void compareRows(std::uint32_t r1, std::uint32_t r2) {
         const auto rf1 = s1_.rowFormat(r1), rf2 = s2_.rowFormat(r2);
-        const auto x = rowCells(s1_, r1), y = rowCells(s2_, r2);
+        const auto x = rowCells(s1_, r1, next1_), y = rowCells(s2_, r2, next2_);
         const bool anyFont = cells_.criteria().anyFont();
         if (x.empty() && y.empty() && !rf1 && !rf2) {
             // Only column formats decide here: rows like it are painted together.
@@ -263,6 +273,7 @@ private:
     SheetAlignment alignment_;
     std::uint32_t lastCol1_ = 0, lastCol2_ = 0;
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
+    std::size_t next1_ = 0, next2_ = 0;  // each side's first cell in a row not compared yet
     std::vector<BackgroundRun> runs_;
     std::optional<Band> band_;
     // Sheet-1 columns of the row pair in hand that hold a cell on either side; kept from row

@@ -3,7 +3,9 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "engine/terminal_text.h"
 #include "excel/gcc_false_positive.h"
+#include "excel/utf8.h"
 
 namespace soronea::engine {
 namespace {
@@ -29,10 +31,11 @@ constexpr CriterionInfo kCriteria[] = {
      &CellTexts::font},
 };
 
-// A criterion's text of one cell; empty where the attribute varies inside the text.
-std::optional<std::string> textOf(const CellTexts& t, const CriterionInfo& c) {
-    if (!c.attr) return t.value;
-    return t.*(c.attr);
+// A criterion's text of one cell; null where the attribute varies inside the text.
+const std::string* textOf(const CellTexts& t, const CriterionInfo& c) {
+    if (!c.attr) return &t.value;
+    const AttrText& text = t.*(c.attr);
+    return text ? &*text : nullptr;
 }
 
 const char* kindName(Kind k) {
@@ -56,6 +59,8 @@ public:
         return *this;
     }
     Output& operator<<(std::uint64_t n) { return *this << std::string_view(std::to_string(n)); }
+    // A JSON string of s, quoted and escaped in place.
+    Output& json(std::string_view s);
     void flush() {
         if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
         buf_.clear();
@@ -66,10 +71,30 @@ private:
     std::string buf_;
 };
 
-std::string jsonString(std::string_view s) {
-    std::string out = "\"";
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
+void appendUnicodeEscape(std::string& out, unsigned code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 0xF];
+}
+
+// Every control character escaped, DEL and the C1 controls too (which JSON allows raw), so
+// that a report shown on a terminal is only shown. A file name need not be UTF-8: each byte
+// that belongs to no well-formed UTF-8 sequence is written as U+FFFD, so that the report is
+// always valid JSON of valid Unicode.
+void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t plain = i;
+        while (plain < s.size()) {
+            const auto c = static_cast<unsigned char>(s[plain]);
+            if (c < 0x20 || c == '"' || c == '\\' || c >= 0x7F) break;
+            ++plain;
+        }
+        out.append(s, i, plain - i);
+        i = plain;
+        if (i == s.size()) break;
+        const auto c = static_cast<unsigned char>(s[i]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -77,21 +102,41 @@ std::string jsonString(std::string_view s) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                char esc[8];
-                std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                out += esc;
+            if (c < 0x80) {
+                appendUnicodeEscape(out, c);
+                break;
+            }
+            if (const std::size_t len = excel::utf8SequenceAt(s, i); len == 0) {
+                appendUnicodeEscape(out, 0xFFFD);
+            } else if (c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+                appendUnicodeEscape(out, static_cast<unsigned char>(s[i + 1]));
+                ++i;
             } else {
-                out += ch;
+                out.append(s, i, len);
+                i += len - 1;
             }
         }
+        ++i;
     }
-    return out + "\"";
+    out += '"';
+}
+
+std::string jsonString(std::string_view s) {
+    std::string out;
+    appendJsonString(out, s);
+    return out;
+}
+
+Output& Output::json(std::string_view s) {
+    appendJsonString(buf_, s);
+    if (buf_.size() > (1u << 16)) flush();
+    return *this;
 }
 
 class JsonWriter : public ReportWriter {
 public:
     explicit JsonWriter(std::FILE* f) : out_(f) {}
+    TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>& files, const ComparisonSettings& s, bool align) override {
         settings_ = s;
@@ -112,7 +157,7 @@ public:
         inPair_ = 0;
     }
     void difference(const ReportPair&, const ReportDifference& d) override {
-        out_ << (inPair_++ ? ",\n " : "\n ") << "{\"kind\": " << jsonString(kindName(d.kind));
+        out_ << (inPair_++ ? ",\n " : "\n ") << "{\"kind\": \"" << kindName(d.kind) << "\"";
         switch (d.kind) {
         case Kind::Cell: break;
         case Kind::RowInserted: out_ << ", \"row2\": " << std::uint64_t(d.line) << "}"; return;
@@ -120,14 +165,20 @@ public:
         case Kind::ColumnInserted: out_ << ", \"col2\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnDeleted: out_ << ", \"col1\": " << std::uint64_t(d.line) << "}"; return;
         }
-        out_ << ", \"cell1\": " << jsonString(d.cell1) << ", \"cell2\": " << jsonString(d.cell2) << ", \"what\": [";
+        out_ << ", \"cell1\": ";
+        out_.json(d.cell1) << ", \"cell2\": ";
+        out_.json(d.cell2) << ", \"what\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? "" : ", ") << jsonString(c.json);
+            out_ << (first ? "\"" : ", \"") << c.json << "\"";
             first = false;
         }
-        out_ << "], \"1\": " << texts(d.texts.one) << ", \"2\": " << texts(d.texts.two) << "}";
+        out_ << "], \"1\": ";
+        texts(d.texts.one);
+        out_ << ", \"2\": ";
+        texts(d.texts.two);
+        out_ << "}";
     }
     void endPair(const ReportPair&, std::uint64_t cells1, std::uint64_t cells2) override {
         out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]}";
@@ -140,16 +191,19 @@ public:
     }
 
 private:
-    std::string texts(const CellTexts& t) const {
-        std::string out = "{";
+    void texts(const CellTexts& t) {
+        out_ << "{";
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!(settings_.*(c.on))) continue;
-            const auto text = textOf(t, c);
-            out += (first ? "" : ", ") + jsonString(c.json) + ": " + (text ? jsonString(*text) : "null");
+            out_ << (first ? "\"" : ", \"") << c.json << "\": ";
+            if (const std::string* text = textOf(t, c))
+                out_.json(*text);
+            else
+                out_ << "null";
             first = false;
         }
-        return out + "}";
+        out_ << "}";
     }
     static std::string list(const std::vector<std::string>& names) {
         std::string out = "[";
@@ -166,12 +220,18 @@ private:
 class TextWriter : public ReportWriter {
 public:
     explicit TextWriter(std::FILE* f) : out_(f) {}
+    TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
-        const std::string where =
-            "[" + (p.sheet1 == p.sheet2 ? p.sheet1 : p.sheet1 + " ↔ " + p.sheet2) + "] ";
+        std::string where = "[";
+        appendTerminalText(where, p.sheet1);
+        if (p.sheet1 != p.sheet2) {
+            where += " ↔ ";
+            appendTerminalText(where, p.sheet2);
+        }
+        where += "] ";
         switch (d.kind) {
         case Kind::RowInserted: out_ << where << "行 " << std::uint64_t(d.line) << ": 挿入された行\n"; return;
         case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
@@ -192,8 +252,8 @@ public:
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override { ++pairs_; }
     void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
              std::uint64_t differences) override {
-        for (const auto& n : only1) out_ << "シート「" << n << "」はファイル1だけにあります\n";
-        for (const auto& n : only2) out_ << "シート「" << n << "」はファイル2だけにあります\n";
+        for (const auto& n : only1) out_ << "シート「" << terminalText(n) << "」はファイル1だけにあります\n";
+        for (const auto& n : only2) out_ << "シート「" << terminalText(n) << "」はファイル2だけにあります\n";
         if (differences == 0 && only1.empty() && only2.empty())
             out_ << "相違はありません（比較したシート " << pairs_ << " 組）\n";
         else
@@ -202,16 +262,21 @@ public:
     }
 
 private:
-    static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
+    static std::string shown(const std::string* text, const CriterionInfo& c) {
         if (!text) return "（混在）";
         // Values and font names are quoted, so that an empty or spaced text can be seen.
-        return c.attr && c.attr != &CellTexts::font ? *text : "\"" + *text + "\"";
+        if (c.attr && c.attr != &CellTexts::font) return terminalText(*text);
+        std::string quoted = "\"";
+        appendTerminalText(quoted, *text);
+        return quoted += '"';
     }
 
     Output out_;
     ComparisonSettings settings_;
     std::uint64_t pairs_ = 0;
 };
+
+std::string_view orEmpty(const std::string* text) { return text ? std::string_view(*text) : std::string_view(); }
 
 std::string csvField(std::string_view s) {
     if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
@@ -247,8 +312,7 @@ public:
         SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)
-            out_ << "," << csvField(textOf(d.texts.one, c).value_or("")) << ","
-                 << csvField(textOf(d.texts.two, c).value_or(""));
+            out_ << "," << csvField(orEmpty(textOf(d.texts.one, c))) << "," << csvField(orEmpty(textOf(d.texts.two, c)));
         out_ << "\n";
     }
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
@@ -263,6 +327,7 @@ private:
 // Nothing at all: only the exit code says what was found.
 class QuietWriter : public ReportWriter {
 public:
+    TextsWanted textsWanted() const override { return TextsWanted::None; }
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair&, const ReportDifference&) override {}
@@ -285,6 +350,7 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* o
 std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
     writer.begin(in.files, in.settings, in.settings.gAlignRowsAndColumns);
     std::uint64_t differences = 0;
+    const TextsWanted wanted = writer.textsWanted();
     const std::size_t pairs = in.pairs && in.book1 && in.book2 ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         const SheetPair& pair = (*in.pairs)[k];
@@ -300,11 +366,12 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
                 d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
                                  : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
-            } else {
+            } else if (wanted != TextsWanted::None) {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);
                 d.texts = describeDifference(in.book1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
-                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings);
+                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings,
+                                             wanted);
             }
             writer.difference(shown, d);
             ++differences;

@@ -43,6 +43,8 @@ public:
     virtual void endPair(const ReportPair& pair, std::uint64_t cells1, std::uint64_t cells2) = 0;
     virtual void end(const std::vector<std::string>& onlyIn1, const std::vector<std::string>& onlyIn2,
                      std::uint64_t differences) = 0;
+    // The texts a difference comes with: only those that are printed are made.
+    virtual TextsWanted textsWanted() const { return TextsWanted::All; }
 };
 
 // Nothing is written when out is null.

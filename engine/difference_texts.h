@@ -27,8 +27,13 @@ struct DifferenceTexts {
     bool any() const { return value || size || bold || font; }
 };
 
+// Which texts a difference is told with: none (nothing is printed), those of the criteria
+// compared (the others left empty), or all of them.
+enum class TextsWanted { None, Compared, All };
+
 DifferenceTexts describeDifference(const excel::WorkbookData& book1, const excel::Sheet& sheet1, std::uint32_t row1,
                                    std::uint32_t col1, const excel::WorkbookData& book2, const excel::Sheet& sheet2,
-                                   std::uint32_t row2, std::uint32_t col2, const ComparisonSettings& settings);
+                                   std::uint32_t row2, std::uint32_t col2, const ComparisonSettings& settings,
+                                   TextsWanted wanted = TextsWanted::All);
 
 }  // namespace soronea::engine

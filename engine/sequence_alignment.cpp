@@ -23,7 +23,7 @@ public:
         : in_(in), a_(in.keys1), b_(in.keys2),
           // Looking for anchors costs the length of a stretch each time; past a few passes
           // over the sheets, what is left is aligned as gaps, which the budget bounds.
-          anchorWork_(16 * (a_.size() + b_.size()) + 1'000'000) {}
+          anchorWork_(16 * (a_.size() + b_.size() + in.pairedAround) + 1'000'000) {}
 
     std::optional<std::vector<AlignmentStep>> run() {
         out_.reserve(std::max(a_.size(), b_.size()));

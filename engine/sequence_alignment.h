@@ -32,6 +32,10 @@ struct AlignmentInput {
     // that is aligned pair by pair; a larger one is paired by position, so that no
     // input makes the cost quadratic in the sheet's size.
     std::size_t pairwiseBudget = 4'000'000;
+    // Items of both sides already paired outside these sequences (equal runs cut from their
+    // ends), counted in the work allowed as if they were here, so that cutting them changes
+    // nothing the alignment finds.
+    std::size_t pairedAround = 0;
 };
 
 // Aligns the two sequences in order: every index of each side appears exactly once, in

@@ -35,30 +35,34 @@ struct Entry {
     std::uint64_t hash = 0;
 };
 
-// One sheet as the alignment sees it: its values in row order, and where each row starts.
+// Whether a cell's value takes part in its row's key: an empty cell and an empty text
+// compare equal, so neither does.
+bool holdsValue(const WorkbookData& book, const Cell& c) {
+    if (c.kind() == ValueKind::Empty) return false;
+    return c.kind() != ValueKind::Text || !book.strings.get(c.string).empty();
+}
+
+// One sheet as the alignment sees it: its values in row order, and where each row starts;
+// of the rows from skipTop + 1 on, `rows` of them, numbered from 1 here.
 struct Side {
     std::uint32_t lastRow = 0, lastCol = 0;
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    Side(const WorkbookData& book, const Sheet& sheet) {
+    Side(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows) : lastRow(rows) {
         const excel::Extent& e = sheet.extent();
-        if (!e.empty) {
-            lastRow = e.lastRow;
-            lastCol = e.lastCol;
-        }
-        entries.reserve(sheet.cells().size());
-        for (const Cell& c : sheet.cells()) {
+        if (!e.empty) lastCol = e.lastCol;
+        const auto cells = sheet.cells();
+        const std::size_t from = sheet.lowerBound(skipTop + 1, 1);
+        const std::size_t to = sheet.lowerBound(skipTop + rows + 1, 1);
+        entries.reserve(to - from);
+        for (std::size_t k = from; k < to; ++k) {
+            const Cell& c = cells[k];
+            if (!holdsValue(book, c)) continue;
             const excel::Value v = book.value(c);
-            if (v.kind == ValueKind::Empty) continue;
-            std::uint64_t h;
-            if (v.kind == ValueKind::Text) {
-                if (v.text.empty()) continue;
-                h = mix(std::hash<std::string_view>{}(v.text));
-            } else {
-                h = mix(std::hash<std::string>{}(textForm(v)));
-            }
-            entries.push_back({c.row(), c.col(), h});
+            const std::uint64_t h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
+                                                              : mix(std::hash<std::string>{}(textForm(v)));
+            entries.push_back({c.row() - skipTop, c.col(), h});
         }
         rowStart.assign(std::size_t(lastRow) + 1, entries.size());
         for (std::size_t k = entries.size(); k-- > 0;) rowStart[entries[k].row - 1] = k;
@@ -69,6 +73,102 @@ struct Side {
         return {entries.data() + rowStart[index], entries.data() + rowStart[index + 1]};
     }
 };
+
+std::uint32_t lastRowOf(const Sheet& s) { return s.extent().empty ? 0 : s.extent().lastRow; }
+std::uint32_t lastColOf(const Sheet& s) { return s.extent().empty ? 0 : s.extent().lastCol; }
+
+// Whether two cells at the same place are alike as keys see them (equal text forms, so equal
+// hashes, found without making the forms): the same payload, or both without a value.
+// Empty when that takes skipping one of them, which holds no value.
+std::optional<bool> alikeInKeys(const WorkbookData& book1, const Cell& x, const WorkbookData& book2, const Cell& y) {
+    if (x.kind() == y.kind()) {
+        switch (x.kind()) {
+        case ValueKind::Empty: return true;
+        case ValueKind::Text: {
+            const std::string_view t = book1.strings.get(x.string), u = book2.strings.get(y.string);
+            if (t == u) return true;
+            if (!t.empty() && !u.empty()) return false;
+            break;
+        }
+        case ValueKind::Error: return x.error == y.error;
+        default: return x.number == y.number;
+        }
+    }
+    if (!holdsValue(book1, x) || !holdsValue(book2, y)) return std::nullopt;
+    return false;
+}
+
+// Rows equal at the top of both sheets, and at their bottoms (the last row of one with the
+// last of the other, and so on up), by the values that make their keys: such rows have equal
+// keys, which is all the alignment reads of them. The two runs never overlap.
+struct EqualEndRows {
+    std::uint32_t top = 0, bottom = 0;
+};
+
+EqualEndRows equalEndRows(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
+                          const Sheet& sheet2) {
+    const auto a = sheet1.cells(), b = sheet2.cells();
+    const std::uint32_t n1 = lastRowOf(sheet1), n2 = lastRowOf(sheet2), shorter = std::min(n1, n2);
+    EqualEndRows out;
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].place() == b[j].place()) {
+            const std::optional<bool> alike = alikeInKeys(book1, a[i], book2, b[j]);
+            if (alike == true) {
+                ++i, ++j;
+                continue;
+            }
+            if (alike == false) break;
+        }
+        // A cell without a value on either side is passed over; one with a value that the
+        // other side lacks ends the run.
+        if (!holdsValue(book1, a[i]))
+            ++i;
+        else if (!holdsValue(book2, b[j]))
+            ++j;
+        else
+            break;
+    }
+    while (i < a.size() && !holdsValue(book1, a[i])) ++i;
+    while (j < b.size() && !holdsValue(book2, b[j])) ++j;
+    // The first row that differs is the first row holding a value not matched.
+    std::uint32_t differs = shorter + 1;
+    if (i < a.size()) differs = std::min(differs, a[i].row());
+    if (j < b.size()) differs = std::min(differs, b[j].row());
+    out.top = std::min(differs - 1, shorter);
+    // A row is left between the runs where they would meet: where both sheets' rows all
+    // pair from the top, nothing is left to cut at the bottom.
+    if (out.top == shorter) return out;
+    const std::uint32_t room = shorter - out.top - 1;
+    std::size_t p = a.size(), q = b.size();
+    while (p > 0 && q > 0) {
+        const Cell &x = a[p - 1], &y = b[q - 1];
+        // Far enough: the rest is not cut whatever it holds.
+        if (n1 - x.row() >= room && n2 - y.row() >= room) break;
+        if (n1 - x.row() == n2 - y.row() && x.col() == y.col()) {
+            const std::optional<bool> alike = alikeInKeys(book1, x, book2, y);
+            if (alike == true) {
+                --p, --q;
+                continue;
+            }
+            if (alike == false) break;
+        }
+        if (!holdsValue(book1, x))
+            --p;
+        else if (!holdsValue(book2, y))
+            --q;
+        else
+            break;
+    }
+    while (p > 0 && !holdsValue(book1, a[p - 1])) --p;
+    while (q > 0 && !holdsValue(book2, b[q - 1])) --q;
+    // Rows counted from the bottom (0: the last) up to the first that holds a value not matched.
+    std::uint32_t fromBottom = room;
+    if (p > 0) fromBottom = std::min(fromBottom, n1 - a[p - 1].row());
+    if (q > 0) fromBottom = std::min(fromBottom, n2 - b[q - 1].row());
+    out.bottom = fromBottom;
+    return out;
+}
 
 // What a column is known by: its header (the value in row 1) and a sketch of its values
 // that a few inserted or edited rows barely change.
@@ -171,10 +271,15 @@ std::vector<AlignmentStep> identity(std::size_t n1, std::size_t n2) {
 
 }  // namespace
 
-std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
-                                          const Sheet& sheet2, const std::function<bool()>& stopRequested) {
-    const Side a(book1, sheet1), b(book2, sheet2);
-    SheetAlignment out;
+namespace {
+
+enum class Outcome { Aligned, Stopped, CutTooFar };
+
+// Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
+Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2, const Sheet& sheet2,
+                     const std::function<bool()>& stopRequested, const EqualEndRows& cut, SheetAlignment& out) {
+    const std::uint32_t n1 = lastRowOf(sheet1), n2 = lastRowOf(sheet2);
+    const Side a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom), b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
 
     // Sheets as wide as each other keep their columns where they stand; only a sheet that
     // gained or lost columns has them aligned, and a pairing that finds too few columns
@@ -188,7 +293,7 @@ std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet
         cols.similar = [&](std::size_t i, std::size_t j) { return columnsAlike(ca, i, cb, j); };
         cols.stopRequested = stopRequested;
         auto steps = alignSequences(cols);
-        if (!steps) return std::nullopt;
+        if (!steps) return Outcome::Stopped;
         const auto paired = std::count_if(steps->begin(), steps->end(), [](const AlignmentStep& s) {
             return s.first != kUnpaired && s.second != kUnpaired;
         });
@@ -197,14 +302,57 @@ std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet
 
     const Slots slots = slotsOf(out.cols, a.lastCol, b.lastCol);
     const RowValues ra(a, slots.first), rb(b, slots.second);
+    if (cut.bottom > 0) {
+        // Aligning every row begins by pairing the equal rows at the top; were the rows left
+        // between the runs all equal so, it would pair on into the bottom run, and only that
+        // alignment says how far.
+        const std::size_t shorter = std::min(ra.keys.size(), rb.keys.size());
+        std::size_t k = 0;
+        while (k < shorter && ra.keys[k] == rb.keys[k]) ++k;
+        if (k == shorter) return Outcome::CutTooFar;
+    }
     AlignmentInput rows;
     rows.keys1 = ra.keys;
     rows.keys2 = rb.keys;
     rows.similar = [&](std::size_t i, std::size_t j) { return rowsAlike(ra, i, rb, j); };
     rows.stopRequested = stopRequested;
+    rows.pairedAround = 2 * (std::size_t(cut.top) + cut.bottom);
     auto steps = alignSequences(rows);
-    if (!steps) return std::nullopt;
-    out.rows = std::move(*steps);
+    if (!steps) return Outcome::Stopped;
+    if (cut.top == 0 && cut.bottom == 0) {
+        out.rows = std::move(*steps);
+        return Outcome::Aligned;
+    }
+    out.rows.clear();
+    out.rows.reserve(steps->size() + cut.top + cut.bottom);
+    for (std::size_t k = 0; k < cut.top; ++k) out.rows.push_back({k, k});
+    const auto shifted = [&](std::size_t i) { return i == kUnpaired ? i : i + cut.top; };
+    for (const AlignmentStep& step : *steps) out.rows.push_back({shifted(step.first), shifted(step.second)});
+    for (std::size_t k = cut.bottom; k > 0; --k) out.rows.push_back({n1 - k, n2 - k});
+    out.alikeTop = cut.top;
+    out.alikeBottom = cut.bottom;
+    return Outcome::Aligned;
+}
+
+}  // namespace
+
+std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
+                                          const Sheet& sheet2, const std::function<bool()>& stopRequested,
+                                          EqualEnds ends) {
+    SheetAlignment out;
+    // Columns that are not where they stood are aligned on every row's values, so rows are
+    // cut only from sheets as wide as each other.
+    if (ends == EqualEnds::Trimmed && lastColOf(sheet1) == lastColOf(sheet2)) {
+        const EqualEndRows cut = equalEndRows(book1, sheet1, book2, sheet2);
+        if (cut.top > 0 || cut.bottom > 0) {
+            switch (alignBetween(book1, sheet1, book2, sheet2, stopRequested, cut, out)) {
+            case Outcome::Aligned: return out;
+            case Outcome::Stopped: return std::nullopt;
+            case Outcome::CutTooFar: break;
+            }
+        }
+    }
+    if (alignBetween(book1, sheet1, book2, sheet2, stopRequested, {}, out) == Outcome::Stopped) return std::nullopt;
     return out;
 }
 

@@ -14,6 +14,9 @@ namespace soronea::engine {
 struct SheetAlignment {
     std::vector<AlignmentStep> rows;
     std::vector<AlignmentStep> cols;
+    // Of the row steps, the first alikeTop and the last alikeBottom pair rows whose cells hold
+    // alike values at the same places: such rows do not differ by value.
+    std::size_t alikeTop = 0, alikeBottom = 0;
 };
 
 // Aligns rows on the text forms of their values over the columns that face each other,
@@ -21,8 +24,15 @@ struct SheetAlignment {
 // pairs as an edited row, the rest are deleted (sheet 1 only) or inserted (sheet 2 only).
 // Columns are aligned first by their headers and values, so that an inserted column does
 // not make every row differ. Empty when stopRequested said so.
+//
+// Rows equal at both ends of sheets as wide as each other are paired first, by their cells
+// alone, and only the rows between them are aligned: two identical sheets cost a pass over
+// their cells. The result is the one aligning every row gives (EqualEnds::Aligned, for
+// tests), never another.
+enum class EqualEnds { Trimmed, Aligned };
 std::optional<SheetAlignment> alignSheets(const excel::WorkbookData& book1, const excel::Sheet& sheet1,
                                           const excel::WorkbookData& book2, const excel::Sheet& sheet2,
-                                          const std::function<bool()>& stopRequested = {});
+                                          const std::function<bool()>& stopRequested = {},
+                                          EqualEnds ends = EqualEnds::Trimmed);
 
 }  // namespace soronea::engine

@@ -1,11 +1,13 @@
 #include "engine/text_form.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "excel/gcc_false_positive.h"
 #include "excel/serial_date.h"
 
 namespace soronea::engine {
@@ -13,39 +15,53 @@ namespace soronea::engine {
 std::string numberText(double number) {
     if (std::isnan(number) || std::isinf(number)) return "Error 2036";
     if (number == 0) return "0";
-    char buf[64];
-    // 15 significant digits, then decide on the form by the decimal exponent.
-    std::snprintf(buf, sizeof buf, "%.14e", number);
-    std::string s(buf);
-    const auto e = s.find('e');
-    int exponent = std::atoi(s.c_str() + e + 1);
-    std::string mantissa = s.substr(0, e);
-    const bool negative = mantissa[0] == '-';
-    if (negative) mantissa.erase(0, 1);
-    std::string digits;
-    for (char c : mantissa)
-        if (c != '.') digits += c;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // 15 significant digits, correctly rounded (ties to even) as printf's "%.14e" gives them,
+    // then the form chosen by the decimal exponent. A comparison makes this text for every
+    // number that differs, so it is made in place, with nothing allocated past the result.
+    char sci[32];
+    const auto written = std::to_chars(sci, sci + sizeof sci, number, std::chars_format::scientific, 14);
+    const char* p = sci;
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    char digits[15];
+    digits[0] = *p;
+    std::memcpy(digits + 1, p + 2, 14);  // past "d."
+    int count = 15;
+    while (count > 1 && digits[count - 1] == '0') --count;
+    const char* e = p + 16;  // "e+XX"
+    int exponent = 0;
+    for (const char* d = e + 2; d < written.ptr; ++d) exponent = exponent * 10 + (*d - '0');
+    if (e[1] == '-') exponent = -exponent;
 
-    std::string out = negative ? "-" : "";
+    char out[40];
+    char* o = out;
+    if (negative) *o++ = '-';
     if (exponent < -4 || exponent >= 15) {
-        out += digits[0];
-        SORONEA_GCC_FALSE_POSITIVE_BEGIN
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        SORONEA_GCC_FALSE_POSITIVE_END
-        char ex[16];
-        std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        return out + ex;
-    }
-    if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-    } else if (static_cast<int>(digits.size()) <= exponent + 1) {
-        out += digits + std::string(static_cast<std::size_t>(exponent + 1 - static_cast<int>(digits.size())), '0');
+        *o++ = digits[0];
+        if (count > 1) {
+            *o++ = '.';
+            o = std::copy(digits + 1, digits + count, o);
+        }
+        *o++ = 'E';
+        *o++ = exponent < 0 ? '-' : '+';
+        const int magnitude = std::abs(exponent);
+        if (magnitude >= 100) *o++ = char('0' + magnitude / 100);
+        *o++ = char('0' + magnitude / 10 % 10);
+        *o++ = char('0' + magnitude % 10);
+    } else if (exponent < 0) {
+        *o++ = '0';
+        *o++ = '.';
+        o = std::fill_n(o, -exponent - 1, '0');
+        o = std::copy(digits, digits + count, o);
+    } else if (count <= exponent + 1) {
+        o = std::copy(digits, digits + count, o);
+        o = std::fill_n(o, exponent + 1 - count, '0');
     } else {
-        out += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-               digits.substr(static_cast<std::size_t>(exponent + 1));
+        o = std::copy(digits, digits + exponent + 1, o);
+        *o++ = '.';
+        o = std::copy(digits + exponent + 1, digits + count, o);
     }
-    return out;
+    return std::string(out, o);
 }
 
 std::string boolText(bool b) { return b ? "True" : "False"; }

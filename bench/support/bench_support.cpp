@@ -1,5 +1,6 @@
 #include "bench/support/bench_support.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,33 @@ bool inChildProcesses(const std::vector<std::function<bool()>>& works) {
         ok = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
     }
     return ok;
+}
+
+ChildCost measureChild(const std::function<int()>& child) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) _exit(child());
+    int status = 0;
+    rusage usage{};
+    ChildCost m;
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        m.ms = secondsSince(t0) * 1000;
+        m.peakMb = double(usage.ru_maxrss) / 1024.0;
+        m.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return m;
+}
+
+ChildCost measureProgram(const std::string& program, const std::vector<std::string>& args) {
+    return measureChild([&] {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        return 127;
+    });
 }
 
 ScratchDir::ScratchDir(const std::string& tag)

@@ -62,6 +62,18 @@ bool inChildProcess(const std::function<bool()>& work);
 // unless every child succeeded.
 bool inChildProcesses(const std::vector<std::function<bool()>>& works);
 
+// What a child process cost, measured from the outside.
+struct ChildCost {
+    double ms = 0;
+    double peakMb = 0;
+    int status = -1;  // its exit code; -1 when it did not exit
+};
+// Runs child in a forked process, which exits with child's result (a program it
+// execs in its place is measured alike).
+ChildCost measureChild(const std::function<int()>& child);
+// Runs `program` with `args` in a child process, its stdout sent to /dev/null.
+ChildCost measureProgram(const std::string& program, const std::vector<std::string>& args);
+
 // A fresh folder under the temporary one, removed with what it holds when it goes.
 class ScratchDir {
 public:

@@ -132,6 +132,66 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
     }
 }
 
+TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
+    ASSERT_FALSE(dir().empty());
+    // Each would switch every criterion off, or some silently, and call two different
+    // workbooks equal.
+    const std::vector<std::vector<std::string>> lists = {
+        {"--criteria", ""}, {"--criteria", ","}, {"--criteria=,"}, {"--criteria=value,"},
+        {"--criteria", "value,,bold"}, {"--criteria", "colour"}, {"--criteria", "value,Bold"},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.back());
+        std::vector<std::string> args = list;
+        args.insert(args.end(), {one(), two()});
+        std::vector<std::string> dumpArgs = {"--compare", one(), two(), "1", "1"};
+        dumpArgs.insert(dumpArgs.end(), list.begin(), list.end());
+        std::string dumpCommand = SORONEA_DUMP_EXE;
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
+        for (const auto& a : dumpArgs) dumpCommand += " " + quoted(a);
+        SORONEA_GCC_FALSE_POSITIVE_END
+        for (const Result& r : {diff(args), run(dumpCommand)}) {
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find("比較する項目が正しくありません：「" + list.back().substr(list.back().find('=') + 1) + "」"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("value（text とも書けます）、size、bold、font"), std::string::npos) << r.err;
+        }
+    }
+    // Every name, and "text" for the value, as soronea-dump has always taken it.
+    EXPECT_EQ(diff({"--criteria", "text,size,bold,font", one(), two()}).exitCode, 1);
+    EXPECT_EQ(diff({"--criteria=size", "--sheets", "Data:Data", one(), two()}).exitCode, 0);
+}
+
+TEST(DiffCommand, QuietAnswersWithTheExitCodeAlone) {
+    ASSERT_FALSE(dir().empty());
+    const std::string painted = (dir() / "quiet-painted").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {
+        {"equal", {"--quiet", one(), one()}, 0},
+        {"cells differ", {"--quiet", "--sheets", "Data:Data", one(), two()}, 1},
+        {"equal by the criteria", {"--quiet", "--criteria", "size", "--sheets", "Data:Data", one(), two()}, 0},
+        {"only sheets on one side differ", {"--quiet", "--criteria", "size", one(), two()}, 1},
+        {"aligned", {"--quiet", "--align", one(), two()}, 1},
+        {"a file missing", {"--quiet", one(), (dir() / "gone.xlsx").string()}, 2},
+        // Painted copies need every difference: the run goes to its end.
+        {"painting", {"--quiet", "--paint", painted, one(), two()}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = diff(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(fs::exists(fs::path(painted) / "1_one.xlsx"));
+    EXPECT_TRUE(fs::exists(fs::path(painted) / "2_two.xlsx"));
+}
+
 TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     ASSERT_FALSE(dir().empty());
     const Result text = diff({"--criteria", "value,bold", one(), two()});
@@ -199,6 +259,131 @@ assert pair["cells_painted"] == [len(painted), len(painted)]
 )PY",
                         {jsonPath, dumpPath}),
               0);
+}
+
+// Whether text holds a byte a terminal would obey: a control character other than the line
+// breaks that end its lines and the tabs that part the dump's fields, DEL, or a C1 control.
+bool obeyed(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) return true;
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;
+    }
+    return false;
+}
+
+TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
+    ASSERT_FALSE(dir().empty());
+    // A cell that would retitle and clear the terminal of whoever runs git diff, a C1 CSI, a
+    // BEL, a DEL and the characters that keep their short forms.
+    const fs::path one = dir() / "escapes1.csv", two = dir() / "escapes2.csv";
+    std::ofstream(one, std::ios::binary) << "\x1b]0;title\x07\x1b[2J,plain\n"
+                                         << "csi \xc2\x9b" "31m red,\"tab\there\nline\"\n"
+                                         << "del\x7f,back\\slash \xe6\x97\xa5\n";
+    std::ofstream(two, std::ios::binary) << "x,plain2\ny,z\nw,v\n";
+    struct Expected {
+        const char* cell;
+        const char* shown;  // as the text forms print it
+        const char* raw;    // as JSON and CSV carry it
+    };
+    const std::vector<Expected> cells = {
+        {"A1", R"(\x1b]0;title\x07\x1b[2J)", "\x1b]0;title\x07\x1b[2J"},
+        {"A2", R"(csi \u009b31m red)", "csi \xc2\x9b" "31m red"},
+        {"B2", R"(tab\there\nline)", "tab\there\nline"},
+        {"A3", R"(del\x7f)", "del\x7f"},
+        {"B3", "back\\\\slash \xe6\x97\xa5", "back\\slash \xe6\x97\xa5"},
+    };
+
+    const Result text = diff({"--sheets", "1:1", one.string(), two.string()});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_FALSE(obeyed(text.out)) << text.out;
+    for (const Expected& e : cells)
+        EXPECT_NE(text.out.find(std::string("] ") + e.cell + ": 値 \"" + e.shown + "\" → "), std::string::npos)
+            << e.cell << "\n" << text.out;
+
+    // A CSV's sheet is named after its file, which may hold a control character as well.
+    const fs::path bell = dir() / "bell\x07.csv";
+    fs::copy_file(two, bell, fs::copy_options::overwrite_existing);
+    const Result names = diff({one.string(), bell.string()});
+    EXPECT_FALSE(obeyed(names.out)) << names.out;
+    EXPECT_NE(names.out.find("シート「bell\\x07」はファイル2だけにあります\n"), std::string::npos) << names.out;
+    const Result paired = diff({"--sheets", "1:1", one.string(), bell.string()});
+    EXPECT_NE(paired.out.find("[escapes1 ↔ bell\\x07] A1: "), std::string::npos) << paired.out;
+
+    const Result conv = diff({"--textconv", one.string()});
+    EXPECT_EQ(conv.exitCode, 0) << conv.err;
+    EXPECT_FALSE(obeyed(conv.out)) << conv.out;
+    for (const Expected& e : cells)
+        EXPECT_NE(conv.out.find(std::string("\n") + e.cell + ": \"" + e.shown + "\" ("), std::string::npos)
+            << e.cell << "\n" << conv.out;
+
+    const Result dumped = run(std::string(SORONEA_DUMP_EXE) + " " + quoted(one.string()));
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.err;
+    EXPECT_FALSE(obeyed(dumped.out)) << dumped.out;
+    EXPECT_NE(dumped.out.find("\ttext\t" + std::string(cells[0].shown) + "\t"), std::string::npos) << dumped.out;
+
+    // JSON escapes every control character and still carries the text exactly; CSV is data
+    // for another program and carries it as it is.
+    const Result json = diff({"--format", "json", "--sheets", "1:1", one.string(), two.string()});
+    EXPECT_FALSE(obeyed(json.out)) << json.out;
+    const Result csv = diff({"--format", "csv", "--sheets", "1:1", one.string(), two.string()});
+    const std::string jsonPath = (dir() / "escapes.json").string(), csvPath = (dir() / "escapes.csv.out").string();
+    std::ofstream(jsonPath, std::ios::binary) << json.out;
+    std::ofstream(csvPath, std::ios::binary) << csv.out;
+    std::string expected;
+    for (const Expected& e : cells) expected += std::string(e.cell) + '\0' + e.raw + '\0';
+    EXPECT_EQ(runPython(R"PY(
+import csv, json, sys
+want = sys.stdin.buffer.read().decode("utf-8").split("\0")[:-1]
+want = dict(zip(want[0::2], want[1::2]))
+d = json.load(open(sys.argv[1], encoding="utf-8"))
+got = {x["cell1"]: x["1"]["value"] for x in d["pairs"][0]["differences"]}
+assert all(got[k] == v for k, v in want.items()), (got, want)
+rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8", newline="")))
+got = {r["cell1"]: r["value1"] for r in rows}
+assert all(got[k] == v for k, v in want.items()), (got, want)
+)PY",
+                        {jsonPath, csvPath}, expected),
+              0);
+}
+
+TEST(DiffCommand, JsonIsValidWhateverBytesAFileNameHolds) {
+    ASSERT_FALSE(dir().empty());
+    // Each byte that belongs to no well-formed UTF-8 sequence stands for itself as U+FFFD.
+    struct Case {
+        const char* name;
+        const char* written;  // as JSON text, escapes included
+    };
+    const std::vector<Case> cases = {
+        {"bad\xff\xfe.xlsx", R"(bad\ufffd\ufffd.xlsx)"},
+        {"cut\xe6\x97.xlsx", R"(cut\ufffd\ufffd.xlsx)"},                 // a sequence cut short
+        {"long\xc0\xaf.xlsx", R"(long\ufffd\ufffd.xlsx)"},               // an overlong slash
+        {"half\xed\xa0\x80.xlsx", R"(half\ufffd\ufffd\ufffd.xlsx)"},     // a surrogate
+        {"\xe6\x97\xa5\xe6\x9c\xac.xlsx", "\xe6\x97\xa5\xe6\x9c\xac.xlsx"},  // UTF-8 as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        const fs::path odd = dir() / c.name;
+        fs::copy_file(one(), odd, fs::copy_options::overwrite_existing);
+        const Result json = diff({"--format", "json", odd.string(), two()});
+        EXPECT_EQ(json.exitCode, 1) << json.err;
+        EXPECT_NE(json.out.find("\"files\": [\"" + (dir() / c.written).string() + "\", "), std::string::npos)
+            << json.out;
+        const std::string jsonPath = (dir() / "odd-name.json").string();
+        std::ofstream(jsonPath, std::ios::binary) << json.out;
+        // Strict UTF-8, strict JSON, and no lone surrogate left to trip another reader.
+        EXPECT_EQ(runPython(R"PY(
+import json, sys
+d = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
+name = d["files"][0]
+name.encode("utf-8")
+assert name.endswith("/" + json.loads('"' + sys.argv[2] + '"')), name
+assert d["pairs"][0]["sheet1"] == "Data" and d["differences"] > 0, d
+)PY",
+                            {jsonPath, c.written}),
+                  0);
+        fs::remove(odd);
+    }
 }
 
 TEST(DiffCommand, PaintedCopiesCarryTheFillsOnExactlyTheDifferingCells) {

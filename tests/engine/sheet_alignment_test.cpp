@@ -21,6 +21,7 @@ void PrintTo(const AlignmentStep& s, std::ostream* os) {
 namespace {
 
 using soronea::engine::alignSheets;
+using soronea::engine::EqualEnds;
 
 
 using soronea::engine::SheetAlignment;
@@ -29,12 +30,12 @@ using namespace soronea::test::planted;
 
 
 
-SheetAlignment align(const Table& t1, const Table& t2) {
+SheetAlignment align(const Table& t1, const Table& t2, EqualEnds ends = EqualEnds::Trimmed) {
     WorkbookBuilder b1("/a/one.xlsx"), b2("/b/two.xlsx");
     fill(b1, t1);
     fill(b2, t2);
     const auto w1 = b1.take(), w2 = b2.take();
-    auto result = alignSheets(*w1, *w1->sheets[0], *w2, *w2->sheets[0]);
+    auto result = alignSheets(*w1, *w1->sheets[0], *w2, *w2->sheets[0], {}, ends);
     EXPECT_TRUE(result);
     return result ? *result : SheetAlignment{};
 }
@@ -103,6 +104,93 @@ TEST(SheetAlignment, AWholeGridUsedRangeAlignsItsEmptyRowsCheaply) {
     EXPECT_EQ(inserted, 1u);
     EXPECT_EQ(deleted, 1u);
     EXPECT_EQ(a->rows.back(), (AlignmentStep{1048575, 1048575}));
+}
+
+// Cutting the equal rows at both ends before aligning the rest changes nothing the
+// alignment finds: on random pairs made of few values, where rows repeat, where a number and
+// its text or an empty text and no cell are one value to the keys but not to the cut, and
+// where rows are added and removed at the ends as well as inside.
+TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
+    const std::vector<Item> values = {1.0, std::string("1"), 0.3, 0.1 + 0.2, std::string("x"), std::string(""),
+                                      Item{}, true, std::string("y"), 2.0};
+    // A value and one that differs from it in the cell but not in its text form.
+    auto twin = [](const Item& v) -> Item {
+        if (v == Item{1.0}) return std::string("1");
+        if (v == Item{std::string("1")}) return 1.0;
+        if (v == Item{0.3}) return 0.1 + 0.2;
+        if (v == Item{std::string("")}) return Item{};
+        if (v == Item{}) return std::string("");
+        return v;
+    };
+    std::size_t cut = 0;
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::size_t width = 1 + rng() % 3;
+        auto row = [&] {
+            std::vector<Item> r;
+            for (std::size_t c = 0; c < width; ++c) r.push_back(values[rng() % (seed % 2 ? 4 : values.size())]);
+            return r;
+        };
+        Table one;
+        for (std::size_t r = 0, n = rng() % 25; r < n; ++r) one.push_back(row());
+        Table two = one;
+        for (unsigned edits = rng() % 5; edits-- > 0;) {
+            const std::size_t at = two.empty() ? 0 : rng() % (two.size() + 1);
+            switch (rng() % 7) {
+            case 0: two.insert(two.begin(), row()); break;
+            case 1: two.push_back(row()); break;
+            case 2:
+                if (at < two.size()) two.erase(two.begin() + std::ptrdiff_t(at));
+                break;
+            case 3: two.insert(two.begin() + std::ptrdiff_t(at), row()); break;
+            case 4:
+                if (at < two.size()) two[at][rng() % width] = twin(two[at][rng() % width]);
+                break;
+            case 5:
+                if (at < two.size()) two[at] = row();
+                break;
+            default:
+                if (!two.empty()) two.insert(two.begin() + std::ptrdiff_t(at), two[rng() % two.size()]);
+            }
+        }
+        if (seed % 7 == 0)
+            for (auto& r : two) r.push_back(values[rng() % values.size()]);  // a column more
+        const SheetAlignment trimmed = align(one, two), whole = align(one, two, EqualEnds::Aligned);
+        EXPECT_EQ(trimmed.rows, whole.rows);
+        EXPECT_EQ(trimmed.cols, whole.cols);
+        cut += trimmed.alikeTop + trimmed.alikeBottom > 0;
+    }
+    // Most pairs had ends to cut.
+    EXPECT_GT(cut, 750u);
+}
+
+TEST(SheetAlignment, EqualEndsAreCutOnlyWhereThatKeepsTheAlignment) {
+    const Item one = 1.0, text1 = std::string("1");
+    struct Case {
+        const char* name;
+        Table one, two;
+        std::vector<AlignmentStep> rows;
+        std::size_t alikeTop, alikeBottom;
+    };
+    const std::vector<Case> cases = {
+        {"identical", {{"a"}, {"b"}, {"c"}}, {{"a"}, {"b"}, {"c"}}, {{0, 0}, {1, 1}, {2, 2}}, 3, 0},
+        {"one row edited", {{"a"}, {"b"}, {"c"}, {"d"}}, {{"a"}, {"B"}, {"c"}, {"d"}},
+         {{0, 0}, {1, X}, {X, 1}, {2, 2}, {3, 3}}, 1, 2},
+        {"rows added at the end", {{"a"}, {"b"}}, {{"a"}, {"b"}, {"c"}}, {{0, 0}, {1, 1}, {X, 2}}, 2, 0},
+        // The second row is one value to the keys but not to the cut; aligning every row pairs
+        // on from the top through the rows the bottom run would take, so nothing is cut there.
+        {"a number and its text where the runs meet", {{"p"}, {text1}, {"s"}, {"t"}},
+         {{"p"}, {one}, {"s"}, {"t"}, {"s"}, {"t"}}, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {X, 4}, {X, 5}}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SheetAlignment a = align(c.one, c.two);
+        EXPECT_EQ(a.rows, c.rows);
+        EXPECT_EQ(a.rows, align(c.one, c.two, EqualEnds::Aligned).rows);
+        EXPECT_EQ(a.alikeTop, c.alikeTop);
+        EXPECT_EQ(a.alikeBottom, c.alikeBottom);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,54 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+
 #include "engine/text_form.h"
 
 using namespace soronea::engine;
+
+namespace {
+
+// The form as it was first made, through printf's "%.14e": the oracle a faster formatter
+// must match byte for byte.
+std::string printfNumberText(double number) {
+    if (std::isnan(number) || std::isinf(number)) return "Error 2036";
+    if (number == 0) return "0";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", number);
+    const std::string s(buf);
+    const auto e = s.find('e');
+    const int exponent = std::atoi(s.c_str() + e + 1);
+    std::string mantissa = s.substr(0, e);
+    const bool negative = mantissa[0] == '-';
+    if (negative) mantissa.erase(0, 1);
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent < -4 || exponent >= 15) {
+        out += digits.substr(0, 1);
+        if (digits.size() > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return out + ex;
+    }
+    if (exponent < 0) return out + "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+    if (int(digits.size()) <= exponent + 1) return out + digits + std::string(std::size_t(exponent + 1) - digits.size(), '0');
+    return out + digits.substr(0, std::size_t(exponent + 1)) + "." + digits.substr(std::size_t(exponent + 1));
+}
+
+}  // namespace
 
 TEST(TextForm, Numbers) {
     struct Case { double v; const char* text; } cases[] = {
@@ -12,6 +58,56 @@ TEST(TextForm, Numbers) {
         {100, "100"}, {11.5, "11.5"}, {1234567.891, "1234567.891"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberText(c.v), c.text) << c.v;
+}
+
+TEST(TextForm, NumbersHardToRoundAreWrittenAsPrintfWritesThem) {
+    constexpr double kMin = std::numeric_limits<double>::min();
+    struct Case { double v; const char* text; } cases[] = {
+        {0.1 + 0.2, "0.3"},
+        {1e15, "1E+15"},
+        {999999999999999.0, "999999999999999"},
+        {1e-5, "1E-05"},
+        {123456789012345678.0, "1.23456789012346E+17"},
+        {9.99999999999999949, "10"},              // rounds up across a power of ten
+        {99999999999999.99, "100000000000000"},
+        {999999999999999.9, "1E+15"},             // and into the exponent form
+        {0.000099999999999999995, "0.0001"},      // and out of it
+        {-0.0, "0"},
+        {kMin, "2.2250738585072E-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+        {-std::numeric_limits<double>::denorm_min(), "-4.94065645841247E-324"},
+        {kMin / 3, "7.41691286169067E-309"},
+        {std::numeric_limits<double>::max(), "1.79769313486232E+308"},
+        {1e100, "1E+100"},
+        {1e-100, "1E-100"},
+        {1234567890123455.0, "1.23456789012346E+15"},  // an exact tie, to even
+        {1234567890123445.0, "1.23456789012344E+15"},
+        {0.5, "0.5"},
+        {2.5e-5, "2.5E-05"},
+        {-123.456, "-123.456"},
+        {std::numeric_limits<double>::quiet_NaN(), "Error 2036"},
+        {-std::numeric_limits<double>::infinity(), "Error 2036"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numberText(c.v), c.text) << c.v;
+        EXPECT_EQ(numberText(c.v), printfNumberText(c.v)) << c.v;
+    }
+
+    // Random bit patterns cover every exponent; 16- and 17-digit integers and short
+    // decimals come near the ties at the fifteenth digit.
+    std::mt19937_64 random(20270101);
+    for (int i = 0; i < 200000; ++i) {
+        const double bits = std::bit_cast<double>(random());
+        const double integer = double(random() % 100000000000000000ull);
+        const double decimal = double(random() % 10000000) / std::pow(10.0, double(random() % 20));
+        for (const double v : {bits, integer, decimal, -decimal, integer * 1e-20}) {
+            const std::string fast = numberText(v), slow = printfNumberText(v);
+            if (fast != slow) {
+                ADD_FAILURE() << "bits " << std::bit_cast<std::uint64_t>(v) << ": " << fast << " against " << slow;
+                return;
+            }
+        }
+    }
 }
 
 TEST(TextForm, DatesAndTimes) {

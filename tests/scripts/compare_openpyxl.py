@@ -71,7 +71,10 @@ def value_text(v, epoch1904=False):
 
 
 def escape(text):
-    return text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+    # As soronea-dump writes a field: the short forms, then every other control character.
+    text = text.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+    return "".join("\\x%02x" % ord(c) if ord(c) < 0x20 or ord(c) == 0x7F else
+                   "\\u%04x" % ord(c) if 0x80 <= ord(c) < 0xA0 else c for c in text)
 
 
 def argb_number(argb):

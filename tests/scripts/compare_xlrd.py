@@ -44,7 +44,11 @@ def date_text(serial):
 def unescape(s):
     out, i = [], 0
     while i < len(s):
-        if s[i] == '\\' and i + 1 < len(s):
+        if s[i] == '\\' and i + 1 < len(s) and s[i + 1] in 'xu':
+            digits = 2 if s[i + 1] == 'x' else 4
+            out.append(chr(int(s[i + 2:i + 2 + digits], 16)))
+            i += 2 + digits
+        elif s[i] == '\\' and i + 1 < len(s):
             out.append({'t': '\t', 'n': '\n', 'r': '\r', '\\': '\\'}.get(s[i + 1], s[i + 1]))
             i += 2
         else:

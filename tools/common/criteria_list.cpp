@@ -3,24 +3,31 @@
 namespace soronea::tools {
 
 bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
-    s.gCompareText = s.gCompareSize = s.gCompareBold = s.gCompareFont = false;
-    while (!list.empty()) {
+    engine::ComparisonSettings parsed = s;
+    parsed.gCompareText = parsed.gCompareSize = parsed.gCompareBold = parsed.gCompareFont = false;
+    while (true) {
         const auto comma = list.find(',');
         const std::string_view word = list.substr(0, comma);
         if (word == "value" || word == "text")
-            s.gCompareText = true;
+            parsed.gCompareText = true;
         else if (word == "size")
-            s.gCompareSize = true;
+            parsed.gCompareSize = true;
         else if (word == "bold")
-            s.gCompareBold = true;
+            parsed.gCompareBold = true;
         else if (word == "font")
-            s.gCompareFont = true;
-        else if (!word.empty())
+            parsed.gCompareFont = true;
+        else
             return false;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }
+    s = parsed;
     return true;
+}
+
+std::string criteriaErrorText(std::string_view list) {
+    return "比較する項目が正しくありません：「" + std::string(list) +
+           "」。項目は value（text とも書けます）、size、bold、font から一つ以上をコンマで区切って指定します。";
 }
 
 }  // namespace soronea::tools

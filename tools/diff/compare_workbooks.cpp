@@ -95,6 +95,35 @@ void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, co
     }
 }
 
+// A run whose answer is whether anything differs: it stops at the first difference found,
+// at the comparison's next progress point, as a run asked to stop does.
+class StopAtFirstDifference : public engine::RunProgress, public engine::PaintListener {
+public:
+    explicit StopAtFirstDifference(engine::RunProgress& progress) : progress_(progress) {}
+
+    // Something differs already (a sheet only one side has): the files are still read, to
+    // tell one that cannot be, and the run stops as its comparing begins.
+    void differenceFound() { foundBefore_ = true; }
+    bool found() const { return found_ || foundBefore_; }
+
+    void setStatusText(const std::string& text) override { progress_.setStatusText(text); }
+    void setProgressWidth(int twips) override { progress_.setProgressWidth(twips); }
+    void processPendingEvents() override { progress_.processPendingEvents(); }
+    bool stopRequested() const override { return found_ || progress_.stopRequested(); }
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, Side side, bool wrongBefore) override {
+        return progress_.passwordFor(path, side, wrongBefore);
+    }
+
+    void comparing(std::size_t) override { found_ = found_ || foundBefore_; }
+    void painted(int, int, const excel::PaintRect&) override { found_ = true; }
+    void lineOnlyIn(int, bool, std::uint32_t) override { found_ = true; }
+
+private:
+    engine::RunProgress& progress_;
+    bool foundBefore_ = false;
+    bool found_ = false;
+};
+
 }  // namespace
 
 int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
@@ -112,6 +141,18 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
+        const bool oneSided = !pairing.onlyIn1.empty() || !pairing.onlyIn2.empty();
+        if (o.quiet && !o.paintDir) {
+            // Nothing is printed and nothing saved: the first difference is the answer.
+            StopAtFirstDifference first(progress);
+            if (oneSided) first.differenceFound();
+            if (request.pairs.empty()) return oneSided ? kDifferent : kSame;
+            const engine::RunResult result = engine::RunComparison(request, o.settings, first, {.painted = &first});
+            progress.finish();
+            if (result.end == engine::RunEnd::Shown) return first.found() ? kDifferent : kSame;
+            if (result.end == engine::RunEnd::Stopped && first.found()) return kDifferent;
+            throw Failure{result.failure};
+        }
         engine::MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
         engine::RunResult result;
         if (!request.pairs.empty()) {
@@ -134,7 +175,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
             if (!result.gSameFile) books.push_back(wb2);
             paintCopies(*o.paintDir, o.files, books);
         }
-        const bool differ = differences > 0 || !pairing.onlyIn1.empty() || !pairing.onlyIn2.empty();
+        const bool differ = differences > 0 || oneSided;
         return differ ? kDifferent : kSame;
     } catch (const Failure& f) {
         if (errors) std::fprintf(errors, "%s\n", f.text.c_str());

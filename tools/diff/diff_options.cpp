@@ -102,7 +102,7 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             const auto v = value(i, "--criteria", arg);
             if (!v) return std::nullopt;
             if (!parseCriteria(*v, o.settings)) {
-                error = "比較する項目が正しくありません: " + *v;
+                error = criteriaErrorText(*v);
                 return std::nullopt;
             }
         } else if (is(arg, "--color")) {

@@ -2,33 +2,15 @@
 
 #include "engine/difference_texts.h"
 #include "engine/status_texts.h"
+#include "engine/terminal_text.h"
 #include "excel/cell_reference.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tools/diff/compare_workbooks.h"
 
 namespace soronea::tools {
-namespace {
 
-// Line breaks and tabs inside a text stay on the cell's line.
-std::string escaped(const std::string& s) {
-    std::string out;
-    for (const char c : s) {
-        if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
-}  // namespace
+using engine::terminalText;
 
 int printTextconv(const std::string& path, std::FILE* out, std::FILE* errors) {
     std::unique_ptr<excel::WorkbookData> book;
@@ -40,12 +22,12 @@ int printTextconv(const std::string& path, std::FILE* out, std::FILE* errors) {
     }
     std::string text;
     for (const auto& sheet : book->sheets) {
-        text += "== " + escaped(sheet->name) + " ==\n";
+        text += "== " + terminalText(sheet->name) + " ==\n";
         for (const excel::Cell& c : sheet->cells()) {
             const engine::CellTexts t = engine::cellTexts(*book, *sheet, c.row(), c.col());
             if (t.value.empty() && c.kind() == excel::ValueKind::Empty && c.format() == 0) continue;
-            text += excel::cellReference(c.row(), c.col()) + ": \"" + escaped(t.value) + "\" (" +
-                    escaped(t.font.value_or("（混在）")) + " " + t.size.value_or("（混在）") +
+            text += excel::cellReference(c.row(), c.col()) + ": \"" + terminalText(t.value) + "\" (" +
+                    terminalText(t.font.value_or("（混在）")) + " " + t.size.value_or("（混在）") +
                     (t.bold == std::optional<std::string>("True") ? " 太字" : "") + ")\n";
             if (text.size() > (1u << 16)) {
                 std::fwrite(text.data(), 1, text.size(), out);
@@ -61,7 +43,7 @@ int runGitDiff(const std::vector<std::string>& args, std::FILE* out) {
     const std::string& path = args[0];
     const std::string& oldFile = args[1];
     const std::string& newFile = args[4];
-    std::fprintf(out, "soronea-diff %s\n", path.c_str());
+    std::fprintf(out, "soronea-diff %s\n", terminalText(path).c_str());
     if (oldFile == "/dev/null" || newFile == "/dev/null") {
         std::fprintf(out, "%s\n", oldFile == "/dev/null" ? "ファイルが追加されました" : "ファイルが削除されました");
         std::fflush(out);

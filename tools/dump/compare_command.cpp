@@ -79,9 +79,9 @@ int runCompareCommand(int argc, char** argv) {
             passwordFile = argv[++i];
         } else if (arg == "--criteria") {
             if (i + 1 >= argc) return usage("--criteria needs a list");
-            if (!tools::parseCriteria(argv[++i], settings)) return usage("unknown criterion in " + std::string(argv[i]));
+            if (!tools::parseCriteria(argv[++i], settings)) return usage(tools::criteriaErrorText(argv[i]));
         } else if (arg.starts_with("--criteria=")) {
-            if (!tools::parseCriteria(arg.substr(11), settings)) return usage("unknown criterion in " + std::string(arg));
+            if (!tools::parseCriteria(arg.substr(11), settings)) return usage(tools::criteriaErrorText(arg.substr(11)));
         } else if (arg.starts_with("--") && arg.size() > 2) {
             return usage("unknown option " + std::string(arg));
         } else {

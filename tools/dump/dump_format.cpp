@@ -1,5 +1,6 @@
 #include "tools/dump/dump_format.h"
 
+#include "engine/terminal_text.h"
 #include "engine/text_form.h"
 
 namespace soronea::dump {
@@ -27,23 +28,11 @@ private:
 };
 
 void appendAttr(std::string& out, const engine::AttrText& text) {
-    if (text) appendEscaped(out, *text);
+    if (text) engine::appendTerminalText(out, *text);
     else out += kMixed;
 }
 
 }  // namespace
-
-void appendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-}
 
 std::string_view kindName(excel::ValueKind kind) {
     switch (kind) {
@@ -60,7 +49,7 @@ std::string_view kindName(excel::ValueKind kind) {
 void writeSheetNames(const std::vector<std::string>& names, std::FILE* out) {
     Writer w(out);
     for (const auto& name : names) {
-        appendEscaped(w.buf(), name);
+        engine::appendTerminalText(w.buf(), name);
         w.endLine();
     }
 }
@@ -75,7 +64,7 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
         b += "sheet\t";
         b += index;
         b += '\t';
-        appendEscaped(b, sheet.name);
+        engine::appendTerminalText(b, sheet.name);
         if (e.empty) {
             b += "\t1\t1\t0\t0";
         } else {
@@ -92,7 +81,7 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
             b += '\t' + std::to_string(cell.row()) + '\t' + std::to_string(cell.col()) + '\t';
             b += kindName(v.kind);
             b += '\t';
-            appendEscaped(b, engine::textForm(v));
+            engine::appendTerminalText(b, engine::textForm(v));
             b += '\t';
             appendAttr(b, engine::nameText(font.name));
             b += '\t';

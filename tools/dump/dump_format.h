@@ -13,10 +13,6 @@ namespace soronea::dump {
 // A font attribute that varies between the runs of a cell's text.
 inline constexpr std::string_view kMixed = "(mixed)";
 
-// Tabs, line breaks and backslashes inside a field written as \t, \n, \r and \\, so
-// that one record stays one line.
-void appendEscaped(std::string& out, std::string_view text);
-
 // One name a line.
 void writeSheetNames(const std::vector<std::string>& names, std::FILE* out);
 
