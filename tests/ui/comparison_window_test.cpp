@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
+#include "ui/cascade_placement.h"
 #include "ui/compare/comparison_window.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
@@ -66,6 +69,16 @@ private slots:
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
     void theListIsSavedAsAnXlsxReport();
+    void theWindowFitsTheScreensAndEachOpensAtItsOwnPlace();
+    void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
+};
+
+// The window on a screen too small for its design: ctest runs this class at a scale
+// factor of 2 on the offscreen platform's 800 × 800 screen (400 × 400 to the window).
+class ComparisonWindowScaledTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPartOfTheWindowIsOnTheScreen();
 };
 
 namespace {
@@ -96,7 +109,7 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     ui::ComparisonWindow w(run.results, {});
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.windowTitle(), QString("比較結果"));
+    QCOMPARE(w.windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
     QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Sheet1"));
     QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Sheet1"));
     QCOMPARE(text(w.grid(1), 1, 1), QString("202"));
@@ -293,5 +306,64 @@ void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
              0);
 }
 
+void ComparisonWindowTest::theWindowFitsTheScreensAndEachOpensAtItsOwnPlace() {
+    const QSize frame(8, 32), design(1100, 760), least(320, 240);
+    // 1600 × 1000 and 1366 × 768, and both at a scale factor of 2, less a 32-px panel
+    const struct Screen {
+        QRect area;
+        bool roomForTheDesign;
+    } screens[] = {
+        {{0, 32, 1600, 968}, true},
+        {{0, 32, 1366, 736}, false},
+        {{0, 16, 800, 484}, false},
+        {{0, 16, 683, 368}, false},
+    };
+    for (const Screen& screen : screens) {
+        QList<QPoint> places;
+        for (int opened = 0; opened < 6; ++opened) {
+            const ui::CascadePlacement p = ui::cascadePlacement(screen.area, frame, design, least, opened);
+            const QRect whole(p.position, p.size + frame);
+            QVERIFY2(screen.area.contains(whole), qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                                                                  .arg(whole.width()).arg(whole.height())
+                                                                  .arg(whole.x()).arg(whole.y())
+                                                                  .arg(screen.area.width()).arg(screen.area.height())));
+            if (screen.roomForTheDesign) QCOMPARE(p.size, design);
+            places << p.position;
+        }
+        // the second window never lies on the first
+        QVERIFY(places[1] != places[0]);
+    }
+}
+
+void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {
+    Run one = twoPairs(), two = twoPairs();
+    ui::ViewerManager viewers;
+    ui::ComparisonWindow* first = viewers.showComparison(one.results);
+    ui::ComparisonWindow* second = viewers.showComparison(two.results);
+    QTRY_VERIFY(first->isVisible() && second->isVisible());
+    QCOMPARE(second->windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
+    QVERIFY(first->pos() != second->pos());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (ui::ComparisonWindow* w : {first, second}) QVERIFY(area.contains(w->frameGeometry()));
+}
+
+void ComparisonWindowScaledTest::everyPartOfTheWindowIsOnTheScreen() {
+    Run run = twoPairs();
+    ui::ViewerManager viewers;
+    ui::ComparisonWindow* w = viewers.showComparison(run.results);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height()).arg(area.width()).arg(area.height())));
+    // the second grid, the filter, the list and the status bar are all inside the window
+    for (QWidget* part : std::initializer_list<QWidget*>{w->grid(2), w->filterBox(), w->list(), w->statusBar()}) {
+        const QRect at(part->mapTo(w, QPoint(0, 0)), part->size());
+        QVERIFY2(w->rect().contains(at) && !part->visibleRegion().isEmpty(), qPrintable(part->objectName()));
+    }
+}
+
 SORONEA_UI_TEST(ComparisonWindowTest);
+SORONEA_UI_TEST_WITH_ENVIRONMENT(ComparisonWindowScaledTest, "QT_SCALE_FACTOR=2");
 #include "comparison_window_test.moc"

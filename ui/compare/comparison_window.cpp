@@ -96,7 +96,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
       }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ComparisonWindow"));
-    setWindowTitle(QStringLiteral("比較結果"));
+    // Several runs' windows may be open at once: the title says which pair each one shows.
+    setWindowTitle(QStringLiteral("比較結果 – %1 ↔ %2").arg(fileName(*results_.book1), fileName(*results_.book2)));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "ui/cascade_placement.h"
 #include "ui/compare/comparison_window.h"
 #include "ui/viewer/workbook_window.h"
 #include "ui/window_frame.h"
@@ -46,32 +47,13 @@ WorkbookWindow* ViewerManager::open(excel::Workbook& workbook) {
     return window;
 }
 
-namespace {
-
-constexpr int kInset = 40;  // from the screen's corner to the first window
-constexpr int kStep = 32;   // from one window to the next, down and right
-constexpr int kMostSteps = 10;
-constexpr int kLeastPlaces = 4;  // a small screen makes the windows smaller to keep these
-
-}  // namespace
-
-void ViewerManager::place(WorkbookWindow* window) {
+void ViewerManager::place(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize frame = frameAllowance();
-    // Room for the window at the first places, so that the windows of a run, and of the
-    // run before, never lie exactly on each other.
-    const int steps = kStep * (kLeastPlaces - 1);
-    const QSize room = area.size() - frame - QSize(kInset + steps, kInset + steps);
-    window->resize(window->size().boundedTo(room.expandedTo(window->minimumSizeHint())));
-    const QSize spare = area.size() - frame - window->size() - QSize(kInset, kInset);
-    // Each new window a step down and right of the one before, so none hides another;
-    // where the next step would reach past the screen the steps begin again at its corner.
-    const int fit = std::clamp(std::min(spare.width(), spare.height()) / kStep + 1, 1, kMostSteps);
-    const int offset = kInset + kStep * (opened_++ % fit);
-    window->move(area.left() + std::max(0, std::min(offset, area.width() - frame.width() - window->width())),
-                 area.top() + std::max(0, std::min(offset, area.height() - frame.height() - window->height())));
+    const CascadePlacement at = cascadePlacement(screen->availableGeometry(), frameAllowance(), window->size(),
+                                                 window->minimumSizeHint(), opened_++);
+    window->resize(at.size);
+    window->move(at.position);
 }
 
 void ViewerManager::workbookActivated(excel::Workbook& workbook) {
@@ -114,6 +96,8 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     }
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
+    // its own place among the run's windows, not on top of the last one
+    place(window);
     // After the workbooks' windows, which are shown from the event loop too, so that it is in front.
     QTimer::singleShot(0, window, [window] {
         window->show();

@@ -52,7 +52,7 @@ private:
     };
     WorkbookWindow* open(excel::Workbook& workbook);
     // Sizes and moves a new window into the screen, a step from the one before.
-    void place(WorkbookWindow* window);
+    void place(QWidget* window);
     void showPending();
     void userClosed(WorkbookWindow* window);
     void forget(WorkbookWindow* window);
