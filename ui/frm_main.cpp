@@ -296,6 +296,7 @@ std::optional<excel::crypto::Secret> FrmMain::passwordFor(const std::string& pat
     auto given = PasswordDialog::ask(name, wrongBefore, this);
     if (!given) {
         passwords_.erase(path);
+        passwordRefused_ = true;
         // the status line says the file is protected, as when no password was asked for
         throw excel::OpenError(excel::OpenFailure::Encrypted, path, "no password given");
     }
@@ -400,9 +401,13 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // --- sheet lists ---
 
 bool FrmMain::LoadSheetList(Side side) {
+    passwordRefused_ = false;
     const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString(), this);
     if (!loaded.failure.empty()) {
         setStatusText(loaded.failure);
+        // The user turned this file down: a list of the file before would be taken for its
+        // sheets, and a run would stop on it.
+        if (passwordRefused_) list(side)->clear();
         return false;
     }
     QStringList rows;
@@ -417,8 +422,16 @@ bool FrmMain::LoadSheetList(Side side) {
 }
 
 void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {
-    if (engine::FileExists(path.toStdString())) {
-        LoadSheetList(side);
+    // One message for each cause, whichever test finds it: nothing at the path (a pattern
+    // opens no file, whatever it matches), or something there that is no file.
+    const std::string typed = path.toStdString();
+    if (engine::FileExists(typed)) {
+        if (LoadSheetList(side) || lblmsg_->text().toStdString() != engine::openFailedText(side, excel::OpenFailure::NotFound))
+            return;
+    } else if (std::error_code ec; !typed.empty() && std::filesystem::exists(engine::ResolvePath(typed), ec) &&
+                                   !std::filesystem::is_regular_file(engine::ResolvePath(typed), ec)) {
+        setStatusText(engine::openFailedText(side, excel::OpenFailure::NotAFile));
+        list(side)->clear();
         return;
     }
     setStatusText(engine::missingFileText(side));

@@ -74,7 +74,8 @@ public:
 
     // Fills the side's list with the sheet names of the workbook its path box names
     // and puts the status line back to "待機中". A failed open leaves the list as it
-    // was and says why on the status line. True when the list was filled.
+    // was (emptied where the password dialog was cancelled) and says why on the status
+    // line. True when the list was filled.
     bool LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
@@ -132,6 +133,7 @@ private:
     int progressTwips_ = 0;
     bool running_ = false;
     bool stopRequested_ = false;
+    bool passwordRefused_ = false;  // the password dialog was cancelled during the last list load
 
     QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -318,17 +320,23 @@ private slots:
         box(Side::One)->setFocus(Qt::TabFocusReason);
         box(Side::One)->setText(qs(dir / "*.csv"));
         leaveBox();
-        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
-        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"old1", "old2"}));
-    }
-
-    void a_folder_is_a_missing_file() {
-        markList(Side::One);
-        box(Side::One)->setFocus(Qt::TabFocusReason);
-        box(Side::One)->setText(qs(dir));
-        leaveBox();
+        // no file is at that path: said as for any missing file
         QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
         QCOMPARE(list(Side::One)->count(), 0);
+    }
+
+    // Whatever is there and not a file says so, as a run and the README say it.
+    void a_folder_or_fifo_is_no_file() {
+        fs::create_directory(dir / "sub.xlsx");
+        QVERIFY(::mkfifo((dir / "pipe.csv").c_str(), 0600) == 0);
+        for (const fs::path& p : {dir, dir / "sub.xlsx", dir / "pipe.csv"}) {
+            markList(Side::One);
+            box(Side::One)->setFocus(Qt::TabFocusReason);
+            box(Side::One)->setText(qs(p));
+            leaveBox();
+            QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルではありません"));
+            QCOMPARE(list(Side::One)->count(), 0);
+        }
     }
 
     void a_failed_open_keeps_the_rows() {
@@ -347,20 +355,28 @@ private slots:
         // a protected file asks for its password: the user cancels
         QTimer cancel;
         cancel.setInterval(5);
-        connect(&cancel, &QTimer::timeout, this, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "frmpassword")
+        int cancelled = 0;
+        connect(&cancel, &QTimer::timeout, this, [&cancelled] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "frmpassword") {
                 d->reject();
+                ++cancelled;
+            }
         });
         cancel.start();
         for (const auto& f : files) {
             markList(Side::Two);
             setStatus("marker");
             box(Side::Two)->setText(qs(f));
+            const int cancelledBefore = cancelled;
             window->LoadSheetList(Side::Two);
             // Whatever a hostile file holds, a load either lists it or says why not.
             if (status() == QStringLiteral("待機中")) continue;
             QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません：")), qPrintable(qs(f) + status()));
-            QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
+            // a password turned down empties the list; any other failure keeps it
+            if (cancelled > cancelledBefore)
+                QCOMPARE(list(Side::Two)->count(), 0);
+            else
+                QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
         }
     }
 
