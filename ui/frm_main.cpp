@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -466,7 +467,18 @@ void FrmMain::openPaths(const QStringList& paths) {
         CheckAndLoadSheetList(path, side);
         if (firstFailure.isEmpty() && lblmsg_->text() != idle) firstFailure = lblmsg_->text();
     }
-    if (!firstFailure.isEmpty()) lblmsg_->setText(firstFailure);
+    // A file manager hands over every file selected: the first two are compared, and the
+    // user is told which were not taken.
+    QStringList leftOut;
+    for (qsizetype k = 2; k < paths.size(); ++k)
+        leftOut << QStringLiteral("「%1」").arg(QFileInfo(paths[k]).fileName());
+    const QString rest = leftOut.isEmpty() ? QString()
+                                           : QStringLiteral("ファイルは二つまでです。%1は開いていません。")
+                                                 .arg(leftOut.join(QStringLiteral("、")));
+    if (!firstFailure.isEmpty())
+        lblmsg_->setText(rest.isEmpty() ? firstFailure : firstFailure + QStringLiteral("　") + rest);
+    else if (!rest.isEmpty())
+        lblmsg_->setText(rest);
 }
 
 void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }

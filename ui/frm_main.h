@@ -80,9 +80,10 @@ public:
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);
-    // Puts the paths (at most two, side 1 first) in the path boxes and loads each side's
+    // Puts the first two paths (side 1 first) in the path boxes and loads each side's
     // list as a file chosen with its browse button is loaded; a missing file says so as
-    // a typed one does. The settings keep their defaults.
+    // a typed one does, and the status line names any paths past the second, which are
+    // left out. The settings keep their defaults.
     void openPaths(const QStringList& paths);
     // The path chosen in the open-file dialog, or empty.
     QString ChooseFile(const QString& initialDir);
