@@ -25,6 +25,7 @@
 #include "engine/sheet_list.h"
 #include "engine/status_texts.h"
 #include "excel/open_error.h"
+#include "ui/enter_presses_button.h"
 #include "ui/file_chooser.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
@@ -180,6 +181,7 @@ void FrmMain::buildControls() {
     setTabOrder(lst1_, cmdchooseall_);
     cmdhikaku_->setFocus();
 
+    for (QPushButton* b : {cmdhikaku_, cmdchooseall_, cmddialog1_, cmddialog2_}) letEnterPress(b);
     connect(cmdhikaku_, &QPushButton::clicked, this, &FrmMain::compare);
     connect(cmdchooseall_, &QPushButton::clicked, this, &FrmMain::chooseAll);
     connect(cmddialog1_, &QPushButton::clicked, this, [this] { browse(Side::One); });

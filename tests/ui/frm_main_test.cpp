@@ -330,6 +330,12 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_Return);
         QVERIFY(window->isVisible());
         QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("待機中"));
+        // Enter on the focused compare button presses it, as on the design's desktop
+        auto* compare = child<QPushButton>(*window, "cmdhikaku");
+        compare->setFocus();
+        QTRY_VERIFY(compare->hasFocus());
+        QTest::keyClick(compare, Qt::Key_Return);
+        QTRY_COMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("比較ファイルを指定してください。"));
     }
 
     void about_box() {

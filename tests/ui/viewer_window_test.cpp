@@ -332,6 +332,19 @@ void ViewerWindowTest::keysChangeSheetsAndCopyCells() {
     QCOMPARE(w->currentSheet(), 2);
     QTest::keyClick(w->view(2), Qt::Key_PageUp, Qt::ControlModifier);
     QTRY_COMPARE(w->currentSheet(), 1);
+    // Ctrl+End: the last used cell (C4 of 三, B2 and a mark at A9 on 一), not the grid's end;
+    // on an empty sheet, A1
+    const struct {
+        int sheet;
+        ui::CellPosition last;
+    } ends[] = {{2, {2, 4, 3}}, {0, {0, 9, 2}}, {1, {1, 1, 1}}};
+    for (const auto& e : ends) {
+        w->showSheet(e.sheet);
+        w->view(e.sheet)->setFocus();
+        QTest::keyClick(w->view(e.sheet), Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(w->currentCell().value_or(ui::CellPosition{-1, 0, 0}), e.last);
+    }
+    QCOMPARE(w->saveAsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
 
 void ViewerWindowTest::menusHaveTheirCaptions() {

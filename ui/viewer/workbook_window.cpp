@@ -116,7 +116,8 @@ WorkbookWindow::~WorkbookWindow() = default;
 void WorkbookWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     saveAs_ = file->addAction(QStringLiteral("名前を付けて保存(&A)..."), this, &WorkbookWindow::saveAs);
-    saveAs_->setShortcut(QKeySequence::SaveAs);
+    // Named outright: the platform's SaveAs key is empty on some desktops.
+    saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     openExternally_ = file->addAction(QStringLiteral("表計算ソフトで開く(&O)"), this, &WorkbookWindow::openExternally);
     file->addSeparator();
     close_ = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
@@ -141,10 +142,21 @@ void WorkbookWindow::buildMenus() {
     connect(previousSheet, &QAction::triggered, this, [this] {
         if (tabs_->currentIndex() > 0) tabs_->setCurrentIndex(tabs_->currentIndex() - 1);
     });
+    // Ctrl+End goes to the last used cell, as a spreadsheet's does, not to the end of the
+    // rows and columns the grid adds beyond it.
+    auto* lastCell = new QAction(this);
+    lastCell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    connect(lastCell, &QAction::triggered, this, [this] {
+        if (detached_ || currentSheet() < 0) return;
+        const excel::Sheet& sheet = *workbook_->data().sheets[static_cast<std::size_t>(currentSheet())];
+        const excel::Extent& used = sheet.extent();
+        showCell({currentSheet(), std::max(used.empty ? 1u : used.lastRow, sheet.marks().lastRow()),
+                  std::max(used.empty ? 1u : used.lastCol, sheet.marks().lastCol())});
+    });
     auto* copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this, &WorkbookWindow::copySelection);
-    addActions({nextSheet, previousSheet, copy});
+    addActions({nextSheet, previousSheet, lastCell, copy});
 }
 
 QString WorkbookWindow::selectionText() const {
