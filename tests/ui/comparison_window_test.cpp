@@ -242,10 +242,21 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));
     QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ブック2 – a.xlsx – /data/two"));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
+    // closed, it can be found again from either workbook's window
+    for (ui::WorkbookWindow* viewer : {viewers.windowOf(wb1), viewers.windowOf(wb2)}) {
+        QVERIFY(viewer->showComparisonAction()->isEnabled());
+        QCOMPARE(viewer->showComparisonAction()->text(), QString("比較結果を表示(&R)"));
+        c->close();
+        QTRY_VERIFY(!c->isVisible());
+        QCOMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        viewer->showComparisonAction()->trigger();
+        QTRY_VERIFY(c->isVisible());
+    }
     // a workbook closed takes the window that reads it away first
     QPointer<ui::ComparisonWindow> watched = c;
     viewers.windowOf(wb2)->close();
     QTRY_VERIFY(watched.isNull());
+    QVERIFY(!viewers.windowOf(wb1)->showComparisonAction()->isEnabled());
 }
 
 void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {

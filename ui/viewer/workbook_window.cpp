@@ -130,6 +130,11 @@ void WorkbookWindow::buildMenus() {
     previous_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     next_->setEnabled(differences_.count() > 0);
     previous_->setEnabled(differences_.count() > 0);
+    view->addSeparator();
+    // A comparison window closed is only hidden: this brings it back.
+    showComparison_ = view->addAction(QStringLiteral("比較結果を表示(&R)"), this, [this] { emit comparisonWanted(this); });
+    showComparison_->setObjectName(QStringLiteral("showComparison"));
+    showComparison_->setEnabled(false);
 
     // as in a spreadsheet program: Ctrl+PageDown and Ctrl+PageUp change sheets, Ctrl+C copies
     auto* nextSheet = new QAction(this);
@@ -453,6 +458,7 @@ void WorkbookWindow::detach() {
     openExternally_->setEnabled(false);
     next_->setEnabled(false);
     previous_->setEnabled(false);
+    showComparison_->setEnabled(false);
 }
 
 void WorkbookWindow::closeEvent(QCloseEvent* event) {
