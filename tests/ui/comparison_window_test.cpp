@@ -21,6 +21,7 @@
 #include "ui/compare/comparison_window.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/readable_colors.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -70,6 +71,7 @@ private slots:
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
     void theListIsSavedAsAnXlsxReport();
     void theWindowFitsTheScreensAndEachOpensAtItsOwnPlace();
+    void theTextAndFrameOfAMarkContrastWithItsColour();
     void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
 };
 
@@ -343,6 +345,54 @@ void ComparisonWindowTest::theWindowFitsTheScreensAndEachOpensAtItsOwnPlace() {
         }
         // the second window never lies on the first
         QVERIFY(places[1] != places[0]);
+    }
+}
+
+void ComparisonWindowTest::theTextAndFrameOfAMarkContrastWithItsColour() {
+    // the rules: a font colour that reads well stays, one that does not gives way
+    QCOMPARE(ui::contrastRatio(Qt::black, Qt::white), 21.0);
+    const struct {
+        QColor fill, font, text, frame;
+    } rules[] = {
+        {QColor(0, 0, 255), Qt::black, Qt::white, Qt::white},
+        {QColor(255, 0, 0), Qt::black, Qt::black, QColor(0, 0, 160)},
+        {QColor(0, 255, 0), Qt::black, Qt::black, QColor(0, 0, 160)},
+        {QColor(0, 0, 255), QColor(255, 255, 0), QColor(255, 255, 0), Qt::white},
+        {Qt::white, QColor(0, 0, 255), QColor(0, 0, 255), QColor(0, 0, 160)},
+    };
+    for (const auto& r : rules) {
+        QCOMPARE(ui::readableTextOn(r.fill, r.font), r.text);
+        QCOMPARE(ui::frameColorOn(r.fill, QColor(0, 0, 160)), r.frame);
+    }
+    // drawn: each colour of the options dialog, with the current difference framed on it
+    for (const std::int32_t colour : {engine::kColorRed, engine::kColorBlue, engine::kColorGreen}) {
+        test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+        left.number(left.sheet("Sheet1"), 2, 2, 1);
+        right.number(right.sheet("Sheet1"), 2, 2, 2);
+        engine::ComparisonSettings settings;
+        settings.gHighlightColor = colour;
+        Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
+        ui::ComparisonWindow w(run.results, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QModelIndex b2 = w.grid(1)->model()->index(1, 1);
+        const QColor fill = b2.data(Qt::BackgroundRole).value<QBrush>().color();
+        QVERIFY(ui::contrastRatio(fill, b2.data(Qt::ForegroundRole).value<QBrush>().color()) >= 4.5);
+        const QRect cell = w.grid(1)->visualRect(b2);
+        // selected, the text keeps the colour that reads on the mark
+        const QColor ink = b2.data(Qt::ForegroundRole).value<QBrush>().color();
+        const QImage selected = w.grid(1)->viewport()->grab().toImage();
+        int inked = 0;
+        for (int y = cell.top() + 4; y < cell.bottom() - 4; ++y)
+            for (int x = cell.left() + 4; x < cell.right() - 4; ++x)
+                if (ui::contrastRatio(selected.pixelColor(x, y), ink) < 1.5) ++inked;
+        QVERIFY2(inked > 0, qPrintable(ink.name()));
+        w.grid(1)->selectionModel()->clearSelection();  // the selection's tint aside
+        const QImage shown = w.grid(1)->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(cell.center() + QPoint(cell.width() / 4, -cell.height() / 4)), fill);
+        const QColor frame = shown.pixelColor(cell.left() + 1, cell.center().y());
+        QVERIFY2(ui::contrastRatio(frame, fill) >= 3,
+                 qPrintable(QStringLiteral("frame %1 on %2").arg(frame.name(), fill.name())));
     }
 }
 

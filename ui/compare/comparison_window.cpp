@@ -27,6 +27,7 @@
 #include "excel/writer/painted_copy.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
@@ -49,7 +50,10 @@ public:
         const int sides = index.data(FacingSheetModel::FrameRole).toInt();
         if (!sides) return;
         painter->save();
-        painter->setPen(QPen(QColor(0, 0, 160), 2));
+        // the frame must not vanish into a mark of its own colour (blue on blue)
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        const QColor under = fill.isValid() ? fill.value<QBrush>().color() : option.palette.color(QPalette::Base);
+        painter->setPen(QPen(frameColorOn(under, QColor(0, 0, 160)), 2));
         const QRect r = option.rect.adjusted(1, 1, -1, -1);
         if (sides & 1) painter->drawLine(r.topLeft(), r.bottomLeft());
         if (sides & 2) painter->drawLine(r.topLeft(), r.topRight());

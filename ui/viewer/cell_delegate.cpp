@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "excel/display_text.h"
+#include "ui/readable_colors.h"
 
 namespace soronea::ui {
 namespace {
@@ -20,15 +21,21 @@ constexpr int kPadding = 3;
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The style fills a selected cell with the selection colour alone; the cell's own fill
     // goes under it, so that the translucent selection only tints a painted cell.
+    QStyleOptionViewItem shown = option;
     if (option.state & QStyle::State_Selected) {
         const QVariant fill = index.data(Qt::BackgroundRole);
         if (fill.isValid()) painter->fillRect(option.rect, fill.value<QBrush>());
+        // and the text keeps its own colour, which the style would swap for the selection's
+        const QVariant text = index.data(Qt::ForegroundRole);
+        if (text.isValid()) shown.palette.setBrush(QPalette::HighlightedText, text.value<QBrush>());
     }
-    paintCell(painter, option, index);
+    paintCell(painter, shown, index);
     // the current cell is framed, as a spreadsheet marks it
     if (option.state & QStyle::State_HasFocus) {
         painter->save();
-        painter->setPen(QPen(QColor(33, 115, 70), 2));
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        const QColor under = fill.isValid() ? fill.value<QBrush>().color() : option.palette.color(QPalette::Base);
+        painter->setPen(QPen(frameColorOn(under, QColor(33, 115, 70)), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
         painter->restore();
