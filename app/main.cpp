@@ -8,6 +8,7 @@
 #include "ui/frm_main.h"
 #include "ui/japanese_fonts.h"
 #include "ui/qt_japanese_texts.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/viewer_manager.h"
 
 namespace {
@@ -63,6 +64,8 @@ int main(int argc, char** argv) {
     describe(app);
     const QStringList paths = workbookArguments(app);
     soronea::ui::installFontSubstitutes();
+    // Copies opened elsewhere by a run of the program that was killed.
+    soronea::ui::removeStaleExternalCopies();
     // The painted workbooks of a run stay on screen after the main window has gone;
     // the program ends when the last window closes.
     soronea::ui::ViewerManager viewers;
@@ -71,5 +74,7 @@ int main(int argc, char** argv) {
     window.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
     window.openPaths(paths);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    soronea::ui::removeExternalCopies();
+    return status;
 }

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "tests/support/whole_grid.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -114,6 +116,7 @@ private slots:
     void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
+    void copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart();
     void aPaintedLineOnlyOneSheetHasSaysWhy();
     void aMergedAreaIsOneCell();
 };
@@ -654,6 +657,48 @@ void ViewerWindowTest::aCopyThatCannotBeWrittenLeavesNoFolderBehind() {
     QVERIFY(!opened);
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void ViewerWindowTest::copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart() {
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const std::filesystem::path root = tmp.path().toStdString();
+    // left by runs that were killed: a day old, an hour old, and a name not ours
+    const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    for (const char* name : {"soronea-open-AAAAAA", "soronea-open-BBBBBB", "soronea-AAAAAA"}) {
+        std::filesystem::create_directory(root / name);
+        std::ofstream(root / name / "book.xlsx") << "x";
+    }
+    std::filesystem::last_write_time(root / "soronea-open-AAAAAA", dayOld);
+    std::filesystem::last_write_time(root / "soronea-AAAAAA", dayOld);
+    QCOMPARE(ui::removeStaleExternalCopies(), 1);
+    QVERIFY(!std::filesystem::exists(root / "soronea-open-AAAAAA"));
+    QVERIFY(std::filesystem::exists(root / "soronea-open-BBBBBB"));
+    QVERIFY(std::filesystem::exists(root / "soronea-AAAAAA"));  // a run's copy folder is not ours to judge
+
+    ui::ViewerManager manager;
+    QList<QUrl> opened;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.openUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/list.csv"));
+    wb.data().format = excel::FileFormat::Csv;
+    app->SetVisible(true);
+    QVERIFY(manager.windowOf(wb)->openExternally());
+    const QString folder = QFileInfo(opened.value(0).toLocalFile()).absolutePath();
+    QVERIFY2(folder.startsWith(tmp.path() + "/soronea-open-"), qPrintable(folder));
+    // the window going leaves the copy for the other program; the program's end takes it
+    manager.windowOf(wb)->close();
+    QVERIFY(QFileInfo::exists(opened[0].toLocalFile()));
+    ui::removeExternalCopies();
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(std::filesystem::exists(root / "soronea-open-BBBBBB"));
+    qputenv("TMPDIR", oldTmp);
 }
 
 SORONEA_UI_TEST(ViewerWindowTest);

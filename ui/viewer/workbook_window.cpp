@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "excel/source.h"
 #include "excel/writer/painted_copy.h"
 #include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/merged_spans.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
@@ -420,20 +420,21 @@ bool WorkbookWindow::saveAs() {
 
 bool WorkbookWindow::openExternally() {
     if (detached_) return false;
-    // The copy must outlive this window: the other program reads it after we are gone.
-    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("soronea-XXXXXX")));
-    dir.setAutoRemove(false);
-    if (!dir.isValid()) {
+    // The copy must outlive this window: the other program reads it after the window is
+    // gone. It goes when the program ends.
+    QString why;
+    const QString folder = makeExternalCopyFolder(&why);
+    if (folder.isEmpty()) {
         dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
-                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(dir.errorString()));
+                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(why));
         return false;
     }
     const QFileInfo original(QString::fromStdString(workbook_->FullName()));
     const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
-    const QString path = dir.filePath(original.completeBaseName() + extension);
+    const QString path = QDir(folder).filePath(original.completeBaseName() + extension);
     if (!writeCopy(path)) {
         // Nothing in it is of use to anyone.
-        dir.remove();
+        QDir(folder).removeRecursively();
         return false;
     }
     if (!dialogs_.openUrl(QUrl::fromLocalFile(path))) {
