@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 #include <filesystem>
@@ -22,6 +23,8 @@
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/readable_colors.h"
+#include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -72,6 +75,8 @@ private slots:
     void theListIsSavedAsAnXlsxReport();
     void theWindowFitsTheScreensAndEachOpensAtItsOwnPlace();
     void theTextAndFrameOfAMarkContrastWithItsColour();
+    void aClickInAGridChoosesItsDifferenceOrShowsBothTexts();
+    void theGridsShowWhatTheyHold();
     void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
 };
 
@@ -394,6 +399,92 @@ void ComparisonWindowTest::theTextAndFrameOfAMarkContrastWithItsColour() {
         QVERIFY2(ui::contrastRatio(frame, fill) >= 3,
                  qPrintable(QStringLiteral("frame %1 on %2").arg(frame.name(), fill.name())));
     }
+}
+
+void ComparisonWindowTest::aClickInAGridChoosesItsDifferenceOrShowsBothTexts() {
+    Run run = twoPairs();
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto click = [&](int side, int row, int col) {
+        QTableView* g = w.grid(side);
+        const QModelIndex at = g->model()->index(row, col);
+        g->scrollTo(at);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+    };
+    // C5 (bold) on the right: its row of the list, framed on both sides
+    click(2, 4, 2);
+    QCOMPARE(w.list()->currentIndex().row(), 1);
+    QCOMPARE(w.grid(1)->currentIndex(), w.grid(1)->model()->index(4, 2));
+    QCOMPARE(w.grid(1)->model()->index(4, 2).data(ui::FacingSheetModel::FrameRole).toInt(), 15);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 C5：503　ブック2 C5：503"));
+    // back to B2, from the left
+    click(1, 1, 1);
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 B2：202　ブック2 B2：7"));
+    // an unpainted cell chooses nothing and shows what both sides hold
+    click(1, 2, 3);
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 D3：304　ブック2 D3：304"));
+}
+
+void ComparisonWindowTest::theGridsShowWhatTheyHold() {
+    test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+    const std::uint32_t when = left.format("Calibri", 11, false, std::nullopt, 22, "yyyy/mm/dd h:mm");
+    const std::uint32_t whenRight = right.format("Calibri", 11, false, std::nullopt, 22, "yyyy/mm/dd h:mm");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    left.text(l, 1, 1, "A long text that runs on over the empty cells to its right");
+    right.text(r, 1, 1, "A long text that runs on over the empty cells to its right");
+    left.number(l, 3, 1, 45383.5208333, when);
+    right.number(r, 3, 1, 45383.5208333, whenRight);
+    left.text(l, 5, 2, "big");
+    right.text(r, 5, 2, "bigger");
+    l.addRow({5, std::nullopt, 32.0});
+    r.addRow({7, std::nullopt, 20.0});
+    r.addRow({5, std::nullopt, 18.0});
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, {});
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // the files' row heights, the larger of the two where both give one, on both grids alike
+    const ui::GridMetrics metrics(w.logicalDpiX(), w.logicalDpiY());
+    for (QTableView* g : {w.grid(1), w.grid(2)}) {
+        QCOMPARE(g->rowHeight(4), metrics.rowPixels(32));
+        QCOMPARE(g->rowHeight(6), metrics.rowPixels(20));
+        QCOMPARE(g->rowHeight(5), metrics.defaultRowPixels());
+    }
+
+    // a date too wide for its column: "####" in the grid, its text in a tooltip and on a click
+    QTableView* g = w.grid(1);
+    const QModelIndex a3 = g->model()->index(2, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(g);
+    option.rect = g->visualRect(a3);
+    option.font = g->font();
+    QVERIFY(ui::CellDelegate::cutShort(option, a3));
+    const QPoint at = option.rect.center();
+    QHelpEvent tip(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+    QVERIFY(g->itemDelegate()->helpEvent(&tip, g, option, a3));
+    QTRY_COMPARE(QToolTip::text(), QString("2024/04/01 12:30"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A3：2024/04/01 12:30　ブック2 A3：2024/04/01 12:30"));
+
+    // the text running on is not crossed by the grid line it runs over; an empty row's line stays
+    g->selectionModel()->clearSelection();
+    g->setCurrentIndex({});
+    const QImage shown = g->viewport()->grab().toImage();
+    const QColor line(static_cast<QRgb>(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, g)));
+    const int x = g->columnViewportPosition(0) + g->columnWidth(0) - 1;
+    const auto lined = [&](int row) {
+        int n = 0;
+        for (int y = g->rowViewportPosition(row); y < g->rowViewportPosition(row) + g->rowHeight(row) - 1; ++y)
+            if (shown.pixelColor(x, y) == line) ++n;
+        return n;
+    };
+    QVERIFY2(lined(0) < g->rowHeight(0) / 2, qPrintable(QString::number(lined(0))));
+    QCOMPARE(lined(1), g->rowHeight(1) - 1);
 }
 
 void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {
