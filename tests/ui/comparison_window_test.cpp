@@ -20,6 +20,7 @@
 #include "tests/ui/viewer_fixtures.h"
 #include "ui/cascade_placement.h"
 #include "ui/compare/comparison_window.h"
+#include "ui/compare/criterion_texts.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/readable_colors.h"
@@ -77,6 +78,7 @@ private slots:
     void theTextAndFrameOfAMarkContrastWithItsColour();
     void aClickInAGridChoosesItsDifferenceOrShowsBothTexts();
     void theGridsShowWhatTheyHold();
+    void eachCriterionIsShownInWords();
     void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
 };
 
@@ -147,7 +149,8 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.list()->model()->rowCount(), 4);
     QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "B2", "B2", "値", "202", "7"}));
-    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "False", "True"}));
+    // bold in words, as the window says everything; the text forms stay the comparison's
+    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "標準", "太字"}));
     QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "値", "old", "new"}));
 
     // F8 walks forwards through the pairs and round; Shift+F8 back
@@ -485,6 +488,19 @@ void ComparisonWindowTest::theGridsShowWhatTheyHold() {
     };
     QVERIFY2(lined(0) < g->rowHeight(0) / 2, qPrintable(QString::number(lined(0))));
     QCOMPARE(lined(1), g->rowHeight(1) - 1);
+}
+
+void ComparisonWindowTest::eachCriterionIsShownInWords() {
+    QCOMPARE(ui::shownBoldText(engine::boldText(true)), QString("太字"));
+    QCOMPARE(ui::shownBoldText(engine::boldText(false)), QString("標準"));
+    QCOMPARE(ui::shownSizeText(engine::sizeText(10.5)), QString("10.5pt"));
+    QCOMPARE(ui::shownFontText(engine::nameText(std::string("ＭＳ ゴシック"))), QString("ＭＳ ゴシック"));
+    QCOMPARE(ui::shownValueText(""), QString("（空白）"));
+    QCOMPARE(ui::shownValueText("True"), QString("True"));  // a value is the cell's own text
+    // an attribute that varies inside the cell's text
+    for (const QString& mixed : {ui::shownBoldText(std::nullopt), ui::shownSizeText(std::nullopt),
+                                 ui::shownFontText(std::nullopt)})
+        QCOMPARE(mixed, QString("（混在）"));
 }
 
 void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {

@@ -9,7 +9,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -536,6 +539,8 @@ private slots:
             QString folder;
             QStringList entries;
             QList<QStringList> seen;
+            QStringList dates;
+            QSize dialogSize;
             QTimer poll;
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -547,6 +552,19 @@ private slots:
                 auto* view = d->findChild<QAbstractItemView*>("listView");
                 if (!types || !view) return d->reject();
                 for (int i = 0; i < types->count(); ++i) entries << types->itemText(i);
+                // room for the columns, and the dates in the Japanese form
+                if (auto* details = d->findChild<QTreeView*>("treeView"); details && !cancel) {
+                    const QRegularExpression japanese(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+                    for (int wait = 0; wait < 200 && details->model()->rowCount(details->rootIndex()) == 0; ++wait)
+                        QTest::qWait(10);
+                    const QModelIndex first = details->model()->index(0, 3, details->rootIndex());
+                    dates << first.data().toString();
+                    if (!japanese.match(dates.last()).hasMatch()) dates << "not Japanese";
+                    for (int c = 0; c < 4; ++c)
+                        if (details->header()->sectionSize(c) < static_cast<QAbstractItemView*>(details)->sizeHintForColumn(c))
+                            dates << QStringLiteral("column %1 cut").arg(c);
+                    dialogSize = d->size();
+                }
                 for (int i = 0; i < types->count() && !cancel; ++i) {
                     d->selectNameFilter(d->nameFilters()[i]);
                     QStringList names;
@@ -586,6 +604,11 @@ private slots:
                 for (qsizetype i = 0; i < seen.size(); ++i) QCOMPARE(seen[i], filesOf[i]);
             }
             QCOMPARE(chosen, cancel ? QString() : qs(dir / "h.csv"));
+            if (!cancel) {
+                QVERIFY2(dates.size() == 1, qPrintable(dates.join(" | ")));
+                const QSize room = window->screen()->availableGeometry().size();
+                QVERIFY2(dialogSize.width() >= std::min(800, room.width() - 8), qPrintable(QString::number(dialogSize.width())));
+            }
         }
     }
 };
