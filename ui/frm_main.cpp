@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStringList>
 #include <QWindow>
 
@@ -183,6 +184,13 @@ void FrmMain::buildControls() {
 
     for (QPushButton* b : {cmdhikaku_, cmdchooseall_, cmddialog1_, cmddialog2_}) letEnterPress(b);
     connect(cmdhikaku_, &QPushButton::clicked, this, &FrmMain::compare);
+    // Once both sides have a sheet selected, the request to select them no longer holds.
+    for (QListWidget* l : {lst1_, lst2_})
+        connect(l, &QListWidget::itemSelectionChanged, this, [this] {
+            if (lblmsg_->text().toStdString() == engine::kSelectSheetsText && !lst1_->selectedItems().isEmpty() &&
+                !lst2_->selectedItems().isEmpty())
+                setStatusText(engine::kIdleText);
+        });
     connect(cmdchooseall_, &QPushButton::clicked, this, &FrmMain::chooseAll);
     connect(cmddialog1_, &QPushButton::clicked, this, [this] { browse(Side::One); });
     connect(cmddialog2_, &QPushButton::clicked, this, [this] { browse(Side::Two); });
@@ -220,10 +228,16 @@ void FrmMain::fitToScreen() {
         setFixedSize(design);
         return;
     }
-    // Never larger than the design, however wide the user drags it.
+    // A scroll bar along one side takes room from the other: where the screen has that
+    // room, the window takes it too, so that the other scroll bar is not needed.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, clientArea_);
+    QSize most = design;
+    if (design.height() > room.height()) most.rwidth() += bar;
+    if (design.width() > room.width()) most.rheight() += bar;
+    // Never larger than that, however wide the user drags it.
     setMinimumSize(QSize(1, 1));
-    setMaximumSize(design);
-    resize(design.boundedTo(room));
+    setMaximumSize(most);
+    resize(most.boundedTo(room));
 }
 
 void FrmMain::load() {

@@ -214,6 +214,11 @@ private slots:
         QCOMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
         QVERIFY(observer.events.isEmpty());
         QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+        // it holds while a side has none selected, and goes once both have
+        clickRow(Side::One, 0);
+        QCOMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
+        clickRow(Side::Two, 0);
+        QCOMPARE(status(), QStringLiteral("待機中"));
     }
 
     void aFileGoneSinceItsListWasLoadedIsReported() {

@@ -420,7 +420,7 @@ void ViewerWindowTest::aProtectedWorkbooksCopyIsProtectedUnlessTheUserSaysNo() {
         app->SetVisible(true);
         auto* w = manager.windowOf(wb);
         QVERIFY(w->saveAs());
-        QCOMPARE(questions, QStringList{"「secret.csv」はパスワードで保護されています。コピーも同じパスワードで保護しますか？"});
+        QCOMPARE(questions, QStringList{"「secret.csv」はパスワードで保護されています。\nコピーも同じパスワードで保護しますか？"});
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
         // an OLE2 container holds the encrypted package; a plain copy is a zip
@@ -513,7 +513,7 @@ void ViewerWindowTest::aCopySavedOverAComparedFileAsksFirst() {
             engine::CompareSheets(wb1, wb2, 1, 1, {}, headless);
             app->SetVisible(true);
             QCOMPARE(manager.windowOf(wb1)->saveAs(), yes);
-            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
                                               .arg(QString::fromStdString(target.filename().string()))});
             QVERIFY2((fileBytes(target) == before) == !yes, target.c_str());
         }

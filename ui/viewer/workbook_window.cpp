@@ -403,7 +403,8 @@ bool WorkbookWindow::saveAs() {
         return false;
     if (const excel::Workbook* input = comparedFileAt(path)) {
         const auto& confirm = dialogs_.askNoFirst ? dialogs_.askNoFirst : dialogs_.ask;
-        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+        // A line a sentence: a box that wraps Japanese breaks it anywhere, inside a word too.
+        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
                                  .arg(QString::fromStdString(input->Name()));
         if (!(confirm && confirm(this, QStringLiteral("名前を付けて保存"), text))) return false;
     }
@@ -411,7 +412,7 @@ bool WorkbookWindow::saveAs() {
     const bool keepProtection =
         !workbook_->data().password || !dialogs_.ask ||
         dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
-                     QStringLiteral("「%1」はパスワードで保護されています。コピーも同じパスワードで保護しますか？")
+                     QStringLiteral("「%1」はパスワードで保護されています。\nコピーも同じパスワードで保護しますか？")
                          .arg(QString::fromStdString(workbook_->Name())));
     if (!writeCopy(path, keepProtection)) return false;
     statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
