@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QStringList>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -280,6 +281,10 @@ engine::ComparisonRequest FrmMain::comparisonRequest() const {
 // --- engine::RunProgress ---
 
 void FrmMain::setStatusText(const std::string& text) {
+    // A run that ends says "待機中" before its results are on the screen; the window says it
+    // once they are (compare()).
+    idleHeld_ = running_ && text == engine::kIdleText;
+    if (idleHeld_) return;
     lblmsg_->setText(QString::fromStdString(text));
     // A run opens its files without letting events through: the line it clears at
     // its start must reach the screen before the wait.
@@ -343,8 +348,19 @@ void FrmMain::compare() {
     const engine::RunResult result =
         engine::RunComparison(request, settings_, *this, {.shownTo = observer_, .painted = &found});
     setRunning(false);
-    if (result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
-        result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2)) {
+    const bool showing = result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
+                         result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2);
+    if (idleHeld_ && !showing) setStatusText(engine::kIdleText);
+    idleHeld_ = false;
+    if (showing) {
+        // Building the comparison window takes a while for a large pair: the line says so
+        // until the windows are shown, which happens from the event loop after this.
+        const QString showingText = QStringLiteral("比較結果を表示中");
+        lblmsg_->setText(showingText);
+        if (lblmsg_->isVisible()) lblmsg_->repaint();
+        QTimer::singleShot(0, this, [this, showingText] {
+            if (lblmsg_->text() == showingText) setStatusText(engine::kIdleText);
+        });
         ComparisonResults shown;
         shown.app = result.shown;
         shown.book1 = &result.shown->Workbooks().Item(1);
@@ -399,10 +415,13 @@ void FrmMain::changeEvent(QEvent* event) {
 }
 
 void FrmMain::showAbout() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("著作情報"), kAboutText, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("aboutBox"));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // Opened without a loop of its own: a run lets events through while it goes, and a box
+    // waiting inside one of them would hold the run until it is closed.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("著作情報"), kAboutText, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->open();
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {

@@ -134,7 +134,8 @@ private:
     int progressTwips_ = 0;
     bool running_ = false;
     bool stopRequested_ = false;
-    bool passwordRefused_ = false;  // the password dialog was cancelled during the last list load
+    bool passwordRefused_ = false;
+    bool idleHeld_ = false;  // the run ended saying "待機中", not shown before its results are  // the password dialog was cancelled during the last list load
 
     QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;

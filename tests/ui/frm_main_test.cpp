@@ -355,7 +355,9 @@ private slots:
             },
             &seen);
         child<QAction>(*window, "menuhelp")->trigger();
-        QVERIFY(seen);
+        // open, and the window's loop goes on: a run is not held while the box is read
+        QVERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        QTRY_VERIFY(seen);
         QCOMPARE(title, QStringLiteral("著作情報"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));

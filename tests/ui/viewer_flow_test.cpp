@@ -145,12 +145,21 @@ private slots:
         ViewerManager viewers;
         FrmMain main;
         main.setInstanceObserver(&viewers);
-        main.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
+        // "待機中" only once the results are there: while they are being built the line says so
+        QString statusWhileShowing;
+        main.setResultsShower([&](soronea::ui::ComparisonResults r) {
+            statusWhileShowing = main.findChild<QLabel*>("lblmsg")->text();
+            viewers.showComparison(std::move(r));
+        });
         main.show();
         choose(main, Side::One, left, {0});
         choose(main, Side::Two, right, {0});
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QCOMPARE(statusWhileShowing, QString("比較結果を表示中"));
+        QCOMPARE(main.findChild<QLabel*>("lblmsg")->text(), QString("比較結果を表示中"));
         QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        QTRY_COMPARE(main.findChild<QLabel*>("lblmsg")->text(), QString("待機中"));
+        QVERIFY(viewers.comparisonWindows()[0]->isVisible());
         ComparisonWindow* c = viewers.comparisonWindows()[0];
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
         QCOMPARE(c->header(1)->text(), QString("1: sheetjs__write.xls – SheetJS"));
