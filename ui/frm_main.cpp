@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/pair_marks.h"
@@ -33,6 +34,7 @@
 #include "ui/japanese_fonts.h"
 #include "ui/password_dialog.h"
 #include "ui/path_box.h"
+#include "ui/run_relay.h"
 #include "ui/system_colors.h"
 #include "ui/twips.h"
 #include "ui/window_frame.h"
@@ -87,7 +89,30 @@ FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
     load();
 }
 
-FrmMain::~FrmMain() = default;
+// A run's thread, and what it works with until it ends.
+struct FrmMain::Run {
+    Run(FrmMain& window, engine::ComparisonRequest r, bool aligned)
+        : request(std::move(r)), found(request.pairs, aligned),
+          relay(window, window, window.observer_, window.stopRequested_) {}
+    engine::ComparisonRequest request;
+    engine::MarksCollector found;
+    RunRelay relay;
+    engine::RunResult result;
+    std::atomic<bool> ended = false;
+    std::thread thread;
+};
+
+FrmMain::~FrmMain() {
+    if (!run_) return;
+    // The program is ending during a run: it stops at its next progress point, while what
+    // it asks of this thread is still answered.
+    stopRequested_ = true;
+    closing_ = true;  // nothing is shown from here on
+    while (!run_->ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    run_->thread.join();
+    // Shown all the same (it ended before the stop): the viewer is told directly from now on.
+    if (run_->result.shown) run_->result.shown->setObserver(observer_);
+}
 
 void FrmMain::buildControls() {
     auto* client = new QWidget(this);
@@ -286,6 +311,7 @@ void FrmMain::setStatusText(const std::string& text) {
     idleHeld_ = running_ && text == engine::kIdleText;
     if (idleHeld_) return;
     lblmsg_->setText(QString::fromStdString(text));
+    emit statusChanged(lblmsg_->text());
     // A run opens its files without letting events through: the line it clears at
     // its start must reach the screen before the wait.
     if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
@@ -295,6 +321,7 @@ void FrmMain::setProgressWidth(int twips) {
     progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
     const Twips tw(*lblprog_);
     lblprog_->resize(tw.x(progressTwips_), lblprog_->height());
+    emit progressChanged(progressTwips_);
 }
 
 void FrmMain::processPendingEvents() { QCoreApplication::processEvents(); }
@@ -341,12 +368,26 @@ void FrmMain::compare() {
     // An access key clicks without moving the focus; a typed path is taken up first,
     // as leaving its box by a click would.
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
-    const engine::ComparisonRequest request = comparisonRequest();
     setRunning(true);
+    run_ = std::make_unique<Run>(*this, comparisonRequest(), settings_.gAlignRowsAndColumns);
     // The run tells its own failures on the status line; what it shows belongs to the observer.
-    engine::MarksCollector found(request.pairs, settings_.gAlignRowsAndColumns);
-    const engine::RunResult result =
-        engine::RunComparison(request, settings_, *this, {.shownTo = observer_, .painted = &found});
+    run_->thread = std::thread([this, run = run_.get()] {
+        run->result = engine::RunComparison(run->request, settings_, run->relay,
+                                            {.shownTo = observer_ ? &run->relay : nullptr, .painted = &run->found});
+        run->ended = true;
+        // after everything the run posted before
+        QMetaObject::invokeMethod(this, &FrmMain::runFinished, Qt::QueuedConnection);
+    });
+}
+
+void FrmMain::runFinished() {
+    if (!run_ || closing_) return;
+    run_->thread.join();
+    const std::unique_ptr<Run> run = std::move(run_);
+    const engine::RunResult& result = run->result;
+    // The stand-in goes with the run: the viewer is told directly from now on, on this thread.
+    if (result.shown) result.shown->setObserver(observer_);
+    const engine::ComparisonRequest& request = run->request;
     setRunning(false);
     const bool showing = result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
                          result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2);
@@ -367,7 +408,7 @@ void FrmMain::compare() {
         // A same-file run's copy is closed by then; its sheets are the file's own.
         shown.book2 = result.gSameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
         shown.pairs = request.pairs;
-        shown.marks = found.marks();
+        shown.marks = run->found.marks();
         shown.settings = settings_;
         showResults_(std::move(shown));
     }

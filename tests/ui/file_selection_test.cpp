@@ -193,6 +193,7 @@ private slots:
         box(Side::One)->clear();
         list(Side::One)->clear();
         QTest::mouseClick(window->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!window->isRunning());
         QCOMPARE(status(), QStringLiteral("比較ファイルを指定してください。"));
         dialog.answers = {qs(one), qs(two)};
         QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);

@@ -510,8 +510,8 @@ private slots:
         showWindow();
         window->setStatusText("marker");
         QTest::mouseClick(child<QPushButton>(*window, "cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!window->isRunning());
         QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("比較ファイルを指定してください。"));
-        QVERIFY(!window->isRunning());
         QVERIFY(child(*window, "cmdhikaku")->isEnabled());
     }
 
@@ -549,6 +549,7 @@ private slots:
         watch.start(0);
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
         QTRY_VERIFY(observer.shown);
+        QTRY_VERIFY(!window->isRunning());
         watch.stop();
         QVERIFY(sawRunning);
         QVERIFY(commandsDisabled);

@@ -118,7 +118,8 @@ private slots:
         list(Side::One)->item(0)->setSelected(true);
         list(Side::Two)->item(1)->setSelected(true);
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
-        QTRY_COMPARE(status(), QStringLiteral("待機中"));
+        QTRY_VERIFY(!window->isRunning());
+        QCOMPARE(status(), QStringLiteral("待機中"));
         QCOMPARE(answers.seen.size(), 2);  // neither side of the run, nor its copy, asked
     }
 

@@ -71,6 +71,7 @@ private slots:
         choose(*main, Side::One, left, {0});
         choose(*main, Side::Two, right, {0});
         QTest::mouseClick(main->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main->isRunning());
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         auto windows = viewers.windows();
         // workbook 2 was activated last: its window is in front
@@ -123,6 +124,7 @@ private slots:
         choose(main, Side::Two, file, {1});
         QSignalSpy opened(&viewers, &ViewerManager::windowOpened);
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(opened.count(), 2);  // both were shown when the instance became visible
         QTRY_COMPARE(viewers.windows().size(), std::size_t(1));  // the copy's is gone
         QVERIFY2(viewers.windows()[0]->windowTitle().startsWith("ブック1 – calamine__errors.xlsx – "), qPrintable(viewers.windows()[0]->windowTitle()));
@@ -130,6 +132,7 @@ private slots:
 
         // a second run: new windows beside the old one
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(opened.count(), 4);
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         QCOMPARE(viewers.instanceCount(), std::size_t(2));
@@ -155,8 +158,8 @@ private slots:
         choose(main, Side::One, left, {0});
         choose(main, Side::Two, right, {0});
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QCOMPARE(statusWhileShowing, QString("比較結果を表示中"));
-        QCOMPARE(main.findChild<QLabel*>("lblmsg")->text(), QString("比較結果を表示中"));
         QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(1));
         QTRY_COMPARE(main.findChild<QLabel*>("lblmsg")->text(), QString("待機中"));
         QVERIFY(viewers.comparisonWindows()[0]->isVisible());
@@ -180,6 +183,7 @@ private slots:
 
         // a second run has a window of its own; closing a workbook takes its run's window away
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(2));
         QPointer<ComparisonWindow> firstRun = c;
         for (WorkbookWindow* w : viewers.windows())
