@@ -3,13 +3,12 @@
 #include <QFileInfo>
 #include <QLocale>
 
-#include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "ui/frm_main.h"
 #include "ui/japanese_fonts.h"
 #include "ui/qt_japanese_texts.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/viewer_manager.h"
 
 namespace {
@@ -22,10 +21,10 @@ void describe(QCoreApplication& app) {
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
 }
 
-// The workbooks named on the command line (at most two), absolute so that the path
-// boxes show where they are; nullopt after a usage error has been reported. --help and
+// The workbooks named on the command line, absolute so that the path boxes show where
+// they are (the window takes the first two and says what it left out). --help and
 // --version print and end the program here.
-std::optional<QStringList> workbookArguments(const QCoreApplication& app) {
+QStringList workbookArguments(const QCoreApplication& app) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("二つのブックをシートごと、セルごとに比較します。"));
     parser.addHelpOption();
@@ -34,11 +33,6 @@ std::optional<QStringList> workbookArguments(const QCoreApplication& app) {
     parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("ファイル2のブック"), QStringLiteral("[FILE2]]"));
     parser.process(app);
     const QStringList given = parser.positionalArguments();
-    if (given.size() > 2) {
-        std::fprintf(stderr, "soronea: %s\n\n%s", qUtf8Printable(QStringLiteral("ファイルは二つまでです。")),
-                     qUtf8Printable(parser.helpText()));
-        return std::nullopt;
-    }
     QStringList paths;
     for (const QString& p : given) paths << QFileInfo(p).absoluteFilePath();
     return paths;
@@ -68,16 +62,19 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     describe(app);
-    const auto paths = workbookArguments(app);
-    if (!paths) return 1;
+    const QStringList paths = workbookArguments(app);
     soronea::ui::installFontSubstitutes();
+    // Copies opened elsewhere by a run of the program that was killed.
+    soronea::ui::removeStaleExternalCopies();
     // The painted workbooks of a run stay on screen after the main window has gone;
     // the program ends when the last window closes.
     soronea::ui::ViewerManager viewers;
     soronea::ui::FrmMain window;
     window.setInstanceObserver(&viewers);
     window.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
-    window.openPaths(*paths);
+    window.openPaths(paths);
     window.show();
-    return app.exec();
+    const int status = app.exec();
+    soronea::ui::removeExternalCopies();
+    return status;
 }

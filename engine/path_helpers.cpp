@@ -96,4 +96,12 @@ std::string ResolvePath(const std::string& path) {
     return cwd + path;
 }
 
+bool NameOneFile(const std::string& path1, const std::string& path2) {
+    if (path1.empty() || path2.empty()) return false;
+    if (path1 == path2) return true;
+    struct stat one{}, two{};
+    if (::stat(ResolvePath(path1).c_str(), &one) != 0 || ::stat(ResolvePath(path2).c_str(), &two) != 0) return false;
+    return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
 }  // namespace soronea::engine

@@ -20,6 +20,11 @@ bool IsAbsolutePath(const std::string& path);
 // Used wherever a typed path is opened, so that the file tested is the file opened.
 std::string ResolvePath(const std::string& path);
 
+// True when two typed paths name one file: the same text, or, resolved as a run resolves
+// them, the same device and inode (./a.xlsx and a.xlsx, a link and its target). Empty
+// paths name no file.
+bool NameOneFile(const std::string& path1, const std::string& path2);
+
 // Whether a file name matches a pattern of "*" and "?", exactly and case-sensitively.
 bool MatchesWildcard(const std::string& name, const std::string& pattern);
 

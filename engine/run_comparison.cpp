@@ -49,7 +49,8 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
 
     // Held until the run ends: workbook 2 is read from it and closed before then.
     std::optional<TemporaryCopy> copy;
-    sameFile = request.copySamePath && !path1.empty() && path1 == path2;
+    // By the file's identity, not its spelling: one file read twice would be two workbooks.
+    sameFile = request.copySamePath && NameOneFile(path1, path2);
     if (sameFile) {
         try {
             copy.emplace(CopyToTemp(ResolvePath(path1)));

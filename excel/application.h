@@ -151,6 +151,9 @@ public:
     void SetVisible(bool visible);
     Workbook* ActiveWorkbook() const { return active_; }
     ApplicationObserver* observer() const { return observer_; }
+    // Who is told from now on: a run that told its own thread's stand-in hands the
+    // instance over to the one it stood in for once it ends.
+    void setObserver(ApplicationObserver* observer) { observer_ = observer; }
 
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

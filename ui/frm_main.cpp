@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -11,11 +12,14 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QStringList>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "engine/pair_marks.h"
@@ -24,11 +28,13 @@
 #include "engine/sheet_list.h"
 #include "engine/status_texts.h"
 #include "excel/open_error.h"
+#include "ui/enter_presses_button.h"
 #include "ui/file_chooser.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
 #include "ui/password_dialog.h"
 #include "ui/path_box.h"
+#include "ui/run_relay.h"
 #include "ui/system_colors.h"
 #include "ui/twips.h"
 #include "ui/window_frame.h"
@@ -83,7 +89,30 @@ FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
     load();
 }
 
-FrmMain::~FrmMain() = default;
+// A run's thread, and what it works with until it ends.
+struct FrmMain::Run {
+    Run(FrmMain& window, engine::ComparisonRequest r, bool aligned)
+        : request(std::move(r)), found(request.pairs, aligned),
+          relay(window, window, window.observer_, window.stopRequested_) {}
+    engine::ComparisonRequest request;
+    engine::MarksCollector found;
+    RunRelay relay;
+    engine::RunResult result;
+    std::atomic<bool> ended = false;
+    std::thread thread;
+};
+
+FrmMain::~FrmMain() {
+    if (!run_) return;
+    // The program is ending during a run: it stops at its next progress point, while what
+    // it asks of this thread is still answered.
+    stopRequested_ = true;
+    closing_ = true;  // nothing is shown from here on
+    while (!run_->ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    run_->thread.join();
+    // Shown all the same (it ended before the stop): the viewer is told directly from now on.
+    if (run_->result.shown) run_->result.shown->setObserver(observer_);
+}
 
 void FrmMain::buildControls() {
     auto* client = new QWidget(this);
@@ -179,7 +208,15 @@ void FrmMain::buildControls() {
     setTabOrder(lst1_, cmdchooseall_);
     cmdhikaku_->setFocus();
 
+    for (QPushButton* b : {cmdhikaku_, cmdchooseall_, cmddialog1_, cmddialog2_}) letEnterPress(b);
     connect(cmdhikaku_, &QPushButton::clicked, this, &FrmMain::compare);
+    // Once both sides have a sheet selected, the request to select them no longer holds.
+    for (QListWidget* l : {lst1_, lst2_})
+        connect(l, &QListWidget::itemSelectionChanged, this, [this] {
+            if (lblmsg_->text().toStdString() == engine::kSelectSheetsText && !lst1_->selectedItems().isEmpty() &&
+                !lst2_->selectedItems().isEmpty())
+                setStatusText(engine::kIdleText);
+        });
     connect(cmdchooseall_, &QPushButton::clicked, this, &FrmMain::chooseAll);
     connect(cmddialog1_, &QPushButton::clicked, this, [this] { browse(Side::One); });
     connect(cmddialog2_, &QPushButton::clicked, this, [this] { browse(Side::Two); });
@@ -217,10 +254,16 @@ void FrmMain::fitToScreen() {
         setFixedSize(design);
         return;
     }
-    // Never larger than the design, however wide the user drags it.
+    // A scroll bar along one side takes room from the other: where the screen has that
+    // room, the window takes it too, so that the other scroll bar is not needed.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, clientArea_);
+    QSize most = design;
+    if (design.height() > room.height()) most.rwidth() += bar;
+    if (design.width() > room.width()) most.rheight() += bar;
+    // Never larger than that, however wide the user drags it.
     setMinimumSize(QSize(1, 1));
-    setMaximumSize(design);
-    resize(design.boundedTo(room));
+    setMaximumSize(most);
+    resize(most.boundedTo(room));
 }
 
 void FrmMain::load() {
@@ -263,7 +306,12 @@ engine::ComparisonRequest FrmMain::comparisonRequest() const {
 // --- engine::RunProgress ---
 
 void FrmMain::setStatusText(const std::string& text) {
+    // A run that ends says "待機中" before its results are on the screen; the window says it
+    // once they are (compare()).
+    idleHeld_ = running_ && text == engine::kIdleText;
+    if (idleHeld_) return;
     lblmsg_->setText(QString::fromStdString(text));
+    emit statusChanged(lblmsg_->text());
     // A run opens its files without letting events through: the line it clears at
     // its start must reach the screen before the wait.
     if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
@@ -273,6 +321,7 @@ void FrmMain::setProgressWidth(int twips) {
     progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
     const Twips tw(*lblprog_);
     lblprog_->resize(tw.x(progressTwips_), lblprog_->height());
+    emit progressChanged(progressTwips_);
 }
 
 void FrmMain::processPendingEvents() { QCoreApplication::processEvents(); }
@@ -296,6 +345,7 @@ std::optional<excel::crypto::Secret> FrmMain::passwordFor(const std::string& pat
     auto given = PasswordDialog::ask(name, wrongBefore, this);
     if (!given) {
         passwords_.erase(path);
+        passwordRefused_ = true;
         // the status line says the file is protected, as when no password was asked for
         throw excel::OpenError(excel::OpenFailure::Encrypted, path, "no password given");
     }
@@ -318,22 +368,47 @@ void FrmMain::compare() {
     // An access key clicks without moving the focus; a typed path is taken up first,
     // as leaving its box by a click would.
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
-    const engine::ComparisonRequest request = comparisonRequest();
     setRunning(true);
+    run_ = std::make_unique<Run>(*this, comparisonRequest(), settings_.gAlignRowsAndColumns);
     // The run tells its own failures on the status line; what it shows belongs to the observer.
-    engine::MarksCollector found(request.pairs, settings_.gAlignRowsAndColumns);
-    const engine::RunResult result =
-        engine::RunComparison(request, settings_, *this, {.shownTo = observer_, .painted = &found});
+    run_->thread = std::thread([this, run = run_.get()] {
+        run->result = engine::RunComparison(run->request, settings_, run->relay,
+                                            {.shownTo = observer_ ? &run->relay : nullptr, .painted = &run->found});
+        run->ended = true;
+        // after everything the run posted before
+        QMetaObject::invokeMethod(this, &FrmMain::runFinished, Qt::QueuedConnection);
+    });
+}
+
+void FrmMain::runFinished() {
+    if (!run_ || closing_) return;
+    run_->thread.join();
+    const std::unique_ptr<Run> run = std::move(run_);
+    const engine::RunResult& result = run->result;
+    // The stand-in goes with the run: the viewer is told directly from now on, on this thread.
+    if (result.shown) result.shown->setObserver(observer_);
+    const engine::ComparisonRequest& request = run->request;
     setRunning(false);
-    if (result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
-        result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2)) {
+    const bool showing = result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
+                         result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2);
+    if (idleHeld_ && !showing) setStatusText(engine::kIdleText);
+    idleHeld_ = false;
+    if (showing) {
+        // Building the comparison window takes a while for a large pair: the line says so
+        // until the windows are shown, which happens from the event loop after this.
+        const QString showingText = QStringLiteral("比較結果を表示中");
+        lblmsg_->setText(showingText);
+        if (lblmsg_->isVisible()) lblmsg_->repaint();
+        QTimer::singleShot(0, this, [this, showingText] {
+            if (lblmsg_->text() == showingText) setStatusText(engine::kIdleText);
+        });
         ComparisonResults shown;
         shown.app = result.shown;
         shown.book1 = &result.shown->Workbooks().Item(1);
         // A same-file run's copy is closed by then; its sheets are the file's own.
         shown.book2 = result.gSameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
         shown.pairs = request.pairs;
-        shown.marks = found.marks();
+        shown.marks = run->found.marks();
         shown.settings = settings_;
         showResults_(std::move(shown));
     }
@@ -381,10 +456,13 @@ void FrmMain::changeEvent(QEvent* event) {
 }
 
 void FrmMain::showAbout() {
-    QMessageBox box(QMessageBox::Information, QStringLiteral("著作情報"), kAboutText, QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("aboutBox"));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    // Opened without a loop of its own: a run lets events through while it goes, and a box
+    // waiting inside one of them would hold the run until it is closed.
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("著作情報"), kAboutText, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::PlainText);
+    box->open();
 }
 
 void FrmMain::closeEvent(QCloseEvent* event) {
@@ -400,9 +478,13 @@ void FrmMain::closeEvent(QCloseEvent* event) {
 // --- sheet lists ---
 
 bool FrmMain::LoadSheetList(Side side) {
+    passwordRefused_ = false;
     const engine::SheetList loaded = engine::loadSheetList(side, pathBox(side)->text().toStdString(), this);
     if (!loaded.failure.empty()) {
         setStatusText(loaded.failure);
+        // The user turned this file down: a list of the file before would be taken for its
+        // sheets, and a run would stop on it.
+        if (passwordRefused_) list(side)->clear();
         return false;
     }
     QStringList rows;
@@ -417,8 +499,16 @@ bool FrmMain::LoadSheetList(Side side) {
 }
 
 void FrmMain::CheckAndLoadSheetList(const QString& path, Side side) {
-    if (engine::FileExists(path.toStdString())) {
-        LoadSheetList(side);
+    // One message for each cause, whichever test finds it: nothing at the path (a pattern
+    // opens no file, whatever it matches), or something there that is no file.
+    const std::string typed = path.toStdString();
+    if (engine::FileExists(typed)) {
+        if (LoadSheetList(side) || lblmsg_->text().toStdString() != engine::openFailedText(side, excel::OpenFailure::NotFound))
+            return;
+    } else if (std::error_code ec; !typed.empty() && std::filesystem::exists(engine::ResolvePath(typed), ec) &&
+                                   !std::filesystem::is_regular_file(engine::ResolvePath(typed), ec)) {
+        setStatusText(engine::openFailedText(side, excel::OpenFailure::NotAFile));
+        list(side)->clear();
         return;
     }
     setStatusText(engine::missingFileText(side));
@@ -453,7 +543,18 @@ void FrmMain::openPaths(const QStringList& paths) {
         CheckAndLoadSheetList(path, side);
         if (firstFailure.isEmpty() && lblmsg_->text() != idle) firstFailure = lblmsg_->text();
     }
-    if (!firstFailure.isEmpty()) lblmsg_->setText(firstFailure);
+    // A file manager hands over every file selected: the first two are compared, and the
+    // user is told which were not taken.
+    QStringList leftOut;
+    for (qsizetype k = 2; k < paths.size(); ++k)
+        leftOut << QStringLiteral("「%1」").arg(QFileInfo(paths[k]).fileName());
+    const QString rest = leftOut.isEmpty() ? QString()
+                                           : QStringLiteral("ファイルは二つまでです。%1は開いていません。")
+                                                 .arg(leftOut.join(QStringLiteral("、")));
+    if (!firstFailure.isEmpty())
+        lblmsg_->setText(rest.isEmpty() ? firstFailure : firstFailure + QStringLiteral("　") + rest);
+    else if (!rest.isEmpty())
+        lblmsg_->setText(rest);
 }
 
 void FrmMain::pathBoxGotFocus(Side side) { mFocusText[index(side)] = pathBox(side)->text(); }

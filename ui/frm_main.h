@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,7 +61,8 @@ public:
     std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
                                                      bool wrongBefore) override;
 
-    // A run in progress: the commands are disabled while true.
+    // A run in progress: the commands are disabled while true. The run itself works on a
+    // thread of its own (compare()); the window stays live and answers at once.
     void setRunning(bool running);
     // Who is told when a run shows its workbooks; may be null.
     excel::ApplicationObserver* instanceObserver() const;
@@ -74,14 +76,16 @@ public:
 
     // Fills the side's list with the sheet names of the workbook its path box names
     // and puts the status line back to "待機中". A failed open leaves the list as it
-    // was and says why on the status line. True when the list was filled.
+    // was (emptied where the password dialog was cancelled) and says why on the status
+    // line. True when the list was filled.
     bool LoadSheetList(engine::Side side);
     // As LoadSheetList when a file matches `path`; otherwise says that the file is
     // missing and empties the side's list.
     void CheckAndLoadSheetList(const QString& path, engine::Side side);
-    // Puts the paths (at most two, side 1 first) in the path boxes and loads each side's
+    // Puts the first two paths (side 1 first) in the path boxes and loads each side's
     // list as a file chosen with its browse button is loaded; a missing file says so as
-    // a typed one does. The settings keep their defaults.
+    // a typed one does, and the status line names any paths past the second, which are
+    // left out. The settings keep their defaults.
     void openPaths(const QStringList& paths);
     // The path chosen in the open-file dialog, or empty.
     QString ChooseFile(const QString& initialDir);
@@ -95,6 +99,11 @@ public:
     int progressWidthTwips() const { return progressTwips_; }
     bool isRunning() const { return running_; }
 
+signals:
+    // The status line and the bar as they change, in order (a run's thread posts them).
+    void statusChanged(const QString& text);
+    void progressChanged(int twips);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -107,6 +116,8 @@ private:
     void load();
 
     void compare();
+    // The run's thread has ended: what it found is shown, or what it failed at said.
+    void runFinished();
     void chooseAll();
     void openOptions();
     void showAbout();
@@ -131,7 +142,12 @@ private:
     std::array<QString, 2> mFocusText;
     int progressTwips_ = 0;
     bool running_ = false;
-    bool stopRequested_ = false;
+    std::atomic<bool> stopRequested_ = false;  // read by the run's thread
+    struct Run;
+    std::unique_ptr<Run> run_;  // the run in progress, if any
+    bool closing_ = false;      // the window is being destroyed: a run that ends shows nothing
+    bool passwordRefused_ = false;
+    bool idleHeld_ = false;  // the run ended saying "待機中", not shown before its results are  // the password dialog was cancelled during the last list load
 
     QScrollArea* clientArea_ = nullptr;
     PathBox* txtfilename1_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include "ui/japanese_fonts.h"
 #include "ui/twips.h"
@@ -137,6 +138,16 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     });
     connect(cmdok, &QPushButton::clicked, this, &frmop::commit);
     connect(cmdcancel, &QPushButton::clicked, this, &QWidget::close);
+    // Escape cancels; Enter presses the focused button, or else runs 実行, as a dialog's keys do.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, cmdcancel, [this] { cmdcancel->animateClick(); });
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, this, [this] {
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            (focused ? focused : cmdok)->animateClick();
+        });
+    }
 
     load();
     cmbcolor->setFocus(Qt::OtherFocusReason);

@@ -91,15 +91,15 @@ done
 printf '<?xml version="1.0"?>\n<catalog xmlns="urn:example"/>\n' >"$scratch/other.xml"
 [ "$(typeOf "$scratch/other.xml")" = application/xml ] || fail "other XML is $(typeOf "$scratch/other.xml")"
 
-# The installed program: a version, and a usage error for a third file.
+# The installed program: a version, and its help in Japanese.
 bin=$root/usr/bin
 [ "$("$bin/soronea" --version)" = "soronea $(sed -n 's/^soronea (\(.*\)).*/\1/p' <(gzip -dc "$root/usr/share/doc/soronea/changelog.gz"))" ] ||
   fail "soronea --version does not give the packaged version"
 set +e
-QT_QPA_PLATFORM=offscreen "$bin/soronea" a.xlsx b.xlsx c.xlsx >/dev/null 2>"$scratch/err"
-rc=$?
+"$bin/soronea" --help >"$scratch/help" 2>&1
 set -e
-[ $rc -eq 1 ] && grep -q 'ファイルは二つまでです' "$scratch/err" || fail "three files: exit $rc, $(cat "$scratch/err")"
+grep -q 'コマンドラインのオプションの説明を表示します。' "$scratch/help" && ! grep -q 'Displays' "$scratch/help" ||
+  fail "soronea --help is not Japanese: $(cat "$scratch/help")"
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -133,20 +133,39 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
     }
 }
 
-TEST(RunComparison, PathsThatOnlyNameTheSameFileAreTwoFiles) {
+TEST(RunComparison, OneFileIsKnownByItsIdentityNotItsSpelling) {
     const auto dir = scratchDir();
     ScopedEnv tmp("TMPDIR", dir.c_str());
     fs::create_directories(dir / "books");
     writeFile(dir / "books" / "a.xlsx", "x");
+    writeFile(dir / "books" / "copy.xlsx", "x");
+    fs::create_symlink(dir / "books" / "a.xlsx", dir / "link.xlsx");
+    fs::create_hard_link(dir / "books" / "a.xlsx", dir / "hard.xlsx");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir / "books");
     const std::string path = (dir / "books" / "a.xlsx").string();
-    for (const std::string& other : {(dir / "books" / "A.xlsx").string(), (dir / "books" / "." / "a.xlsx").string()}) {
-        SCOPED_TRACE(other);
-        FakeMainWindow w = windowFor(path, other);
+    const struct {
+        std::string other;
+        bool sameFile;
+    } cases[] = {
+        {(dir / "books" / "." / "a.xlsx").string(), true},
+        {"a.xlsx", true},
+        {"./a.xlsx", true},
+        {(dir / "link.xlsx").string(), true},
+        {(dir / "hard.xlsx").string(), true},
+        {(dir / "books" / "A.xlsx").string(), false},  // another name, no file
+        {(dir / "books" / "copy.xlsx").string(), false},  // equal bytes, another file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        FakeMainWindow w = windowFor(path, c.other);
         w.setList(Side::Two, {"Sheet1"}, {});
         ComparisonSettings s;
-        EXPECT_FALSE(runComparison(w, s).gSameFile);
+        EXPECT_EQ(runComparison(w, s).gSameFile, c.sameFile);
+        EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_FALSE(fs::exists(dir / "Temp_a.xlsx"));
     }
+    fs::current_path(before);
 }
 
 TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {

@@ -73,6 +73,15 @@ private slots:
             << QString::fromStdString(
                    soronea::engine::openFailedText(Side::Two, soronea::excel::OpenFailure::Corrupt))
             << QStringList{"good1"} << QStringList{};
+        // a file manager passes every file selected: the first two are taken
+        QTest::newRow("three") << QStringList{"good1.csv", "good2.csv", "third.xlsx"}
+                               << "ファイルは二つまでです。「third.xlsx」は開いていません。" << QStringList{"good1"}
+                               << QStringList{"good2"};
+        QTest::newRow("four, the first missing")
+            << QStringList{"gone.xlsx", "good2.csv", "good1.csv", "d.ods"}
+            << QString::fromStdString(soronea::engine::missingFileText(Side::One)) +
+                   "　ファイルは二つまでです。「good1.csv」、「d.ods」は開いていません。"
+            << QStringList{} << QStringList{"good2"};
     }
     void paths() {
         QFETCH(QStringList, names);
@@ -95,7 +104,9 @@ private slots:
         QCOMPARE(rowsOf(window.findChild<QListWidget*>("lst1")), list1);
         QCOMPARE(rowsOf(window.findChild<QListWidget*>("lst2")), list2);
         // The browse dialog opens where the given workbooks are.
-        const bool anyFound = std::any_of(names.begin(), names.end(), [](const QString& n) { return !n.startsWith("gone"); });
+        const bool anyFound =
+            std::any_of(names.begin(), names.begin() + std::min<qsizetype>(2, names.size()),
+                        [](const QString& n) { return !n.startsWith("gone"); });
         QCOMPARE(window.lastDir(), anyFound ? qs(dir) + QLatin1Char('/') : QString());
         QVERIFY(settings.gCompareText && !settings.gCompareSize && !settings.gCompareBold && !settings.gCompareFont);
         QCOMPARE(settings.gHighlightColor, soronea::engine::kColorRed);

@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 #include <filesystem>
@@ -15,9 +18,14 @@
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
+#include "ui/cascade_placement.h"
 #include "ui/compare/comparison_window.h"
+#include "ui/compare/criterion_texts.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/readable_colors.h"
+#include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -67,6 +75,20 @@ private slots:
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
     void theListIsSavedAsAnXlsxReport();
     void anAlignedRunsReportNamesEachLineOnItsOwnSideInBothForms();
+    void theWindowFitsTheScreensAndEachOpensAtItsOwnPlace();
+    void theTextAndFrameOfAMarkContrastWithItsColour();
+    void aClickInAGridChoosesItsDifferenceOrShowsBothTexts();
+    void theGridsShowWhatTheyHold();
+    void eachCriterionIsShownInWords();
+    void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
+};
+
+// The window on a screen too small for its design: ctest runs this class at a scale
+// factor of 2 on the offscreen platform's 800 × 800 screen (400 × 400 to the window).
+class ComparisonWindowScaledTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPartOfTheWindowIsOnTheScreen();
 };
 
 namespace {
@@ -97,7 +119,7 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     ui::ComparisonWindow w(run.results, {});
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.windowTitle(), QString("比較結果"));
+    QCOMPARE(w.windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
     QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Sheet1"));
     QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Sheet1"));
     QCOMPARE(text(w.grid(1), 1, 1), QString("202"));
@@ -128,7 +150,8 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.list()->model()->rowCount(), 4);
     QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "B2", "B2", "値", "202", "7"}));
-    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "False", "True"}));
+    // bold in words, as the window says everything; the text forms stay the comparison's
+    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "標準", "太字"}));
     QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "値", "old", "new"}));
 
     // F8 walks forwards through the pairs and round; Shift+F8 back
@@ -230,10 +253,21 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));
     QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ブック2 – a.xlsx – /data/two"));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
+    // closed, it can be found again from either workbook's window
+    for (ui::WorkbookWindow* viewer : {viewers.windowOf(wb1), viewers.windowOf(wb2)}) {
+        QVERIFY(viewer->showComparisonAction()->isEnabled());
+        QCOMPARE(viewer->showComparisonAction()->text(), QString("比較結果を表示(&R)"));
+        c->close();
+        QTRY_VERIFY(!c->isVisible());
+        QCOMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        viewer->showComparisonAction()->trigger();
+        QTRY_VERIFY(c->isVisible());
+    }
     // a workbook closed takes the window that reads it away first
     QPointer<ui::ComparisonWindow> watched = c;
     viewers.windowOf(wb2)->close();
     QTRY_VERIFY(watched.isNull());
+    QVERIFY(!viewers.windowOf(wb1)->showComparisonAction()->isEnabled());
 }
 
 void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {
@@ -353,5 +387,211 @@ assert got == want, got
              0);
 }
 
+void ComparisonWindowTest::theWindowFitsTheScreensAndEachOpensAtItsOwnPlace() {
+    const QSize frame(8, 32), design(1100, 760), least(320, 240);
+    // 1600 × 1000 and 1366 × 768, and both at a scale factor of 2, less a 32-px panel
+    const struct Screen {
+        QRect area;
+        bool roomForTheDesign;
+    } screens[] = {
+        {{0, 32, 1600, 968}, true},
+        {{0, 32, 1366, 736}, false},
+        {{0, 16, 800, 484}, false},
+        {{0, 16, 683, 368}, false},
+    };
+    for (const Screen& screen : screens) {
+        QList<QPoint> places;
+        for (int opened = 0; opened < 6; ++opened) {
+            const ui::CascadePlacement p = ui::cascadePlacement(screen.area, frame, design, least, opened);
+            const QRect whole(p.position, p.size + frame);
+            QVERIFY2(screen.area.contains(whole), qPrintable(QStringLiteral("%1x%2 at %3,%4 on %5x%6")
+                                                                  .arg(whole.width()).arg(whole.height())
+                                                                  .arg(whole.x()).arg(whole.y())
+                                                                  .arg(screen.area.width()).arg(screen.area.height())));
+            if (screen.roomForTheDesign) QCOMPARE(p.size, design);
+            places << p.position;
+        }
+        // the second window never lies on the first
+        QVERIFY(places[1] != places[0]);
+    }
+}
+
+void ComparisonWindowTest::theTextAndFrameOfAMarkContrastWithItsColour() {
+    // the rules: a font colour that reads well stays, one that does not gives way
+    QCOMPARE(ui::contrastRatio(Qt::black, Qt::white), 21.0);
+    const struct {
+        QColor fill, font, text, frame;
+    } rules[] = {
+        {QColor(0, 0, 255), Qt::black, Qt::white, Qt::white},
+        {QColor(255, 0, 0), Qt::black, Qt::black, QColor(0, 0, 160)},
+        {QColor(0, 255, 0), Qt::black, Qt::black, QColor(0, 0, 160)},
+        {QColor(0, 0, 255), QColor(255, 255, 0), QColor(255, 255, 0), Qt::white},
+        {Qt::white, QColor(0, 0, 255), QColor(0, 0, 255), QColor(0, 0, 160)},
+    };
+    for (const auto& r : rules) {
+        QCOMPARE(ui::readableTextOn(r.fill, r.font), r.text);
+        QCOMPARE(ui::frameColorOn(r.fill, QColor(0, 0, 160)), r.frame);
+    }
+    // drawn: each colour of the options dialog, with the current difference framed on it
+    for (const std::int32_t colour : {engine::kColorRed, engine::kColorBlue, engine::kColorGreen}) {
+        test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+        left.number(left.sheet("Sheet1"), 2, 2, 1);
+        right.number(right.sheet("Sheet1"), 2, 2, 2);
+        engine::ComparisonSettings settings;
+        settings.gHighlightColor = colour;
+        Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
+        ui::ComparisonWindow w(run.results, {});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QModelIndex b2 = w.grid(1)->model()->index(1, 1);
+        const QColor fill = b2.data(Qt::BackgroundRole).value<QBrush>().color();
+        QVERIFY(ui::contrastRatio(fill, b2.data(Qt::ForegroundRole).value<QBrush>().color()) >= 4.5);
+        const QRect cell = w.grid(1)->visualRect(b2);
+        // selected, the text keeps the colour that reads on the mark
+        const QColor ink = b2.data(Qt::ForegroundRole).value<QBrush>().color();
+        const QImage selected = w.grid(1)->viewport()->grab().toImage();
+        int inked = 0;
+        for (int y = cell.top() + 4; y < cell.bottom() - 4; ++y)
+            for (int x = cell.left() + 4; x < cell.right() - 4; ++x)
+                if (ui::contrastRatio(selected.pixelColor(x, y), ink) < 1.5) ++inked;
+        QVERIFY2(inked > 0, qPrintable(ink.name()));
+        w.grid(1)->selectionModel()->clearSelection();  // the selection's tint aside
+        const QImage shown = w.grid(1)->viewport()->grab().toImage();
+        QCOMPARE(shown.pixelColor(cell.center() + QPoint(cell.width() / 4, -cell.height() / 4)), fill);
+        const QColor frame = shown.pixelColor(cell.left() + 1, cell.center().y());
+        QVERIFY2(ui::contrastRatio(frame, fill) >= 3,
+                 qPrintable(QStringLiteral("frame %1 on %2").arg(frame.name(), fill.name())));
+    }
+}
+
+void ComparisonWindowTest::aClickInAGridChoosesItsDifferenceOrShowsBothTexts() {
+    Run run = twoPairs();
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto click = [&](int side, int row, int col) {
+        QTableView* g = w.grid(side);
+        const QModelIndex at = g->model()->index(row, col);
+        g->scrollTo(at);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
+    };
+    // C5 (bold) on the right: its row of the list, framed on both sides
+    click(2, 4, 2);
+    QCOMPARE(w.list()->currentIndex().row(), 1);
+    QCOMPARE(w.grid(1)->currentIndex(), w.grid(1)->model()->index(4, 2));
+    QCOMPARE(w.grid(1)->model()->index(4, 2).data(ui::FacingSheetModel::FrameRole).toInt(), 15);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 C5：503　ブック2 C5：503"));
+    // back to B2, from the left
+    click(1, 1, 1);
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 B2：202　ブック2 B2：7"));
+    // an unpainted cell chooses nothing and shows what both sides hold
+    click(1, 2, 3);
+    QCOMPARE(w.list()->currentIndex().row(), 0);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 D3：304　ブック2 D3：304"));
+}
+
+void ComparisonWindowTest::theGridsShowWhatTheyHold() {
+    test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+    const std::uint32_t when = left.format("Calibri", 11, false, std::nullopt, 22, "yyyy/mm/dd h:mm");
+    const std::uint32_t whenRight = right.format("Calibri", 11, false, std::nullopt, 22, "yyyy/mm/dd h:mm");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    left.text(l, 1, 1, "A long text that runs on over the empty cells to its right");
+    right.text(r, 1, 1, "A long text that runs on over the empty cells to its right");
+    left.number(l, 3, 1, 45383.5208333, when);
+    right.number(r, 3, 1, 45383.5208333, whenRight);
+    left.text(l, 5, 2, "big");
+    right.text(r, 5, 2, "bigger");
+    l.addRow({5, std::nullopt, 32.0});
+    r.addRow({7, std::nullopt, 20.0});
+    r.addRow({5, std::nullopt, 18.0});
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, {});
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // the files' row heights, the larger of the two where both give one, on both grids alike
+    const ui::GridMetrics metrics(w.logicalDpiX(), w.logicalDpiY());
+    for (QTableView* g : {w.grid(1), w.grid(2)}) {
+        QCOMPARE(g->rowHeight(4), metrics.rowPixels(32));
+        QCOMPARE(g->rowHeight(6), metrics.rowPixels(20));
+        QCOMPARE(g->rowHeight(5), metrics.defaultRowPixels());
+    }
+
+    // a date too wide for its column: "####" in the grid, its text in a tooltip and on a click
+    QTableView* g = w.grid(1);
+    const QModelIndex a3 = g->model()->index(2, 0);
+    QStyleOptionViewItem option;
+    option.initFrom(g);
+    option.rect = g->visualRect(a3);
+    option.font = g->font();
+    QVERIFY(ui::CellDelegate::cutShort(option, a3));
+    const QPoint at = option.rect.center();
+    QHelpEvent tip(QEvent::ToolTip, at, g->viewport()->mapToGlobal(at));
+    QVERIFY(g->itemDelegate()->helpEvent(&tip, g, option, a3));
+    QTRY_COMPARE(QToolTip::text(), QString("2024/04/01 12:30"));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A3：2024/04/01 12:30　ブック2 A3：2024/04/01 12:30"));
+
+    // the text running on is not crossed by the grid line it runs over; an empty row's line stays
+    g->selectionModel()->clearSelection();
+    g->setCurrentIndex({});
+    const QImage shown = g->viewport()->grab().toImage();
+    const QColor line(static_cast<QRgb>(g->style()->styleHint(QStyle::SH_Table_GridLineColor, &option, g)));
+    const int x = g->columnViewportPosition(0) + g->columnWidth(0) - 1;
+    const auto lined = [&](int row) {
+        int n = 0;
+        for (int y = g->rowViewportPosition(row); y < g->rowViewportPosition(row) + g->rowHeight(row) - 1; ++y)
+            if (shown.pixelColor(x, y) == line) ++n;
+        return n;
+    };
+    QVERIFY2(lined(0) < g->rowHeight(0) / 2, qPrintable(QString::number(lined(0))));
+    QCOMPARE(lined(1), g->rowHeight(1) - 1);
+}
+
+void ComparisonWindowTest::eachCriterionIsShownInWords() {
+    QCOMPARE(ui::shownBoldText(engine::boldText(true)), QString("太字"));
+    QCOMPARE(ui::shownBoldText(engine::boldText(false)), QString("標準"));
+    QCOMPARE(ui::shownSizeText(engine::sizeText(10.5)), QString("10.5pt"));
+    QCOMPARE(ui::shownFontText(engine::nameText(std::string("ＭＳ ゴシック"))), QString("ＭＳ ゴシック"));
+    QCOMPARE(ui::shownValueText(""), QString("（空白）"));
+    QCOMPARE(ui::shownValueText("True"), QString("True"));  // a value is the cell's own text
+    // an attribute that varies inside the cell's text
+    for (const QString& mixed : {ui::shownBoldText(std::nullopt), ui::shownSizeText(std::nullopt),
+                                 ui::shownFontText(std::nullopt)})
+        QCOMPARE(mixed, QString("（混在）"));
+}
+
+void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {
+    Run one = twoPairs(), two = twoPairs();
+    ui::ViewerManager viewers;
+    ui::ComparisonWindow* first = viewers.showComparison(one.results);
+    ui::ComparisonWindow* second = viewers.showComparison(two.results);
+    QTRY_VERIFY(first->isVisible() && second->isVisible());
+    QCOMPARE(second->windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
+    QVERIFY(first->pos() != second->pos());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (ui::ComparisonWindow* w : {first, second}) QVERIFY(area.contains(w->frameGeometry()));
+}
+
+void ComparisonWindowScaledTest::everyPartOfTheWindowIsOnTheScreen() {
+    Run run = twoPairs();
+    ui::ViewerManager viewers;
+    ui::ComparisonWindow* w = viewers.showComparison(run.results);
+    QTRY_VERIFY(w->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY2(area.contains(w->frameGeometry()),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height()).arg(area.width()).arg(area.height())));
+    // the second grid, the filter, the list and the status bar are all inside the window
+    for (QWidget* part : std::initializer_list<QWidget*>{w->grid(2), w->filterBox(), w->list(), w->statusBar()}) {
+        const QRect at(part->mapTo(w, QPoint(0, 0)), part->size());
+        QVERIFY2(w->rect().contains(at) && !part->visibleRegion().isEmpty(), qPrintable(part->objectName()));
+    }
+}
+
 SORONEA_UI_TEST(ComparisonWindowTest);
+SORONEA_UI_TEST_WITH_ENVIRONMENT(ComparisonWindowScaledTest, "QT_SCALE_FACTOR=2");
 #include "comparison_window_test.moc"

@@ -9,8 +9,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -188,6 +193,7 @@ private slots:
         box(Side::One)->clear();
         list(Side::One)->clear();
         QTest::mouseClick(window->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!window->isRunning());
         QCOMPARE(status(), QStringLiteral("比較ファイルを指定してください。"));
         dialog.answers = {qs(one), qs(two)};
         QTest::mouseClick(browseButton(Side::One), Qt::LeftButton);
@@ -318,17 +324,23 @@ private slots:
         box(Side::One)->setFocus(Qt::TabFocusReason);
         box(Side::One)->setText(qs(dir / "*.csv"));
         leaveBox();
-        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
-        QCOMPARE(rowsOf(list(Side::One)), (QStringList{"old1", "old2"}));
-    }
-
-    void a_folder_is_a_missing_file() {
-        markList(Side::One);
-        box(Side::One)->setFocus(Qt::TabFocusReason);
-        box(Side::One)->setText(qs(dir));
-        leaveBox();
+        // no file is at that path: said as for any missing file
         QCOMPARE(status(), QStringLiteral("ファイル1が存在しません。"));
         QCOMPARE(list(Side::One)->count(), 0);
+    }
+
+    // Whatever is there and not a file says so, as a run and the README say it.
+    void a_folder_or_fifo_is_no_file() {
+        fs::create_directory(dir / "sub.xlsx");
+        QVERIFY(::mkfifo((dir / "pipe.csv").c_str(), 0600) == 0);
+        for (const fs::path& p : {dir, dir / "sub.xlsx", dir / "pipe.csv"}) {
+            markList(Side::One);
+            box(Side::One)->setFocus(Qt::TabFocusReason);
+            box(Side::One)->setText(qs(p));
+            leaveBox();
+            QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルではありません"));
+            QCOMPARE(list(Side::One)->count(), 0);
+        }
     }
 
     void a_failed_open_keeps_the_rows() {
@@ -347,20 +359,28 @@ private slots:
         // a protected file asks for its password: the user cancels
         QTimer cancel;
         cancel.setInterval(5);
-        connect(&cancel, &QTimer::timeout, this, [] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "frmpassword")
+        int cancelled = 0;
+        connect(&cancel, &QTimer::timeout, this, [&cancelled] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "frmpassword") {
                 d->reject();
+                ++cancelled;
+            }
         });
         cancel.start();
         for (const auto& f : files) {
             markList(Side::Two);
             setStatus("marker");
             box(Side::Two)->setText(qs(f));
+            const int cancelledBefore = cancelled;
             window->LoadSheetList(Side::Two);
             // Whatever a hostile file holds, a load either lists it or says why not.
             if (status() == QStringLiteral("待機中")) continue;
             QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません：")), qPrintable(qs(f) + status()));
-            QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
+            // a password turned down empties the list; any other failure keeps it
+            if (cancelled > cancelledBefore)
+                QCOMPARE(list(Side::Two)->count(), 0);
+            else
+                QCOMPARE(rowsOf(list(Side::Two)), (QStringList{"old1", "old2"}));
         }
     }
 
@@ -520,6 +540,8 @@ private slots:
             QString folder;
             QStringList entries;
             QList<QStringList> seen;
+            QStringList dates;
+            QSize dialogSize;
             QTimer poll;
             poll.setInterval(10);
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -531,6 +553,19 @@ private slots:
                 auto* view = d->findChild<QAbstractItemView*>("listView");
                 if (!types || !view) return d->reject();
                 for (int i = 0; i < types->count(); ++i) entries << types->itemText(i);
+                // room for the columns, and the dates in the Japanese form
+                if (auto* details = d->findChild<QTreeView*>("treeView"); details && !cancel) {
+                    const QRegularExpression japanese(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$"));
+                    for (int wait = 0; wait < 200 && details->model()->rowCount(details->rootIndex()) == 0; ++wait)
+                        QTest::qWait(10);
+                    const QModelIndex first = details->model()->index(0, 3, details->rootIndex());
+                    dates << first.data().toString();
+                    if (!japanese.match(dates.last()).hasMatch()) dates << "not Japanese";
+                    for (int c = 0; c < 4; ++c)
+                        if (details->header()->sectionSize(c) < static_cast<QAbstractItemView*>(details)->sizeHintForColumn(c))
+                            dates << QStringLiteral("column %1 cut").arg(c);
+                    dialogSize = d->size();
+                }
                 for (int i = 0; i < types->count() && !cancel; ++i) {
                     d->selectNameFilter(d->nameFilters()[i]);
                     QStringList names;
@@ -570,6 +605,11 @@ private slots:
                 for (qsizetype i = 0; i < seen.size(); ++i) QCOMPARE(seen[i], filesOf[i]);
             }
             QCOMPARE(chosen, cancel ? QString() : qs(dir / "h.csv"));
+            if (!cancel) {
+                QVERIFY2(dates.size() == 1, qPrintable(dates.join(" | ")));
+                const QSize room = window->screen()->availableGeometry().size();
+                QVERIFY2(dialogSize.width() >= std::min(800, room.width() - 8), qPrintable(QString::number(dialogSize.width())));
+            }
         }
     }
 };

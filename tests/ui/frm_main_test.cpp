@@ -330,6 +330,12 @@ private slots:
         QTest::keyClick(window.get(), Qt::Key_Return);
         QVERIFY(window->isVisible());
         QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("待機中"));
+        // Enter on the focused compare button presses it, as on the design's desktop
+        auto* compare = child<QPushButton>(*window, "cmdhikaku");
+        compare->setFocus();
+        QTRY_VERIFY(compare->hasFocus());
+        QTest::keyClick(compare, Qt::Key_Return);
+        QTRY_COMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("比較ファイルを指定してください。"));
     }
 
     void about_box() {
@@ -349,7 +355,9 @@ private slots:
             },
             &seen);
         child<QAction>(*window, "menuhelp")->trigger();
-        QVERIFY(seen);
+        // open, and the window's loop goes on: a run is not held while the box is read
+        QVERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+        QTRY_VERIFY(seen);
         QCOMPARE(title, QStringLiteral("著作情報"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
@@ -502,8 +510,8 @@ private slots:
         showWindow();
         window->setStatusText("marker");
         QTest::mouseClick(child<QPushButton>(*window, "cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!window->isRunning());
         QCOMPARE(child<QLabel>(*window, "lblmsg")->text(), QStringLiteral("比較ファイルを指定してください。"));
-        QVERIFY(!window->isRunning());
         QVERIFY(child(*window, "cmdhikaku")->isEnabled());
     }
 
@@ -541,6 +549,7 @@ private slots:
         watch.start(0);
         QTest::keyClick(window.get(), Qt::Key_Z, Qt::AltModifier);
         QTRY_VERIFY(observer.shown);
+        QTRY_VERIFY(!window->isRunning());
         watch.stop();
         QVERIFY(sawRunning);
         QVERIFY(commandsDisabled);

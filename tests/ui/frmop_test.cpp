@@ -109,7 +109,7 @@ private slots:
     void loadShowsSettings();
     void visit_data();
     void visit();
-    void escapeAndEnterDoNothing();
+    void escapeCancelsAndEnterRuns();
     void accessKeysPressTheButtons_data();
     void accessKeysPressTheButtons();
     void tabOrderAndInitialFocus();
@@ -364,42 +364,55 @@ void FrmopTest::visit() {
     QCOMPARE(again.check("chkfont")->isChecked(), after.font);
 }
 
-void FrmopTest::escapeAndEnterDoNothing() {
-    ComparisonSettings s;
-    OpenDialog open(s);
-    QVERIFY(activate(open.dialog));
-    QComboBox* box = open.colorBox();
-
+void FrmopTest::escapeCancelsAndEnterRuns() {
+    // Escape cancels wherever the focus is: nothing is stored.
     for (const char* name : {"cmbcolor", "chktext", "chkbold", "cmdok", "cmdcancel"}) {
+        ComparisonSettings s;
+        OpenDialog open(s);
+        QVERIFY(activate(open.dialog));
+        chooseFromPopup(open.colorBox(), QStringLiteral("青"));
+        open.check("chksize")->setChecked(true);
         QWidget* w = open.dialog->findChild<QWidget*>(QString::fromLatin1(name));
         w->setFocus();
         QTRY_VERIFY2(w->hasFocus(), name);
         QTest::keyClick(w, Qt::Key_Escape);
-        QTest::qWait(50);
-        QVERIFY2(open.dialog && open.dialog->isVisible(), name);
-        QCOMPARE(open.closedSpy->count(), 0);
+        QTRY_COMPARE(open.closedSpy->count(), 1);
+        QCOMPARE(s.gHighlightColor, kColorRed);
+        QCOMPARE(s.gCompareSize, false);
     }
-
-    // Enter in the colour box takes nothing into the list and changes no colour.
+    // Enter runs 実行, or the button that has the focus.
+    const struct {
+        const char* focus;
+        int key;
+        bool stored;
+    } enters[] = {
+        {"cmbcolor", Qt::Key_Return, true}, {"chkbold", Qt::Key_Enter, true},   {"chkalign", Qt::Key_Return, true},
+        {"cmdok", Qt::Key_Return, true},    {"cmdcancel", Qt::Key_Return, false},
+    };
+    for (const auto& e : enters) {
+        ComparisonSettings s;
+        OpenDialog open(s);
+        QVERIFY(activate(open.dialog));
+        chooseFromPopup(open.colorBox(), QStringLiteral("青"));
+        open.check("chksize")->setChecked(true);
+        QWidget* w = open.dialog->findChild<QWidget*>(QString::fromLatin1(e.focus));
+        w->setFocus();
+        QTRY_VERIFY2(w->hasFocus(), e.focus);
+        QTest::keyClick(w, Qt::Key(e.key));
+        QTRY_COMPARE(open.closedSpy->count(), 1);
+        QCOMPARE(s.gHighlightColor, e.stored ? kColorBlue : kColorRed);
+        QCOMPARE(s.gCompareSize, e.stored);
+    }
+    // Enter after a typed colour takes nothing into the list and changes no colour.
+    ComparisonSettings s;
+    OpenDialog open(s);
+    QVERIFY(activate(open.dialog));
+    QComboBox* box = open.colorBox();
     box->setFocus();
-    typeInto(box, QStringLiteral("紫"));
-    QTest::keyClick(box, Qt::Key_Return);
-    QTest::keyClick(box, Qt::Key_Enter);
     typeInto(box, QStringLiteral("緑"));
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(box->count(), 3);
-    QCOMPARE(open.dialog->pendingColor(), kColorRed);
-
-    QCheckBox* chk = open.check("chksize");
-    chk->setFocus();
-    QTest::keyClick(chk, Qt::Key_Return);
-    QTest::keyClick(chk, Qt::Key_Enter);
-    QVERIFY(!chk->isChecked());
-    QTest::qWait(50);
-    QVERIFY(open.dialog && open.dialog->isVisible());
-    QCOMPARE(open.closedSpy->count(), 0);
+    QTRY_COMPARE(open.closedSpy->count(), 1);
     QCOMPARE(s.gHighlightColor, kColorRed);
-    QCOMPARE(s.gCompareSize, false);
 }
 
 void FrmopTest::accessKeysPressTheButtons_data() {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QtTest>
 
 #include <memory>
@@ -77,7 +78,13 @@ private slots:
         }
         QVERIFY(window->width() < design.width() || window->height() < design.height());
         QVERIFY(scroll->horizontalScrollBar()->isVisible() || scroll->verticalScrollBar()->isVisible());
-        QCOMPARE(window->maximumSize(), design);  // never larger than the design
+        // never larger than the design and the one scroll bar it needs, which takes its room
+        // from the window, not from the controls: no second scroll bar for want of it
+        const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+        const bool narrow = design.width() + 8 > area.width(), low = design.height() + 32 > area.height();
+        QCOMPARE(window->maximumSize(), design + QSize(low ? bar : 0, narrow ? bar : 0));
+        if (!narrow) QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        if (!low) QVERIFY(!scroll->verticalScrollBar()->isVisible());
         // The Tab key brings every control into view; the compare button still answers.
         const QRect viewport = scroll->viewport()->rect();
         for (int i = 0; i < 8; ++i) {
@@ -98,4 +105,13 @@ private slots:
 };
 
 SORONEA_UI_TEST_WITH_ENVIRONMENT(HighDpiTest, "QT_SCALE_FACTOR=2");
+
+// The same at a scale factor of 2 on a 1600 × 1000 screen: 800 × 500 to the window, wide
+// enough for its design and too low for it.
+class HighDpiLowScreenTest : public HighDpiTest {
+    Q_OBJECT
+};
+
+SORONEA_UI_TEST_WITH_ENVIRONMENT(HighDpiLowScreenTest, "QT_SCALE_FACTOR=2 QT_QPA_PLATFORM=offscreen:configfile="
+                                                       SORONEA_SOURCE_DIR "/tests/ui/screens/1600x1000.json");
 #include "high_dpi_test.moc"

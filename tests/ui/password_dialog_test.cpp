@@ -118,18 +118,28 @@ private slots:
         list(Side::One)->item(0)->setSelected(true);
         list(Side::Two)->item(1)->setSelected(true);
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
-        QTRY_COMPARE(status(), QStringLiteral("待機中"));
+        QTRY_VERIFY(!window->isRunning());
+        QCOMPARE(status(), QStringLiteral("待機中"));
         QCOMPARE(answers.seen.size(), 2);  // neither side of the run, nor its copy, asked
     }
 
-    void cancelSaysTheFileIsProtectedAndKeepsTheList() {
+    void cancelSaysTheFileIsProtectedAndClearsTheList() {
         loadList(Side::One, plainPath);
+        loadList(Side::Two, plainPath);
         QCOMPARE(list(Side::One)->count(), 2);
+        list(Side::One)->item(0)->setSelected(true);
         DialogAnswers answers({std::nullopt});
         loadList(Side::One, protectedPath);
         QCOMPARE(answers.seen, QStringList{message()});
         QCOMPARE(status(), QStringLiteral("ファイル1を開けません：パスワードで保護されています"));
-        QCOMPARE(list(Side::One)->count(), 2);
+        // the other file's sheets are not left to be taken for this one's
+        QCOMPARE(list(Side::One)->count(), 0);
+        QCOMPARE(list(Side::Two)->count(), 2);
+        // a run then has nothing of side 1 to compare, and asks nothing
+        list(Side::Two)->item(0)->setSelected(true);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QTRY_COMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
+        QCOMPARE(answers.seen.size(), 1);
         // the password was never given: the next load asks again
         DialogAnswers again({QStringLiteral("s3cret")});
         loadList(Side::One, protectedPath);

@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QCommandLineParser>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -48,6 +49,21 @@ private slots:
     void cleanup() {
         owner.reset();
         QLocale::setDefault(QLocale::system());
+    }
+
+    // `soronea --help` speaks as the windows do, though Qt's translations leave it English.
+    void commandLineHelpIsJapanese() {
+        QCommandLineParser parser;
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1のブック"));
+        const QString help = parser.helpText();
+        for (const char* japanese : {"使い方：", "[オプション]", "オプション：", "引数：",
+                                     "コマンドラインのオプションの説明を表示します。", "バージョンを表示します。"})
+            QVERIFY2(help.contains(QString::fromUtf8(japanese)), qPrintable(help));
+        QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
+        QVERIFY(!parser.parse({QStringLiteral("soronea"), QStringLiteral("--nonsense")}));
+        QCOMPARE(parser.errorText(), QStringLiteral("「nonsense」というオプションはありません。"));
     }
 
     void openDialogIsJapanese() {

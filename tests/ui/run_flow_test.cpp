@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -113,16 +114,29 @@ class RunFlowTest : public QObject {
         QList<bool> commandsEnabled;
         QList<int> widths;
     };
+    // The run works on a thread of its own and posts what it tells: each change is seen.
     void watch(Watch& w) {
-        w.timer.setInterval(0);
-        connect(&w.timer, &QTimer::timeout, this, [this, &w] {
-            if (w.statuses.isEmpty() || w.statuses.back() != status()) w.statuses << status();
+        const auto commands = [this, &w] {
             w.commandsEnabled << (child<QPushButton>("cmdhikaku")->isEnabled() || list(Side::One)->isEnabled() ||
                                   child<QAction>("menuop")->isEnabled());
-            // the bar of the comparison; while opening it follows the bytes read
-            if (status() != QStringLiteral("ファイルを開いています")) w.widths << window->progressWidthTwips();
+        };
+        connect(window.get(), &FrmMain::statusChanged, &w.timer, [this, &w, commands](const QString& text) {
+            if (!window->isRunning()) return;
+            if (w.statuses.isEmpty() || w.statuses.back() != text) w.statuses << text;
+            commands();
         });
-        w.timer.start();
+        connect(window.get(), &FrmMain::progressChanged, &w.timer, [this, &w, commands](int twips) {
+            if (!window->isRunning()) return;
+            commands();
+            // the bar of the comparison; while opening it follows the bytes read, and it is
+            // emptied between the steps
+            if (status() != QStringLiteral("ファイルを開いています") && twips > 0) w.widths << twips;
+        });
+    }
+    // Clicks the compare button and waits for the run, which works on a thread of its own.
+    void runComparison() {
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!window->isRunning());
     }
 
 private slots:
@@ -153,14 +167,12 @@ private slots:
         clickRow(Side::Two, 0);
         Watch w;
         watch(w);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
-        w.timer.stop();
+        runComparison();
 
-        // During the run: the pair's text (after the opening's, where events came while
-        // reading), the commands disabled, the bar moving.
-        if (w.statuses.size() == 2) QCOMPARE(w.statuses.front(), QStringLiteral("ファイルを開いています"));
-        QCOMPARE(w.statuses.back(), QStringLiteral("[一]と[甲]を比較中"));
-        QVERIFY(w.statuses.size() <= 2);
+        // During the run: the line cleared, the opening's text, the pair's, the commands
+        // disabled, the bar moving.
+        QCOMPARE(w.statuses, (QStringList{QString(), QStringLiteral("ファイルを開いています"),
+                                          QStringLiteral("[一]と[甲]を比較中")}));
         QVERIFY(!w.commandsEnabled.isEmpty());
         QVERIFY(!w.commandsEnabled.contains(true));
         QCOMPARE(w.widths.front(), 53);  // after row 1 of 31
@@ -191,7 +203,7 @@ private slots:
         loadList(Side::Two, dir / "a.xlsx");
         clickRow(Side::One, 0);
         clickRow(Side::Two, 1);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         qunsetenv("TMPDIR");
         QCOMPARE(status(), QStringLiteral("待機中"));
         // the copy went with the run: the temporary folder is as it was
@@ -210,10 +222,15 @@ private slots:
         loadList(Side::One, dir / "a.xlsx");
         loadList(Side::Two, dir / "b.xlsx");
         clickRow(Side::One, 1);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
         QVERIFY(observer.events.isEmpty());
         QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
+        // it holds while a side has none selected, and goes once both have
+        clickRow(Side::One, 0);
+        QCOMPARE(status(), QStringLiteral("比較するシートを選択してください。"));
+        clickRow(Side::Two, 0);
+        QCOMPARE(status(), QStringLiteral("待機中"));
     }
 
     void aFileGoneSinceItsListWasLoadedIsReported() {
@@ -224,7 +241,7 @@ private slots:
         clickRow(Side::One, 0);
         clickRow(Side::Two, 0);
         fs::remove(copy);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
         QVERIFY(observer.events.isEmpty());
         QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
@@ -257,10 +274,11 @@ private slots:
         child<QLabel>("lblmsg")->installEventFilter(&painted);
         child<QPushButton>("cmdhikaku")->installEventFilter(&painted);
         window->setStatusText("marker");
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
+        // the window was drawn during the run, its commands disabled
         QVERIFY(painted.disabledButton);
-        QVERIFY2(painted.statuses.contains(QString()), qPrintable(painted.statuses.join('|')));
+        QVERIFY2(!painted.statuses.isEmpty(), "not painted during the run");
     }
 
     // The file is rewritten by another program between listing and run: its sheets
@@ -276,8 +294,7 @@ private slots:
         QCOMPARE(writeBook(book, "S3,S2,S1"), 0);
         Watch w;
         watch(w);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
-        w.timer.stop();
+        runComparison();
         QCOMPARE(status(), QStringLiteral("ファイル1のシートが一覧と違います。一覧を読み直しました。"));
         QVERIFY(!w.statuses.contains(QStringLiteral("[S3]と[甲]を比較中")));
         QVERIFY(observer.events.isEmpty());
@@ -289,7 +306,7 @@ private slots:
 
         // Chosen again from the new list, S3 is compared: its cell B3 says S3.
         clickRow(Side::One, 0);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("待機中"));
         QCOMPARE(observer.events.size(), 3);
         auto& first = observer.shown.at(0)->Workbooks().Item(1).Sheets().Item(1);
@@ -300,7 +317,7 @@ private slots:
         list(Side::One)->clearSelection();
         clickRow(Side::One, 2);
         QCOMPARE(writeBook(book, "S3"), 0);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("ファイル1のシート「S1」が見つかりません。"));
         QCOMPARE(rows(Side::One), QStringList{"S3"});
         QCOMPARE(observer.events.size(), 3);
@@ -321,7 +338,7 @@ private slots:
         QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが壊れています"));
         QCOMPARE(rows(Side::Two), (QStringList{"S1", "S2", "S3"}));
         QCOMPARE(writeBook(later, "X,Y,Z"), 0);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("ファイル2のシートが一覧と違います。一覧を読み直しました。"));
         QVERIFY(observer.events.isEmpty());
         QCOMPARE(rows(Side::Two), (QStringList{"X", "Y", "Z"}));
@@ -335,7 +352,7 @@ private slots:
         loadList(Side::Two, dir / "b.xlsx");
         clickRow(Side::One, 1);
         clickRow(Side::Two, 1);
-        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        runComparison();
         QCOMPARE(status(), QStringLiteral("待機中"));
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         const auto shown = viewers.windows();
@@ -348,6 +365,23 @@ private slots:
         }
         window->setInstanceObserver(nullptr);
         for (auto* w : shown) w->close();
+    }
+
+    // The run works on a thread of its own: a box opened meanwhile holds nothing.
+    void aDialogOpenedDuringARunDoesNotHoldIt() {
+        loadList(Side::One, dir / "a.xlsx");
+        loadList(Side::Two, dir / "b.xlsx");
+        clickRow(Side::One, 0);
+        clickRow(Side::Two, 0);
+        QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        QVERIFY(window->isRunning());
+        child<QAction>("menuhelp")->trigger();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QTRY_VERIFY(!window->isRunning());
+        QVERIFY(box->isVisible());
+        QCOMPARE(observer.events.size(), 3);
+        box->close();
     }
 
     void closingTheWindowStopsTheRun() {
@@ -363,8 +397,11 @@ private slots:
         connect(&closer, &QTimer::timeout, window.get(), [this] { window->close(); });
         closer.start();
         QTest::mouseClick(child<QPushButton>("cmdhikaku"), Qt::LeftButton);
+        // the window goes at once; the run stops at its next progress point
+        QVERIFY(window->isRunning());
+        window->close();
         QVERIFY(!window->isVisible());
-        QVERIFY(!window->isRunning());
+        QTRY_VERIFY(!window->isRunning());
         QVERIFY(observer.events.isEmpty());
     }
 };

@@ -71,6 +71,7 @@ private slots:
         choose(*main, Side::One, left, {0});
         choose(*main, Side::Two, right, {0});
         QTest::mouseClick(main->findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main->isRunning());
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         auto windows = viewers.windows();
         // workbook 2 was activated last: its window is in front
@@ -123,6 +124,7 @@ private slots:
         choose(main, Side::Two, file, {1});
         QSignalSpy opened(&viewers, &ViewerManager::windowOpened);
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(opened.count(), 2);  // both were shown when the instance became visible
         QTRY_COMPARE(viewers.windows().size(), std::size_t(1));  // the copy's is gone
         QVERIFY2(viewers.windows()[0]->windowTitle().startsWith("ブック1 – calamine__errors.xlsx – "), qPrintable(viewers.windows()[0]->windowTitle()));
@@ -130,6 +132,7 @@ private slots:
 
         // a second run: new windows beside the old one
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(opened.count(), 4);
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         QCOMPARE(viewers.instanceCount(), std::size_t(2));
@@ -145,12 +148,21 @@ private slots:
         ViewerManager viewers;
         FrmMain main;
         main.setInstanceObserver(&viewers);
-        main.setResultsShower([&viewers](soronea::ui::ComparisonResults r) { viewers.showComparison(std::move(r)); });
+        // "待機中" only once the results are there: while they are being built the line says so
+        QString statusWhileShowing;
+        main.setResultsShower([&](soronea::ui::ComparisonResults r) {
+            statusWhileShowing = main.findChild<QLabel*>("lblmsg")->text();
+            viewers.showComparison(std::move(r));
+        });
         main.show();
         choose(main, Side::One, left, {0});
         choose(main, Side::Two, right, {0});
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
+        QCOMPARE(statusWhileShowing, QString("比較結果を表示中"));
         QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(1));
+        QTRY_COMPARE(main.findChild<QLabel*>("lblmsg")->text(), QString("待機中"));
+        QVERIFY(viewers.comparisonWindows()[0]->isVisible());
         ComparisonWindow* c = viewers.comparisonWindows()[0];
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
         QCOMPARE(c->header(1)->text(), QString("1: sheetjs__write.xls – SheetJS"));
@@ -171,6 +183,7 @@ private slots:
 
         // a second run has a window of its own; closing a workbook takes its run's window away
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);
+        QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(viewers.comparisonWindows().size(), std::size_t(2));
         QPointer<ComparisonWindow> firstRun = c;
         for (WorkbookWindow* w : viewers.windows())

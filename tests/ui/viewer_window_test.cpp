@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include "tests/support/whole_grid.h"
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -114,6 +116,7 @@ private slots:
     void anOriginalChangedOnDiskIsOfferedAsANewWorkbook();
     void openingWithoutAnApplicationSaysSo();
     void aCopyThatCannotBeWrittenLeavesNoFolderBehind();
+    void copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart();
     void aPaintedLineOnlyOneSheetHasSaysWhy();
     void aMergedAreaIsOneCell();
 };
@@ -332,6 +335,19 @@ void ViewerWindowTest::keysChangeSheetsAndCopyCells() {
     QCOMPARE(w->currentSheet(), 2);
     QTest::keyClick(w->view(2), Qt::Key_PageUp, Qt::ControlModifier);
     QTRY_COMPARE(w->currentSheet(), 1);
+    // Ctrl+End: the last used cell (C4 of 三, B2 and a mark at A9 on 一), not the grid's end;
+    // on an empty sheet, A1
+    const struct {
+        int sheet;
+        ui::CellPosition last;
+    } ends[] = {{2, {2, 4, 3}}, {0, {0, 9, 2}}, {1, {1, 1, 1}}};
+    for (const auto& e : ends) {
+        w->showSheet(e.sheet);
+        w->view(e.sheet)->setFocus();
+        QTest::keyClick(w->view(e.sheet), Qt::Key_End, Qt::ControlModifier);
+        QTRY_COMPARE(w->currentCell().value_or(ui::CellPosition{-1, 0, 0}), e.last);
+    }
+    QCOMPARE(w->saveAsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
 }
 
 void ViewerWindowTest::menusHaveTheirCaptions() {
@@ -404,7 +420,7 @@ void ViewerWindowTest::aProtectedWorkbooksCopyIsProtectedUnlessTheUserSaysNo() {
         app->SetVisible(true);
         auto* w = manager.windowOf(wb);
         QVERIFY(w->saveAs());
-        QCOMPARE(questions, QStringList{"「secret.csv」はパスワードで保護されています。コピーも同じパスワードで保護しますか？"});
+        QCOMPARE(questions, QStringList{"「secret.csv」はパスワードで保護されています。\nコピーも同じパスワードで保護しますか？"});
         QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
         // an OLE2 container holds the encrypted package; a plain copy is a zip
@@ -497,7 +513,7 @@ void ViewerWindowTest::aCopySavedOverAComparedFileAsksFirst() {
             engine::CompareSheets(wb1, wb2, 1, 1, {}, headless);
             app->SetVisible(true);
             QCOMPARE(manager.windowOf(wb1)->saveAs(), yes);
-            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
                                               .arg(QString::fromStdString(target.filename().string()))});
             QVERIFY2((fileBytes(target) == before) == !yes, target.c_str());
         }
@@ -641,6 +657,48 @@ void ViewerWindowTest::aCopyThatCannotBeWrittenLeavesNoFolderBehind() {
     QVERIFY(!opened);
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+void ViewerWindowTest::copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart() {
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    const std::filesystem::path root = tmp.path().toStdString();
+    // left by runs that were killed: a day old, an hour old, and a name not ours
+    const auto dayOld = std::filesystem::file_time_type::clock::now() - std::chrono::hours(25);
+    for (const char* name : {"soronea-open-AAAAAA", "soronea-open-BBBBBB", "soronea-AAAAAA"}) {
+        std::filesystem::create_directory(root / name);
+        std::ofstream(root / name / "book.xlsx") << "x";
+    }
+    std::filesystem::last_write_time(root / "soronea-open-AAAAAA", dayOld);
+    std::filesystem::last_write_time(root / "soronea-AAAAAA", dayOld);
+    QCOMPARE(ui::removeStaleExternalCopies(), 1);
+    QVERIFY(!std::filesystem::exists(root / "soronea-open-AAAAAA"));
+    QVERIFY(std::filesystem::exists(root / "soronea-open-BBBBBB"));
+    QVERIFY(std::filesystem::exists(root / "soronea-AAAAAA"));  // a run's copy folder is not ours to judge
+
+    ui::ViewerManager manager;
+    QList<QUrl> opened;
+    ui::ViewerDialogs dialogs = ui::ViewerDialogs::desktop();
+    dialogs.openUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    manager.setDialogs(dialogs);
+    auto app = excel::Application::Create(&manager);
+    auto& wb = app->Workbooks().Add(paintedBook("/data/list.csv"));
+    wb.data().format = excel::FileFormat::Csv;
+    app->SetVisible(true);
+    QVERIFY(manager.windowOf(wb)->openExternally());
+    const QString folder = QFileInfo(opened.value(0).toLocalFile()).absolutePath();
+    QVERIFY2(folder.startsWith(tmp.path() + "/soronea-open-"), qPrintable(folder));
+    // the window going leaves the copy for the other program; the program's end takes it
+    manager.windowOf(wb)->close();
+    QVERIFY(QFileInfo::exists(opened[0].toLocalFile()));
+    ui::removeExternalCopies();
+    QVERIFY(!QFileInfo::exists(folder));
+    QVERIFY(std::filesystem::exists(root / "soronea-open-BBBBBB"));
+    qputenv("TMPDIR", oldTmp);
 }
 
 SORONEA_UI_TEST(ViewerWindowTest);

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -26,7 +27,9 @@
 #include "engine/xlsx_report.h"
 #include "excel/writer/painted_copy.h"
 #include "ui/compare/difference_list_model.h"
+#include "ui/compare/facing_line_sizes.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
@@ -49,7 +52,10 @@ public:
         const int sides = index.data(FacingSheetModel::FrameRole).toInt();
         if (!sides) return;
         painter->save();
-        painter->setPen(QPen(QColor(0, 0, 160), 2));
+        // the frame must not vanish into a mark of its own colour (blue on blue)
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        const QColor under = fill.isValid() ? fill.value<QBrush>().color() : option.palette.color(QPalette::Base);
+        painter->setPen(QPen(frameColorOn(under, QColor(0, 0, 160)), 2));
         const QRect r = option.rect.adjusted(1, 1, -1, -1);
         if (sides & 1) painter->drawLine(r.topLeft(), r.bottomLeft());
         if (sides & 2) painter->drawLine(r.topLeft(), r.topRight());
@@ -96,7 +102,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
       }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ComparisonWindow"));
-    setWindowTitle(QStringLiteral("比較結果"));
+    // Several runs' windows may be open at once: the title says which pair each one shows.
+    setWindowTitle(QStringLiteral("比較結果 – %1 ↔ %2").arg(fileName(*results_.book1), fileName(*results_.book2)));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -139,6 +146,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
         (side == 1 ? header1_ : header2_) = header;
         (side == 1 ? grid1_ : grid2_) = grid;
     }
+    connect(grid1_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(1, at); });
+    connect(grid2_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(2, at); });
     // Both grids hold the same lines at the same sizes, so one scroll position serves both.
     for (auto [from, to] : {std::pair{grid1_, grid2_}, std::pair{grid2_, grid1_}}) {
         connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(), &QScrollBar::setValue);
@@ -267,6 +276,8 @@ void ComparisonWindow::showPair(std::size_t pair) {
     auto* m2 = new FacingSheetModel(results_.book2->data(), s2, rows2, cols2, rows, cols, this);
     grid1_->setModel(m1);
     grid2_->setModel(m2);
+    applyFacingLineSizes(grid1_, grid2_, {s1, s2, rows1, rows2, cols1, cols2}, rows, cols,
+                         GridMetrics(logicalDpiX(), logicalDpiY()));
     grid1_->clearSpans();
     grid2_->clearSpans();
     // Merged areas show as one cell where the grid shows the sheet as it stands; aligned, a
@@ -309,10 +320,56 @@ void ComparisonWindow::showRow(int row) {
     }
     model1_->setFramed(one);
     model2_->setFramed(two);
-    grid1_->scrollTo(at1, QAbstractItemView::PositionAtCenter);
-    grid2_->scrollTo(at2, QAbstractItemView::PositionAtCenter);
+    const auto hint = choosingByClick_ ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtCenter;
+    grid1_->scrollTo(at1, hint);
+    grid2_->scrollTo(at2, hint);
     grid1_->setCurrentIndex(at1);
     grid2_->setCurrentIndex(at2);
+}
+
+int ComparisonWindow::listRowAt(int side, std::uint32_t row, std::uint32_t col) const {
+    const int n = differences_->rowCount();
+    for (int r = 0; r < n; ++r) {
+        if (differences_->entry(r).pair != pair_) continue;
+        const engine::Found& f = differences_->found(r);
+        if (f.kind == engine::Found::Kind::Line) {
+            if (f.side == side && f.number == (f.isRow ? row : col)) return r;
+            continue;
+        }
+        const excel::PaintRect& c = side == 1 ? f.cells1 : f.cells2;
+        if (c.firstRow <= row && row <= c.lastRow && c.firstCol <= col && col <= c.lastCol) return r;
+    }
+    return -1;
+}
+
+void ComparisonWindow::cellClicked(int side, const QModelIndex& at) {
+    if (!at.isValid() || !model1_ || !model2_) return;
+    // What both sides hold there, in full: a "####" or a cut text is read here.
+    QStringList texts;
+    for (int s = 1; s <= 2; ++s) {
+        const FacingSheetModel* m = s == 1 ? model1_ : model2_;
+        const std::uint32_t row = m->rows().sheetLine(static_cast<std::uint32_t>(at.row()));
+        const std::uint32_t col = m->cols().sheetLine(static_cast<std::uint32_t>(at.column()));
+        if (row == 0 || col == 0) {
+            texts << QStringLiteral("ブック%1：なし").arg(s);
+            continue;
+        }
+        QString text = m->index(at.row(), at.column()).data(Qt::DisplayRole).toString();
+        text.replace(QLatin1Char('\n'), QChar(0x21B5));
+        texts << QStringLiteral("ブック%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
+    }
+    statusBar()->showMessage(texts.join(QStringLiteral("　")));
+    const FacingSheetModel* clicked = side == 1 ? model1_ : model2_;
+    const std::uint32_t row = clicked->rows().sheetLine(static_cast<std::uint32_t>(at.row()));
+    const std::uint32_t col = clicked->cols().sheetLine(static_cast<std::uint32_t>(at.column()));
+    const int listRow = row && col ? listRowAt(side, row, col) : -1;
+    if (listRow < 0) return;
+    choosingByClick_ = true;
+    if (list_->currentIndex().row() == listRow)
+        showRow(listRow);
+    else
+        list_->setCurrentIndex(differences_->index(listRow, 0));
+    choosingByClick_ = false;
 }
 
 void ComparisonWindow::nextDifference() {

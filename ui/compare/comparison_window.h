@@ -49,12 +49,18 @@ private:
     QTableView* makeGrid();
     void buildMenus();
     void showRow(int row);
+    // A click in a grid: the list's row of a difference there is chosen, and the status
+    // line shows both sides' texts of the cell.
+    void cellClicked(int side, const QModelIndex& at);
+    // The list's row of the difference at a sheet's cell (1-based) of the pair shown; -1 for none.
+    int listRowAt(int side, std::uint32_t row, std::uint32_t col) const;
     void updateCount();
 
     ComparisonResults results_;
     std::function<void(excel::Workbook&)> raiseViewer_;
     SaveFileName saveFileName_;
     std::size_t pair_ = static_cast<std::size_t>(-1);
+    bool choosingByClick_ = false;  // the grids stay where the user clicked
     QComboBox* pairs_ = nullptr;
     QComboBox* filter_ = nullptr;
     QLabel* header1_ = nullptr;

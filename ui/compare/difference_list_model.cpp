@@ -1,13 +1,12 @@
 #include "ui/compare/difference_list_model.h"
 
+#include "ui/compare/criterion_texts.h"
 #include "ui/viewer/sheet_model.h"
 
 #include <QStringList>
 
 namespace soronea::ui {
 namespace {
-
-QString attr(const engine::AttrText& t) { return t ? QString::fromStdString(*t) : QString(); }
 
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
 
@@ -20,10 +19,10 @@ QString lineText(const engine::Found& f) {
 QString differingTexts(const engine::DifferenceTexts& d, int side) {
     const engine::CellTexts& c = side == 1 ? d.one : d.two;
     QStringList parts;
-    if (d.value) parts << QString::fromStdString(c.value);
-    if (d.size) parts << attr(c.size);
-    if (d.bold) parts << attr(c.bold);
-    if (d.font) parts << attr(c.font);
+    if (d.value) parts << shownValueText(c.value);
+    if (d.size) parts << shownSizeText(c.size);
+    if (d.bold) parts << shownBoldText(c.bold);
+    if (d.font) parts << shownFontText(c.font);
     return parts.join(QStringLiteral(" ・ "));
 }
 

@@ -58,8 +58,8 @@ private:
     mutable engine::DifferenceTexts cached_;
 };
 
-// The compared text forms of one side of a difference: of each criterion that differs, in
-// the order value, size, bold, font.
+// The compared texts of one side of a difference, in words (criterion_texts.h): of each
+// criterion that differs, in the order value, size, bold, font.
 QString differingTexts(const engine::DifferenceTexts& texts, int side);
 
 }  // namespace soronea::ui

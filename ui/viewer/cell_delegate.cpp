@@ -5,9 +5,12 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QTableView>
+#include <QToolTip>
 
 #include "excel/display_text.h"
+#include "ui/readable_colors.h"
 
 namespace soronea::ui {
 namespace {
@@ -20,31 +23,74 @@ constexpr int kPadding = 3;
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     // The style fills a selected cell with the selection colour alone; the cell's own fill
     // goes under it, so that the translucent selection only tints a painted cell.
+    QStyleOptionViewItem shown = option;
     if (option.state & QStyle::State_Selected) {
         const QVariant fill = index.data(Qt::BackgroundRole);
         if (fill.isValid()) painter->fillRect(option.rect, fill.value<QBrush>());
+        // and the text keeps its own colour, which the style would swap for the selection's
+        const QVariant text = index.data(Qt::ForegroundRole);
+        if (text.isValid()) shown.palette.setBrush(QPalette::HighlightedText, text.value<QBrush>());
     }
-    paintCell(painter, option, index);
+    const int textRight = paintCell(painter, shown, index);
+    paintGridLines(painter, option, index, textRight);
     // the current cell is framed, as a spreadsheet marks it
     if (option.state & QStyle::State_HasFocus) {
         painter->save();
-        painter->setPen(QPen(QColor(33, 115, 70), 2));
+        const QVariant fill = index.data(Qt::BackgroundRole);
+        const QColor under = fill.isValid() ? fill.value<QBrush>().color() : option.palette.color(QPalette::Base);
+        painter->setPen(QPen(frameColorOn(under, QColor(33, 115, 70)), 2));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(option.rect.adjusted(1, 1, -1, -1));
         painter->restore();
     }
 }
 
-void CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+bool CellDelegate::cutShort(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!index.data(IsNumberRole).toBool()) return false;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
+    return metrics.horizontalAdvance(text) > option.rect.width() - 2 * kPadding;
+}
+
+bool CellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) {
+    if (event && event->type() == QEvent::ToolTip && index.isValid() && cutShort(option, index)) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view, option.rect);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                  int textRight) const {
+    const auto* view = qobject_cast<const QTableView*>(option.widget);
+    if (!view || view->showGrid()) return;
+    const QRect& r = option.rect;
+    const QModelIndex next = index.sibling(index.row(), index.column() + 1);
+    // A text runs on over the line only into an empty cell, as it is drawn there.
+    const bool runsOn = textRight > r.right() && next.isValid() && next.data(Qt::DisplayRole).toString().isEmpty();
+    painter->save();
+    QStyle* style = view->style();
+    painter->setPen(QColor(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, view))));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    if (!runsOn) painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
+}
+
+int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
-        paintOverflowFromLeft(painter, option, index);
-        return;
+        return paintOverflowFromLeft(painter, option, index);
     }
     if (!index.data(IsNumberRole).toBool()) {
         QStyledItemDelegate::paint(painter, option, index);
-        return;
+        const int align = index.data(Qt::TextAlignmentRole).toInt();
+        if (align & (Qt::AlignRight | Qt::AlignHCenter)) return option.rect.right();
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
+        return option.rect.left() + kPadding + metrics.horizontalAdvance(text);
     }
     // Only a number may be cut short, so only a number pays for measuring its text. The
     // option made here is the one the style draws from, not made a second time by the base.
@@ -60,39 +106,41 @@ void CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& opti
                 if (metrics.horizontalAdvance(shorter) <= available) {
                     opt.text = shorter;
                     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-                    return;
+                    return option.rect.right();
                 }
             }
         }
         const int hashes = std::max(0, available / std::max(1, metrics.horizontalAdvance(QLatin1Char('#'))));
         opt.text = QString(hashes, QLatin1Char('#'));
         QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
-        return;
+        return option.rect.right();
     }
     // as the base's paint() draws it
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    return option.rect.right();
 }
 
 // An empty cell shows the part of a text from the left that runs over it.
-void CellDelegate::paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option,
-                                         const QModelIndex& index) const {
+int CellDelegate::paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const {
+    const int none = option.rect.left();
     const auto* view = qobject_cast<const QTableView*>(option.widget);
-    if (!view) return;
+    if (!view) return none;
     const QAbstractItemModel* model = index.model();
     for (int col = index.column() - 1, steps = 0; col >= 0 && steps < kMaxRunOver; --col, ++steps) {
         const QModelIndex left = model->index(index.row(), col);
         const QString text = left.data(Qt::DisplayRole).toString();
         if (text.isEmpty()) continue;
-        if (left.data(IsNumberRole).toBool()) return;
+        if (left.data(IsNumberRole).toBool()) return none;
         const int align = left.data(Qt::TextAlignmentRole).toInt();
-        if (align & (Qt::AlignRight | Qt::AlignHCenter)) return;
+        if (align & (Qt::AlignRight | Qt::AlignHCenter)) return none;
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, left);
         const int x = view->columnViewportPosition(col) + kPadding;
         const QFontMetrics metrics(opt.font);
-        if (x + metrics.horizontalAdvance(text) <= option.rect.left()) return;
+        if (x + metrics.horizontalAdvance(text) <= option.rect.left()) return none;
         painter->save();
         painter->setClipRect(option.rect);
         painter->setFont(opt.font);
@@ -101,8 +149,10 @@ void CellDelegate::paintOverflowFromLeft(QPainter* painter, const QStyleOptionVi
         QRect line(x, option.rect.top(), metrics.horizontalAdvance(text) + 1, option.rect.height());
         painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine, text);
         painter->restore();
-        return;
+        // a run over kMaxRunOver columns stops here
+        return steps + 1 < kMaxRunOver ? x + metrics.horizontalAdvance(text) : none;
     }
+    return none;
 }
 
 }  // namespace soronea::ui

@@ -5,12 +5,19 @@ namespace soronea::ui {
 
 // Draws cells the way a spreadsheet does: a text too long for its cell runs on over the
 // empty cells to its right, a General number shows the digits its column has room for,
-// and any other number that does not fit shows as "###".
+// and any other number that does not fit shows as "###". The view leaves the grid lines
+// to it (setUpSheetView).
 class CellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A number cut short ("####", or fewer digits) shows its whole text as a tooltip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The text a cell shows does not fit its width: it is drawn as "####" or with fewer digits.
+    static bool cutShort(const QStyleOptionViewItem& option, const QModelIndex& index);
 
     // Role of SheetModel: true for a number or date, which never runs over.
     static constexpr int IsNumberRole = Qt::UserRole + 1;
@@ -19,8 +26,13 @@ public:
     static constexpr int GeneralNumberRole = Qt::UserRole + 2;
 
 private:
-    void paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    void paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Returns how far right (in the view's coordinates) the text drawn in the cell reaches.
+    int paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    int paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The grid lines at the cell's right and bottom, drawn by the cell so that a text running
+    // on over the empty cells to its right is not crossed by them.
+    void paintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                        int textRight) const;
 };
 
 }  // namespace soronea::ui

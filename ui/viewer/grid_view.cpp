@@ -14,6 +14,8 @@ void setUpSheetView(QTableView* view) {
     grid.setColor(QPalette::HighlightedText, grid.color(QPalette::Text));
     view->setPalette(grid);
     view->setWordWrap(false);
+    // The cells draw the grid lines, leaving out those a text runs on over.
+    view->setShowGrid(false);
     // a spreadsheet cuts a long text at the cell border, it does not end it with "…"
     view->setTextElideMode(Qt::ElideNone);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

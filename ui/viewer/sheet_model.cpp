@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "excel/display_text.h"
+#include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
 
 namespace soronea::ui {
@@ -148,6 +149,10 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ForegroundRole: {
         const excel::Font& f = workbook_.styles.fontOf(look(row, col).format);
+        // On a mark the text stays readable whatever colour was chosen (black on pure blue
+        // is not); the painted copies keep the file's own font colours.
+        if (auto p = sheet_.painted(row, col))
+            return QBrush(readableTextOn(toQColor(*p), f.color ? toQColor(*f.color) : QColor(Qt::black)));
         if (f.color) return QBrush(toQColor(*f.color));
         return {};
     }

@@ -5,7 +5,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
+#include "ui/cascade_placement.h"
 #include "ui/compare/comparison_window.h"
 #include "ui/viewer/workbook_window.h"
 #include "ui/window_frame.h"
@@ -15,7 +17,8 @@ namespace soronea::ui {
 ViewerManager::ViewerManager(QObject* parent) : QObject(parent), dialogs_(ViewerDialogs::desktop()) {}
 
 ViewerManager::~ViewerManager() {
-    for (const auto& c : comparisons_) delete c.data();
+    // Each one going tidies the list: it is emptied first.
+    for (const auto& c : std::exchange(comparisons_, {})) delete c.data();
     // Windows still open go with the manager; their workbooks go with the instances.
     for (const Entry& e : std::vector<Entry>(entries_)) {
         e.window->detach();
@@ -36,9 +39,11 @@ void ViewerManager::applicationShown(const std::shared_ptr<excel::Application>& 
 WorkbookWindow* ViewerManager::open(excel::Workbook& workbook) {
     auto* window = new WorkbookWindow(workbook, dialogs_);
     connect(window, &WorkbookWindow::closedByUser, this, &ViewerManager::userClosed);
+    connect(window, &WorkbookWindow::comparisonWanted, this, &ViewerManager::bringComparisonBack);
     connect(window, &QObject::destroyed, this, [this, window] { forget(window); });
     place(window);
     entries_.push_back(Entry{window, &workbook, &workbook.Parent()});
+    window->showComparisonAction()->setEnabled(comparisonOf(workbook) != nullptr);
     // Shown once the run has done its steps: a workbook closed in the same breath (the
     // same-file copy) never reaches the screen.
     QTimer::singleShot(0, this, &ViewerManager::showPending);
@@ -46,32 +51,13 @@ WorkbookWindow* ViewerManager::open(excel::Workbook& workbook) {
     return window;
 }
 
-namespace {
-
-constexpr int kInset = 40;  // from the screen's corner to the first window
-constexpr int kStep = 32;   // from one window to the next, down and right
-constexpr int kMostSteps = 10;
-constexpr int kLeastPlaces = 4;  // a small screen makes the windows smaller to keep these
-
-}  // namespace
-
-void ViewerManager::place(WorkbookWindow* window) {
+void ViewerManager::place(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
-    const QRect area = screen->availableGeometry();
-    const QSize frame = frameAllowance();
-    // Room for the window at the first places, so that the windows of a run, and of the
-    // run before, never lie exactly on each other.
-    const int steps = kStep * (kLeastPlaces - 1);
-    const QSize room = area.size() - frame - QSize(kInset + steps, kInset + steps);
-    window->resize(window->size().boundedTo(room.expandedTo(window->minimumSizeHint())));
-    const QSize spare = area.size() - frame - window->size() - QSize(kInset, kInset);
-    // Each new window a step down and right of the one before, so none hides another;
-    // where the next step would reach past the screen the steps begin again at its corner.
-    const int fit = std::clamp(std::min(spare.width(), spare.height()) / kStep + 1, 1, kMostSteps);
-    const int offset = kInset + kStep * (opened_++ % fit);
-    window->move(area.left() + std::max(0, std::min(offset, area.width() - frame.width() - window->width())),
-                 area.top() + std::max(0, std::min(offset, area.height() - frame.height() - window->height())));
+    const CascadePlacement at = cascadePlacement(screen->availableGeometry(), frameAllowance(), window->size(),
+                                                 window->minimumSizeHint(), opened_++);
+    window->resize(at.size);
+    window->move(at.position);
 }
 
 void ViewerManager::workbookActivated(excel::Workbook& workbook) {
@@ -106,6 +92,17 @@ void ViewerManager::showPending() {
 ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     // Activating the workbook raises its window, as the instance's own activation does.
     auto* window = new ComparisonWindow(std::move(results), [](excel::Workbook& book) { book.Activate(); });
+    // Kept when the user closes it, until one of its workbooks goes.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Told while the widget is still being taken apart: it is forgotten by its address.
+    connect(window, &QObject::destroyed, this, [this, window] {
+        comparisons_.erase(std::remove_if(comparisons_.begin(), comparisons_.end(),
+                                          [window](const QPointer<ComparisonWindow>& c) {
+                                              return c.isNull() || c.data() == window;
+                                          }),
+                           comparisons_.end());
+        updateComparisonActions();
+    });
     // Each workbook's window shows the sheet compared first.
     if (!window->results().pairs.empty()) {
         const engine::SheetPair& first = window->results().pairs.front();
@@ -114,6 +111,9 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     }
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
+    // its own place among the run's windows, not on top of the last one
+    place(window);
+    updateComparisonActions();
     // After the workbooks' windows, which are shown from the event loop too, so that it is in front.
     QTimer::singleShot(0, window, [window] {
         window->show();
@@ -122,6 +122,26 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     });
     emit comparisonOpened(window);
     return window;
+}
+
+ComparisonWindow* ViewerManager::comparisonOf(const excel::Workbook& workbook) const {
+    for (auto it = comparisons_.rbegin(); it != comparisons_.rend(); ++it)
+        if (*it && (*it)->shows(workbook)) return it->data();
+    return nullptr;
+}
+
+void ViewerManager::bringComparisonBack(WorkbookWindow* window) {
+    if (!window->workbook()) return;
+    ComparisonWindow* c = comparisonOf(*window->workbook());
+    if (!c) return;
+    c->show();
+    c->raise();
+    c->activateWindow();
+}
+
+void ViewerManager::updateComparisonActions() {
+    for (const Entry& e : entries_)
+        e.window->showComparisonAction()->setEnabled(e.window->workbook() && comparisonOf(*e.workbook));
 }
 
 std::vector<ComparisonWindow*> ViewerManager::comparisonWindows() const {

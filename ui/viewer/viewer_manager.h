@@ -36,8 +36,11 @@ public:
     std::size_t instanceCount() const { return apps_.size(); }
 
     // Opens the comparison window of a run that ended shown, in front of its workbooks'
-    // windows; it goes when one of its workbooks is closed.
+    // windows; it goes when one of its workbooks is closed. Closed by the user, it is
+    // hidden, and its workbooks' windows bring it back ("比較結果を表示").
     ComparisonWindow* showComparison(ComparisonResults results);
+    // The latest comparison window of a workbook, shown or hidden; null for none.
+    ComparisonWindow* comparisonOf(const excel::Workbook& workbook) const;
     std::vector<ComparisonWindow*> comparisonWindows() const;
 
 signals:
@@ -52,11 +55,14 @@ private:
     };
     WorkbookWindow* open(excel::Workbook& workbook);
     // Sizes and moves a new window into the screen, a step from the one before.
-    void place(WorkbookWindow* window);
+    void place(QWidget* window);
     void showPending();
     void userClosed(WorkbookWindow* window);
     void forget(WorkbookWindow* window);
     void releaseUnusedInstances();
+    void bringComparisonBack(WorkbookWindow* window);
+    // Enables each window's "比較結果を表示" where its workbook has a comparison window.
+    void updateComparisonActions();
 
     ViewerDialogs dialogs_;
     std::vector<std::shared_ptr<excel::Application>> apps_;

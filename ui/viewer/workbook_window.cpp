@@ -14,7 +14,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +26,7 @@
 #include "excel/source.h"
 #include "excel/writer/painted_copy.h"
 #include "ui/viewer/cell_delegate.h"
+#include "ui/viewer/external_copies.h"
 #include "ui/viewer/merged_spans.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
@@ -116,7 +116,8 @@ WorkbookWindow::~WorkbookWindow() = default;
 void WorkbookWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     saveAs_ = file->addAction(QStringLiteral("名前を付けて保存(&A)..."), this, &WorkbookWindow::saveAs);
-    saveAs_->setShortcut(QKeySequence::SaveAs);
+    // Named outright: the platform's SaveAs key is empty on some desktops.
+    saveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     openExternally_ = file->addAction(QStringLiteral("表計算ソフトで開く(&O)"), this, &WorkbookWindow::openExternally);
     file->addSeparator();
     close_ = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
@@ -129,6 +130,11 @@ void WorkbookWindow::buildMenus() {
     previous_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     next_->setEnabled(differences_.count() > 0);
     previous_->setEnabled(differences_.count() > 0);
+    view->addSeparator();
+    // A comparison window closed is only hidden: this brings it back.
+    showComparison_ = view->addAction(QStringLiteral("比較結果を表示(&R)"), this, [this] { emit comparisonWanted(this); });
+    showComparison_->setObjectName(QStringLiteral("showComparison"));
+    showComparison_->setEnabled(false);
 
     // as in a spreadsheet program: Ctrl+PageDown and Ctrl+PageUp change sheets, Ctrl+C copies
     auto* nextSheet = new QAction(this);
@@ -141,10 +147,21 @@ void WorkbookWindow::buildMenus() {
     connect(previousSheet, &QAction::triggered, this, [this] {
         if (tabs_->currentIndex() > 0) tabs_->setCurrentIndex(tabs_->currentIndex() - 1);
     });
+    // Ctrl+End goes to the last used cell, as a spreadsheet's does, not to the end of the
+    // rows and columns the grid adds beyond it.
+    auto* lastCell = new QAction(this);
+    lastCell->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_End));
+    connect(lastCell, &QAction::triggered, this, [this] {
+        if (detached_ || currentSheet() < 0) return;
+        const excel::Sheet& sheet = *workbook_->data().sheets[static_cast<std::size_t>(currentSheet())];
+        const excel::Extent& used = sheet.extent();
+        showCell({currentSheet(), std::max(used.empty ? 1u : used.lastRow, sheet.marks().lastRow()),
+                  std::max(used.empty ? 1u : used.lastCol, sheet.marks().lastCol())});
+    });
     auto* copy = new QAction(this);
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this, &WorkbookWindow::copySelection);
-    addActions({nextSheet, previousSheet, copy});
+    addActions({nextSheet, previousSheet, lastCell, copy});
 }
 
 QString WorkbookWindow::selectionText() const {
@@ -386,7 +403,8 @@ bool WorkbookWindow::saveAs() {
         return false;
     if (const excel::Workbook* input = comparedFileAt(path)) {
         const auto& confirm = dialogs_.askNoFirst ? dialogs_.askNoFirst : dialogs_.ask;
-        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。元のファイルの塗りつぶしは失われます。")
+        // A line a sentence: a box that wraps Japanese breaks it anywhere, inside a word too.
+        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
                                  .arg(QString::fromStdString(input->Name()));
         if (!(confirm && confirm(this, QStringLiteral("名前を付けて保存"), text))) return false;
     }
@@ -394,7 +412,7 @@ bool WorkbookWindow::saveAs() {
     const bool keepProtection =
         !workbook_->data().password || !dialogs_.ask ||
         dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
-                     QStringLiteral("「%1」はパスワードで保護されています。コピーも同じパスワードで保護しますか？")
+                     QStringLiteral("「%1」はパスワードで保護されています。\nコピーも同じパスワードで保護しますか？")
                          .arg(QString::fromStdString(workbook_->Name())));
     if (!writeCopy(path, keepProtection)) return false;
     statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
@@ -403,20 +421,21 @@ bool WorkbookWindow::saveAs() {
 
 bool WorkbookWindow::openExternally() {
     if (detached_) return false;
-    // The copy must outlive this window: the other program reads it after we are gone.
-    QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("soronea-XXXXXX")));
-    dir.setAutoRemove(false);
-    if (!dir.isValid()) {
+    // The copy must outlive this window: the other program reads it after the window is
+    // gone. It goes when the program ends.
+    QString why;
+    const QString folder = makeExternalCopyFolder(&why);
+    if (folder.isEmpty()) {
         dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
-                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(dir.errorString()));
+                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(why));
         return false;
     }
     const QFileInfo original(QString::fromStdString(workbook_->FullName()));
     const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
-    const QString path = dir.filePath(original.completeBaseName() + extension);
+    const QString path = QDir(folder).filePath(original.completeBaseName() + extension);
     if (!writeCopy(path)) {
         // Nothing in it is of use to anyone.
-        dir.remove();
+        QDir(folder).removeRecursively();
         return false;
     }
     if (!dialogs_.openUrl(QUrl::fromLocalFile(path))) {
@@ -441,6 +460,7 @@ void WorkbookWindow::detach() {
     openExternally_->setEnabled(false);
     next_->setEnabled(false);
     previous_->setEnabled(false);
+    showComparison_->setEnabled(false);
 }
 
 void WorkbookWindow::closeEvent(QCloseEvent* event) {

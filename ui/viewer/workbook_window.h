@@ -47,6 +47,8 @@ public:
     QAction* closeAction() const { return close_; }
     QAction* nextDifferenceAction() const { return next_; }
     QAction* previousDifferenceAction() const { return previous_; }
+    // "比較結果を表示": enabled while a comparison window of this workbook is kept.
+    QAction* showComparisonAction() const { return showComparison_; }
 
     // The selected cells' texts, tab-separated by rows, as Ctrl+C copies them.
     QString selectionText() const;
@@ -64,6 +66,8 @@ public slots:
 signals:
     // The user closed the window; its workbook is to be closed too.
     void closedByUser(WorkbookWindow* window);
+    // "比較結果を表示" was chosen: the comparison window of this workbook is wanted in front.
+    void comparisonWanted(WorkbookWindow* window);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -88,6 +92,7 @@ private:
     QAction* close_ = nullptr;
     QAction* next_ = nullptr;
     QAction* previous_ = nullptr;
+    QAction* showComparison_ = nullptr;
     bool navigated_ = false;
     bool detached_ = false;
 };

@@ -1,0 +1,27 @@
+#include "ui/compare/criterion_texts.h"
+
+namespace soronea::ui {
+namespace {
+
+const QString kMixed = QStringLiteral("（混在）");
+
+}  // namespace
+
+QString shownValueText(const std::string& value) {
+    return value.empty() ? QStringLiteral("（空白）") : QString::fromStdString(value);
+}
+
+QString shownSizeText(const engine::AttrText& size) {
+    return size ? QString::fromStdString(*size) + QStringLiteral("pt") : kMixed;
+}
+
+QString shownBoldText(const engine::AttrText& bold) {
+    if (!bold) return kMixed;
+    if (*bold == "True") return QStringLiteral("太字");
+    if (*bold == "False") return QStringLiteral("標準");
+    return QString::fromStdString(*bold);
+}
+
+QString shownFontText(const engine::AttrText& font) { return font ? QString::fromStdString(*font) : kMixed; }
+
+}  // namespace soronea::ui
