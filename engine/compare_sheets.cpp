@@ -145,8 +145,7 @@ private:
     void readCriteria() {
         const Criteria now = Criteria::of(settings_, sameFile_);
         if (haveCriteria_ && now == criteria_) return;
-        const bool fontsChanged = !haveCriteria_ || now.size != criteria_.size || now.bold != criteria_.bold ||
-                                  now.font != criteria_.font;
+        const bool fontsChanged = !haveCriteria_ || !now.sameFonts(criteria_);
         criteria_ = now;
         haveCriteria_ = true;
         cells_.setCriteria(now);

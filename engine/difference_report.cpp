@@ -10,30 +10,8 @@ namespace {
 
 using Kind = ReportDifference::Kind;
 
-// The criteria in the order the comparison applies them, with their names in JSON and in
-// the window's list of differences.
-struct CriterionInfo {
-    const char* json;
-    const char* japanese;
-    bool ComparisonSettings::*on;
-    bool DifferenceTexts::*differs;
-    const AttrText CellTexts::*attr;  // null: the value
-};
-constexpr CriterionInfo kCriteria[] = {
-    {"value", "値", &ComparisonSettings::gCompareText, &DifferenceTexts::value, nullptr},
-    {"size", "サイズ", &ComparisonSettings::gCompareSize, &DifferenceTexts::size,
-     &CellTexts::size},
-    {"bold", "太さ", &ComparisonSettings::gCompareBold, &DifferenceTexts::bold,
-     &CellTexts::bold},
-    {"font", "フォント", &ComparisonSettings::gCompareFont, &DifferenceTexts::font,
-     &CellTexts::font},
-};
-
 // A criterion's text of one cell; empty where the attribute varies inside the text.
-std::optional<std::string> textOf(const CellTexts& t, const CriterionInfo& c) {
-    if (!c.attr) return t.value;
-    return t.*(c.attr);
-}
+const AttrText& textOf(const CellTexts& t, const Criterion& c) { return t[c.id]; }
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -99,8 +77,8 @@ public:
              << "], \"criteria\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(s.*(c.on))) continue;
-            out_ << (first ? "" : ", ") << jsonString(c.json);
+            if (!isOn(s, c)) continue;
+            out_ << (first ? "" : ", ") << jsonString(c.key);
             first = false;
         }
         out_ << "], \"align\": " << (align ? "true" : "false") << ", \"pairs\": [";
@@ -123,8 +101,8 @@ public:
         out_ << ", \"cell1\": " << jsonString(d.cell1) << ", \"cell2\": " << jsonString(d.cell2) << ", \"what\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? "" : ", ") << jsonString(c.json);
+            if (!d.texts[c.id]) continue;
+            out_ << (first ? "" : ", ") << jsonString(c.key);
             first = false;
         }
         out_ << "], \"1\": " << texts(d.texts.one) << ", \"2\": " << texts(d.texts.two) << "}";
@@ -144,9 +122,9 @@ private:
         std::string out = "{";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(settings_.*(c.on))) continue;
-            const auto text = textOf(t, c);
-            out += (first ? "" : ", ") + jsonString(c.json) + ": " + (text ? jsonString(*text) : "null");
+            if (!isOn(settings_, c)) continue;
+            const auto& text = textOf(t, c);
+            out += (first ? "" : ", ") + jsonString(c.key) + ": " + (text ? jsonString(*text) : "null");
             first = false;
         }
         return out + "}";
@@ -182,8 +160,8 @@ public:
         out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << ":";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? " " : "; ") << c.japanese << " " << shown(textOf(d.texts.one, c), c) << " → "
+            if (!d.texts[c.id]) continue;
+            out_ << (first ? " " : "; ") << c.label << " " << shown(textOf(d.texts.one, c), c) << " → "
                  << shown(textOf(d.texts.two, c), c);
             first = false;
         }
@@ -202,10 +180,9 @@ public:
     }
 
 private:
-    static std::string shown(const std::optional<std::string>& text, const CriterionInfo& c) {
+    static std::string shown(const AttrText& text, const Criterion& c) {
         if (!text) return "（混在）";
-        // Values and font names are quoted, so that an empty or spaced text can be seen.
-        return c.attr && c.attr != &CellTexts::font ? *text : "\"" + *text + "\"";
+        return c.quoted ? "\"" + *text + "\"" : *text;
     }
 
     Output out_;
@@ -228,7 +205,9 @@ public:
     explicit CsvWriter(std::FILE* f) : out_(f) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {
-        out_ << "kind,sheet1,sheet2,cell1,cell2,what,value1,value2,size1,size2,bold1,bold2,font1,font2\n";
+        out_ << "kind,sheet1,sheet2,cell1,cell2,what";
+        for (const Criterion& c : kCriteria) out_ << "," << c.key << "1," << c.key << "2";
+        out_ << "\n";
     }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
@@ -236,14 +215,16 @@ public:
         if (d.kind != Kind::Cell) {
             const bool one = d.kind == Kind::RowDeleted || d.kind == Kind::ColumnDeleted;
             const std::string n = std::to_string(d.line);
-            out_ << (one ? n : "") << "," << (one ? "" : n) << ",,,,,,,,,\n";
+            out_ << (one ? n : "") << "," << (one ? "" : n) << ",";  // and an empty what
+            for (std::size_t k = 0; k < kCriterionCount; ++k) out_ << ",,";
+            out_ << "\n";
             return;
         }
         out_ << csvField(d.cell1) << "," << csvField(d.cell2) << ",";
         std::string what;
         SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (const auto& c : kCriteria)
-            if (d.texts.*(c.differs)) what += (what.empty() ? "" : " ") + std::string(c.json);
+            if (d.texts[c.id]) what += (what.empty() ? "" : " ") + std::string(c.key);
         SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)

@@ -1,20 +1,18 @@
 #include "tools/common/criteria_list.h"
 
+#include "engine/criteria_table.h"
+
 namespace soronea::tools {
 
 bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
-    s.gCompareText = s.gCompareSize = s.gCompareBold = s.gCompareFont = false;
+    for (const engine::Criterion& c : engine::kCriteria) s.*(c.setting) = false;
     while (!list.empty()) {
         const auto comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        if (word == "value" || word == "text")
-            s.gCompareText = true;
-        else if (word == "size")
-            s.gCompareSize = true;
-        else if (word == "bold")
-            s.gCompareBold = true;
-        else if (word == "font")
-            s.gCompareFont = true;
+        std::string_view word = list.substr(0, comma);
+        // soronea-dump's first spelling of the value criterion
+        if (word == "text") word = "value";
+        if (const engine::Criterion* c = engine::criterionByKey(word))
+            s.*(c->setting) = true;
         else if (!word.empty())
             return false;
         if (comma == std::string_view::npos) break;

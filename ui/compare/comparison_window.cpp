@@ -111,10 +111,7 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     auto* filterLabel = new QLabel(QStringLiteral("相違の種類(&K):"), central);
     filter_ = new QComboBox(central);
     filter_->setObjectName(QStringLiteral("differenceFilter"));
-    for (const QString& k : {QStringLiteral("すべて"), QStringLiteral("値"), QStringLiteral("サイズ"),
-                             QStringLiteral("太さ"), QStringLiteral("フォント"), QStringLiteral("挿入"),
-                             QStringLiteral("削除")})
-        filter_->addItem(k);
+    for (const auto& [text, kept] : differenceFilters()) filter_->addItem(text);
     filterLabel->setBuddy(filter_);
     bar->addWidget(pairLabel);
     bar->addWidget(pairs_, 1);
@@ -186,7 +183,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
         if (row >= 0) list_->setCurrentIndex(at);
     });
     connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        differences_->setFilter(static_cast<DifferenceKind>(index));
+        if (index < 0) return;
+        differences_->setFilter(differenceFilters().at(static_cast<std::size_t>(index)).second);
         updateCount();
         const int row = differences_->firstRowOf(pair_);
         if (row >= 0) list_->setCurrentIndex(differences_->index(row, 0));

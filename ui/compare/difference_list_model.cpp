@@ -17,24 +17,33 @@ QString lineText(const engine::Found& f) {
 
 }  // namespace
 
+QString label(const engine::Criterion& c) { return QString::fromUtf8(c.label.data(), qsizetype(c.label.size())); }
+
+std::vector<std::pair<QString, DifferenceFilter>> differenceFilters() {
+    using Keep = DifferenceFilter::Keep;
+    std::vector<std::pair<QString, DifferenceFilter>> out{{QStringLiteral("すべて"), {Keep::All}}};
+    for (const engine::Criterion& c : engine::kCriteria) out.push_back({label(c), {Keep::Criterion, c.id}});
+    out.push_back({QStringLiteral("挿入"), {Keep::Inserted}});
+    out.push_back({QStringLiteral("削除"), {Keep::Deleted}});
+    return out;
+}
+
 QString differingTexts(const engine::DifferenceTexts& d, int side) {
     const engine::CellTexts& c = side == 1 ? d.one : d.two;
     QStringList parts;
-    if (d.value) parts << QString::fromStdString(c.value);
-    if (d.size) parts << attr(c.size);
-    if (d.bold) parts << attr(c.bold);
-    if (d.font) parts << attr(c.font);
+    for (const engine::Criterion& k : engine::kCriteria)
+        if (d[k.id]) parts << attr(c[k.id]);
     return parts.join(QStringLiteral(" ・ "));
 }
 
 DifferenceListModel::DifferenceListModel(const ComparisonResults& results, QObject* parent)
     : QAbstractTableModel(parent), results_(results) {
-    setFilter(DifferenceKind::All);
+    setFilter({});
 }
 
-void DifferenceListModel::setFilter(DifferenceKind kind) {
+void DifferenceListModel::setFilter(DifferenceFilter filter) {
     beginResetModel();
-    filter_ = kind;
+    filter_ = filter;
     rows_.clear();
     perPair_.assign(results_.marks.size(), 0);
     cachedRow_ = -1;
@@ -50,21 +59,14 @@ void DifferenceListModel::setFilter(DifferenceKind kind) {
 }
 
 bool DifferenceListModel::keeps(std::size_t pair, const engine::Found& f) const {
-    switch (filter_) {
-    case DifferenceKind::All: return true;
-    case DifferenceKind::Inserted: return isLine(f) && f.side == 2;
-    case DifferenceKind::Deleted: return isLine(f) && f.side == 1;
-    default: break;
+    using Keep = DifferenceFilter::Keep;
+    switch (filter_.keep) {
+    case Keep::All: return true;
+    case Keep::Inserted: return isLine(f) && f.side == 2;
+    case Keep::Deleted: return isLine(f) && f.side == 1;
+    case Keep::Criterion: break;
     }
-    if (isLine(f)) return false;
-    const engine::DifferenceTexts t = textsOf(pair, f);
-    switch (filter_) {
-    case DifferenceKind::Value: return t.value;
-    case DifferenceKind::Size: return t.size;
-    case DifferenceKind::Bold: return t.bold;
-    case DifferenceKind::Font: return t.font;
-    default: return false;
-    }
+    return !isLine(f) && textsOf(pair, f)[filter_.criterion];
 }
 
 engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const engine::Found& f) const {
@@ -77,10 +79,8 @@ engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const eng
 QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
     if (isLine(f)) return f.side == 2 ? QStringLiteral("挿入") : QStringLiteral("削除");
     QStringList parts;
-    if (t.value) parts << QStringLiteral("値");
-    if (t.size) parts << QStringLiteral("サイズ");
-    if (t.bold) parts << QStringLiteral("太さ");
-    if (t.font) parts << QStringLiteral("フォント");
+    for (const engine::Criterion& c : engine::kCriteria)
+        if (t[c.id]) parts << label(c);
     return parts.join(QStringLiteral("・"));
 }
 
