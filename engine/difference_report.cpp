@@ -24,9 +24,11 @@ const char* kindName(Kind k) {
     return "cell";
 }
 
+// Bytes on their way to a stream, or to a string that is written whole later.
 class Output {
 public:
-    explicit Output(std::FILE* f) : f_(f) {}
+    explicit Output(std::FILE& f) : f_(&f) {}
+    explicit Output(std::string& into) : into_(&into) {}
     ~Output() { flush(); }
     Output& operator<<(std::string_view s) {
         buf_.append(s);
@@ -35,12 +37,16 @@ public:
     }
     Output& operator<<(std::uint64_t n) { return *this << std::string_view(std::to_string(n)); }
     void flush() {
-        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
+        if (into_)
+            into_->append(buf_);
+        else if (!buf_.empty())
+            std::fwrite(buf_.data(), 1, buf_.size(), f_);
         buf_.clear();
     }
 
 private:
-    std::FILE* f_;
+    std::FILE* f_ = nullptr;
+    std::string* into_ = nullptr;
     std::string buf_;
 };
 
@@ -69,7 +75,8 @@ std::string jsonString(std::string_view s) {
 
 class JsonWriter : public ReportWriter {
 public:
-    explicit JsonWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit JsonWriter(To& to) : out_(to) {}
 
     void begin(const std::vector<std::string>& files, const ComparisonSettings& s, bool align) override {
         settings_ = s;
@@ -143,7 +150,8 @@ private:
 // "[Sheet1] C3: 値 "abc" → "abd"", one line a difference, and a summary line.
 class TextWriter : public ReportWriter {
 public:
-    explicit TextWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit TextWriter(To& to) : out_(to) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
@@ -202,7 +210,8 @@ std::string csvField(std::string_view s) {
 
 class CsvWriter : public ReportWriter {
 public:
-    explicit CsvWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit CsvWriter(To& to) : out_(to) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {
         out_ << "kind,sheet1,sheet2,cell1,cell2,what";
@@ -253,14 +262,27 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
-    if (!out) return std::make_unique<QuietWriter>();
+namespace {
+
+template <class To>
+std::unique_ptr<ReportWriter> writerFor(ReportFormat format, To& out) {
     switch (format) {
     case ReportFormat::Json: return std::make_unique<JsonWriter>(out);
     case ReportFormat::Csv: return std::make_unique<CsvWriter>(out);
     case ReportFormat::Text: break;
     }
     return std::make_unique<TextWriter>(out);
+}
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
+    if (!out) return std::make_unique<QuietWriter>();
+    return writerFor(format, *out);
+}
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::string& into) {
+    return writerFor(format, into);
 }
 
 std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {

@@ -47,6 +47,8 @@ public:
 
 // Nothing is written when out is null.
 std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out);
+// Appends to `into`, the last of it once the report's end is written.
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::string& into);
 
 // What a report is made of: the run's files and settings, the pairs compared, what was
 // found in each and the painted workbooks (book2 the same as book1 for one file; both

@@ -1,7 +1,6 @@
 #include "ui/compare/comparison_window.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -19,12 +18,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/difference_report.h"
 #include "engine/sheet_alignment.h"
-#include "engine/xlsx_report.h"
-#include "excel/writer/painted_copy.h"
+#include "engine/report_file.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/viewer/cell_delegate.h"
@@ -331,11 +328,10 @@ void ComparisonWindow::previousDifference() {
 
 bool ComparisonWindow::saveList() {
     const QFileInfo first(QString::fromStdString(results_.book1->FullName()));
-    QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
+    const QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
                                  QStringLiteral("Excel ブック (*.xlsx);;CSV（UTF-8、BOM 付き） (*.csv)"));
     if (path.isEmpty()) return false;
-    const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+    const engine::ReportFile file = engine::reportFileFor(QFile::encodeName(path).toStdString());
     const engine::ReportInput input{{results_.book1->FullName(), results_.book2->FullName()},
                                     results_.settings,
                                     &results_.pairs,
@@ -344,27 +340,10 @@ bool ComparisonWindow::saveList() {
                                     results_.book2,
                                     {},
                                     {}};
-    bool written = false;
-    if (csv) {
-        if (std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb")) {
-            // the byte order mark makes the office suite read the file as UTF-8, Japanese included
-            written = std::fputs("\xEF\xBB\xBF", out) >= 0;
-            const auto writer = engine::makeReportWriter(engine::ReportFormat::Csv, out);
-            engine::writeReport(*writer, input);
-            written = std::fflush(out) == 0 && written;
-            written = std::fclose(out) == 0 && written;
-        }
-    } else {
-        try {
-            const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-            excel::saveModelCopy(*engine::reportWorkbook(input, when.toStdString()), path.toStdString());
-            written = true;
-        } catch (const excel::SaveError&) {
-            written = false;
-        }
-    }
-    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path))
-                                     : QStringLiteral("保存できません：%1").arg(QDir::toNativeSeparators(path)),
+    const bool written = engine::saveReport(input, file).empty();
+    const QString shown = QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file.path)));
+    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(shown)
+                                     : QStringLiteral("保存できません：%1").arg(shown),
                              8000);
     return written;
 }
