@@ -292,27 +292,27 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
     for (std::size_t k = 0; k < pairs; ++k) {
         const SheetPair& pair = (*in.pairs)[k];
         const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
-        const PairMarks& marks = (*in.marks)[k];
+        const PairResult& result = (*in.results)[k];
         writer.beginPair(shown);
         const excel::Sheet& s1 = in.book1->Sheets().Item(pair.sheet1.number).data();
         const excel::Sheet& s2 = in.book2->Sheets().Item(pair.sheet2.number).data();
-        for (const Found& f : marks.found) {
+        for (const Found& f : result.found) {
             ReportDifference d;
             if (f.kind == Found::Kind::Line) {
                 using K = ReportDifference::Kind;
-                d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
-                                 : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
+                const bool deleted = f.side == Side::One;
+                d.kind = f.line == Orientation::Row ? (deleted ? K::RowDeleted : K::RowInserted)
+                                                    : (deleted ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
             } else {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);
-                d.texts = describeDifference(in.book1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
-                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings);
+                d.texts = textsOf(f, in.book1->data(), s1, in.book2->data(), s2, in.settings);
             }
             writer.difference(shown, d);
             ++differences;
         }
-        writer.endPair(shown, marks.cells1, marks.cells2);
+        writer.endPair(shown, result.cells1, result.cells2);
     }
     writer.end(in.onlyIn1, in.onlyIn2, differences);
     return differences;

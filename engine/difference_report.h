@@ -8,7 +8,7 @@
 #include "engine/comparison_settings.h"
 #include "engine/difference_texts.h"
 #include "engine/comparison_request.h"
-#include "engine/pair_marks.h"
+#include "engine/pair_result.h"
 #include "excel/application.h"
 
 namespace soronea::engine {
@@ -57,7 +57,7 @@ struct ReportInput {
     std::vector<std::string> files;
     ComparisonSettings settings;
     const std::vector<SheetPair>* pairs = nullptr;
-    const std::vector<PairMarks>* marks = nullptr;
+    const std::vector<PairResult>* results = nullptr;  // by pair
     excel::Workbook* book1 = nullptr;
     excel::Workbook* book2 = nullptr;
     std::vector<std::string> onlyIn1, onlyIn2;

@@ -40,7 +40,8 @@ void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonReq
 
 // The run's steps; returns with `app` still holding the instance, which the caller lets go.
 RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& settings, RunProgress& progress,
-                const RunListeners& listeners, std::shared_ptr<excel::Application>& app, bool& sameFile) {
+                const RunListeners& listeners, std::shared_ptr<excel::Application>& app, bool& sameFile,
+                std::vector<PairResult>& results) {
     app = excel::Application::Create(listeners.shownTo);
 
     const std::string& path1 = request.path1;
@@ -89,12 +90,13 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     checkListedSheets(Side::Two, sameFile ? workbook1 : workbook2, request);
 
     const SameFile copyOfFirst = sameFile ? SameFile::Yes : SameFile::No;
+    results.assign(request.pairs.size(), {});
     for (std::size_t k = 0; k < request.pairs.size(); ++k) {
         const SheetPair& pair = request.pairs[k];
         if (listeners.painted) listeners.painted->comparing(k);
         progress.setStatusText(comparingPairText(pair.sheet1.name, pair.sheet2.name));
-        if (CompareSheets(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress,
-                          listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {
+        if (comparePair(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress, results[k],
+                        listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {
             // The window is going away: nothing is shown.
             progress.setStatusText(kIdleText);
             return RunEnd::Stopped;
@@ -116,7 +118,7 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     RunResult result;
     std::shared_ptr<excel::Application> app;
     try {
-        result.end = runSteps(request, settings, progress, listeners, app, result.gSameFile);
+        result.end = runSteps(request, settings, progress, listeners, app, result.sameFile, result.pairs);
     } catch (const OpenStopped&) {
         // The window is going away: nothing is shown.
         result.end = RunEnd::Stopped;
@@ -132,7 +134,10 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
         app.reset();
         progress.setProgressWidth(0);
     }
-    if (result.end == RunEnd::Shown) result.shown = std::move(app);
+    if (result.end == RunEnd::Shown)
+        result.shown = std::move(app);
+    else
+        result.pairs.clear();
     // A hidden instance takes its workbooks with it.
     app.reset();
     releaseFreedMemory();

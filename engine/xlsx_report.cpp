@@ -154,7 +154,7 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     for (std::size_t k = 0; k < n; ++k) {
         const SheetPair& p = (*in.pairs)[k];
         s.row({"組" + std::to_string(k + 1), p.sheet1.name + " / " + p.sheet2.name + "：相違 " +
-                                                 std::to_string((*in.marks)[k].found.size()) + " 件"});
+                                                 std::to_string((*in.results)[k].found.size()) + " 件"});
     }
     s.row({"相違", std::to_string(total) + " 件"});
     s.finish(false);

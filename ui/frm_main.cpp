@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/pair_marks.h"
 #include "engine/path_helpers.h"
 #include "engine/run_comparison.h"
 #include "engine/sheet_list.h"
@@ -321,19 +320,17 @@ void FrmMain::compare() {
     const engine::ComparisonRequest request = comparisonRequest();
     setRunning(true);
     // The run tells its own failures on the status line; what it shows belongs to the observer.
-    engine::MarksCollector found(request.pairs, settings_.gAlignRowsAndColumns);
-    const engine::RunResult result =
-        engine::RunComparison(request, settings_, *this, {.shownTo = observer_, .painted = &found});
+    engine::RunResult result = engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
     setRunning(false);
     if (result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
-        result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2)) {
+        result.shown->Workbooks().Count() >= (result.sameFile ? 1 : 2)) {
         ComparisonResults shown;
         shown.app = result.shown;
         shown.book1 = &result.shown->Workbooks().Item(1);
         // A same-file run's copy is closed by then; its sheets are the file's own.
-        shown.book2 = result.gSameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
+        shown.book2 = result.sameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
         shown.pairs = request.pairs;
-        shown.marks = found.marks();
+        shown.pairResults = std::move(result.pairs);
         shown.settings = settings_;
         showResults_(std::move(shown));
     }

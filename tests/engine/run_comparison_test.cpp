@@ -97,7 +97,7 @@ TEST(RunComparison, BothPathsEmptyAsksForTheFilesAndOpensNothing) {
     const auto r = runComparison(w, s);
     EXPECT_EQ(w.log, (std::vector<std::string>{"status:比較ファイルを指定してください。"}));
     EXPECT_TRUE(observer.events.empty());
-    EXPECT_FALSE(r.gSameFile);  // the run ended before the same-file test
+    EXPECT_FALSE(r.sameFile);  // the run ended before the same-file test
     EXPECT_EQ(r.end, engine::RunEnd::Failed);
 }
 
@@ -126,7 +126,7 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
         const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"比較するシートを選択してください。"}));
         EXPECT_TRUE(w.widths.empty());
-        EXPECT_EQ(r.gSameFile, c.sameFile);
+        EXPECT_EQ(r.sameFile, c.sameFile);
         // The copy was made before the selection test and went with the run.
         EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_EQ(w.pathText(Side::Two), c.path2);
@@ -144,7 +144,7 @@ TEST(RunComparison, PathsThatOnlyNameTheSameFileAreTwoFiles) {
         FakeMainWindow w = windowFor(path, other);
         w.setList(Side::Two, {"Sheet1"}, {});
         ComparisonSettings s;
-        EXPECT_FALSE(runComparison(w, s).gSameFile);
+        EXPECT_FALSE(runComparison(w, s).sameFile);
         EXPECT_FALSE(fs::exists(dir / "Temp_a.xlsx"));
     }
 }
@@ -429,7 +429,7 @@ TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
         ComparisonSettings s;
         const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, c.statuses);
-        EXPECT_FALSE(r.gSameFile);
+        EXPECT_FALSE(r.sameFile);
         EXPECT_EQ(r.end, engine::RunEnd::Shown);
         EXPECT_EQ(w.widths.front(), 0);
         EXPECT_EQ(w.widths.back(), 0);
@@ -455,7 +455,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     RecordingObserver observer;
     w.observer = &observer;
     const ComparisonSettings s;
-    EXPECT_TRUE(runComparison(w, s).gSameFile);
+    EXPECT_TRUE(runComparison(w, s).sameFile);
     EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[二]を比較中", "待機中"}));
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
     EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
@@ -475,7 +475,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     FakeMainWindow next = booksWindow("three.xlsx", {0}, "two.xlsx", {0});
     RecordingObserver nextObserver;
     next.observer = &nextObserver;
-    EXPECT_FALSE(runComparison(next, s).gSameFile);
+    EXPECT_FALSE(runComparison(next, s).sameFile);
     ASSERT_EQ(nextObserver.shown.size(), 1u);
     EXPECT_EQ(nextObserver.shown[0]->Workbooks().Count(), 2);
 }

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "engine/compare_sheets.h"
-#include "engine/pair_marks.h"
+#include "engine/pair_result.h"
 #include "excel/application.h"
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
@@ -37,13 +37,11 @@ Run compare(std::unique_ptr<excel::WorkbookData> one, std::unique_ptr<excel::Wor
     run.app = excel::Application::Create();
     auto& wb1 = run.app->Workbooks().Add(std::move(one));
     auto& wb2 = run.app->Workbooks().Add(std::move(two));
-    engine::MarksCollector found(pairs, settings.gAlignRowsAndColumns);
+    std::vector<engine::PairResult> found(pairs.size());
     engine::NoProgress headless;
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        found.comparing(k);
-        engine::CompareSheets(wb1, wb2, pairs[k].sheet1.number, pairs[k].sheet2.number, settings, headless, &found);
-    }
-    run.results = {run.app, &wb1, &wb2, pairs, found.marks(), settings};
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        engine::comparePair(wb1, wb2, pairs[k].sheet1.number, pairs[k].sheet2.number, settings, headless, found[k]);
+    run.results = {run.app, &wb1, &wb2, pairs, std::move(found), settings};
     return run;
 }
 
@@ -218,12 +216,11 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     auto& wb1 = app->Workbooks().Add(left.finish());
     auto& wb2 = app->Workbooks().Add(right.finish());
     const std::vector<engine::SheetPair> pairs{{{2, "Data"}, {1, "Sheet1"}}};
-    engine::MarksCollector found(pairs, false);
+    std::vector<engine::PairResult> found(1);
     engine::NoProgress headless;
-    found.comparing(0);
-    engine::CompareSheets(wb1, wb2, 2, 1, {}, headless, &found);
+    engine::comparePair(wb1, wb2, 2, 1, {}, headless, found[0]);
     app->SetVisible(true);
-    ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, found.marks(), {}});
+    ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, std::move(found), {}});
     QCOMPARE(viewers.windowOf(wb1)->currentSheet(), 1);
     QCOMPARE(viewers.windowOf(wb2)->currentSheet(), 0);
     QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));

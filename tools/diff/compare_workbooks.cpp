@@ -11,7 +11,6 @@
 #include "engine/status_texts.h"
 #include "excel/cell_reference.h"
 #include "excel/writer/painted_copy.h"
-#include "engine/pair_marks.h"
 #include "engine/difference_report.h"
 #include "tools/diff/terminal_progress.h"
 
@@ -111,26 +110,25 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
-        engine::MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
         engine::RunResult result;
         if (!request.pairs.empty()) {
-            result = engine::RunComparison(request, o.settings, progress, {.painted = &collector});
+            result = engine::RunComparison(request, o.settings, progress);
             progress.finish();
             if (result.end != engine::RunEnd::Shown) throw Failure{result.failure};
         }
 
         excel::Workbook* wb1 = result.shown ? &result.shown->Workbooks().Item(1) : nullptr;
         // A same-file run's copy is closed by then; its sheets are the file's own.
-        excel::Workbook* wb2 = result.shown ? (result.gSameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
+        excel::Workbook* wb2 = result.shown ? (result.sameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
 
         const auto writer = engine::makeReportWriter(o.format, o.quiet ? nullptr : out);
         const std::uint64_t differences = engine::writeReport(
-            *writer, {o.files, o.settings, &request.pairs, &collector.marks(), wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
+            *writer, {o.files, o.settings, &request.pairs, &result.pairs, wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
         if (out && std::fflush(out) != 0) throw Failure{"出力を書き込めません"};
 
         if (o.paintDir && wb1) {
             std::vector<excel::Workbook*> books{wb1};
-            if (!result.gSameFile) books.push_back(wb2);
+            if (!result.sameFile) books.push_back(wb2);
             paintCopies(*o.paintDir, o.files, books);
         }
         const bool differ = differences > 0 || !pairing.onlyIn1.empty() || !pairing.onlyIn2.empty();

@@ -20,7 +20,7 @@
 #include <algorithm>
 
 #include "engine/difference_report.h"
-#include "engine/sheet_alignment.h"
+#include "engine/last_used.h"
 #include "engine/report_file.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
@@ -56,11 +56,10 @@ public:
     }
 };
 
-std::uint32_t lastRowOf(const excel::Sheet& s) {
-    return std::max(s.extent().empty ? 0u : s.extent().lastRow, s.marks().lastRow());
-}
-std::uint32_t lastColOf(const excel::Sheet& s) {
-    return std::max(s.extent().empty ? 0u : s.extent().lastCol, s.marks().lastCol());
+// The last line that holds a cell, a format or a mark.
+std::uint32_t lastShown(const excel::Sheet& s, engine::Orientation lines) {
+    return std::max(engine::lastUsed(s, lines),
+                    lines == engine::Orientation::Row ? s.marks().lastRow() : s.marks().lastCol());
 }
 
 int gridLines(std::uint32_t used, std::uint32_t margin, std::uint32_t least, std::uint32_t most) {
@@ -246,15 +245,15 @@ void ComparisonWindow::showPair(std::size_t pair) {
     const excel::Sheet& s1 = results_.sheet1(pair);
     const excel::Sheet& s2 = results_.sheet2(pair);
     LineLayout rows1, rows2, cols1, cols2;
-    std::uint32_t usedRows = std::max(lastRowOf(s1), lastRowOf(s2));
-    std::uint32_t usedCols = std::max(lastColOf(s1), lastColOf(s2));
-    if (results_.settings.gAlignRowsAndColumns) {
-        if (auto a = engine::alignSheets(results_.book1->data(), s1, results_.book2->data(), s2)) {
-            std::tie(rows1, rows2) = layoutsOf(a->rows);
-            std::tie(cols1, cols2) = layoutsOf(a->cols);
-            usedRows = std::max<std::uint32_t>(usedRows, rows1.listed());
-            usedCols = std::max<std::uint32_t>(usedCols, cols1.listed());
-        }
+    using engine::Orientation;
+    std::uint32_t usedRows = std::max(lastShown(s1, Orientation::Row), lastShown(s2, Orientation::Row));
+    std::uint32_t usedCols = std::max(lastShown(s1, Orientation::Column), lastShown(s2, Orientation::Column));
+    const std::optional<engine::SheetAlignment>& aligned = results_.pairResults[pair].alignment;
+    if (aligned) {
+        std::tie(rows1, rows2) = layoutsOf(aligned->rows);
+        std::tie(cols1, cols2) = layoutsOf(aligned->cols);
+        usedRows = std::max<std::uint32_t>(usedRows, rows1.listed());
+        usedCols = std::max<std::uint32_t>(usedCols, cols1.listed());
     }
     const int rows = gridLines(usedRows, kMarginRows, kMinRows, excel::kMaxRows);
     const int cols = gridLines(usedCols, kMarginCols, kMinCols, excel::kMaxCols);
@@ -266,7 +265,7 @@ void ComparisonWindow::showPair(std::size_t pair) {
     grid2_->clearSpans();
     // Merged areas show as one cell where the grid shows the sheet as it stands; aligned, a
     // gap may run through an area, and its cells are shown one by one.
-    if (!results_.settings.gAlignRowsAndColumns) {
+    if (!aligned) {
         MergedSpans(grid1_, s1).showWithin(rows, cols);
         MergedSpans(grid2_, s2).showWithin(rows, cols);
     }
@@ -289,13 +288,14 @@ void ComparisonWindow::showRow(int row) {
     std::optional<excel::PaintRect> one, two;
     QModelIndex at1, at2;
     if (f.kind == engine::Found::Kind::Line) {
-        FacingSheetModel* model = f.side == 1 ? model1_ : model2_;
-        const QModelIndex line = f.isRow ? model->indexOfCell(f.number, 1) : model->indexOfCell(1, f.number);
+        const bool row = f.line == engine::Orientation::Row;
+        FacingSheetModel* model = f.side == engine::Side::One ? model1_ : model2_;
+        const QModelIndex line = row ? model->indexOfCell(f.number, 1) : model->indexOfCell(1, f.number);
         at1 = model1_->index(line.row(), line.column());
         at2 = model2_->index(line.row(), line.column());
-        const excel::PaintRect lineRect = f.isRow ? excel::PaintRect{f.number, f.number, 1, excel::kMaxCols}
-                                                  : excel::PaintRect{1, excel::kMaxRows, f.number, f.number};
-        (f.side == 1 ? one : two) = lineRect;
+        const excel::PaintRect lineRect = row ? excel::PaintRect{f.number, f.number, 1, excel::kMaxCols}
+                                              : excel::PaintRect{1, excel::kMaxRows, f.number, f.number};
+        (f.side == engine::Side::One ? one : two) = lineRect;
     } else {
         one = f.cells1;
         two = f.cells2;
@@ -335,7 +335,7 @@ bool ComparisonWindow::saveList() {
     const engine::ReportInput input{{results_.book1->FullName(), results_.book2->FullName()},
                                     results_.settings,
                                     &results_.pairs,
-                                    &results_.marks,
+                                    &results_.pairResults,
                                     results_.book1,
                                     results_.book2,
                                     {},

@@ -12,7 +12,7 @@ QString attr(const engine::AttrText& t) { return t ? QString::fromStdString(*t) 
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
 
 QString lineText(const engine::Found& f) {
-    return f.isRow ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
+    return f.line == engine::Orientation::Row ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
 }
 
 }  // namespace
@@ -45,10 +45,10 @@ void DifferenceListModel::setFilter(DifferenceFilter filter) {
     beginResetModel();
     filter_ = filter;
     rows_.clear();
-    perPair_.assign(results_.marks.size(), 0);
+    perPair_.assign(results_.pairResults.size(), 0);
     cachedRow_ = -1;
-    for (std::size_t p = 0; p < results_.marks.size(); ++p) {
-        const auto& found = results_.marks[p].found;
+    for (std::size_t p = 0; p < results_.pairResults.size(); ++p) {
+        const auto& found = results_.pairResults[p].found;
         for (std::size_t k = 0; k < found.size(); ++k) {
             if (!keeps(p, found[k])) continue;
             rows_.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(k)});
@@ -62,22 +62,20 @@ bool DifferenceListModel::keeps(std::size_t pair, const engine::Found& f) const 
     using Keep = DifferenceFilter::Keep;
     switch (filter_.keep) {
     case Keep::All: return true;
-    case Keep::Inserted: return isLine(f) && f.side == 2;
-    case Keep::Deleted: return isLine(f) && f.side == 1;
+    case Keep::Inserted: return isLine(f) && f.side == engine::Side::Two;
+    case Keep::Deleted: return isLine(f) && f.side == engine::Side::One;
     case Keep::Criterion: break;
     }
     return !isLine(f) && textsOf(pair, f)[filter_.criterion];
 }
 
 engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const engine::Found& f) const {
-    if (isLine(f)) return {};
-    return engine::describeDifference(results_.book1->data(), results_.sheet1(pair), f.cells1.firstRow,
-                                      f.cells1.firstCol, results_.book2->data(), results_.sheet2(pair),
-                                      f.cells2.firstRow, f.cells2.firstCol, results_.settings);
+    return engine::textsOf(f, results_.book1->data(), results_.sheet1(pair), results_.book2->data(),
+                           results_.sheet2(pair), results_.settings);
 }
 
 QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
-    if (isLine(f)) return f.side == 2 ? QStringLiteral("挿入") : QStringLiteral("削除");
+    if (isLine(f)) return f.side == engine::Side::Two ? QStringLiteral("挿入") : QStringLiteral("削除");
     QStringList parts;
     for (const engine::Criterion& c : engine::kCriteria)
         if (t[c.id]) parts << label(c);
@@ -86,7 +84,7 @@ QString DifferenceListModel::whatText(const engine::Found& f, const engine::Diff
 
 const engine::Found& DifferenceListModel::found(int row) const {
     const Entry& e = entry(row);
-    return results_.marks[e.pair].found[e.found];
+    return results_.pairResults[e.pair].found[e.found];
 }
 
 int DifferenceListModel::firstRowOf(std::size_t pair) const {
@@ -115,10 +113,10 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("%1 / %2").arg(QString::fromStdString(pair.sheet1.name),
                                              QString::fromStdString(pair.sheet2.name));
     case Cell1Column:
-        if (isLine(f)) return f.side == 1 ? lineText(f) : QString();
+        if (isLine(f)) return f.side == engine::Side::One ? lineText(f) : QString();
         return QString::fromStdString(engine::rangeText(f.cells1));
     case Cell2Column:
-        if (isLine(f)) return f.side == 2 ? lineText(f) : QString();
+        if (isLine(f)) return f.side == engine::Side::Two ? lineText(f) : QString();
         return QString::fromStdString(engine::rangeText(f.cells2));
     default: break;
     }

@@ -31,7 +31,7 @@ class DifferenceListModel : public QAbstractTableModel {
 public:
     struct Entry {
         std::uint32_t pair = 0;
-        std::uint32_t found = 0;  // into the pair's PairMarks::found
+        std::uint32_t found = 0;  // into the pair's PairResult::found
     };
     enum Column { PairColumn, Cell1Column, Cell2Column, WhatColumn, Text1Column, Text2Column, ColumnCount };
 
