@@ -218,7 +218,7 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
                            const ComparisonSettings& settings, RunProgress& progress, PairResult& result,
                            PaintListener* listener, SameFile sameFile) {
-    if (settings.gAlignRowsAndColumns)
+    if (settings.alignRowsAndColumns)
         return compareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
                               sameFile);
     Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile,

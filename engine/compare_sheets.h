@@ -45,7 +45,7 @@ CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbo
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener = nullptr, SameFile sameFile = SameFile::No);
 
-// CompareSheets, or with gAlignRowsAndColumns its aligned form, keeping what it found in
+// CompareSheets, or with alignRowsAndColumns its aligned form, keeping what it found in
 // `result`: the comparison of a pair that the run's readers all read.
 CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
                            const ComparisonSettings& settings, RunProgress& progress, PairResult& result,

@@ -286,7 +286,7 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::string&
 }
 
 std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
-    writer.begin(in.files, in.settings, in.settings.gAlignRowsAndColumns);
+    writer.begin(in.files, in.settings, in.settings.alignRowsAndColumns);
     std::uint64_t differences = 0;
     const std::size_t pairs = in.pairs && in.book1 && in.book2 ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < pairs; ++k) {

@@ -36,12 +36,12 @@ struct Entry {
 };
 
 // One sheet as the alignment sees it: its values in row order, and where each row starts.
-struct Side {
+struct SheetValues {
     std::uint32_t lastRow = 0, lastCol = 0;
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    Side(const WorkbookData& book, const Sheet& sheet) {
+    SheetValues(const WorkbookData& book, const Sheet& sheet) {
         const excel::Extent& e = sheet.extent();
         if (!e.empty) {
             lastRow = e.lastRow;
@@ -77,7 +77,7 @@ struct ColumnTraits {
     std::vector<std::uint64_t> headers;  // 0: no header
     std::vector<std::array<std::uint64_t, kSignature>> signatures;
 
-    explicit ColumnTraits(const Side& side)
+    explicit ColumnTraits(const SheetValues& side)
         : keys(side.lastCol, 0), headers(side.lastCol, 0), signatures(side.lastCol) {
         for (auto& s : signatures) s.fill(std::numeric_limits<std::uint64_t>::max());
         for (const Entry& e : side.entries) {
@@ -121,7 +121,7 @@ struct RowValues {
     std::vector<std::size_t> start;
     std::vector<std::uint64_t> keys;
 
-    RowValues(const Side& side, const std::vector<std::uint32_t>& slots) {
+    RowValues(const SheetValues& side, const std::vector<std::uint32_t>& slots) {
         values.reserve(side.entries.size());
         start.reserve(std::size_t(side.lastRow) + 1);
         keys.reserve(side.lastRow);
@@ -173,7 +173,7 @@ std::vector<AlignmentStep> identity(std::size_t n1, std::size_t n2) {
 
 std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
                                           const Sheet& sheet2, const std::function<bool()>& stopRequested) {
-    const Side a(book1, sheet1), b(book2, sheet2);
+    const SheetValues a(book1, sheet1), b(book2, sheet2);
     SheetAlignment out;
 
     // Sheets as wide as each other keep their columns where they stand; only a sheet that

@@ -148,7 +148,7 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     for (const Criterion& c : kCriteria)
         if (isOn(in.settings, c)) criteria.emplace_back(c.label);
     s.row({"比較した項目", joined(criteria, "・")});
-    s.row({"行と列の挿入・削除を揃える", in.settings.gAlignRowsAndColumns ? "オン" : "オフ"});
+    s.row({"行と列の挿入・削除を揃える", in.settings.alignRowsAndColumns ? "オン" : "オフ"});
     s.row({"日時", when});
     const std::size_t n = in.pairs ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < n; ++k) {

@@ -177,7 +177,7 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
         right.number(r, row2++, 2, k);
     }
     engine::ComparisonSettings settings;
-    settings.gAlignRowsAndColumns = true;
+    settings.alignRowsAndColumns = true;
     Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
     ui::ComparisonWindow w(run.results, {});
     w.show();

@@ -71,7 +71,7 @@ int runCompareCommand(int argc, char** argv) {
         if (arg == "--same-file") {
             sameFile = true;
         } else if (arg == "--align") {
-            settings.gAlignRowsAndColumns = true;
+            settings.alignRowsAndColumns = true;
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--password-file") {
