@@ -69,11 +69,11 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
 }  // namespace
 
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
-                    RunProgress* progress, const std::string& askAs2) {
+                    RunProgress* progress, RunPasswords* passwords, const std::string& askAs2) {
     // Side by side: a large pair is bound by inflating its parts, and two cores inflate
     // twice as fast. Side one is reported first whatever side two does, as when they were
     // read one after the other. A side's password question comes to this thread.
-    SidePasswords passwords1(progress, Side::One), passwords2(progress, Side::Two, askAs2);
+    SidePasswords passwords1(passwords, Side::One), passwords2(passwords, Side::Two, askAs2);
     CallerThreadPasswords relay1(passwords1), relay2(passwords2);
     excel::PasswordSource& ask1 = progress ? static_cast<excel::PasswordSource&>(relay1) : passwords1;
     excel::PasswordSource& ask2 = progress ? static_cast<excel::PasswordSource&>(relay2) : passwords2;

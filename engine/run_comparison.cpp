@@ -40,8 +40,8 @@ void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonReq
 
 // The run's steps; returns with `app` still holding the instance, which the caller lets go.
 RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& settings, RunProgress& progress,
-                const RunListeners& listeners, std::shared_ptr<excel::Application>& app, bool& sameFile,
-                std::vector<PairResult>& results) {
+                const RunListeners& listeners, RunPasswords* passwords, std::shared_ptr<excel::Application>& app,
+                bool& sameFile, std::vector<PairResult>& results) {
     app = excel::Application::Create(listeners.shownTo);
 
     const std::string& path1 = request.path1;
@@ -74,7 +74,7 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
         try {
             // the copy is asked for as the file the user named
             return openPair(*app, path1.empty() ? path1 : ResolvePath(path1),
-                            path2.empty() ? path2 : ResolvePath(path2), &progress,
+                            path2.empty() ? path2 : ResolvePath(path2), &progress, passwords,
                             sameFile ? ResolvePath(path1) : std::string());
         } catch (const SideOpenError& e) {
             throw RunFailure{openFailedText(e.side(), e.failure()), e.what()};
@@ -114,11 +114,11 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
 }  // namespace
 
 RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettings& settings,
-                        RunProgress& progress, const RunListeners& listeners) {
+                        RunProgress& progress, const RunListeners& listeners, RunPasswords* passwords) {
     RunResult result;
     std::shared_ptr<excel::Application> app;
     try {
-        result.end = runSteps(request, settings, progress, listeners, app, result.sameFile, result.pairs);
+        result.end = runSteps(request, settings, progress, listeners, passwords, app, result.sameFile, result.pairs);
     } catch (const OpenStopped&) {
         // The window is going away: nothing is shown.
         result.end = RunEnd::Stopped;

@@ -8,6 +8,7 @@
 #include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
 #include "engine/pair_result.h"
+#include "engine/run_passwords.h"
 #include "engine/run_progress.h"
 #include "engine/side.h"
 #include "excel/application.h"
@@ -53,7 +54,9 @@ struct RunResult {
 // sides name one file), compares the pairs in order, paints the differences and shows
 // the painted workbooks. Every step and every failure is told on progress's status line.
 // The settings are read at each progress point, never written.
+// A protected workbook's password is asked of `passwords`; without, it stays closed.
 RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettings& settings,
-                        RunProgress& progress, const RunListeners& listeners = {});
+                        RunProgress& progress, const RunListeners& listeners = {},
+                        RunPasswords* passwords = nullptr);
 
 }  // namespace soronea::engine

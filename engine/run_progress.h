@@ -1,9 +1,5 @@
 #pragma once
-#include <optional>
 #include <string>
-
-#include "engine/side.h"
-#include "excel/crypto/secret.h"
 
 namespace soronea::engine {
 
@@ -20,14 +16,6 @@ public:
     virtual void processPendingEvents() = 0;
     // True once the run is to stop at its next progress point (the window was closed).
     virtual bool stopRequested() const = 0;
-    // The password of the protected workbook at `path`, side `side`; `wrongBefore`: the one
-    // given last did not open it. Empty: none (the workbook stays closed). May throw
-    // excel::OpenError to give up with that reason. Asked on the thread that started the
-    // run or the list load.
-    virtual std::optional<excel::crypto::Secret> passwordFor(const std::string& /*path*/, Side /*side*/,
-                                                             bool /*wrongBefore*/) {
-        return std::nullopt;
-    }
 };
 
 constexpr int kProgressFullWidth = 1665;

@@ -320,7 +320,7 @@ void FrmMain::compare() {
     const engine::ComparisonRequest request = comparisonRequest();
     setRunning(true);
     // The run tells its own failures on the status line; what it shows belongs to the observer.
-    engine::RunResult result = engine::RunComparison(request, settings_, *this, {.shownTo = observer_});
+    engine::RunResult result = engine::RunComparison(request, settings_, *this, {.shownTo = observer_}, this);
     setRunning(false);
     if (result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
         result.shown->Workbooks().Count() >= (result.sameFile ? 1 : 2)) {

@@ -564,7 +564,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         engine::ComparisonRequest request = w.request();
         request.checkListedNames = c.checked;
         ComparisonSettings s;
-        const auto r = engine::RunComparison(request, s, w, {.shownTo = &observer});
+        const auto r = engine::RunComparison(request, s, w, {.shownTo = &observer}, &w);
         EXPECT_EQ(w.statuses.back(), c.last);
         EXPECT_EQ(r.staleList, c.stale);
         if (c.stale) {

@@ -63,8 +63,8 @@ Pairing pairSheets(const DiffOptions& o, const std::vector<std::string>& names1,
     return p;
 }
 
-std::vector<std::string> listSheets(Side side, const std::string& path, engine::RunProgress& progress) {
-    engine::SheetList list = engine::loadSheetList(side, path, &progress);
+std::vector<std::string> listSheets(Side side, const std::string& path, engine::RunPasswords& passwords) {
+    engine::SheetList list = engine::loadSheetList(side, path, &passwords);
     if (!list.failure.empty()) throw Failure{list.failure};
     return std::move(list.names);
 }
@@ -105,14 +105,14 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
                 throw Failure{std::string("パスワードファイルを読めません：") + e.what()};
             }
         }
-        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress);
-        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1], progress);
+        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress.passwords());
+        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1], progress.passwords());
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
         engine::RunResult result;
         if (!request.pairs.empty()) {
-            result = engine::RunComparison(request, o.settings, progress);
+            result = engine::RunComparison(request, o.settings, progress, {}, &progress.passwords());
             progress.finish();
             if (result.end != engine::RunEnd::Shown) throw Failure{result.failure};
         }
