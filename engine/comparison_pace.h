@@ -22,8 +22,7 @@ public:
     // Changed when the criteria changed there.
     Point after(std::uint64_t done, std::uint64_t total) {
         if (done % 20 != 1) return Point::Same;
-        const int width = static_cast<int>(double(done) / double(total) * double(kProgressFullWidth));
-        if (!points_.reach(width)) return Point::Stop;
+        if (!points_.reach({done, total})) return Point::Stop;
         const Criteria now = Criteria::of(settings_, sameFile_);
         if (now == criteria_) return Point::Same;
         previous_ = criteria_;
@@ -34,7 +33,7 @@ public:
     bool pause() { return points_.pause(); }
     // The bar back to empty, however the comparison ended.
     CompareOutcome end(CompareOutcome outcome) {
-        progress_.setProgressWidth(0);
+        progress_.setProgress({});
         return outcome;
     }
 

@@ -66,7 +66,7 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     if (request.pairs.empty()) throw RunFailure{kSelectSheetsText, {}};
 
     progress.setStatusText("");
-    progress.setProgressWidth(0);
+    progress.setProgress({});
     progress.setStatusText(kOpeningText);
 
     // An empty box names no file; the readers are not asked to make sense of it.
@@ -122,7 +122,7 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
     } catch (const OpenStopped&) {
         // The window is going away: nothing is shown.
         result.end = RunEnd::Stopped;
-        progress.setProgressWidth(0);
+        progress.setProgress({});
         progress.setStatusText(kIdleText);
     } catch (const RunFailure& f) {
         result.failure = f.status;
@@ -132,7 +132,7 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
         // Both workbooks and the marks painted so far go with the instance.
         result.failure = kOutOfMemoryText;
         app.reset();
-        progress.setProgressWidth(0);
+        progress.setProgress({});
     }
     if (result.end == RunEnd::Shown)
         result.shown = std::move(app);

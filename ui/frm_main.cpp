@@ -38,6 +38,9 @@ using engine::Side;
 
 namespace {
 
+// The progress bar at its full width; a step of the run's progress is one twip of it.
+constexpr int kProgressFullTwips = engine::kProgressSteps;
+
 // Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
     "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.xml;*.csv;*.tsv;*.txt|"
@@ -268,8 +271,8 @@ void FrmMain::setStatusText(const std::string& text) {
     if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
 }
 
-void FrmMain::setProgressWidth(int twips) {
-    progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
+void FrmMain::setProgress(engine::ProgressShare share) {
+    progressTwips_ = std::clamp(share.in(kProgressFullTwips), 0, kProgressFullTwips);
     const Twips tw(*lblprog_);
     lblprog_->resize(tw.x(progressTwips_), lblprog_->height());
 }

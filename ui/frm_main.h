@@ -53,7 +53,8 @@ public:
 
     // engine::RunProgress
     void setStatusText(const std::string& text) override;
-    void setProgressWidth(int twips) override;
+    // The bar as wide as its share of the full width, in twips.
+    void setProgress(engine::ProgressShare share) override;
     void processPendingEvents() override;
     bool stopRequested() const override;
 

@@ -60,7 +60,9 @@ public:
         statuses.push_back(text);
         log.push_back("status:" + text);
     }
-    void setProgressWidth(int twips) override {
+    // The bar's width in twips, as the main window's is.
+    void setProgress(engine::ProgressShare share) override {
+        const int twips = share.in(engine::kProgressSteps);
         widths.push_back(twips);
         log.push_back("width:" + std::to_string(twips));
     }

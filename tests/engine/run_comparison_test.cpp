@@ -684,7 +684,7 @@ TEST(RunComparisonOnFiles, OpeningSaysSoAndMovesTheBarByTheBytesRead) {
         ASSERT_GE(widths.size(), 2u);
         EXPECT_GT(widths.front(), 0);
         EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end() - 1));
-        EXPECT_LE(widths[widths.size() - 2], engine::kProgressFullWidth);
+        EXPECT_LE(widths[widths.size() - 2], engine::kProgressSteps);
         EXPECT_EQ(widths.back(), 0);
         EXPECT_NE(std::find(opening, comparing, "events"), comparing);
     }

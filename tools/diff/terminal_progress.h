@@ -14,7 +14,7 @@ public:
     TerminalProgress();
     ~TerminalProgress() override;
     void setStatusText(const std::string& text) override;
-    void setProgressWidth(int twips) override;
+    void setProgress(engine::ProgressShare share) override;
     void processPendingEvents() override {}
     bool stopRequested() const override { return false; }
     // A protected input's password comes from the command line's passwords.
