@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         (void)window->grab();
         jump = std::min(jump, msSince(t1));
 
-        QScrollBar* bar = window->grid(1)->verticalScrollBar();
+        QScrollBar* bar = window->grid(engine::Side::One)->verticalScrollBar();
         double total = 0;
         for (int p = 0; p < kPages; ++p) {
             const auto t2 = Clock::now();

@@ -15,9 +15,6 @@ class PaintListener {
 public:
     virtual ~PaintListener() = default;
     virtual void painted(int workbook, int sheetIndex, const excel::PaintRect& cells) = 0;
-    // Told before the run compares its pair `index` (from 0), so that marks can be told apart
-    // by pair when two pairs share a sheet.
-    virtual void comparing(std::size_t index) { (void)index; }
 };
 
 enum class CompareOutcome { Completed, Stopped };

@@ -93,7 +93,6 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     results.assign(request.pairs.size(), {});
     for (std::size_t k = 0; k < request.pairs.size(); ++k) {
         const SheetPair& pair = request.pairs[k];
-        if (listeners.painted) listeners.painted->comparing(k);
         progress.setStatusText(comparingPairText(pair.sheet1.name, pair.sheet2.name));
         if (comparePair(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress, results[k],
                         listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/last_used.h"
 #include "engine/text_form.h"
 
 namespace soronea::engine {
@@ -41,12 +42,8 @@ struct SheetValues {
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    SheetValues(const WorkbookData& book, const Sheet& sheet) {
-        const excel::Extent& e = sheet.extent();
-        if (!e.empty) {
-            lastRow = e.lastRow;
-            lastCol = e.lastCol;
-        }
+    SheetValues(const WorkbookData& book, const Sheet& sheet)
+        : lastRow(lastUsed(sheet, Orientation::Row)), lastCol(lastUsed(sheet, Orientation::Column)) {
         entries.reserve(sheet.cells().size());
         for (const Cell& c : sheet.cells()) {
             const excel::Value v = book.value(c);

@@ -95,24 +95,24 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QString("比較結果"));
-    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Sheet1"));
-    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Sheet1"));
-    QCOMPARE(text(w.grid(1), 1, 1), QString("202"));
-    QCOMPARE(text(w.grid(2), 1, 1), QString("7"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Sheet1"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Sheet1"));
+    QCOMPARE(text(w.grid(engine::Side::One), 1, 1), QString("202"));
+    QCOMPARE(text(w.grid(engine::Side::Two), 1, 1), QString("7"));
 
     for (QScrollBar* (QAbstractScrollArea::*bar)() const :
          {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
-        (w.grid(1)->*bar)()->setValue(200);
-        QCOMPARE((w.grid(2)->*bar)()->value(), 200);
-        (w.grid(2)->*bar)()->setValue(90);
-        QCOMPARE((w.grid(1)->*bar)()->value(), 90);
+        (w.grid(engine::Side::One)->*bar)()->setValue(200);
+        QCOMPARE((w.grid(engine::Side::Two)->*bar)()->value(), 200);
+        (w.grid(engine::Side::Two)->*bar)()->setValue(90);
+        QCOMPARE((w.grid(engine::Side::One)->*bar)()->value(), 90);
     }
 
     w.pairSwitcher()->setCurrentIndex(1);
-    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Data"));
-    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Data"));
-    QCOMPARE(text(w.grid(1), 0, 0), QString("old"));
-    QCOMPARE(text(w.grid(2), 0, 0), QString("new"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Data"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Data"));
+    QCOMPARE(text(w.grid(engine::Side::One), 0, 0), QString("old"));
+    QCOMPARE(text(w.grid(engine::Side::Two), 0, 0), QString("new"));
     // the list follows to the pair's difference
     QCOMPARE(listRow(w, w.list()->currentIndex().row()).mid(1, 2), (QStringList{"A1", "A1"}));
     QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 4 件"));
@@ -144,7 +144,7 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     // choosing a row far down scrolls both grids to it and frames it on both sides
     w.list()->setCurrentIndex(w.list()->model()->index(2, 0));
     QCOMPARE(w.currentPair(), std::size_t(0));
-    for (int side = 1; side <= 2; ++side) {
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
         QTableView* g = w.grid(side);
         const QModelIndex cell = g->model()->index(279, 34);
         QVERIFY(g->viewport()->rect().intersects(g->visualRect(cell)));
@@ -184,18 +184,18 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // rows face each other: sheet 2's row 4 faces a gap in sheet 1, and cherry faces cherry
-    QCOMPARE(text(w.grid(1), 3, 0), QString());
-    QCOMPARE(w.grid(1)->model()->index(3, 0).data(Qt::BackgroundRole).value<QBrush>().style(), Qt::BDiagPattern);
-    QCOMPARE(w.grid(1)->model()->headerData(3, Qt::Vertical).toString(), QString());
-    QCOMPARE(text(w.grid(2), 3, 0), QString("inserted"));
-    for (int row : {0, 1, 2, 4, 5, 6}) QCOMPARE(text(w.grid(1), row, 0), text(w.grid(2), row, 0));
-    QCOMPARE(w.grid(1)->model()->headerData(4, Qt::Vertical).toString(), QString("4"));
-    QCOMPARE(w.grid(2)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
+    QCOMPARE(text(w.grid(engine::Side::One), 3, 0), QString());
+    QCOMPARE(w.grid(engine::Side::One)->model()->index(3, 0).data(Qt::BackgroundRole).value<QBrush>().style(), Qt::BDiagPattern);
+    QCOMPARE(w.grid(engine::Side::One)->model()->headerData(3, Qt::Vertical).toString(), QString());
+    QCOMPARE(text(w.grid(engine::Side::Two), 3, 0), QString("inserted"));
+    for (int row : {0, 1, 2, 4, 5, 6}) QCOMPARE(text(w.grid(engine::Side::One), row, 0), text(w.grid(engine::Side::Two), row, 0));
+    QCOMPARE(w.grid(engine::Side::One)->model()->headerData(4, Qt::Vertical).toString(), QString("4"));
+    QCOMPARE(w.grid(engine::Side::Two)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
 
     QCOMPARE(w.list()->model()->rowCount(), 1);
     QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4 行", "挿入", "", ""}));
-    QCOMPARE(w.grid(1)->currentIndex().row(), 3);
-    QCOMPARE(w.grid(2)->currentIndex().row(), 3);
+    QCOMPARE(w.grid(engine::Side::One)->currentIndex().row(), 3);
+    QCOMPARE(w.grid(engine::Side::Two)->currentIndex().row(), 3);
     // under a real display, SORONEA_SCREENSHOT_DIR keeps a picture of the window to look at
     if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(300);

@@ -70,17 +70,17 @@ std::vector<std::string> listSheets(Side side, const std::string& path, engine::
 }
 
 // "1_" or "2_" and the file's name, with the extension its painted copy needs.
-fs::path copyPath(const fs::path& dir, int side, const excel::Workbook& wb) {
+fs::path copyPath(const fs::path& dir, Side side, const excel::Workbook& wb) {
     fs::path name = fs::path(wb.FullName()).filename();
     name.replace_extension(excel::paintedCopyExtension(wb.data()));
-    return dir / (std::to_string(side) + "_" + name.string());
+    return dir / (std::to_string(engine::number(side)) + "_" + name.string());
 }
 
 void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, const std::vector<excel::Workbook*>& books) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     for (std::size_t k = 0; k < books.size(); ++k) {
-        const fs::path target = copyPath(dir, static_cast<int>(k) + 1, *books[k]);
+        const fs::path target = copyPath(dir, k == 0 ? Side::One : Side::Two, *books[k]);
         for (const std::string& input : inputs)
             if (fs::exists(target) && fs::equivalent(target, input, ec))
                 throw Failure{"比較したファイル「" + target.filename().string() + "」には書き込みません"};

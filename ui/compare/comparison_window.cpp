@@ -120,17 +120,17 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     auto* sides = new QWidget(split);
     auto* sidesLayout = new QHBoxLayout(sides);
     sidesLayout->setContentsMargins(0, 0, 0, 0);
-    for (int side = 1; side <= 2; ++side) {
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
         auto* column = new QVBoxLayout;
         auto* header = new QLabel(sides);
-        header->setObjectName(side == 1 ? QStringLiteral("header1") : QStringLiteral("header2"));
+        header->setObjectName(QStringLiteral("header%1").arg(engine::number(side)));
         QTableView* grid = makeGrid();
         grid->setParent(sides);
         column->addWidget(header);
         column->addWidget(grid, 1);
         sidesLayout->addLayout(column, 1);
-        (side == 1 ? header1_ : header2_) = header;
-        (side == 1 ? grid1_ : grid2_) = grid;
+        (side == engine::Side::One ? header1_ : header2_) = header;
+        (side == engine::Side::One ? grid1_ : grid2_) = grid;
     }
     // Both grids hold the same lines at the same sizes, so one scroll position serves both.
     for (auto [from, to] : {std::pair{grid1_, grid2_}, std::pair{grid2_, grid1_}}) {

@@ -38,11 +38,11 @@ public:
     using SaveFileName = std::function<QString(QWidget* parent, const QString& proposedPath, const QString& filter)>;
     void setSaveFileName(SaveFileName ask) { saveFileName_ = std::move(ask); }
 
-    QTableView* grid(int side) const { return side == 1 ? grid1_ : grid2_; }
+    QTableView* grid(engine::Side side) const { return side == engine::Side::One ? grid1_ : grid2_; }
     QTableView* list() const { return list_; }
     QComboBox* pairSwitcher() const { return pairs_; }
     QComboBox* filterBox() const { return filter_; }
-    QLabel* header(int side) const { return side == 1 ? header1_ : header2_; }
+    QLabel* header(engine::Side side) const { return side == engine::Side::One ? header1_ : header2_; }
     QLabel* countLabel() const { return count_; }
 
 private:

@@ -28,8 +28,8 @@ std::vector<std::pair<QString, DifferenceFilter>> differenceFilters() {
     return out;
 }
 
-QString differingTexts(const engine::DifferenceTexts& d, int side) {
-    const engine::CellTexts& c = side == 1 ? d.one : d.two;
+QString differingTexts(const engine::DifferenceTexts& d, engine::Side side) {
+    const engine::CellTexts& c = side == engine::Side::One ? d.one : d.two;
     QStringList parts;
     for (const engine::Criterion& k : engine::kCriteria)
         if (d[k.id]) parts << attr(c[k.id]);
@@ -126,8 +126,8 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
     case WhatColumn: return whatText(f, cached_);
-    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, 1);
-    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, 2);
+    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::One);
+    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::Two);
     default: return {};
     }
 }

@@ -69,6 +69,6 @@ private:
 
 // The compared text forms of one side of a difference: of each criterion that differs, in
 // the order value, size, bold, font.
-QString differingTexts(const engine::DifferenceTexts& texts, int side);
+QString differingTexts(const engine::DifferenceTexts& texts, engine::Side side);
 
 }  // namespace soronea::ui
