@@ -20,7 +20,7 @@ using excel::Sheet;
 class AlignedComparison {
 public:
     AlignedComparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
-                      RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult& result)
+                      RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult* result)
         : s1_(wb1.Sheets().Item(n1).data()), s2_(wb2.Sheets().Item(n2).data()), book1_(wb1.data()),
           book2_(wb2.data()), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
           result_(result), cells_(book1_, s1_, book2_, s2_) {
@@ -28,9 +28,16 @@ public:
     }
 
     CompareOutcome run() {
-        result_.alignment = alignSheets(book1_, s1_, book2_, s2_, [this] { return !pace_.pause(); });
-        if (!result_.alignment) return pace_.end(CompareOutcome::Stopped);
-        const SheetAlignment& alignment = *result_.alignment;
+        const CompareOutcome outcome = compare();
+        if (result_) result_->alignment = std::move(alignment_);
+        return outcome;
+    }
+
+private:
+    CompareOutcome compare() {
+        alignment_ = alignSheets(book1_, s1_, book2_, s2_, [this] { return !pace_.pause(); });
+        if (!alignment_) return pace_.end(CompareOutcome::Stopped);
+        const SheetAlignment& alignment = *alignment_;
         lastCol1_ = lastUsed(s1_, Orientation::Column);
         const std::uint32_t lastCol2 = lastUsed(s2_, Orientation::Column);
         partner1_.assign(std::size_t(lastCol1_) + 1, 0);
@@ -71,7 +78,6 @@ public:
         return pace_.end(CompareOutcome::Completed);
     }
 
-private:
     bool progressAfter(std::size_t done, std::size_t steps) {
         const auto point = pace_.after(done, steps);
         if (point == ComparisonPace::Point::Changed) {
@@ -197,8 +203,9 @@ private:
     const excel::WorkbookData& book2_;
     ComparisonPace pace_;
     MarkPainter painter_;
-    PairResult& result_;
+    PairResult* result_;
     CellComparer cells_;
+    std::optional<SheetAlignment> alignment_;
     std::uint32_t lastCol1_ = 0;
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
     std::vector<ColumnFormatRun> formats_;
@@ -213,7 +220,7 @@ private:
 
 CompareOutcome compareAligned(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                               int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
-                              PairResult& result, PaintListener* listener, SameFile sameFile) {
+                              PairResult* result, PaintListener* listener, SameFile sameFile) {
     AlignedComparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener,
                                  sameFile, result);
     return comparison.run();

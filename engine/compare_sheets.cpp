@@ -69,7 +69,7 @@ using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 class Comparison {
 public:
     Comparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
-               RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult& result)
+               RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult* result)
         : a_(wb1.Sheets().Item(n1)), b_(wb2.Sheets().Item(n2)), pace_(settings, sameFile, progress),
           painter_(wb1, wb2, n1, n2, sameFile, listener, result), cells_(a_.book, a_.sheet, b_.book, b_.sheet),
           bounds_(comparedRectangle(wb1.Sheets().Item(n1), wb2.Sheets().Item(n2))),
@@ -215,9 +215,12 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
                          static_cast<std::uint32_t>(MinOf(last(Orientation::Column) + 1, excel::kMaxCols))};
 }
 
-CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
-                           const ComparisonSettings& settings, RunProgress& progress, PairResult& result,
-                           PaintListener* listener, SameFile sameFile) {
+namespace {
+
+// Keeps what was found in `result` unless it is null.
+CompareOutcome compare(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
+                       const ComparisonSettings& settings, RunProgress& progress, PairResult* result,
+                       PaintListener* listener, SameFile sameFile) {
     if (settings.alignRowsAndColumns)
         return compareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
                               sameFile);
@@ -226,12 +229,19 @@ CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook
     return comparison.run();
 }
 
+}  // namespace
+
+CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
+                           const ComparisonSettings& settings, RunProgress& progress, PairResult& result,
+                           PaintListener* listener, SameFile sameFile) {
+    return compare(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, &result, listener, sameFile);
+}
+
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener, SameFile sameFile) {
-    PairResult result;
-    return comparePair(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
-                       sameFile);
+    // Nothing is kept: the listener and the painted sheets are all that is asked for.
+    return compare(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, nullptr, listener, sameFile);
 }
 
 }  // namespace soronea::engine

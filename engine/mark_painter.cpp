@@ -3,7 +3,7 @@
 namespace soronea::engine {
 
 MarkPainter::MarkPainter(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, SameFile sameFile,
-                         PaintListener* listener, PairResult& result)
+                         PaintListener* listener, PairResult* result)
     : n1_(n1), n2_(n2), sheet1_(wb1.Sheets().Item(n1).data()), sheet2_(wb2.Sheets().Item(n2).data()),
       listener_(listener), result_(result) {
     // A sheet compared with its own copy has no second sheet to carry the marks.
@@ -12,7 +12,7 @@ MarkPainter::MarkPainter(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int
 }
 
 void MarkPainter::cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2) {
-    result_.found.push_back({Found::Kind::Cells, cells1, cells2});
+    if (result_) result_->found.push_back({Found::Kind::Cells, cells1, cells2});
     paint(Side::One, cells1);
     paint(Side::Two, cells2);
 }
@@ -26,7 +26,7 @@ void MarkPainter::lineOnlyIn(Side side, Orientation line, std::uint32_t n, std::
         else
             s->markCol(n, change);
     }
-    result_.found.push_back({Found::Kind::Line, {}, {}, side, line, n});
+    if (result_) result_->found.push_back({Found::Kind::Line, {}, {}, side, line, n});
     if (extent == 0) return;
     paint(side, line == Orientation::Row ? excel::PaintRect{n, n, 1, extent, color}
                                          : excel::PaintRect{1, extent, n, n, color});
@@ -35,12 +35,12 @@ void MarkPainter::lineOnlyIn(Side side, Orientation line, std::uint32_t n, std::
 void MarkPainter::paint(Side side, const excel::PaintRect& cells) {
     if (side == Side::One) {
         sheet1_.paint(cells);
-        result_.cells1 += cells.cellCount();
+        if (result_) result_->cells1 += cells.cellCount();
         if (listener_) listener_->painted(1, n1_, cells);
         return;
     }
     sheet2_.paint(cells);
-    result_.cells2 += cells.cellCount();
+    if (result_) result_->cells2 += cells.cellCount();
     if (listener_) listener_->painted(2, n2_, cells);
     if (third_) {
         third_->paint(cells);

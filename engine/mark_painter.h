@@ -11,11 +11,11 @@ namespace soronea::engine {
 // Paints what a comparison of one pair finds into both sheets and, when workbook 2 is a
 // copy of workbook 1, into workbook 1's sheet of sheet 2's name too, so that both compared
 // sheets carry their marks in the workbook that stays open; tells the listener of each run
-// painted and keeps what was found in the pair's result.
+// painted and keeps what was found in the pair's result, if there is one to keep.
 class MarkPainter {
 public:
     MarkPainter(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
-                SameFile sameFile, PaintListener* listener, PairResult& result);
+                SameFile sameFile, PaintListener* listener, PairResult* result);
 
     // Two runs of one shape that face each other and differ alike, each at its own place.
     void cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2);
@@ -30,7 +30,7 @@ private:
     excel::Sheet& sheet2_;
     excel::Sheet* third_ = nullptr;  // workbook 1's sheet of sheet 2's name, in a same-file run
     PaintListener* listener_;
-    PairResult& result_;
+    PairResult* result_;
 };
 
 }  // namespace soronea::engine
