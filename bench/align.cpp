@@ -79,7 +79,7 @@ void writeLong(const std::string& path) {
 
 double compareMs(excel::Workbook& a, excel::Workbook& b, bool align) {
     engine::ComparisonSettings s;
-    s.gAlignRowsAndColumns = align;
+    s.alignRowsAndColumns = align;
     engine::NoProgress quiet;
     const auto t0 = std::chrono::steady_clock::now();
     engine::CompareSheets(a, b, 1, 1, s, quiet);

@@ -74,15 +74,15 @@ int main(int argc, char** argv) {
     results.book1 = one;
     results.book2 = two;
     results.pairs = {{{1, "Sheet1"}, {1, "Sheet1"}}};
-    results.marks.resize(1);
+    results.pairResults.resize(1);
     for (int k = 0; k < kDifferences; ++k) {
         const auto row = static_cast<std::uint32_t>(1 + (k * 5) % kRows);
         const auto col = static_cast<std::uint32_t>(1 + k % bench::kTableCols);
         const excel::PaintRect cell{row, row, col, col, kRed};
         for (excel::Workbook* b : {one, two}) b->data().sheets[0]->paint(row, col, kRed);
-        results.marks[0].found.push_back({engine::Found::Kind::Cells, cell, cell});
-        results.marks[0].cells1 += 1;
-        results.marks[0].cells2 += 1;
+        results.pairResults[0].found.push_back({engine::Found::Kind::Cells, cell, cell});
+        results.pairResults[0].cells1 += 1;
+        results.pairResults[0].cells2 += 1;
     }
 
     double sink = 0;
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         (void)window->grab();
         jump = std::min(jump, msSince(t1));
 
-        QScrollBar* bar = window->grid(1)->verticalScrollBar();
+        QScrollBar* bar = window->grid(engine::Side::One)->verticalScrollBar();
         double total = 0;
         for (int p = 0; p < kPages; ++p) {
             const auto t2 = Clock::now();

@@ -44,7 +44,7 @@ bool FontTextCache::isRich(const excel::Cell& cell) const {
 bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1, std::uint32_t col1,
                           const excel::Cell* y, std::optional<std::uint32_t> rf2, std::uint32_t col2) {
     bool differs = false;
-    if (criteria_.text) {
+    if (criteria_.has(CriterionId::Value)) {
         const excel::Value vx = x ? book1_.value(*x) : excel::Value{};
         const excel::Value vy = y ? book2_.value(*y) : excel::Value{};
         differs = valuesDiffer(vx, vy);

@@ -1,10 +1,12 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_settings.h"
+#include "engine/criteria_table.h"
 #include "engine/text_form.h"
 #include "excel/workbook_data.h"
 
@@ -21,18 +23,29 @@ FontTexts textsOf(const excel::EffectiveFont& f);
 // can change the settings, so reading them again after every progress point sees each
 // change from the next cell on, as reading them at every cell would.
 struct Criteria {
-    bool text = false, size = false, bold = false, font = false, sameFile = false;
+    std::array<bool, kCriterionCount> on{};
+    bool sameFile = false;
     excel::Rgb color = 0;
 
     static Criteria of(const ComparisonSettings& s, SameFile sameFile) {
-        return {s.gCompareText, s.gCompareSize, s.gCompareBold, s.gCompareFont, sameFile == SameFile::Yes,
-                s.gHighlightColor};
+        Criteria c;
+        for (const Criterion& k : kCriteria) c.on[indexOf(k.id)] = isOn(s, k);
+        c.sameFile = sameFile == SameFile::Yes;
+        c.color = s.gHighlightColor;
+        return c;
     }
-    bool anyFont() const { return size || bold || font; }
+    bool has(CriterionId id) const { return on[indexOf(id)]; }
+    bool anyFont() const { return has(CriterionId::Size) || has(CriterionId::Bold) || has(CriterionId::Font); }
+    // Whether the same font attributes are compared: what decides how absent cells differ.
+    bool sameFonts(const Criteria& o) const {
+        return has(CriterionId::Size) == o.has(CriterionId::Size) && has(CriterionId::Bold) == o.has(CriterionId::Bold) &&
+               has(CriterionId::Font) == o.has(CriterionId::Font);
+    }
     bool operator==(const Criteria&) const = default;
 
     bool fontsDiffer(const FontTexts& a, const FontTexts& b) const {
-        return (size && a.size != b.size) || (bold && a.bold != b.bold) || (font && a.name != b.name);
+        return (has(CriterionId::Size) && a.size != b.size) || (has(CriterionId::Bold) && a.bold != b.bold) ||
+               (has(CriterionId::Font) && a.name != b.name);
     }
 };
 

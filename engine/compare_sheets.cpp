@@ -1,7 +1,6 @@
 #include "engine/compare_sheets.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <map>
 #include <optional>
@@ -9,10 +8,12 @@
 #include <vector>
 
 #include "engine/cell_criteria.h"
+#include "engine/column_format_runs.h"
 #include "engine/compare_aligned.h"
+#include "engine/comparison_pace.h"
+#include "engine/last_used.h"
+#include "engine/mark_painter.h"
 #include "engine/min_max.h"
-#include "engine/progress_points.h"
-#include "engine/text_form.h"
 
 namespace soronea::engine {
 namespace {
@@ -62,49 +63,18 @@ public:
     }
 };
 
-// A run of columns in which both sheets' column formats stay the same.
-struct ColumnSegment {
-    std::uint32_t first, last;
-    std::optional<std::uint32_t> format1, format2;
-};
-
-std::vector<ColumnSegment> columnSegments(const Sheet& s1, const Sheet& s2, std::uint32_t cols) {
-    // Sheet::colFormat can only change where a column run starts or just after one ends.
-    std::vector<std::uint64_t> cuts{1, std::uint64_t(cols) + 1};
-    for (const Sheet* s : {&s1, &s2})
-        for (const auto& info : s->cols()) {
-            cuts.push_back(info.first);
-            cuts.push_back(std::uint64_t(info.last) + 1);
-        }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    std::vector<ColumnSegment> out;
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-        if (cuts[i] < 1 || cuts[i] > cols) continue;
-        const auto first = static_cast<std::uint32_t>(cuts[i]);
-        const auto last = static_cast<std::uint32_t>(std::min<std::uint64_t>(cuts[i + 1] - 1, cols));
-        ColumnSegment seg{first, last, s1.colFormat(first), s2.colFormat(first)};
-        if (!out.empty() && out.back().format1 == seg.format1 && out.back().format2 == seg.format2)
-            out.back().last = last;
-        else
-            out.push_back(seg);
-    }
-    return out;
-}
-
 // Inclusive column ranges, sorted and apart.
 using Ranges = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
 class Comparison {
 public:
     Comparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
-               RunProgress& progress, PaintListener* listener, SameFile sameFile)
-        : wb1_(wb1), n1_(n1), n2_(n2), ws1_(wb1.Sheets().Item(n1)), ws2_(wb2.Sheets().Item(n2)),
-          settings_(settings), sameFile_(sameFile), progress_(progress), listener_(listener), a_(ws1_), b_(ws2_),
-          cells_(a_.book, a_.sheet, b_.book, b_.sheet),
-          bounds_(comparedRectangle(ws1_, ws2_)), segments_(columnSegments(a_.sheet, b_.sheet, bounds_.cols)),
-          namesDiffer_(ws1_.Name() != ws2_.Name()) {
-        readCriteria();
+               RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult* result)
+        : a_(wb1.Sheets().Item(n1)), b_(wb2.Sheets().Item(n2)), pace_(settings, sameFile, progress),
+          painter_(wb1, wb2, n1, n2, sameFile, listener, result), cells_(a_.book, a_.sheet, b_.book, b_.sheet),
+          bounds_(comparedRectangle(wb1.Sheets().Item(n1), wb2.Sheets().Item(n2))),
+          segments_(columnFormatRuns(a_.sheet, b_.sheet, {{1, bounds_.cols, 1}})) {
+        useCriteria();
     }
 
     CompareOutcome run() {
@@ -124,50 +94,42 @@ public:
                 if (!plain_.empty())
                     for (const auto& [first, end] : plain_) paint(r, last, first, end);
                 r = last;
-                if (!progressAfter(r)) return stop();
+                if (!progressAfter(r)) return pace_.end(CompareOutcome::Stopped);
                 ++r;
             }
             if (r > rows) break;
             compareRow(r);
-            if (!progressAfter(r)) return stop();
+            if (!progressAfter(r)) return pace_.end(CompareOutcome::Stopped);
             ++r;
         }
-        progress_.setProgressWidth(0);
-        return CompareOutcome::Completed;
+        return pace_.end(CompareOutcome::Completed);
     }
 
 private:
-    CompareOutcome stop() {
-        progress_.setProgressWidth(0);
-        return CompareOutcome::Stopped;
-    }
-
-    void readCriteria() {
-        const Criteria now = Criteria::of(settings_, sameFile_);
-        if (haveCriteria_ && now == criteria_) return;
-        const bool fontsChanged = !haveCriteria_ || now.size != criteria_.size || now.bold != criteria_.bold ||
-                                  now.font != criteria_.font;
-        criteria_ = now;
-        haveCriteria_ = true;
+    // The criteria of the pace from here on; what absent cells are compared by is worked
+    // out again only when the font criteria changed.
+    void useCriteria() {
+        const Criteria& now = pace_.criteria();
         cells_.setCriteria(now);
-        if (fontsChanged) {
-            patterns_.clear();
-            plain_ = backgroundDiffs(std::nullopt, std::nullopt);
-        }
+        if (havePatterns_ && now.sameFonts(pace_.previous())) return;
+        havePatterns_ = true;
+        patterns_.clear();
+        plain_ = backgroundDiffs(std::nullopt, std::nullopt);
     }
 
     // The columns at which two absent cells differ in a row with these row formats.
     Ranges backgroundDiffs(std::optional<std::uint32_t> rowFormat1, std::optional<std::uint32_t> rowFormat2) {
         Ranges out;
-        if (!criteria_.anyFont()) return out;
-        for (const auto& seg : segments_) {
+        const Criteria& criteria = pace_.criteria();
+        if (!criteria.anyFont()) return out;
+        for (const ColumnFormatRun& seg : segments_) {
             const auto f1 = rowFormat1 ? *rowFormat1 : seg.format1.value_or(0);
             const auto f2 = rowFormat2 ? *rowFormat2 : seg.format2.value_or(0);
-            if (!criteria_.fontsDiffer(cells_.fonts1().formatTexts(f1), cells_.fonts2().formatTexts(f2))) continue;
-            if (!out.empty() && out.back().second + 1 == seg.first)
-                out.back().second = seg.last;
+            if (!criteria.fontsDiffer(cells_.fonts1().formatTexts(f1), cells_.fonts2().formatTexts(f2))) continue;
+            if (!out.empty() && out.back().second + 1 == seg.cols.first)
+                out.back().second = seg.cols.last;
             else
-                out.emplace_back(seg.first, seg.last);
+                out.emplace_back(seg.cols.first, seg.cols.last);
         }
         return out;
     }
@@ -219,70 +181,67 @@ private:
     }
 
     void paint(std::uint32_t firstRow, std::uint32_t lastRow, std::uint32_t firstCol, std::uint32_t lastCol) {
-        const excel::PaintRect cells{firstRow, lastRow, firstCol, lastCol, criteria_.color};
-        ws1_.data().paint(cells);
-        if (listener_) listener_->painted(1, n1_, cells);
-        ws2_.data().paint(cells);
-        if (listener_) listener_->painted(2, n2_, cells);
-        if (criteria_.sameFile && namesDiffer_) {
-            // Both compared sheets carry the marks in the workbook that stays open.
-            if (!third_) third_ = &wb1_.Sheets().Item(n2_);
-            third_->data().paint(cells);
-            if (listener_) listener_->painted(1, n2_, cells);
-        }
+        const excel::PaintRect cells{firstRow, lastRow, firstCol, lastCol, pace_.criteria().color};
+        painter_.cellsDiffer(cells, cells);
     }
 
     bool progressAfter(std::uint32_t row) {
-        if (row % 20 != 1) return true;
-        const int width = static_cast<int>(double(row) / double(bounds_.rows) * double(kProgressFullWidth));
-        if (!points_.reach(width)) return false;
-        readCriteria();
-        return true;
+        const auto point = pace_.after(row, bounds_.rows);
+        if (point == ComparisonPace::Point::Changed) useCriteria();
+        return point != ComparisonPace::Point::Stop;
     }
 
-    excel::Workbook& wb1_;
-    const int n1_, n2_;
-    excel::Worksheet& ws1_;
-    excel::Worksheet& ws2_;
-    excel::Worksheet* third_ = nullptr;
-    const ComparisonSettings& settings_;
-    const SameFile sameFile_;
-    RunProgress& progress_;
-    PaintListener* listener_;
     Walked a_, b_;
+    ComparisonPace pace_;
+    MarkPainter painter_;
     CellComparer cells_;
     const CompareBounds bounds_;
-    const std::vector<ColumnSegment> segments_;
-    const bool namesDiffer_;
+    const std::vector<ColumnFormatRun> segments_;
 
-    Criteria criteria_;
-    bool haveCriteria_ = false;
+    bool havePatterns_ = false;
     Ranges plain_;
     std::map<std::pair<std::int64_t, std::int64_t>, Ranges> patterns_;
-    ProgressPoints points_{progress_};
 };
-
-std::int64_t lastUsed(std::int64_t first, std::int64_t count) { return first + count - 1; }
 
 }  // namespace
 
 CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Worksheet& sheet2) {
-    const auto u1 = sheet1.UsedRange();
-    const auto u2 = sheet2.UsedRange();
-    const std::int64_t rows = MaxOf(lastUsed(u1.Row, u1.RowsCount), lastUsed(u2.Row, u2.RowsCount)) + 1;
-    const std::int64_t cols = MaxOf(lastUsed(u1.Column, u1.ColumnsCount), lastUsed(u2.Column, u2.ColumnsCount)) + 1;
+    // An empty sheet's used range is A1.
+    const auto last = [&](Orientation lines) {
+        return std::int64_t(std::max({lastUsed(sheet1.data(), lines), lastUsed(sheet2.data(), lines), 1u}));
+    };
     // Past the grid's last row or column there is no cell to compare.
-    return CompareBounds{static_cast<std::uint32_t>(MinOf(rows, excel::kMaxRows)),
-                         static_cast<std::uint32_t>(MinOf(cols, excel::kMaxCols))};
+    return CompareBounds{static_cast<std::uint32_t>(MinOf(last(Orientation::Row) + 1, excel::kMaxRows)),
+                         static_cast<std::uint32_t>(MinOf(last(Orientation::Column) + 1, excel::kMaxCols))};
+}
+
+namespace {
+
+// Keeps what was found in `result` unless it is null.
+CompareOutcome compare(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
+                       const ComparisonSettings& settings, RunProgress& progress, PairResult* result,
+                       PaintListener* listener, SameFile sameFile) {
+    if (settings.alignRowsAndColumns)
+        return compareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
+                              sameFile);
+    Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile,
+                          result);
+    return comparison.run();
+}
+
+}  // namespace
+
+CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
+                           const ComparisonSettings& settings, RunProgress& progress, PairResult& result,
+                           PaintListener* listener, SameFile sameFile) {
+    return compare(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, &result, listener, sameFile);
 }
 
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener, SameFile sameFile) {
-    if (settings.gAlignRowsAndColumns)
-        return CompareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
-    Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile);
-    return comparison.run();
+    // Nothing is kept: the listener and the painted sheets are all that is asked for.
+    return compare(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, nullptr, listener, sameFile);
 }
 
 }  // namespace soronea::engine

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/comparison_settings.h"
+#include "engine/pair_result.h"
 #include "engine/run_progress.h"
 #include "excel/application.h"
 
@@ -14,17 +15,11 @@ class PaintListener {
 public:
     virtual ~PaintListener() = default;
     virtual void painted(int workbook, int sheetIndex, const excel::PaintRect& cells) = 0;
-    // Told before the run compares its pair `index` (from 0), so that marks can be told apart
-    // by pair when two pairs share a sheet.
+    // Told before the run compares its pair `index` (from 0).
     virtual void comparing(std::size_t index) { (void)index; }
-    // Of an aligned comparison, before the cells are painted: two cells that face each other
-    // and differ, each at its own place; a row or column only sheet 1 has (side 1, deleted)
-    // or only sheet 2 has (side 2, inserted).
-    // Cells are told as two runs of one shape that differ alike.
-    virtual void cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2) {
-        (void)cells1, (void)cells2;
-    }
-    virtual void lineOnlyIn(int side, bool isRow, std::uint32_t number) { (void)side, (void)isRow, (void)number; }
+    // Told of each difference as it is found, before its cells are painted (a line only one
+    // side has may paint none).
+    virtual void found(const Found& difference) { (void)difference; }
 };
 
 enum class CompareOutcome { Completed, Stopped };
@@ -51,5 +46,11 @@ CompareBounds comparedRectangle(const excel::Worksheet& sheet1, const excel::Wor
 CompareOutcome CompareSheets(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1,
                              int sheetNumber2, const ComparisonSettings& settings, RunProgress& progress,
                              PaintListener* listener = nullptr, SameFile sameFile = SameFile::No);
+
+// CompareSheets, or with alignRowsAndColumns its aligned form, keeping what it found in
+// `result`: the comparison of a pair that the run's readers all read.
+CompareOutcome comparePair(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
+                           const ComparisonSettings& settings, RunProgress& progress, PairResult& result,
+                           PaintListener* listener = nullptr, SameFile sameFile = SameFile::No);
 
 }  // namespace soronea::engine

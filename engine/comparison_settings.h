@@ -14,7 +14,7 @@ struct ComparisonSettings {
     bool gCompareFont = false;
     // Rows and columns inserted or deleted are aligned first, so that the rows after them
     // are compared with their counterparts rather than by position.
-    bool gAlignRowsAndColumns = false;
+    bool alignRowsAndColumns = false;
 
     // The settings back to their start values.
     void resetToDefaults() {
@@ -23,7 +23,7 @@ struct ComparisonSettings {
         gCompareSize = false;
         gCompareBold = false;
         gCompareFont = false;
-        gAlignRowsAndColumns = false;
+        alignRowsAndColumns = false;
     }
     bool operator==(const ComparisonSettings&) const = default;
 };

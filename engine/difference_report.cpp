@@ -12,31 +12,8 @@ namespace {
 
 using Kind = ReportDifference::Kind;
 
-// The criteria in the order the comparison applies them, with their names in JSON and in
-// the window's list of differences.
-struct CriterionInfo {
-    const char* json;
-    const char* japanese;
-    bool ComparisonSettings::*on;
-    bool DifferenceTexts::*differs;
-    const AttrText CellTexts::*attr;  // null: the value
-};
-constexpr CriterionInfo kCriteria[] = {
-    {"value", "値", &ComparisonSettings::gCompareText, &DifferenceTexts::value, nullptr},
-    {"size", "サイズ", &ComparisonSettings::gCompareSize, &DifferenceTexts::size,
-     &CellTexts::size},
-    {"bold", "太さ", &ComparisonSettings::gCompareBold, &DifferenceTexts::bold,
-     &CellTexts::bold},
-    {"font", "フォント", &ComparisonSettings::gCompareFont, &DifferenceTexts::font,
-     &CellTexts::font},
-};
-
-// A criterion's text of one cell; null where the attribute varies inside the text.
-const std::string* textOf(const CellTexts& t, const CriterionInfo& c) {
-    if (!c.attr) return &t.value;
-    const AttrText& text = t.*(c.attr);
-    return text ? &*text : nullptr;
-}
+// A criterion's text of one cell; empty where the attribute varies inside the text.
+const AttrText& textOf(const CellTexts& t, const Criterion& c) { return t[c.id]; }
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -49,9 +26,11 @@ const char* kindName(Kind k) {
     return "cell";
 }
 
+// Bytes on their way to a stream, or to a string that is written whole later.
 class Output {
 public:
-    explicit Output(std::FILE* f) : f_(f) {}
+    explicit Output(std::FILE& f) : f_(&f) {}
+    explicit Output(std::string& into) : into_(&into) {}
     ~Output() { flush(); }
     Output& operator<<(std::string_view s) {
         buf_.append(s);
@@ -62,12 +41,16 @@ public:
     // A JSON string of s, quoted and escaped in place.
     Output& json(std::string_view s);
     void flush() {
-        if (!buf_.empty()) std::fwrite(buf_.data(), 1, buf_.size(), f_);
+        if (into_)
+            into_->append(buf_);
+        else if (!buf_.empty())
+            std::fwrite(buf_.data(), 1, buf_.size(), f_);
         buf_.clear();
     }
 
 private:
-    std::FILE* f_;
+    std::FILE* f_ = nullptr;
+    std::string* into_ = nullptr;
     std::string buf_;
 };
 
@@ -135,7 +118,8 @@ Output& Output::json(std::string_view s) {
 
 class JsonWriter : public ReportWriter {
 public:
-    explicit JsonWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit JsonWriter(To& to) : out_(to) {}
     TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>& files, const ComparisonSettings& s, bool align) override {
@@ -144,8 +128,8 @@ public:
              << "], \"criteria\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(s.*(c.on))) continue;
-            out_ << (first ? "" : ", ") << jsonString(c.json);
+            if (!isOn(s, c)) continue;
+            out_ << (first ? "" : ", ") << jsonString(c.key);
             first = false;
         }
         out_ << "], \"align\": " << (align ? "true" : "false") << ", \"pairs\": [";
@@ -170,8 +154,8 @@ public:
         out_.json(d.cell2) << ", \"what\": [";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? "\"" : ", \"") << c.json << "\"";
+            if (!d.texts[c.id]) continue;
+            out_ << (first ? "\"" : ", \"") << c.key << "\"";
             first = false;
         }
         out_ << "], \"1\": ";
@@ -195,9 +179,9 @@ private:
         out_ << "{";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(settings_.*(c.on))) continue;
-            out_ << (first ? "\"" : ", \"") << c.json << "\": ";
-            if (const std::string* text = textOf(t, c))
+            if (!isOn(settings_, c)) continue;
+            out_ << (first ? "\"" : ", \"") << c.key << "\": ";
+            if (const AttrText& text = textOf(t, c))
                 out_.json(*text);
             else
                 out_ << "null";
@@ -219,7 +203,8 @@ private:
 // "[Sheet1] C3: 値 "abc" → "abd"", one line a difference, and a summary line.
 class TextWriter : public ReportWriter {
 public:
-    explicit TextWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit TextWriter(To& to) : out_(to) {}
     TextsWanted textsWanted() const override { return TextsWanted::Compared; }
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
@@ -242,8 +227,8 @@ public:
         out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << ":";
         bool first = true;
         for (const auto& c : kCriteria) {
-            if (!(d.texts.*(c.differs))) continue;
-            out_ << (first ? " " : "; ") << c.japanese << " " << shown(textOf(d.texts.one, c), c) << " → "
+            if (!d.texts[c.id]) continue;
+            out_ << (first ? " " : "; ") << c.label << " " << shown(textOf(d.texts.one, c), c) << " → "
                  << shown(textOf(d.texts.two, c), c);
             first = false;
         }
@@ -262,10 +247,9 @@ public:
     }
 
 private:
-    static std::string shown(const std::string* text, const CriterionInfo& c) {
+    static std::string shown(const AttrText& text, const Criterion& c) {
         if (!text) return "（混在）";
-        // Values and font names are quoted, so that an empty or spaced text can be seen.
-        if (c.attr && c.attr != &CellTexts::font) return terminalText(*text);
+        if (!c.quoted) return terminalText(*text);
         std::string quoted = "\"";
         appendTerminalText(quoted, *text);
         return quoted += '"';
@@ -276,7 +260,7 @@ private:
     std::uint64_t pairs_ = 0;
 };
 
-std::string_view orEmpty(const std::string* text) { return text ? std::string_view(*text) : std::string_view(); }
+std::string_view orEmpty(const AttrText& text) { return text ? std::string_view(*text) : std::string_view(); }
 
 std::string csvField(std::string_view s) {
     if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
@@ -290,10 +274,13 @@ std::string csvField(std::string_view s) {
 
 class CsvWriter : public ReportWriter {
 public:
-    explicit CsvWriter(std::FILE* f) : out_(f) {}
+    template <class To>
+    explicit CsvWriter(To& to) : out_(to) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {
-        out_ << "kind,sheet1,sheet2,cell1,cell2,what,value1,value2,size1,size2,bold1,bold2,font1,font2\n";
+        out_ << "kind,sheet1,sheet2,cell1,cell2,what";
+        for (const Criterion& c : kCriteria) out_ << "," << c.key << "1," << c.key << "2";
+        out_ << "\n";
     }
     void beginPair(const ReportPair&) override {}
     void difference(const ReportPair& p, const ReportDifference& d) override {
@@ -301,14 +288,16 @@ public:
         if (d.kind != Kind::Cell) {
             const bool one = d.kind == Kind::RowDeleted || d.kind == Kind::ColumnDeleted;
             const std::string n = std::to_string(d.line);
-            out_ << (one ? n : "") << "," << (one ? "" : n) << ",,,,,,,,,\n";
+            out_ << (one ? n : "") << "," << (one ? "" : n) << ",";  // and an empty what
+            for (std::size_t k = 0; k < kCriterionCount; ++k) out_ << ",,";
+            out_ << "\n";
             return;
         }
         out_ << csvField(d.cell1) << "," << csvField(d.cell2) << ",";
         std::string what;
         SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (const auto& c : kCriteria)
-            if (d.texts.*(c.differs)) what += (what.empty() ? "" : " ") + std::string(c.json);
+            if (d.texts[c.id]) what += (what.empty() ? "" : " ") + std::string(c.key);
         SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)
@@ -337,8 +326,10 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
-    if (!out) return std::make_unique<QuietWriter>();
+namespace {
+
+template <class To>
+std::unique_ptr<ReportWriter> writerFor(ReportFormat format, To& out) {
     switch (format) {
     case ReportFormat::Json: return std::make_unique<JsonWriter>(out);
     case ReportFormat::Csv: return std::make_unique<CsvWriter>(out);
@@ -347,36 +338,46 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* o
     return std::make_unique<TextWriter>(out);
 }
 
+}  // namespace
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
+    if (!out) return std::make_unique<QuietWriter>();
+    return writerFor(format, *out);
+}
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::string& into) {
+    return writerFor(format, into);
+}
+
 std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
-    writer.begin(in.files, in.settings, in.settings.gAlignRowsAndColumns);
+    writer.begin(in.files, in.settings, in.settings.alignRowsAndColumns);
     std::uint64_t differences = 0;
     const TextsWanted wanted = writer.textsWanted();
     const std::size_t pairs = in.pairs && in.book1 && in.book2 ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         const SheetPair& pair = (*in.pairs)[k];
         const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
-        const PairMarks& marks = (*in.marks)[k];
+        const PairResult& result = (*in.results)[k];
         writer.beginPair(shown);
         const excel::Sheet& s1 = in.book1->Sheets().Item(pair.sheet1.number).data();
         const excel::Sheet& s2 = in.book2->Sheets().Item(pair.sheet2.number).data();
-        for (const Found& f : marks.found) {
+        for (const Found& f : result.found) {
             ReportDifference d;
             if (f.kind == Found::Kind::Line) {
                 using K = ReportDifference::Kind;
-                d.kind = f.isRow ? (f.side == 1 ? K::RowDeleted : K::RowInserted)
-                                 : (f.side == 1 ? K::ColumnDeleted : K::ColumnInserted);
+                const bool deleted = f.side == Side::One;
+                d.kind = f.line == Orientation::Row ? (deleted ? K::RowDeleted : K::RowInserted)
+                                                    : (deleted ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
             } else if (wanted != TextsWanted::None) {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);
-                d.texts = describeDifference(in.book1->data(), s1, f.cells1.firstRow, f.cells1.firstCol,
-                                             in.book2->data(), s2, f.cells2.firstRow, f.cells2.firstCol, in.settings,
-                                             wanted);
+                d.texts = textsOf(f, in.book1->data(), s1, in.book2->data(), s2, in.settings, wanted);
             }
             writer.difference(shown, d);
             ++differences;
         }
-        writer.endPair(shown, marks.cells1, marks.cells2);
+        writer.endPair(shown, result.cells1, result.cells2);
     }
     writer.end(in.onlyIn1, in.onlyIn2, differences);
     return differences;

@@ -8,7 +8,7 @@
 #include "engine/comparison_settings.h"
 #include "engine/difference_texts.h"
 #include "engine/comparison_request.h"
-#include "engine/pair_marks.h"
+#include "engine/pair_result.h"
 #include "excel/application.h"
 
 namespace soronea::engine {
@@ -49,6 +49,8 @@ public:
 
 // Nothing is written when out is null.
 std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out);
+// Appends to `into`, the last of it once the report's end is written.
+std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::string& into);
 
 // What a report is made of: the run's files and settings, the pairs compared, what was
 // found in each and the painted workbooks (book2 the same as book1 for one file; both
@@ -57,7 +59,7 @@ struct ReportInput {
     std::vector<std::string> files;
     ComparisonSettings settings;
     const std::vector<SheetPair>* pairs = nullptr;
-    const std::vector<PairMarks>* marks = nullptr;
+    const std::vector<PairResult>* results = nullptr;  // by pair
     excel::Workbook* book1 = nullptr;
     excel::Workbook* book2 = nullptr;
     std::vector<std::string> onlyIn1, onlyIn2;

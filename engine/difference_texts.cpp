@@ -3,24 +3,18 @@
 namespace soronea::engine {
 namespace {
 
-// The criteria whose texts are made.
-struct Made {
-    bool value, size, bold, font;
-};
-
-// The texts of one cell, found once, with only the texts asked for: a million differences
-// by value need no font looked up.
+// The texts of one cell, found once, with only the texts of the criteria `made` names.
 CellTexts textsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                  const Made& made) {
-    CellTexts t;
+                  const std::array<bool, kCriterionCount>& made) {
     const excel::Cell* cell = sheet.find(row, col);
-    if (made.value && cell) t.value = textForm(book.value(*cell));
-    if (made.size || made.bold || made.font) {
-        const excel::EffectiveFont f = cell ? book.font(*cell) : book.font(sheet, row, col);
-        if (made.size) t.size = sizeText(f.size);
-        if (made.bold) t.bold = boldText(f.bold);
-        if (made.font) t.font = nameText(f.name);
-    }
+    const excel::Value value = cell ? book.value(*cell) : excel::Value{};
+    bool fontWanted = false;
+    for (const Criterion& c : kCriteria) fontWanted = fontWanted || (made[indexOf(c.id)] && c.fromFont);
+    const excel::EffectiveFont font =
+        !fontWanted ? excel::EffectiveFont{} : cell ? book.font(*cell) : book.font(sheet, row, col);
+    CellTexts t;
+    for (const Criterion& c : kCriteria)
+        if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf(value, font);
     return t;
 }
 
@@ -28,7 +22,9 @@ CellTexts textsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, st
 
 CellTexts cellTexts(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t row,
                     std::uint32_t col) {
-    return textsOf(book, sheet, row, col, {true, true, true, true});
+    std::array<bool, kCriterionCount> all;
+    all.fill(true);
+    return textsOf(book, sheet, row, col, all);
 }
 
 DifferenceTexts describeDifference(const excel::WorkbookData& book1, const excel::Sheet& sheet1, std::uint32_t row1,
@@ -36,14 +32,11 @@ DifferenceTexts describeDifference(const excel::WorkbookData& book1, const excel
                                    std::uint32_t row2, std::uint32_t col2, const ComparisonSettings& settings,
                                    TextsWanted wanted) {
     if (wanted == TextsWanted::None) return {};
-    const bool all = wanted == TextsWanted::All;
-    const Made made{all || settings.gCompareText, all || settings.gCompareSize, all || settings.gCompareBold,
-                    all || settings.gCompareFont};
+    std::array<bool, kCriterionCount> made;
+    for (const Criterion& c : kCriteria) made[indexOf(c.id)] = wanted == TextsWanted::All || isOn(settings, c);
     DifferenceTexts d{textsOf(book1, sheet1, row1, col1, made), textsOf(book2, sheet2, row2, col2, made)};
-    d.value = settings.gCompareText && d.one.value != d.two.value;
-    d.size = settings.gCompareSize && d.one.size != d.two.size;
-    d.bold = settings.gCompareBold && d.one.bold != d.two.bold;
-    d.font = settings.gCompareFont && d.one.font != d.two.font;
+    for (const Criterion& c : kCriteria)
+        d.differs[indexOf(c.id)] = isOn(settings, c) && d.one[c.id] != d.two[c.id];
     return d;
 }
 

@@ -1,19 +1,20 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "engine/comparison_settings.h"
+#include "engine/criteria_table.h"
 #include "engine/text_form.h"
 #include "excel/workbook_data.h"
 
 namespace soronea::engine {
 
-// A cell's texts for each criterion, as the comparison compares them: the value's text
-// form, the font size, bold and font name (empty where the attribute varies inside the
-// cell's text).
+// A cell's texts for each criterion, as the comparison compares them (empty where the
+// attribute varies inside the cell's text).
 struct CellTexts {
-    std::string value;
-    AttrText size, bold, font;
+    std::array<AttrText, kCriterionCount> texts;
+    const AttrText& operator[](CriterionId id) const { return texts[indexOf(id)]; }
 };
 
 CellTexts cellTexts(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t row,
@@ -23,8 +24,13 @@ CellTexts cellTexts(const excel::WorkbookData& book, const excel::Sheet& sheet, 
 // differences shows and what the command line reports.
 struct DifferenceTexts {
     CellTexts one, two;
-    bool value = false, size = false, bold = false, font = false;
-    bool any() const { return value || size || bold || font; }
+    std::array<bool, kCriterionCount> differs{};
+    bool operator[](CriterionId id) const { return differs[indexOf(id)]; }
+    bool any() const {
+        for (const bool d : differs)
+            if (d) return true;
+        return false;
+    }
 };
 
 // Which texts a difference is told with: none (nothing is printed), those of the criteria

@@ -35,7 +35,7 @@ std::uint64_t sizeOf(const std::string& path) {
 void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[2], excel::ReadWatch* watches[2],
                        CallerThreadPasswords* relays[2], const std::uint64_t sizes[2], RunProgress& progress) {
     const std::uint64_t total = sizes[0] + sizes[1];
-    int lastWidth = 0;
+    int lastStep = 0;
     while (true) {
         for (int k = 0; k < 2; ++k) relays[k]->answerPending();
         bool done = true;
@@ -48,13 +48,14 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
         }
         if (done) {
             // The comparison's bar starts from nothing.
-            if (lastWidth > 0) progress.setProgressWidth(0);
+            if (lastStep > 0) progress.setProgress({});
             return;
         }
-        const int width = total == 0 ? 0 : static_cast<int>(double(bytes) / double(total) * double(kProgressFullWidth));
-        if (width > lastWidth) {
-            progress.setProgressWidth(width);
-            lastWidth = width;
+        const ProgressShare read{bytes, total};
+        const int step = read.in(kProgressSteps);
+        if (step > lastStep) {
+            progress.setProgress(read);
+            lastStep = step;
         }
         progress.processPendingEvents();
         if (progress.stopRequested()) {
@@ -69,11 +70,11 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
 }  // namespace
 
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
-                    RunProgress* progress, const std::string& askAs2) {
+                    RunProgress* progress, RunPasswords* passwords, const std::string& askAs2) {
     // Side by side: a large pair is bound by inflating its parts, and two cores inflate
     // twice as fast. Side one is reported first whatever side two does, as when they were
     // read one after the other. A side's password question comes to this thread.
-    SidePasswords passwords1(progress, Side::One), passwords2(progress, Side::Two, askAs2);
+    SidePasswords passwords1(passwords, Side::One), passwords2(passwords, Side::Two, askAs2);
     CallerThreadPasswords relay1(passwords1), relay2(passwords2);
     excel::PasswordSource& ask1 = progress ? static_cast<excel::PasswordSource&>(relay1) : passwords1;
     excel::PasswordSource& ask2 = progress ? static_cast<excel::PasswordSource&>(relay2) : passwords2;

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/run_passwords.h"
 #include "engine/run_progress.h"
 #include "engine/side.h"
 #include "excel/application.h"
@@ -37,9 +38,10 @@ struct OpenedPair {
 // `app` in that order. An empty path names no file. Throws SideOpenError for side one
 // when it cannot be opened, else for side two. With `progress`, its bar follows the bytes
 // read and its events go through while reading; OpenStopped when it asks to stop. A
-// protected workbook's password is asked of `progress` on the calling thread, for side two
-// as `askAs2` when that is given.
+// protected workbook's password is asked of `passwords` (on the calling thread when there
+// is a progress), for side two as `askAs2` when that is given.
 OpenedPair openPair(excel::Application& app, const std::string& path1, const std::string& path2,
-                    RunProgress* progress = nullptr, const std::string& askAs2 = {});
+                    RunProgress* progress = nullptr, RunPasswords* passwords = nullptr,
+                    const std::string& askAs2 = {});
 
 }  // namespace soronea::engine

@@ -12,12 +12,13 @@ class ProgressPoints {
 public:
     explicit ProgressPoints(RunProgress& progress) : progress_(progress) {}
 
-    // Sets the bar to `width` twips; false when the run is to stop.
-    bool reach(int width) {
-        const bool moved = width != lastWidth_;
+    // Tells that `done` of `total` is done; false when the run is to stop.
+    bool reach(ProgressShare share) {
+        const int step = share.in(kProgressSteps);
+        const bool moved = step != lastStep_;
         if (moved) {
-            progress_.setProgressWidth(width);
-            lastWidth_ = width;
+            progress_.setProgress(share);
+            lastStep_ = step;
         }
         return letEventsThrough(moved);
     }
@@ -36,7 +37,7 @@ private:
     }
 
     RunProgress& progress_;
-    int lastWidth_ = -1;
+    int lastStep_ = -1;
     std::chrono::steady_clock::time_point lastEvents_{};
 };
 

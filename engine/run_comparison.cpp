@@ -40,7 +40,8 @@ void checkListedSheets(Side side, excel::Workbook& workbook, const ComparisonReq
 
 // The run's steps; returns with `app` still holding the instance, which the caller lets go.
 RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& settings, RunProgress& progress,
-                const RunListeners& listeners, std::shared_ptr<excel::Application>& app, bool& sameFile) {
+                const RunListeners& listeners, RunPasswords* passwords, std::shared_ptr<excel::Application>& app,
+                bool& sameFile, std::vector<PairResult>& results) {
     app = excel::Application::Create(listeners.shownTo);
 
     const std::string& path1 = request.path1;
@@ -66,7 +67,7 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     if (request.pairs.empty()) throw RunFailure{kSelectSheetsText, {}};
 
     progress.setStatusText("");
-    progress.setProgressWidth(0);
+    progress.setProgress({});
     progress.setStatusText(kOpeningText);
 
     // An empty box names no file; the readers are not asked to make sense of it.
@@ -74,7 +75,7 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
         try {
             // the copy is asked for as the file the user named
             return openPair(*app, path1.empty() ? path1 : ResolvePath(path1),
-                            path2.empty() ? path2 : ResolvePath(path2), &progress,
+                            path2.empty() ? path2 : ResolvePath(path2), &progress, passwords,
                             sameFile ? ResolvePath(path1) : std::string());
         } catch (const SideOpenError& e) {
             throw RunFailure{openFailedText(e.side(), e.failure()), e.what()};
@@ -90,12 +91,13 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
     checkListedSheets(Side::Two, sameFile ? workbook1 : workbook2, request);
 
     const SameFile copyOfFirst = sameFile ? SameFile::Yes : SameFile::No;
+    results.assign(request.pairs.size(), {});
     for (std::size_t k = 0; k < request.pairs.size(); ++k) {
         const SheetPair& pair = request.pairs[k];
-        if (listeners.painted) listeners.painted->comparing(k);
         progress.setStatusText(comparingPairText(pair.sheet1.name, pair.sheet2.name));
-        if (CompareSheets(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress,
-                          listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {
+        if (listeners.painted) listeners.painted->comparing(k);
+        if (comparePair(workbook1, workbook2, pair.sheet1.number, pair.sheet2.number, settings, progress, results[k],
+                        listeners.painted, copyOfFirst) == CompareOutcome::Stopped) {
             // The window is going away: nothing is shown.
             progress.setStatusText(kIdleText);
             return RunEnd::Stopped;
@@ -113,15 +115,15 @@ RunEnd runSteps(const ComparisonRequest& request, const ComparisonSettings& sett
 }  // namespace
 
 RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettings& settings,
-                        RunProgress& progress, const RunListeners& listeners) {
+                        RunProgress& progress, const RunListeners& listeners, RunPasswords* passwords) {
     RunResult result;
     std::shared_ptr<excel::Application> app;
     try {
-        result.end = runSteps(request, settings, progress, listeners, app, result.gSameFile);
+        result.end = runSteps(request, settings, progress, listeners, passwords, app, result.sameFile, result.pairs);
     } catch (const OpenStopped&) {
         // The window is going away: nothing is shown.
         result.end = RunEnd::Stopped;
-        progress.setProgressWidth(0);
+        progress.setProgress({});
         progress.setStatusText(kIdleText);
     } catch (const RunFailure& f) {
         result.failure = f.status;
@@ -131,9 +133,12 @@ RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettin
         // Both workbooks and the marks painted so far go with the instance.
         result.failure = kOutOfMemoryText;
         app.reset();
-        progress.setProgressWidth(0);
+        progress.setProgress({});
     }
-    if (result.end == RunEnd::Shown) result.shown = std::move(app);
+    if (result.end == RunEnd::Shown)
+        result.shown = std::move(app);
+    else
+        result.pairs.clear();
     // A hidden instance takes its workbooks with it.
     app.reset();
     releaseFreedMemory();

@@ -2,10 +2,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/compare_sheets.h"
 #include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
+#include "engine/pair_result.h"
+#include "engine/run_passwords.h"
 #include "engine/run_progress.h"
 #include "engine/side.h"
 #include "excel/application.h"
@@ -17,7 +20,7 @@ struct RunListeners {
     // Told when the run's instance is shown and as its workbooks are activated and closed
     // (the viewer).
     excel::ApplicationObserver* shownTo = nullptr;
-    // Told of every run of cells painted.
+    // Told of every run of cells painted, as it is painted, and of each difference found.
     PaintListener* painted = nullptr;
 };
 
@@ -30,11 +33,14 @@ enum class RunEnd {
 struct RunResult {
     RunEnd end = RunEnd::Failed;
     // The instance holding the painted workbooks, already shown to RunListeners::shownTo;
-    // null unless the run ended Shown. Workbook 1 and, unless gSameFile, workbook 2.
+    // null unless the run ended Shown. Workbook 1 and, unless sameFile, workbook 2.
     std::shared_ptr<excel::Application> shown;
     // Workbook 2 was opened from a temporary copy of workbook 1. False when the run ended
     // before the same-file test.
-    bool gSameFile = false;
+    bool sameFile = false;
+    // What each pair of the request was found to hold, in the request's order; complete
+    // when the run ended Shown.
+    std::vector<PairResult> pairs;
     // Of a failed run: the status line's text, and the path and place in the file it
     // arose at, for tools that print more than the status line.
     std::string failure;
@@ -48,7 +54,9 @@ struct RunResult {
 // sides name one file), compares the pairs in order, paints the differences and shows
 // the painted workbooks. Every step and every failure is told on progress's status line.
 // The settings are read at each progress point, never written.
+// A protected workbook's password is asked of `passwords`; without, it stays closed.
 RunResult RunComparison(const ComparisonRequest& request, const ComparisonSettings& settings,
-                        RunProgress& progress, const RunListeners& listeners = {});
+                        RunProgress& progress, const RunListeners& listeners = {},
+                        RunPasswords* passwords = nullptr);
 
 }  // namespace soronea::engine

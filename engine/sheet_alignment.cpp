@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/last_used.h"
 #include "engine/text_form.h"
 
 namespace soronea::engine {
@@ -44,14 +45,13 @@ bool holdsValue(const WorkbookData& book, const Cell& c) {
 
 // One sheet as the alignment sees it: its values in row order, and where each row starts;
 // of the rows from skipTop + 1 on, `rows` of them, numbered from 1 here.
-struct Side {
+struct SheetValues {
     std::uint32_t lastRow = 0, lastCol = 0;
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    Side(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows) : lastRow(rows) {
-        const excel::Extent& e = sheet.extent();
-        if (!e.empty) lastCol = e.lastCol;
+    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows)
+        : lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
         const auto cells = sheet.cells();
         const std::size_t from = sheet.lowerBound(skipTop + 1, 1);
         const std::size_t to = sheet.lowerBound(skipTop + rows + 1, 1);
@@ -73,9 +73,6 @@ struct Side {
         return {entries.data() + rowStart[index], entries.data() + rowStart[index + 1]};
     }
 };
-
-std::uint32_t lastRowOf(const Sheet& s) { return s.extent().empty ? 0 : s.extent().lastRow; }
-std::uint32_t lastColOf(const Sheet& s) { return s.extent().empty ? 0 : s.extent().lastCol; }
 
 // Whether two cells at the same place are alike as keys see them (equal text forms, so equal
 // hashes, found without making the forms): the same payload, or both without a value.
@@ -108,7 +105,8 @@ struct EqualEndRows {
 EqualEndRows equalEndRows(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
                           const Sheet& sheet2) {
     const auto a = sheet1.cells(), b = sheet2.cells();
-    const std::uint32_t n1 = lastRowOf(sheet1), n2 = lastRowOf(sheet2), shorter = std::min(n1, n2);
+    const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+    const std::uint32_t shorter = std::min(n1, n2);
     EqualEndRows out;
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -177,7 +175,7 @@ struct ColumnTraits {
     std::vector<std::uint64_t> headers;  // 0: no header
     std::vector<std::array<std::uint64_t, kSignature>> signatures;
 
-    explicit ColumnTraits(const Side& side)
+    explicit ColumnTraits(const SheetValues& side)
         : keys(side.lastCol, 0), headers(side.lastCol, 0), signatures(side.lastCol) {
         for (auto& s : signatures) s.fill(std::numeric_limits<std::uint64_t>::max());
         for (const Entry& e : side.entries) {
@@ -221,7 +219,7 @@ struct RowValues {
     std::vector<std::size_t> start;
     std::vector<std::uint64_t> keys;
 
-    RowValues(const Side& side, const std::vector<std::uint32_t>& slots) {
+    RowValues(const SheetValues& side, const std::vector<std::uint32_t>& slots) {
         values.reserve(side.entries.size());
         start.reserve(std::size_t(side.lastRow) + 1);
         keys.reserve(side.lastRow);
@@ -278,8 +276,9 @@ enum class Outcome { Aligned, Stopped, CutTooFar };
 // Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
 Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2, const Sheet& sheet2,
                      const std::function<bool()>& stopRequested, const EqualEndRows& cut, SheetAlignment& out) {
-    const std::uint32_t n1 = lastRowOf(sheet1), n2 = lastRowOf(sheet2);
-    const Side a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom), b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
+    const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+    const SheetValues a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom);
+    const SheetValues b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
 
     // Sheets as wide as each other keep their columns where they stand; only a sheet that
     // gained or lost columns has them aligned, and a pairing that finds too few columns
@@ -342,7 +341,7 @@ std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet
     SheetAlignment out;
     // Columns that are not where they stood are aligned on every row's values, so rows are
     // cut only from sheets as wide as each other.
-    if (ends == EqualEnds::Trimmed && lastColOf(sheet1) == lastColOf(sheet2)) {
+    if (ends == EqualEnds::Trimmed && lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
         const EqualEndRows cut = equalEndRows(book1, sheet1, book2, sheet2);
         if (cut.top > 0 || cut.bottom > 0) {
             switch (alignBetween(book1, sheet1, book2, sheet2, stopRequested, cut, out)) {

@@ -8,10 +8,10 @@
 
 namespace soronea::engine {
 
-SheetList loadSheetList(Side side, const std::string& typedPath, RunProgress* progress) {
+SheetList loadSheetList(Side side, const std::string& typedPath, RunPasswords* passwords) {
     try {
-        SidePasswords passwords(progress, side);
-        return {excel::readSheetNames(ResolvePath(typedPath), excel::OpenOptions{&passwords}), {}};
+        SidePasswords asked(passwords, side);
+        return {excel::readSheetNames(ResolvePath(typedPath), excel::OpenOptions{&asked}), {}};
     } catch (const excel::OpenError& e) {
         return {{}, openFailedText(side, e.failure())};
     }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_progress.h"
+#include "engine/run_passwords.h"
 #include "engine/side.h"
 
 namespace soronea::engine {
@@ -15,7 +15,7 @@ struct SheetList {
 };
 
 // The sheet names of the workbook `typedPath` names, completed as the path helpers do. A
-// protected workbook's password is asked of `progress`.
-SheetList loadSheetList(Side side, const std::string& typedPath, RunProgress* progress = nullptr);
+// protected workbook's password is asked of `passwords`.
+SheetList loadSheetList(Side side, const std::string& typedPath, RunPasswords* passwords = nullptr);
 
 }  // namespace soronea::engine

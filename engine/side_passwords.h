@@ -5,26 +5,26 @@
 #include <optional>
 #include <string>
 
-#include "engine/run_progress.h"
+#include "engine/run_passwords.h"
 #include "engine/side.h"
 #include "excel/crypto/password_source.h"
 
 namespace soronea::engine {
 
-// The readers' password source for one side: asks whoever watches the run. `askAs` names
-// the file to the user in place of the path read, for the temporary copy of a file that
-// both sides name.
+// The readers' password source for one side: asks the run's passwords, if any. `askAs`
+// names the file to the user in place of the path read, for the temporary copy of a file
+// that both sides name.
 class SidePasswords : public excel::PasswordSource {
 public:
-    SidePasswords(RunProgress* progress, Side side, std::string askAs = {})
-        : progress_(progress), side_(side), askAs_(std::move(askAs)) {}
+    SidePasswords(RunPasswords* passwords, Side side, std::string askAs = {})
+        : passwords_(passwords), side_(side), askAs_(std::move(askAs)) {}
     std::optional<excel::crypto::Secret> passwordFor(const std::string& path, bool wrongBefore) override {
-        if (!progress_) return std::nullopt;
-        return progress_->passwordFor(askAs_.empty() ? path : askAs_, side_, wrongBefore);
+        if (!passwords_) return std::nullopt;
+        return passwords_->passwordFor(askAs_.empty() ? path : askAs_, side_, wrongBefore);
     }
 
 private:
-    RunProgress* progress_;
+    RunPasswords* passwords_;
     Side side_;
     std::string askAs_;
 };

@@ -73,10 +73,8 @@ private:
 // The texts of one side of a difference: of each criterion that differs.
 std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
     std::vector<std::string> parts;
-    if (d.value) parts.push_back(c.value);
-    if (d.size) parts.push_back(c.size.value_or(""));
-    if (d.bold) parts.push_back(c.bold.value_or(""));
-    if (d.font) parts.push_back(c.font.value_or(""));
+    for (const Criterion& k : kCriteria)
+        if (d[k.id]) parts.push_back(c[k.id].value_or(""));
     return joined(parts, " ・ ");
 }
 
@@ -104,10 +102,8 @@ public:
         case K::ColumnInserted: cell2 = columnLetters(d.line) + " 列"; what = "挿入"; break;
         case K::Cell: {
             std::vector<std::string> parts;
-            if (d.texts.value) parts.push_back("値");
-            if (d.texts.size) parts.push_back("サイズ");
-            if (d.texts.bold) parts.push_back("太さ");
-            if (d.texts.font) parts.push_back("フォント");
+            for (const Criterion& c : kCriteria)
+                if (d.texts[c.id]) parts.emplace_back(c.label);
             what = joined(parts, "・");
         }
         }
@@ -149,18 +145,16 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     s.row({"項目", "内容"}, bold);
     for (std::size_t k = 0; k < in.files.size(); ++k) s.row({"ファイル" + std::to_string(k + 1), in.files[k]});
     std::vector<std::string> criteria;
-    if (in.settings.gCompareText) criteria.push_back("値");
-    if (in.settings.gCompareSize) criteria.push_back("サイズ");
-    if (in.settings.gCompareBold) criteria.push_back("太さ");
-    if (in.settings.gCompareFont) criteria.push_back("フォント");
+    for (const Criterion& c : kCriteria)
+        if (isOn(in.settings, c)) criteria.emplace_back(c.label);
     s.row({"比較した項目", joined(criteria, "・")});
-    s.row({"行と列の挿入・削除を揃える", in.settings.gAlignRowsAndColumns ? "オン" : "オフ"});
+    s.row({"行と列の挿入・削除を揃える", in.settings.alignRowsAndColumns ? "オン" : "オフ"});
     s.row({"日時", when});
     const std::size_t n = in.pairs ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < n; ++k) {
         const SheetPair& p = (*in.pairs)[k];
         s.row({"組" + std::to_string(k + 1), p.sheet1.name + " / " + p.sheet2.name + "：相違 " +
-                                                 std::to_string((*in.marks)[k].found.size()) + " 件"});
+                                                 std::to_string((*in.results)[k].found.size()) + " 件"});
     }
     s.row({"相違", std::to_string(total) + " 件"});
     s.finish(false);

@@ -22,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/pair_marks.h"
 #include "engine/path_helpers.h"
 #include "engine/run_comparison.h"
 #include "engine/sheet_list.h"
@@ -44,6 +43,9 @@ namespace soronea::ui {
 using engine::Side;
 
 namespace {
+
+// The progress bar at its full width; a step of the run's progress is one twip of it.
+constexpr int kProgressFullTwips = engine::kProgressSteps;
 
 // Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
@@ -91,11 +93,9 @@ FrmMain::FrmMain(engine::ComparisonSettings& settings, QWidget* parent)
 
 // A run's thread, and what it works with until it ends.
 struct FrmMain::Run {
-    Run(FrmMain& window, engine::ComparisonRequest r, bool aligned)
-        : request(std::move(r)), found(request.pairs, aligned),
-          relay(window, window, window.observer_, window.stopRequested_) {}
+    Run(FrmMain& window, engine::ComparisonRequest r)
+        : request(std::move(r)), relay(window, window, window, window.observer_, window.stopRequested_) {}
     engine::ComparisonRequest request;
-    engine::MarksCollector found;
     RunRelay relay;
     engine::RunResult result;
     std::atomic<bool> ended = false;
@@ -317,8 +317,8 @@ void FrmMain::setStatusText(const std::string& text) {
     if (running_ && lblmsg_->isVisible()) lblmsg_->repaint();
 }
 
-void FrmMain::setProgressWidth(int twips) {
-    progressTwips_ = std::clamp(twips, 0, engine::kProgressFullWidth);
+void FrmMain::setProgress(engine::ProgressShare share) {
+    progressTwips_ = std::clamp(share.in(kProgressFullTwips), 0, kProgressFullTwips);
     const Twips tw(*lblprog_);
     lblprog_->resize(tw.x(progressTwips_), lblprog_->height());
     emit progressChanged(progressTwips_);
@@ -369,11 +369,11 @@ void FrmMain::compare() {
     // as leaving its box by a click would.
     if (QWidget* f = focusWidget(); f == txtfilename1_ || f == txtfilename2_) cmdhikaku_->setFocus(Qt::ShortcutFocusReason);
     setRunning(true);
-    run_ = std::make_unique<Run>(*this, comparisonRequest(), settings_.gAlignRowsAndColumns);
+    run_ = std::make_unique<Run>(*this, comparisonRequest());
     // The run tells its own failures on the status line; what it shows belongs to the observer.
     run_->thread = std::thread([this, run = run_.get()] {
         run->result = engine::RunComparison(run->request, settings_, run->relay,
-                                            {.shownTo = observer_ ? &run->relay : nullptr, .painted = &run->found});
+                                            {.shownTo = observer_ ? &run->relay : nullptr}, &run->relay);
         run->ended = true;
         // after everything the run posted before
         QMetaObject::invokeMethod(this, &FrmMain::runFinished, Qt::QueuedConnection);
@@ -390,7 +390,7 @@ void FrmMain::runFinished() {
     const engine::ComparisonRequest& request = run->request;
     setRunning(false);
     const bool showing = result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
-                         result.shown->Workbooks().Count() >= (result.gSameFile ? 1 : 2);
+                         result.shown->Workbooks().Count() >= (result.sameFile ? 1 : 2);
     if (idleHeld_ && !showing) setStatusText(engine::kIdleText);
     idleHeld_ = false;
     if (showing) {
@@ -406,9 +406,9 @@ void FrmMain::runFinished() {
         shown.app = result.shown;
         shown.book1 = &result.shown->Workbooks().Item(1);
         // A same-file run's copy is closed by then; its sheets are the file's own.
-        shown.book2 = result.gSameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
+        shown.book2 = result.sameFile ? shown.book1 : &result.shown->Workbooks().Item(2);
         shown.pairs = request.pairs;
-        shown.marks = run->found.marks();
+        shown.pairResults = std::move(run->result.pairs);
         shown.settings = settings_;
         showResults_(std::move(shown));
     }

@@ -12,6 +12,7 @@
 
 #include "engine/comparison_request.h"
 #include "engine/comparison_settings.h"
+#include "engine/run_passwords.h"
 #include "engine/run_progress.h"
 #include "engine/side.h"
 #include "ui/compare/comparison_results.h"
@@ -35,8 +36,8 @@ class frmop;
 
 // The main window: two path boxes with browse buttons, the two sheet lists, the
 // select-all and compare buttons, the status line and the progress bar. A comparison
-// run reports to it as its progress.
-class FrmMain : public QMainWindow, public engine::RunProgress {
+// run reports to it as its progress and asks it for passwords.
+class FrmMain : public QMainWindow, public engine::RunProgress, public engine::RunPasswords {
     Q_OBJECT
 public:
     // Builds the window and runs its load steps, which put `settings` to their defaults.
@@ -53,9 +54,12 @@ public:
 
     // engine::RunProgress
     void setStatusText(const std::string& text) override;
-    void setProgressWidth(int twips) override;
+    // The bar as wide as its share of the full width, in twips.
+    void setProgress(engine::ProgressShare share) override;
     void processPendingEvents() override;
     bool stopRequested() const override;
+
+    // engine::RunPasswords
     // Asks with the password dialog, unless a password this window was given for the path
     // is still to be tried; remembers what the user types, for the run after the list.
     std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,

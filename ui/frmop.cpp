@@ -172,7 +172,7 @@ void frmop::load() {
     chksize->setChecked(mSettings.gCompareSize);
     chkbold->setChecked(mSettings.gCompareBold);
     chkfont->setChecked(mSettings.gCompareFont);
-    chkalign->setChecked(mSettings.gAlignRowsAndColumns);
+    chkalign->setChecked(mSettings.alignRowsAndColumns);
 }
 
 void frmop::colorChosen() {
@@ -191,7 +191,7 @@ void frmop::commit() {
     mSettings.gCompareSize = chksize->checkState() != Qt::Unchecked;
     mSettings.gCompareBold = chkbold->checkState() != Qt::Unchecked;
     mSettings.gCompareFont = chkfont->checkState() != Qt::Unchecked;
-    mSettings.gAlignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
+    mSettings.alignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
     close();
 }
 

@@ -34,22 +34,22 @@ void onWindowThread(QObject& context, Work&& work) {
 
 }  // namespace
 
-RunRelay::RunRelay(QObject& window, engine::RunProgress& progress, excel::ApplicationObserver* shownTo,
-                   const std::atomic<bool>& stop)
-    : window_(window), progress_(progress), shownTo_(shownTo), stop_(stop) {}
+RunRelay::RunRelay(QObject& window, engine::RunProgress& progress, engine::RunPasswords& passwords,
+                   excel::ApplicationObserver* shownTo, const std::atomic<bool>& stop)
+    : window_(window), progress_(progress), passwords_(passwords), shownTo_(shownTo), stop_(stop) {}
 
 void RunRelay::setStatusText(const std::string& text) {
     QMetaObject::invokeMethod(&window_, [&to = progress_, text] { to.setStatusText(text); }, Qt::QueuedConnection);
 }
 
-void RunRelay::setProgressWidth(int twips) {
-    QMetaObject::invokeMethod(&window_, [&to = progress_, twips] { to.setProgressWidth(twips); }, Qt::QueuedConnection);
+void RunRelay::setProgress(engine::ProgressShare share) {
+    QMetaObject::invokeMethod(&window_, [&to = progress_, share] { to.setProgress(share); }, Qt::QueuedConnection);
 }
 
 std::optional<excel::crypto::Secret> RunRelay::passwordFor(const std::string& path, engine::Side side,
                                                            bool wrongBefore) {
     std::optional<excel::crypto::Secret> given;
-    onWindowThread(window_, [&] { given = progress_.passwordFor(path, side, wrongBefore); });
+    onWindowThread(window_, [&] { given = passwords_.passwordFor(path, side, wrongBefore); });
     return given;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/run_passwords.h"
 #include "engine/run_progress.h"
 #include "excel/application.h"
 
@@ -13,15 +14,15 @@ namespace soronea::ui {
 // tells (status line, bar) is posted to the window's thread in order; what it asks (a
 // password) and what it shows (the viewer's windows) is done on the window's thread while
 // the run waits; a stop is asked through a flag the run reads at its progress points.
-class RunRelay : public engine::RunProgress, public excel::ApplicationObserver {
+class RunRelay : public engine::RunProgress, public engine::RunPasswords, public excel::ApplicationObserver {
 public:
-    // `window` is where everything is done, `progress` what is told and asked there;
-    // `shownTo` may be null. All three outlive the run.
-    RunRelay(QObject& window, engine::RunProgress& progress, excel::ApplicationObserver* shownTo,
-             const std::atomic<bool>& stop);
+    // `window` is where everything is done, `progress` what is told there and `passwords`
+    // what is asked there; `shownTo` may be null. All of them outlive the run.
+    RunRelay(QObject& window, engine::RunProgress& progress, engine::RunPasswords& passwords,
+             excel::ApplicationObserver* shownTo, const std::atomic<bool>& stop);
 
     void setStatusText(const std::string& text) override;
-    void setProgressWidth(int twips) override;
+    void setProgress(engine::ProgressShare share) override;
     // The window's thread goes on by itself: nothing to let through.
     void processPendingEvents() override {}
     bool stopRequested() const override { return stop_.load(); }
@@ -35,6 +36,7 @@ public:
 private:
     QObject& window_;
     engine::RunProgress& progress_;
+    engine::RunPasswords& passwords_;
     excel::ApplicationObserver* shownTo_;
     const std::atomic<bool>& stop_;
 };

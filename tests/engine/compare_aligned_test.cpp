@@ -26,7 +26,7 @@ Cells paintedCells(const std::vector<Painting>& log) {
 
 engine::ComparisonSettings aligned(bool text, bool bold) {
     auto s = only(text, false, bold, false);
-    s.gAlignRowsAndColumns = true;
+    s.alignRowsAndColumns = true;
     return s;
 }
 

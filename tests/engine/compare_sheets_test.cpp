@@ -388,7 +388,7 @@ TEST(CompareSheets, AWholeGridUsedRangeWithFewCellsComparesInFull) {
     // The bar moves forward only and never is set to a width it already has.
     ASSERT_GE(window.widths.size(), 2u);
     EXPECT_EQ(window.widths.back(), 0);
-    EXPECT_LE(window.widths.size(), std::size_t(engine::kProgressFullWidth + 2));
+    EXPECT_LE(window.widths.size(), std::size_t(engine::kProgressSteps + 2));
     for (std::size_t i = 1; i + 1 < window.widths.size(); ++i) EXPECT_LT(window.widths[i - 1], window.widths[i]);
     // The last progress point is row 1,048,561.
     EXPECT_EQ(window.widths[window.widths.size() - 2], 1664);

@@ -49,20 +49,21 @@ TEST(DifferenceTexts, SayWhatDiffersInTheTextsTheComparisonCompares) {
         SCOPED_TRACE(r.cell);
         const auto [row, col] = cellAt(r.cell);
         const auto d = engine::describeDifference(*w1, *w1->sheets[0], row, col, *w2, *w2->sheets[0], row, col, all);
-        EXPECT_EQ(d.one.value, r.value1);
-        EXPECT_EQ(d.two.value, r.value2);
-        EXPECT_EQ(std::make_tuple(d.value, d.size, d.bold, d.font), std::make_tuple(r.value, r.size, r.bold, r.font));
+        EXPECT_EQ(d.one[engine::CriterionId::Value], r.value1);
+        EXPECT_EQ(d.two[engine::CriterionId::Value], r.value2);
+        EXPECT_EQ(d.differs, (std::array<bool, engine::kCriterionCount>{r.value, r.size, r.bold, r.font}));
     }
     // Varying bold inside the text has no single text, equal only to another such cell's.
     const auto [row, col] = cellAt("E1");
     const auto e = engine::describeDifference(*w1, *w1->sheets[0], row, col, *w2, *w2->sheets[0], row, col, all);
-    EXPECT_FALSE(e.one.bold.has_value());
-    EXPECT_EQ(e.two.bold, "False");
+    EXPECT_FALSE(e.one[engine::CriterionId::Bold].has_value());
+    EXPECT_EQ(e.two[engine::CriterionId::Bold], "False");
     // Criteria that are off never count.
     const auto valueOnly = engine::describeDifference(*w1, *w1->sheets[0], 1, 4, *w2, *w2->sheets[0], 1, 4,
                                                       only(false, true, false, false));
-    EXPECT_TRUE(valueOnly.size);
-    EXPECT_FALSE(valueOnly.value || valueOnly.bold || valueOnly.font);
+    EXPECT_TRUE(valueOnly[engine::CriterionId::Size]);
+    EXPECT_FALSE(valueOnly[engine::CriterionId::Value] || valueOnly[engine::CriterionId::Bold] ||
+                 valueOnly[engine::CriterionId::Font]);
 }
 
 TEST(DifferenceTexts, AgreeWithWhatTheComparisonPaints) {

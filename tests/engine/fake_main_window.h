@@ -18,7 +18,7 @@ namespace soronea::test {
 
 // The main window as the engine sees it: the paths and lists a run's request is made of,
 // and the progress it is told, recorded.
-class FakeMainWindow : public engine::RunProgress {
+class FakeMainWindow : public engine::RunProgress, public engine::RunPasswords {
 public:
     std::string paths[2];
     std::vector<std::string> rows[2];
@@ -60,7 +60,9 @@ public:
         statuses.push_back(text);
         log.push_back("status:" + text);
     }
-    void setProgressWidth(int twips) override {
+    // The bar's width in twips, as the main window's is.
+    void setProgress(engine::ProgressShare share) override {
+        const int twips = share.in(engine::kProgressSteps);
         widths.push_back(twips);
         log.push_back("width:" + std::to_string(twips));
     }
@@ -98,7 +100,7 @@ private:
 
 // A run over the window's request, shown to its observer.
 inline engine::RunResult runComparison(FakeMainWindow& window, const engine::ComparisonSettings& settings) {
-    return engine::RunComparison(window.request(), settings, window, {.shownTo = window.observer});
+    return engine::RunComparison(window.request(), settings, window, {.shownTo = window.observer}, &window);
 }
 
 // Keeps what a viewer would be shown.

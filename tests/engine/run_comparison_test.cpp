@@ -97,7 +97,7 @@ TEST(RunComparison, BothPathsEmptyAsksForTheFilesAndOpensNothing) {
     const auto r = runComparison(w, s);
     EXPECT_EQ(w.log, (std::vector<std::string>{"status:比較ファイルを指定してください。"}));
     EXPECT_TRUE(observer.events.empty());
-    EXPECT_FALSE(r.gSameFile);  // the run ended before the same-file test
+    EXPECT_FALSE(r.sameFile);  // the run ended before the same-file test
     EXPECT_EQ(r.end, engine::RunEnd::Failed);
 }
 
@@ -126,7 +126,7 @@ TEST(RunComparison, NoSelectedRowOnASideStopsBeforeOpening) {
         const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, (std::vector<std::string>{"比較するシートを選択してください。"}));
         EXPECT_TRUE(w.widths.empty());
-        EXPECT_EQ(r.gSameFile, c.sameFile);
+        EXPECT_EQ(r.sameFile, c.sameFile);
         // The copy was made before the selection test and went with the run.
         EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_EQ(w.pathText(Side::Two), c.path2);
@@ -161,7 +161,7 @@ TEST(RunComparison, OneFileIsKnownByItsIdentityNotItsSpelling) {
         FakeMainWindow w = windowFor(path, c.other);
         w.setList(Side::Two, {"Sheet1"}, {});
         ComparisonSettings s;
-        EXPECT_EQ(runComparison(w, s).gSameFile, c.sameFile);
+        EXPECT_EQ(runComparison(w, s).sameFile, c.sameFile);
         EXPECT_EQ(copiesLeftIn(dir), 0);
         EXPECT_FALSE(fs::exists(dir / "Temp_a.xlsx"));
     }
@@ -448,7 +448,7 @@ TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
         ComparisonSettings s;
         const auto r = runComparison(w, s);
         EXPECT_EQ(w.statuses, c.statuses);
-        EXPECT_FALSE(r.gSameFile);
+        EXPECT_FALSE(r.sameFile);
         EXPECT_EQ(r.end, engine::RunEnd::Shown);
         EXPECT_EQ(w.widths.front(), 0);
         EXPECT_EQ(w.widths.back(), 0);
@@ -474,7 +474,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     RecordingObserver observer;
     w.observer = &observer;
     const ComparisonSettings s;
-    EXPECT_TRUE(runComparison(w, s).gSameFile);
+    EXPECT_TRUE(runComparison(w, s).sameFile);
     EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[二]を比較中", "待機中"}));
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
     EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
@@ -494,7 +494,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     FakeMainWindow next = booksWindow("three.xlsx", {0}, "two.xlsx", {0});
     RecordingObserver nextObserver;
     next.observer = &nextObserver;
-    EXPECT_FALSE(runComparison(next, s).gSameFile);
+    EXPECT_FALSE(runComparison(next, s).sameFile);
     ASSERT_EQ(nextObserver.shown.size(), 1u);
     EXPECT_EQ(nextObserver.shown[0]->Workbooks().Count(), 2);
 }
@@ -583,7 +583,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         engine::ComparisonRequest request = w.request();
         request.checkListedNames = c.checked;
         ComparisonSettings s;
-        const auto r = engine::RunComparison(request, s, w, {.shownTo = &observer});
+        const auto r = engine::RunComparison(request, s, w, {.shownTo = &observer}, &w);
         EXPECT_EQ(w.statuses.back(), c.last);
         EXPECT_EQ(r.staleList, c.stale);
         if (c.stale) {
@@ -703,7 +703,7 @@ TEST(RunComparisonOnFiles, OpeningSaysSoAndMovesTheBarByTheBytesRead) {
         ASSERT_GE(widths.size(), 2u);
         EXPECT_GT(widths.front(), 0);
         EXPECT_TRUE(std::is_sorted(widths.begin(), widths.end() - 1));
-        EXPECT_LE(widths[widths.size() - 2], engine::kProgressFullWidth);
+        EXPECT_LE(widths[widths.size() - 2], engine::kProgressSteps);
         EXPECT_EQ(widths.back(), 0);
         EXPECT_NE(std::find(opening, comparing, "events"), comparing);
     }

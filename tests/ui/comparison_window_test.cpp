@@ -13,7 +13,7 @@
 #include <filesystem>
 
 #include "engine/compare_sheets.h"
-#include "engine/pair_marks.h"
+#include "engine/pair_result.h"
 #include "excel/application.h"
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
@@ -45,13 +45,11 @@ Run compare(std::unique_ptr<excel::WorkbookData> one, std::unique_ptr<excel::Wor
     run.app = excel::Application::Create();
     auto& wb1 = run.app->Workbooks().Add(std::move(one));
     auto& wb2 = run.app->Workbooks().Add(std::move(two));
-    engine::MarksCollector found(pairs, settings.gAlignRowsAndColumns);
+    std::vector<engine::PairResult> found(pairs.size());
     engine::NoProgress headless;
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        found.comparing(k);
-        engine::CompareSheets(wb1, wb2, pairs[k].sheet1.number, pairs[k].sheet2.number, settings, headless, &found);
-    }
-    run.results = {run.app, &wb1, &wb2, pairs, found.marks(), settings};
+    for (std::size_t k = 0; k < pairs.size(); ++k)
+        engine::comparePair(wb1, wb2, pairs[k].sheet1.number, pairs[k].sheet2.number, settings, headless, found[k]);
+    run.results = {run.app, &wb1, &wb2, pairs, std::move(found), settings};
     return run;
 }
 
@@ -120,24 +118,24 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
-    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Sheet1"));
-    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Sheet1"));
-    QCOMPARE(text(w.grid(1), 1, 1), QString("202"));
-    QCOMPARE(text(w.grid(2), 1, 1), QString("7"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Sheet1"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Sheet1"));
+    QCOMPARE(text(w.grid(engine::Side::One), 1, 1), QString("202"));
+    QCOMPARE(text(w.grid(engine::Side::Two), 1, 1), QString("7"));
 
     for (QScrollBar* (QAbstractScrollArea::*bar)() const :
          {&QAbstractScrollArea::verticalScrollBar, &QAbstractScrollArea::horizontalScrollBar}) {
-        (w.grid(1)->*bar)()->setValue(200);
-        QCOMPARE((w.grid(2)->*bar)()->value(), 200);
-        (w.grid(2)->*bar)()->setValue(90);
-        QCOMPARE((w.grid(1)->*bar)()->value(), 90);
+        (w.grid(engine::Side::One)->*bar)()->setValue(200);
+        QCOMPARE((w.grid(engine::Side::Two)->*bar)()->value(), 200);
+        (w.grid(engine::Side::Two)->*bar)()->setValue(90);
+        QCOMPARE((w.grid(engine::Side::One)->*bar)()->value(), 90);
     }
 
     w.pairSwitcher()->setCurrentIndex(1);
-    QCOMPARE(w.header(1)->text(), QString("1: a.xlsx – Data"));
-    QCOMPARE(w.header(2)->text(), QString("2: b.xlsx – Data"));
-    QCOMPARE(text(w.grid(1), 0, 0), QString("old"));
-    QCOMPARE(text(w.grid(2), 0, 0), QString("new"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Data"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Data"));
+    QCOMPARE(text(w.grid(engine::Side::One), 0, 0), QString("old"));
+    QCOMPARE(text(w.grid(engine::Side::Two), 0, 0), QString("new"));
     // the list follows to the pair's difference
     QCOMPARE(listRow(w, w.list()->currentIndex().row()).mid(1, 2), (QStringList{"A1", "A1"}));
     QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 4 件"));
@@ -170,7 +168,7 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     // choosing a row far down scrolls both grids to it and frames it on both sides
     w.list()->setCurrentIndex(w.list()->model()->index(2, 0));
     QCOMPARE(w.currentPair(), std::size_t(0));
-    for (int side = 1; side <= 2; ++side) {
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
         QTableView* g = w.grid(side);
         const QModelIndex cell = g->model()->index(279, 34);
         QVERIFY(g->viewport()->rect().intersects(g->visualRect(cell)));
@@ -203,25 +201,25 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
         right.number(r, row2++, 2, k);
     }
     engine::ComparisonSettings settings;
-    settings.gAlignRowsAndColumns = true;
+    settings.alignRowsAndColumns = true;
     Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
     ui::ComparisonWindow w(run.results, {});
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // rows face each other: sheet 2's row 4 faces a gap in sheet 1, and cherry faces cherry
-    QCOMPARE(text(w.grid(1), 3, 0), QString());
-    QCOMPARE(w.grid(1)->model()->index(3, 0).data(Qt::BackgroundRole).value<QBrush>().style(), Qt::BDiagPattern);
-    QCOMPARE(w.grid(1)->model()->headerData(3, Qt::Vertical).toString(), QString());
-    QCOMPARE(text(w.grid(2), 3, 0), QString("inserted"));
-    for (int row : {0, 1, 2, 4, 5, 6}) QCOMPARE(text(w.grid(1), row, 0), text(w.grid(2), row, 0));
-    QCOMPARE(w.grid(1)->model()->headerData(4, Qt::Vertical).toString(), QString("4"));
-    QCOMPARE(w.grid(2)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
+    QCOMPARE(text(w.grid(engine::Side::One), 3, 0), QString());
+    QCOMPARE(w.grid(engine::Side::One)->model()->index(3, 0).data(Qt::BackgroundRole).value<QBrush>().style(), Qt::BDiagPattern);
+    QCOMPARE(w.grid(engine::Side::One)->model()->headerData(3, Qt::Vertical).toString(), QString());
+    QCOMPARE(text(w.grid(engine::Side::Two), 3, 0), QString("inserted"));
+    for (int row : {0, 1, 2, 4, 5, 6}) QCOMPARE(text(w.grid(engine::Side::One), row, 0), text(w.grid(engine::Side::Two), row, 0));
+    QCOMPARE(w.grid(engine::Side::One)->model()->headerData(4, Qt::Vertical).toString(), QString("4"));
+    QCOMPARE(w.grid(engine::Side::Two)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
 
     QCOMPARE(w.list()->model()->rowCount(), 1);
     QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4 行", "挿入", "", ""}));
-    QCOMPARE(w.grid(1)->currentIndex().row(), 3);
-    QCOMPARE(w.grid(2)->currentIndex().row(), 3);
+    QCOMPARE(w.grid(engine::Side::One)->currentIndex().row(), 3);
+    QCOMPARE(w.grid(engine::Side::Two)->currentIndex().row(), 3);
     // under a real display, SORONEA_SCREENSHOT_DIR keeps a picture of the window to look at
     if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QTest::qWait(300);
@@ -242,12 +240,11 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     auto& wb1 = app->Workbooks().Add(left.finish());
     auto& wb2 = app->Workbooks().Add(right.finish());
     const std::vector<engine::SheetPair> pairs{{{2, "Data"}, {1, "Sheet1"}}};
-    engine::MarksCollector found(pairs, false);
+    std::vector<engine::PairResult> found(1);
     engine::NoProgress headless;
-    found.comparing(0);
-    engine::CompareSheets(wb1, wb2, 2, 1, {}, headless, &found);
+    engine::comparePair(wb1, wb2, 2, 1, {}, headless, found[0]);
     app->SetVisible(true);
-    ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, found.marks(), {}});
+    ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, std::move(found), {}});
     QCOMPARE(viewers.windowOf(wb1)->currentSheet(), 1);
     QCOMPARE(viewers.windowOf(wb2)->currentSheet(), 0);
     QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));
@@ -353,7 +350,7 @@ void ComparisonWindowTest::anAlignedRunsReportNamesEachLineOnItsOwnSideInBothFor
         right.text(r, row2++, 4, "more" + std::to_string(k));
     }
     engine::ComparisonSettings settings;
-    settings.gAlignRowsAndColumns = true;
+    settings.alignRowsAndColumns = true;
     Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
     ui::ComparisonWindow w(run.results, {});
     const std::filesystem::path dir = test::scratchDir();
@@ -443,20 +440,20 @@ void ComparisonWindowTest::theTextAndFrameOfAMarkContrastWithItsColour() {
         ui::ComparisonWindow w(run.results, {});
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const QModelIndex b2 = w.grid(1)->model()->index(1, 1);
+        const QModelIndex b2 = w.grid(engine::Side::One)->model()->index(1, 1);
         const QColor fill = b2.data(Qt::BackgroundRole).value<QBrush>().color();
         QVERIFY(ui::contrastRatio(fill, b2.data(Qt::ForegroundRole).value<QBrush>().color()) >= 4.5);
-        const QRect cell = w.grid(1)->visualRect(b2);
+        const QRect cell = w.grid(engine::Side::One)->visualRect(b2);
         // selected, the text keeps the colour that reads on the mark
         const QColor ink = b2.data(Qt::ForegroundRole).value<QBrush>().color();
-        const QImage selected = w.grid(1)->viewport()->grab().toImage();
+        const QImage selected = w.grid(engine::Side::One)->viewport()->grab().toImage();
         int inked = 0;
         for (int y = cell.top() + 4; y < cell.bottom() - 4; ++y)
             for (int x = cell.left() + 4; x < cell.right() - 4; ++x)
                 if (ui::contrastRatio(selected.pixelColor(x, y), ink) < 1.5) ++inked;
         QVERIFY2(inked > 0, qPrintable(ink.name()));
-        w.grid(1)->selectionModel()->clearSelection();  // the selection's tint aside
-        const QImage shown = w.grid(1)->viewport()->grab().toImage();
+        w.grid(engine::Side::One)->selectionModel()->clearSelection();  // the selection's tint aside
+        const QImage shown = w.grid(engine::Side::One)->viewport()->grab().toImage();
         QCOMPARE(shown.pixelColor(cell.center() + QPoint(cell.width() / 4, -cell.height() / 4)), fill);
         const QColor frame = shown.pixelColor(cell.left() + 1, cell.center().y());
         QVERIFY2(ui::contrastRatio(frame, fill) >= 3,
@@ -469,24 +466,24 @@ void ComparisonWindowTest::aClickInAGridChoosesItsDifferenceOrShowsBothTexts() {
     ui::ComparisonWindow w(run.results, {});
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    const auto click = [&](int side, int row, int col) {
+    const auto click = [&](engine::Side side, int row, int col) {
         QTableView* g = w.grid(side);
         const QModelIndex at = g->model()->index(row, col);
         g->scrollTo(at);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(at).center());
     };
     // C5 (bold) on the right: its row of the list, framed on both sides
-    click(2, 4, 2);
+    click(engine::Side::Two, 4, 2);
     QCOMPARE(w.list()->currentIndex().row(), 1);
-    QCOMPARE(w.grid(1)->currentIndex(), w.grid(1)->model()->index(4, 2));
-    QCOMPARE(w.grid(1)->model()->index(4, 2).data(ui::FacingSheetModel::FrameRole).toInt(), 15);
+    QCOMPARE(w.grid(engine::Side::One)->currentIndex(), w.grid(engine::Side::One)->model()->index(4, 2));
+    QCOMPARE(w.grid(engine::Side::One)->model()->index(4, 2).data(ui::FacingSheetModel::FrameRole).toInt(), 15);
     QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 C5：503　ブック2 C5：503"));
     // back to B2, from the left
-    click(1, 1, 1);
+    click(engine::Side::One, 1, 1);
     QCOMPARE(w.list()->currentIndex().row(), 0);
     QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 B2：202　ブック2 B2：7"));
     // an unpainted cell chooses nothing and shows what both sides hold
-    click(1, 2, 3);
+    click(engine::Side::One, 2, 3);
     QCOMPARE(w.list()->currentIndex().row(), 0);
     QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 D3：304　ブック2 D3：304"));
 }
@@ -513,14 +510,14 @@ void ComparisonWindowTest::theGridsShowWhatTheyHold() {
 
     // the files' row heights, the larger of the two where both give one, on both grids alike
     const ui::GridMetrics metrics(w.logicalDpiX(), w.logicalDpiY());
-    for (QTableView* g : {w.grid(1), w.grid(2)}) {
+    for (QTableView* g : {w.grid(engine::Side::One), w.grid(engine::Side::Two)}) {
         QCOMPARE(g->rowHeight(4), metrics.rowPixels(32));
         QCOMPARE(g->rowHeight(6), metrics.rowPixels(20));
         QCOMPARE(g->rowHeight(5), metrics.defaultRowPixels());
     }
 
     // a date too wide for its column: "####" in the grid, its text in a tooltip and on a click
-    QTableView* g = w.grid(1);
+    QTableView* g = w.grid(engine::Side::One);
     const QModelIndex a3 = g->model()->index(2, 0);
     QStyleOptionViewItem option;
     option.initFrom(g);
@@ -586,7 +583,7 @@ void ComparisonWindowScaledTest::everyPartOfTheWindowIsOnTheScreen() {
              qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(w->frameGeometry().width())
                             .arg(w->frameGeometry().height()).arg(area.width()).arg(area.height())));
     // the second grid, the filter, the list and the status bar are all inside the window
-    for (QWidget* part : std::initializer_list<QWidget*>{w->grid(2), w->filterBox(), w->list(), w->statusBar()}) {
+    for (QWidget* part : std::initializer_list<QWidget*>{w->grid(engine::Side::Two), w->filterBox(), w->list(), w->statusBar()}) {
         const QRect at(part->mapTo(w, QPoint(0, 0)), part->size());
         QVERIFY2(w->rect().contains(at) && !part->visibleRegion().isEmpty(), qPrintable(part->objectName()));
     }

@@ -471,7 +471,7 @@ SORONEA_UI_TEST(FrmopTest);
 void FrmopTest::alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting() {
     for (const bool before : {false, true}) {
         ComparisonSettings s;
-        s.gAlignRowsAndColumns = before;
+        s.alignRowsAndColumns = before;
         OpenDialog open(s);
         QCheckBox* box = open.check(QStringLiteral("chkalign"));
         QVERIFY(box);
@@ -483,9 +483,9 @@ void FrmopTest::alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting() {
         QVERIFY(open.dialog->rect().contains(box->geometry()));
         QVERIFY(box->geometry().bottom() < open.control<QPushButton>("cmdok")->geometry().top());
         QTest::mouseClick(box, Qt::LeftButton);
-        QCOMPARE(s.gAlignRowsAndColumns, before);  // nothing is stored before 実行
+        QCOMPARE(s.alignRowsAndColumns, before);  // nothing is stored before 実行
         QTest::mouseClick(open.control<QPushButton>("cmdok"), Qt::LeftButton);
-        QCOMPARE(s.gAlignRowsAndColumns, !before);
+        QCOMPARE(s.alignRowsAndColumns, !before);
         QCOMPARE(s.gCompareText, true);
     }
 }

@@ -165,8 +165,8 @@ private slots:
         QVERIFY(viewers.comparisonWindows()[0]->isVisible());
         ComparisonWindow* c = viewers.comparisonWindows()[0];
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
-        QCOMPARE(c->header(1)->text(), QString("1: sheetjs__write.xls – SheetJS"));
-        QCOMPARE(c->header(2)->text(), QString("2: sheetjs__artifacts_wps_write.xls – Sheet1"));
+        QCOMPARE(c->header(Side::One)->text(), QString("1: sheetjs__write.xls – SheetJS"));
+        QCOMPARE(c->header(Side::Two)->text(), QString("2: sheetjs__artifacts_wps_write.xls – Sheet1"));
         // what differs at C3 is the time of day, which the list shows as the comparison saw it
         QStringList first;
         for (int col = 0; col < 6; ++col) first << c->list()->model()->index(0, col).data().toString();

@@ -723,7 +723,7 @@ void ViewerWindowTest::aPaintedLineOnlyOneSheetHasSaysWhy() {
     auto& wb1 = app->Workbooks().Add(one.finish());
     auto& wb2 = app->Workbooks().Add(two.finish());
     engine::ComparisonSettings settings;
-    settings.gAlignRowsAndColumns = true;
+    settings.alignRowsAndColumns = true;
     engine::NoProgress quiet;
     QCOMPARE(engine::CompareSheets(wb1, wb2, 1, 1, settings, quiet), engine::CompareOutcome::Completed);
     app->SetVisible(true);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_progress.h"
+#include "engine/run_passwords.h"
 #include "engine/side.h"
 #include "excel/crypto/password_source.h"
 
@@ -14,7 +14,7 @@ namespace soronea::tools {
 // arguments (they show in `ps`): each line of a password file in turn, then
 // SORONEA_PASSWORD1 for file 1 or SORONEA_PASSWORD2 for file 2. When neither gives any
 // and standard input is a terminal, the terminal is asked, without echo.
-class CommandLinePasswords {
+class CommandLinePasswords : public engine::RunPasswords {
 public:
     CommandLinePasswords();
     // One password a line, as readPasswordLines reads them. Throws std::runtime_error
@@ -22,7 +22,8 @@ public:
     void readPasswordFile(const std::string& path);
 
     // The next password to try on the file at `path`, given as file `side`.
-    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side, bool wrongBefore);
+    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
+                                                     bool wrongBefore) override;
 
     // A reader's password source for one side.
     class Side : public excel::PasswordSource {
@@ -47,19 +48,6 @@ private:
     // (the run after the list)
     std::map<std::string, excel::crypto::Secret> lastGiven_;
     bool interactive_;
-};
-
-// A run nobody watches whose protected files get the command line's passwords.
-class PasswordsOnlyProgress : public engine::NoProgress {
-public:
-    explicit PasswordsOnlyProgress(CommandLinePasswords& passwords) : passwords_(passwords) {}
-    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
-                                                     bool wrongBefore) override {
-        return passwords_.passwordFor(path, side, wrongBefore);
-    }
-
-private:
-    CommandLinePasswords& passwords_;
 };
 
 // Reads one line from the terminal on standard input without echoing it, after writing

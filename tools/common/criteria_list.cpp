@@ -1,23 +1,27 @@
 #include "tools/common/criteria_list.h"
 
+#include "engine/criteria_table.h"
+
 namespace soronea::tools {
+namespace {
+
+// soronea-dump's first spelling of the value criterion.
+constexpr std::string_view kValueAlias = "text";
+
+}  // namespace
 
 bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
     engine::ComparisonSettings parsed = s;
-    parsed.gCompareText = parsed.gCompareSize = parsed.gCompareBold = parsed.gCompareFont = false;
+    for (const engine::Criterion& c : engine::kCriteria) parsed.*(c.setting) = false;
+    // Every word must name a criterion: an empty list, or an empty word between commas,
+    // would compare less than was asked for without saying so.
     while (true) {
         const auto comma = list.find(',');
-        const std::string_view word = list.substr(0, comma);
-        if (word == "value" || word == "text")
-            parsed.gCompareText = true;
-        else if (word == "size")
-            parsed.gCompareSize = true;
-        else if (word == "bold")
-            parsed.gCompareBold = true;
-        else if (word == "font")
-            parsed.gCompareFont = true;
-        else
-            return false;
+        std::string_view word = list.substr(0, comma);
+        if (word == kValueAlias) word = engine::criterion(engine::CriterionId::Value).key;
+        const engine::Criterion* c = engine::criterionByKey(word);
+        if (!c) return false;
+        parsed.*(c->setting) = true;
         if (comma == std::string_view::npos) break;
         list.remove_prefix(comma + 1);
     }
@@ -26,8 +30,14 @@ bool parseCriteria(std::string_view list, engine::ComparisonSettings& s) {
 }
 
 std::string criteriaErrorText(std::string_view list) {
-    return "比較する項目が正しくありません：「" + std::string(list) +
-           "」。項目は value（text とも書けます）、size、bold、font から一つ以上をコンマで区切って指定します。";
+    std::string names;
+    for (const engine::Criterion& c : engine::kCriteria) {
+        if (!names.empty()) names += "、";
+        names += c.key;
+        if (c.id == engine::CriterionId::Value) names += "（" + std::string(kValueAlias) + " とも書けます）";
+    }
+    return "比較する項目が正しくありません：「" + std::string(list) + "」。項目は " + names +
+           " から一つ以上をコンマで区切って指定します。";
 }
 
 }  // namespace soronea::tools

@@ -11,7 +11,6 @@
 #include "engine/status_texts.h"
 #include "excel/cell_reference.h"
 #include "excel/writer/painted_copy.h"
-#include "engine/pair_marks.h"
 #include "engine/difference_report.h"
 #include "tools/diff/terminal_progress.h"
 
@@ -64,17 +63,17 @@ Pairing pairSheets(const DiffOptions& o, const std::vector<std::string>& names1,
     return p;
 }
 
-std::vector<std::string> listSheets(Side side, const std::string& path, engine::RunProgress& progress) {
-    engine::SheetList list = engine::loadSheetList(side, path, &progress);
+std::vector<std::string> listSheets(Side side, const std::string& path, engine::RunPasswords& passwords) {
+    engine::SheetList list = engine::loadSheetList(side, path, &passwords);
     if (!list.failure.empty()) throw Failure{list.failure};
     return std::move(list.names);
 }
 
 // "1_" or "2_" and the file's name, with the extension its painted copy needs.
-fs::path copyPath(const fs::path& dir, int side, const excel::Workbook& wb) {
+fs::path copyPath(const fs::path& dir, Side side, const excel::Workbook& wb) {
     fs::path name = fs::path(wb.FullName()).filename();
     name.replace_extension(excel::paintedCopyExtension(wb.data()));
-    return dir / (std::to_string(side) + "_" + name.string());
+    return dir / (std::to_string(engine::number(side)) + "_" + name.string());
 }
 
 void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, const std::vector<excel::Workbook*>& books) {
@@ -82,7 +81,7 @@ void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, co
     fs::create_directories(dir, ec);
     std::vector<excel::PaintedCopyTarget> copies;
     for (std::size_t k = 0; k < books.size(); ++k) {
-        const fs::path target = copyPath(dir, static_cast<int>(k) + 1, *books[k]);
+        const fs::path target = copyPath(dir, k == 0 ? Side::One : Side::Two, *books[k]);
         for (const std::string& input : inputs)
             if (fs::exists(target) && fs::equivalent(target, input, ec))
                 throw Failure{"比較したファイル「" + target.filename().string() + "」には書き込みません"};
@@ -103,20 +102,17 @@ public:
 
     // Something differs already (a sheet only one side has): the files are still read, to
     // tell one that cannot be, and the run stops as its comparing begins.
-    void differenceFound() { foundBefore_ = true; }
-    bool found() const { return found_ || foundBefore_; }
+    void differsAlready() { foundBefore_ = true; }
+    bool anyFound() const { return found_ || foundBefore_; }
 
     void setStatusText(const std::string& text) override { progress_.setStatusText(text); }
-    void setProgressWidth(int twips) override { progress_.setProgressWidth(twips); }
+    void setProgress(engine::ProgressShare share) override { progress_.setProgress(share); }
     void processPendingEvents() override { progress_.processPendingEvents(); }
     bool stopRequested() const override { return found_ || progress_.stopRequested(); }
-    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, Side side, bool wrongBefore) override {
-        return progress_.passwordFor(path, side, wrongBefore);
-    }
 
     void comparing(std::size_t) override { found_ = found_ || foundBefore_; }
+    void found(const engine::Found&) override { found_ = true; }
     void painted(int, int, const excel::PaintRect&) override { found_ = true; }
-    void lineOnlyIn(int, bool, std::uint32_t) override { found_ = true; }
 
 private:
     engine::RunProgress& progress_;
@@ -136,8 +132,8 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
                 throw Failure{std::string("パスワードファイルを読めません：") + e.what()};
             }
         }
-        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress);
-        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1], progress);
+        const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress.passwords());
+        const std::vector<std::string> names2 = listSheets(Side::Two, o.files[1], progress.passwords());
         const Pairing pairing = pairSheets(o, names1, names2);
 
         engine::ComparisonRequest request{o.files[0], o.files[1], pairing.pairs, true};
@@ -145,34 +141,34 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         if (o.quiet && !o.paintDir) {
             // Nothing is printed and nothing saved: the first difference is the answer.
             StopAtFirstDifference first(progress);
-            if (oneSided) first.differenceFound();
+            if (oneSided) first.differsAlready();
             if (request.pairs.empty()) return oneSided ? kDifferent : kSame;
-            const engine::RunResult result = engine::RunComparison(request, o.settings, first, {.painted = &first});
+            const engine::RunResult result = engine::RunComparison(request, o.settings, first, {.painted = &first},
+                                                                   &progress.passwords());
             progress.finish();
-            if (result.end == engine::RunEnd::Shown) return first.found() ? kDifferent : kSame;
-            if (result.end == engine::RunEnd::Stopped && first.found()) return kDifferent;
+            if (result.end == engine::RunEnd::Shown) return first.anyFound() ? kDifferent : kSame;
+            if (result.end == engine::RunEnd::Stopped && first.anyFound()) return kDifferent;
             throw Failure{result.failure};
         }
-        engine::MarksCollector collector(request.pairs, o.settings.gAlignRowsAndColumns);
         engine::RunResult result;
         if (!request.pairs.empty()) {
-            result = engine::RunComparison(request, o.settings, progress, {.painted = &collector});
+            result = engine::RunComparison(request, o.settings, progress, {}, &progress.passwords());
             progress.finish();
             if (result.end != engine::RunEnd::Shown) throw Failure{result.failure};
         }
 
         excel::Workbook* wb1 = result.shown ? &result.shown->Workbooks().Item(1) : nullptr;
         // A same-file run's copy is closed by then; its sheets are the file's own.
-        excel::Workbook* wb2 = result.shown ? (result.gSameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
+        excel::Workbook* wb2 = result.shown ? (result.sameFile ? wb1 : &result.shown->Workbooks().Item(2)) : nullptr;
 
         const auto writer = engine::makeReportWriter(o.format, o.quiet ? nullptr : out);
         const std::uint64_t differences = engine::writeReport(
-            *writer, {o.files, o.settings, &request.pairs, &collector.marks(), wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
+            *writer, {o.files, o.settings, &request.pairs, &result.pairs, wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
         if (out && std::fflush(out) != 0) throw Failure{"出力を書き込めません"};
 
         if (o.paintDir && wb1) {
             std::vector<excel::Workbook*> books{wb1};
-            if (!result.gSameFile) books.push_back(wb2);
+            if (!result.sameFile) books.push_back(wb2);
             paintCopies(*o.paintDir, o.files, books);
         }
         const bool differ = differences > 0 || oneSided;

@@ -92,7 +92,7 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
         } else if (arg == "--git") {
             o.mode = Mode::Git;
         } else if (arg == "--align") {
-            o.settings.gAlignRowsAndColumns = true;
+            o.settings.alignRowsAndColumns = true;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (is(arg, "--textconv")) {

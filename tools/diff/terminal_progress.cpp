@@ -15,8 +15,8 @@ void TerminalProgress::setStatusText(const std::string& text) {
     draw(false);
 }
 
-void TerminalProgress::setProgressWidth(int twips) {
-    width_ = twips;
+void TerminalProgress::setProgress(engine::ProgressShare share) {
+    width_ = share.in(engine::kProgressSteps);
     draw(false);
 }
 
@@ -27,11 +27,11 @@ void TerminalProgress::draw(bool force) {
     last_ = now;
     drawn_ = true;
     constexpr int kCells = 30;
-    const int full = width_ * kCells / engine::kProgressFullWidth;
+    const int full = width_ * kCells / engine::kProgressSteps;
     std::string bar(static_cast<std::size_t>(full), '#');
     bar.resize(kCells, '.');
     std::fprintf(stderr, "\r\033[K%s [%s] %d%%", status_.c_str(), bar.c_str(),
-                 width_ * 100 / engine::kProgressFullWidth);
+                 width_ * 100 / engine::kProgressSteps);
     std::fflush(stderr);
 }
 

@@ -14,14 +14,10 @@ public:
     TerminalProgress();
     ~TerminalProgress() override;
     void setStatusText(const std::string& text) override;
-    void setProgressWidth(int twips) override;
+    void setProgress(engine::ProgressShare share) override;
     void processPendingEvents() override {}
     bool stopRequested() const override { return false; }
-    // A protected input's password, from the command line's passwords.
-    std::optional<excel::crypto::Secret> passwordFor(const std::string& path, engine::Side side,
-                                                     bool wrongBefore) override {
-        return passwords_.passwordFor(path, side, wrongBefore);
-    }
+    // A protected input's password comes from the command line's passwords.
     CommandLinePasswords& passwords() { return passwords_; }
     // Clears the bar's line.
     void finish();

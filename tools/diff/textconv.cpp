@@ -24,11 +24,14 @@ int printTextconv(const std::string& path, std::FILE* out, std::FILE* errors) {
     for (const auto& sheet : book->sheets) {
         text += "== " + terminalText(sheet->name) + " ==\n";
         for (const excel::Cell& c : sheet->cells()) {
+            using engine::CriterionId;
             const engine::CellTexts t = engine::cellTexts(*book, *sheet, c.row(), c.col());
-            if (t.value.empty() && c.kind() == excel::ValueKind::Empty && c.format() == 0) continue;
-            text += excel::cellReference(c.row(), c.col()) + ": \"" + terminalText(t.value) + "\" (" +
-                    terminalText(t.font.value_or("（混在）")) + " " + t.size.value_or("（混在）") +
-                    (t.bold == std::optional<std::string>("True") ? " 太字" : "") + ")\n";
+            const std::string value = t[CriterionId::Value].value_or("");
+            if (value.empty() && c.kind() == excel::ValueKind::Empty && c.format() == 0) continue;
+            text += excel::cellReference(c.row(), c.col()) + ": \"" + terminalText(value) + "\" (" +
+                    terminalText(t[CriterionId::Font].value_or("（混在）")) + " " +
+                    t[CriterionId::Size].value_or("（混在）") +
+                    (t[CriterionId::Bold] == std::optional<std::string>("True") ? " 太字" : "") + ")\n";
             if (text.size() > (1u << 16)) {
                 std::fwrite(text.data(), 1, text.size(), out);
                 text.clear();

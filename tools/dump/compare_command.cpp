@@ -71,7 +71,7 @@ int runCompareCommand(int argc, char** argv) {
         if (arg == "--same-file") {
             sameFile = true;
         } else if (arg == "--align") {
-            settings.gAlignRowsAndColumns = true;
+            settings.alignRowsAndColumns = true;
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--password-file") {
@@ -105,9 +105,9 @@ int runCompareCommand(int argc, char** argv) {
             return usage(e.what());
         }
     }
-    tools::PasswordsOnlyProgress quiet(passwords);
+    engine::NoProgress quiet;
     PrintPaintings out(summary);
-    const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out});
+    const engine::RunResult result = engine::RunComparison(request, settings, quiet, {.painted = &out}, &passwords);
     out.flush();
     if (result.end != engine::RunEnd::Shown) {
         // The status line's text first, as for a single workbook.

@@ -1,7 +1,6 @@
 #include "ui/compare/comparison_window.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -20,12 +19,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/difference_report.h"
-#include "engine/sheet_alignment.h"
-#include "engine/xlsx_report.h"
-#include "excel/writer/painted_copy.h"
+#include "engine/last_used.h"
+#include "engine/report_file.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_line_sizes.h"
 #include "ui/compare/facing_sheet_model.h"
@@ -65,11 +62,10 @@ public:
     }
 };
 
-std::uint32_t lastRowOf(const excel::Sheet& s) {
-    return std::max(s.extent().empty ? 0u : s.extent().lastRow, s.marks().lastRow());
-}
-std::uint32_t lastColOf(const excel::Sheet& s) {
-    return std::max(s.extent().empty ? 0u : s.extent().lastCol, s.marks().lastCol());
+// The last line that holds a cell, a format or a mark.
+std::uint32_t lastShown(const excel::Sheet& s, engine::Orientation lines) {
+    return std::max(engine::lastUsed(s, lines),
+                    lines == engine::Orientation::Row ? s.marks().lastRow() : s.marks().lastCol());
 }
 
 int gridLines(std::uint32_t used, std::uint32_t margin, std::uint32_t least, std::uint32_t most) {
@@ -118,10 +114,7 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     auto* filterLabel = new QLabel(QStringLiteral("相違の種類(&K):"), central);
     filter_ = new QComboBox(central);
     filter_->setObjectName(QStringLiteral("differenceFilter"));
-    for (const QString& k : {QStringLiteral("すべて"), QStringLiteral("値"), QStringLiteral("サイズ"),
-                             QStringLiteral("太さ"), QStringLiteral("フォント"), QStringLiteral("挿入"),
-                             QStringLiteral("削除")})
-        filter_->addItem(k);
+    for (const auto& [text, kept] : differenceFilters()) filter_->addItem(text);
     filterLabel->setBuddy(filter_);
     bar->addWidget(pairLabel);
     bar->addWidget(pairs_, 1);
@@ -134,20 +127,20 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     auto* sides = new QWidget(split);
     auto* sidesLayout = new QHBoxLayout(sides);
     sidesLayout->setContentsMargins(0, 0, 0, 0);
-    for (int side = 1; side <= 2; ++side) {
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
         auto* column = new QVBoxLayout;
         auto* header = new QLabel(sides);
-        header->setObjectName(side == 1 ? QStringLiteral("header1") : QStringLiteral("header2"));
+        header->setObjectName(QStringLiteral("header%1").arg(engine::number(side)));
         QTableView* grid = makeGrid();
         grid->setParent(sides);
         column->addWidget(header);
         column->addWidget(grid, 1);
         sidesLayout->addLayout(column, 1);
-        (side == 1 ? header1_ : header2_) = header;
-        (side == 1 ? grid1_ : grid2_) = grid;
+        (side == engine::Side::One ? header1_ : header2_) = header;
+        (side == engine::Side::One ? grid1_ : grid2_) = grid;
     }
-    connect(grid1_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(1, at); });
-    connect(grid2_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(2, at); });
+    connect(grid1_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(engine::Side::One, at); });
+    connect(grid2_, &QAbstractItemView::clicked, this, [this](const QModelIndex& at) { cellClicked(engine::Side::Two, at); });
     // Both grids hold the same lines at the same sizes, so one scroll position serves both.
     for (auto [from, to] : {std::pair{grid1_, grid2_}, std::pair{grid2_, grid1_}}) {
         connect(from->verticalScrollBar(), &QScrollBar::valueChanged, to->verticalScrollBar(), &QScrollBar::setValue);
@@ -195,7 +188,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
         if (row >= 0) list_->setCurrentIndex(at);
     });
     connect(filter_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        differences_->setFilter(static_cast<DifferenceKind>(index));
+        if (index < 0) return;
+        differences_->setFilter(differenceFilters().at(static_cast<std::size_t>(index)).second);
         updateCount();
         const int row = differences_->firstRowOf(pair_);
         if (row >= 0) list_->setCurrentIndex(differences_->index(row, 0));
@@ -260,15 +254,15 @@ void ComparisonWindow::showPair(std::size_t pair) {
     const excel::Sheet& s1 = results_.sheet1(pair);
     const excel::Sheet& s2 = results_.sheet2(pair);
     LineLayout rows1, rows2, cols1, cols2;
-    std::uint32_t usedRows = std::max(lastRowOf(s1), lastRowOf(s2));
-    std::uint32_t usedCols = std::max(lastColOf(s1), lastColOf(s2));
-    if (results_.settings.gAlignRowsAndColumns) {
-        if (auto a = engine::alignSheets(results_.book1->data(), s1, results_.book2->data(), s2)) {
-            std::tie(rows1, rows2) = layoutsOf(a->rows);
-            std::tie(cols1, cols2) = layoutsOf(a->cols);
-            usedRows = std::max<std::uint32_t>(usedRows, rows1.listed());
-            usedCols = std::max<std::uint32_t>(usedCols, cols1.listed());
-        }
+    using engine::Orientation;
+    std::uint32_t usedRows = std::max(lastShown(s1, Orientation::Row), lastShown(s2, Orientation::Row));
+    std::uint32_t usedCols = std::max(lastShown(s1, Orientation::Column), lastShown(s2, Orientation::Column));
+    const std::optional<engine::SheetAlignment>& aligned = results_.pairResults[pair].alignment;
+    if (aligned) {
+        std::tie(rows1, rows2) = layoutsOf(aligned->rows);
+        std::tie(cols1, cols2) = layoutsOf(aligned->cols);
+        usedRows = std::max<std::uint32_t>(usedRows, rows1.listed());
+        usedCols = std::max<std::uint32_t>(usedCols, cols1.listed());
     }
     const int rows = gridLines(usedRows, kMarginRows, kMinRows, excel::kMaxRows);
     const int cols = gridLines(usedCols, kMarginCols, kMinCols, excel::kMaxCols);
@@ -282,7 +276,7 @@ void ComparisonWindow::showPair(std::size_t pair) {
     grid2_->clearSpans();
     // Merged areas show as one cell where the grid shows the sheet as it stands; aligned, a
     // gap may run through an area, and its cells are shown one by one.
-    if (!results_.settings.gAlignRowsAndColumns) {
+    if (!aligned) {
         MergedSpans(grid1_, s1).showWithin(rows, cols);
         MergedSpans(grid2_, s2).showWithin(rows, cols);
     }
@@ -305,13 +299,14 @@ void ComparisonWindow::showRow(int row) {
     std::optional<excel::PaintRect> one, two;
     QModelIndex at1, at2;
     if (f.kind == engine::Found::Kind::Line) {
-        FacingSheetModel* model = f.side == 1 ? model1_ : model2_;
-        const QModelIndex line = f.isRow ? model->indexOfCell(f.number, 1) : model->indexOfCell(1, f.number);
+        const bool row = f.line == engine::Orientation::Row;
+        FacingSheetModel* model = f.side == engine::Side::One ? model1_ : model2_;
+        const QModelIndex line = row ? model->indexOfCell(f.number, 1) : model->indexOfCell(1, f.number);
         at1 = model1_->index(line.row(), line.column());
         at2 = model2_->index(line.row(), line.column());
-        const excel::PaintRect lineRect = f.isRow ? excel::PaintRect{f.number, f.number, 1, excel::kMaxCols}
-                                                  : excel::PaintRect{1, excel::kMaxRows, f.number, f.number};
-        (f.side == 1 ? one : two) = lineRect;
+        const excel::PaintRect lineRect = row ? excel::PaintRect{f.number, f.number, 1, excel::kMaxCols}
+                                              : excel::PaintRect{1, excel::kMaxRows, f.number, f.number};
+        (f.side == engine::Side::One ? one : two) = lineRect;
     } else {
         one = f.cells1;
         two = f.cells2;
@@ -327,22 +322,22 @@ void ComparisonWindow::showRow(int row) {
     grid2_->setCurrentIndex(at2);
 }
 
-int ComparisonWindow::listRowAt(int side, std::uint32_t row, std::uint32_t col) const {
+int ComparisonWindow::listRowAt(engine::Side side, std::uint32_t row, std::uint32_t col) const {
     const int n = differences_->rowCount();
     for (int r = 0; r < n; ++r) {
         if (differences_->entry(r).pair != pair_) continue;
         const engine::Found& f = differences_->found(r);
         if (f.kind == engine::Found::Kind::Line) {
-            if (f.side == side && f.number == (f.isRow ? row : col)) return r;
+            if (f.side == side && f.number == (f.line == engine::Orientation::Row ? row : col)) return r;
             continue;
         }
-        const excel::PaintRect& c = side == 1 ? f.cells1 : f.cells2;
+        const excel::PaintRect& c = side == engine::Side::One ? f.cells1 : f.cells2;
         if (c.firstRow <= row && row <= c.lastRow && c.firstCol <= col && col <= c.lastCol) return r;
     }
     return -1;
 }
 
-void ComparisonWindow::cellClicked(int side, const QModelIndex& at) {
+void ComparisonWindow::cellClicked(engine::Side side, const QModelIndex& at) {
     if (!at.isValid() || !model1_ || !model2_) return;
     // What both sides hold there, in full: a "####" or a cut text is read here.
     QStringList texts;
@@ -359,7 +354,7 @@ void ComparisonWindow::cellClicked(int side, const QModelIndex& at) {
         texts << QStringLiteral("ブック%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
     }
     statusBar()->showMessage(texts.join(QStringLiteral("　")));
-    const FacingSheetModel* clicked = side == 1 ? model1_ : model2_;
+    const FacingSheetModel* clicked = side == engine::Side::One ? model1_ : model2_;
     const std::uint32_t row = clicked->rows().sheetLine(static_cast<std::uint32_t>(at.row()));
     const std::uint32_t col = clicked->cols().sheetLine(static_cast<std::uint32_t>(at.column()));
     const int listRow = row && col ? listRowAt(side, row, col) : -1;
@@ -390,40 +385,22 @@ void ComparisonWindow::previousDifference() {
 
 bool ComparisonWindow::saveList() {
     const QFileInfo first(QString::fromStdString(results_.book1->FullName()));
-    QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
+    const QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
                                  QStringLiteral("Excel ブック (*.xlsx);;CSV（UTF-8、BOM 付き） (*.csv)"));
     if (path.isEmpty()) return false;
-    const bool csv = QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xlsx");
+    const engine::ReportFile file = engine::reportFileFor(QFile::encodeName(path).toStdString());
     const engine::ReportInput input{{results_.book1->FullName(), results_.book2->FullName()},
                                     results_.settings,
                                     &results_.pairs,
-                                    &results_.marks,
+                                    &results_.pairResults,
                                     results_.book1,
                                     results_.book2,
                                     {},
                                     {}};
-    bool written = false;
-    if (csv) {
-        if (std::FILE* out = std::fopen(QFile::encodeName(path).constData(), "wb")) {
-            // the byte order mark makes the office suite read the file as UTF-8, Japanese included
-            written = std::fputs("\xEF\xBB\xBF", out) >= 0;
-            const auto writer = engine::makeReportWriter(engine::ReportFormat::Csv, out);
-            engine::writeReport(*writer, input);
-            written = std::fflush(out) == 0 && written;
-            written = std::fclose(out) == 0 && written;
-        }
-    } else {
-        try {
-            const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-            excel::saveModelCopy(*engine::reportWorkbook(input, when.toStdString()), path.toStdString());
-            written = true;
-        } catch (const excel::SaveError&) {
-            written = false;
-        }
-    }
-    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path))
-                                     : QStringLiteral("保存できません：%1").arg(QDir::toNativeSeparators(path)),
+    const bool written = engine::saveReport(input, file).empty();
+    const QString shown = QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file.path)));
+    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(shown)
+                                     : QStringLiteral("保存できません：%1").arg(shown),
                              8000);
     return written;
 }

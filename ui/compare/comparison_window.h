@@ -38,11 +38,11 @@ public:
     using SaveFileName = std::function<QString(QWidget* parent, const QString& proposedPath, const QString& filter)>;
     void setSaveFileName(SaveFileName ask) { saveFileName_ = std::move(ask); }
 
-    QTableView* grid(int side) const { return side == 1 ? grid1_ : grid2_; }
+    QTableView* grid(engine::Side side) const { return side == engine::Side::One ? grid1_ : grid2_; }
     QTableView* list() const { return list_; }
     QComboBox* pairSwitcher() const { return pairs_; }
     QComboBox* filterBox() const { return filter_; }
-    QLabel* header(int side) const { return side == 1 ? header1_ : header2_; }
+    QLabel* header(engine::Side side) const { return side == engine::Side::One ? header1_ : header2_; }
     QLabel* countLabel() const { return count_; }
 
 private:
@@ -51,9 +51,9 @@ private:
     void showRow(int row);
     // A click in a grid: the list's row of a difference there is chosen, and the status
     // line shows both sides' texts of the cell.
-    void cellClicked(int side, const QModelIndex& at);
+    void cellClicked(engine::Side side, const QModelIndex& at);
     // The list's row of the difference at a sheet's cell (1-based) of the pair shown; -1 for none.
-    int listRowAt(int side, std::uint32_t row, std::uint32_t col) const;
+    int listRowAt(engine::Side side, std::uint32_t row, std::uint32_t col) const;
     void updateCount();
 
     ComparisonResults results_;

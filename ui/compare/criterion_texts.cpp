@@ -24,4 +24,14 @@ QString shownBoldText(const engine::AttrText& bold) {
 
 QString shownFontText(const engine::AttrText& font) { return font ? QString::fromStdString(*font) : kMixed; }
 
+QString shownText(engine::CriterionId id, const engine::AttrText& text) {
+    switch (id) {
+    case engine::CriterionId::Value: return shownValueText(text.value_or(std::string()));
+    case engine::CriterionId::Size: return shownSizeText(text);
+    case engine::CriterionId::Bold: return shownBoldText(text);
+    case engine::CriterionId::Font: return shownFontText(text);
+    }
+    return shownFontText(text);
+}
+
 }  // namespace soronea::ui

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/criteria_table.h"
 #include "engine/text_form.h"
 
 namespace soronea::ui {
@@ -15,5 +16,8 @@ QString shownSizeText(const engine::AttrText& size);     // "11pt"
 QString shownBoldText(const engine::AttrText& bold);     // "太字" / "標準"
 QString shownFontText(const engine::AttrText& font);     // the name
 // Each of the attributes reads "（混在）" where it varies inside the cell's text.
+
+// The one of those above that shows criterion `id`'s text.
+QString shownText(engine::CriterionId id, const engine::AttrText& text);
 
 }  // namespace soronea::ui

@@ -11,34 +11,43 @@ namespace {
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
 
 QString lineText(const engine::Found& f) {
-    return f.isRow ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
+    return f.line == engine::Orientation::Row ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
 }
 
 }  // namespace
 
-QString differingTexts(const engine::DifferenceTexts& d, int side) {
-    const engine::CellTexts& c = side == 1 ? d.one : d.two;
+QString label(const engine::Criterion& c) { return QString::fromUtf8(c.label.data(), qsizetype(c.label.size())); }
+
+std::vector<std::pair<QString, DifferenceFilter>> differenceFilters() {
+    using Keep = DifferenceFilter::Keep;
+    std::vector<std::pair<QString, DifferenceFilter>> out{{QStringLiteral("すべて"), {Keep::All}}};
+    for (const engine::Criterion& c : engine::kCriteria) out.push_back({label(c), {Keep::Criterion, c.id}});
+    out.push_back({QStringLiteral("挿入"), {Keep::Inserted}});
+    out.push_back({QStringLiteral("削除"), {Keep::Deleted}});
+    return out;
+}
+
+QString differingTexts(const engine::DifferenceTexts& d, engine::Side side) {
+    const engine::CellTexts& c = side == engine::Side::One ? d.one : d.two;
     QStringList parts;
-    if (d.value) parts << shownValueText(c.value);
-    if (d.size) parts << shownSizeText(c.size);
-    if (d.bold) parts << shownBoldText(c.bold);
-    if (d.font) parts << shownFontText(c.font);
+    for (const engine::Criterion& k : engine::kCriteria)
+        if (d[k.id]) parts << shownText(k.id, c[k.id]);
     return parts.join(QStringLiteral(" ・ "));
 }
 
 DifferenceListModel::DifferenceListModel(const ComparisonResults& results, QObject* parent)
     : QAbstractTableModel(parent), results_(results) {
-    setFilter(DifferenceKind::All);
+    setFilter({});
 }
 
-void DifferenceListModel::setFilter(DifferenceKind kind) {
+void DifferenceListModel::setFilter(DifferenceFilter filter) {
     beginResetModel();
-    filter_ = kind;
+    filter_ = filter;
     rows_.clear();
-    perPair_.assign(results_.marks.size(), 0);
+    perPair_.assign(results_.pairResults.size(), 0);
     cachedRow_ = -1;
-    for (std::size_t p = 0; p < results_.marks.size(); ++p) {
-        const auto& found = results_.marks[p].found;
+    for (std::size_t p = 0; p < results_.pairResults.size(); ++p) {
+        const auto& found = results_.pairResults[p].found;
         for (std::size_t k = 0; k < found.size(); ++k) {
             if (!keeps(p, found[k])) continue;
             rows_.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(k)});
@@ -49,43 +58,32 @@ void DifferenceListModel::setFilter(DifferenceKind kind) {
 }
 
 bool DifferenceListModel::keeps(std::size_t pair, const engine::Found& f) const {
-    switch (filter_) {
-    case DifferenceKind::All: return true;
-    case DifferenceKind::Inserted: return isLine(f) && f.side == 2;
-    case DifferenceKind::Deleted: return isLine(f) && f.side == 1;
-    default: break;
+    using Keep = DifferenceFilter::Keep;
+    switch (filter_.keep) {
+    case Keep::All: return true;
+    case Keep::Inserted: return isLine(f) && f.side == engine::Side::Two;
+    case Keep::Deleted: return isLine(f) && f.side == engine::Side::One;
+    case Keep::Criterion: break;
     }
-    if (isLine(f)) return false;
-    const engine::DifferenceTexts t = textsOf(pair, f);
-    switch (filter_) {
-    case DifferenceKind::Value: return t.value;
-    case DifferenceKind::Size: return t.size;
-    case DifferenceKind::Bold: return t.bold;
-    case DifferenceKind::Font: return t.font;
-    default: return false;
-    }
+    return !isLine(f) && textsOf(pair, f)[filter_.criterion];
 }
 
 engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const engine::Found& f) const {
-    if (isLine(f)) return {};
-    return engine::describeDifference(results_.book1->data(), results_.sheet1(pair), f.cells1.firstRow,
-                                      f.cells1.firstCol, results_.book2->data(), results_.sheet2(pair),
-                                      f.cells2.firstRow, f.cells2.firstCol, results_.settings);
+    return engine::textsOf(f, results_.book1->data(), results_.sheet1(pair), results_.book2->data(),
+                           results_.sheet2(pair), results_.settings);
 }
 
 QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
-    if (isLine(f)) return f.side == 2 ? QStringLiteral("挿入") : QStringLiteral("削除");
+    if (isLine(f)) return f.side == engine::Side::Two ? QStringLiteral("挿入") : QStringLiteral("削除");
     QStringList parts;
-    if (t.value) parts << QStringLiteral("値");
-    if (t.size) parts << QStringLiteral("サイズ");
-    if (t.bold) parts << QStringLiteral("太さ");
-    if (t.font) parts << QStringLiteral("フォント");
+    for (const engine::Criterion& c : engine::kCriteria)
+        if (t[c.id]) parts << label(c);
     return parts.join(QStringLiteral("・"));
 }
 
 const engine::Found& DifferenceListModel::found(int row) const {
     const Entry& e = entry(row);
-    return results_.marks[e.pair].found[e.found];
+    return results_.pairResults[e.pair].found[e.found];
 }
 
 int DifferenceListModel::firstRowOf(std::size_t pair) const {
@@ -114,10 +112,10 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
         return QStringLiteral("%1 / %2").arg(QString::fromStdString(pair.sheet1.name),
                                              QString::fromStdString(pair.sheet2.name));
     case Cell1Column:
-        if (isLine(f)) return f.side == 1 ? lineText(f) : QString();
+        if (isLine(f)) return f.side == engine::Side::One ? lineText(f) : QString();
         return QString::fromStdString(engine::rangeText(f.cells1));
     case Cell2Column:
-        if (isLine(f)) return f.side == 2 ? lineText(f) : QString();
+        if (isLine(f)) return f.side == engine::Side::Two ? lineText(f) : QString();
         return QString::fromStdString(engine::rangeText(f.cells2));
     default: break;
     }
@@ -127,8 +125,8 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
     case WhatColumn: return whatText(f, cached_);
-    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, 1);
-    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, 2);
+    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::One);
+    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::Two);
     default: return {};
     }
 }
