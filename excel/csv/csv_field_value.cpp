@@ -67,12 +67,17 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     }
     // the yen sign of a Japanese system, in its three spellings, before the digits
     bool currency = false;
-    for (std::string_view yen : {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("\\")})
-        if (s.substr(0, yen.size()) == yen) {
-            s.remove_prefix(yen.size());
-            currency = true;
-            break;
-        }
+    // (each begins with one of three bytes: the digits of nearly every number skip the look)
+    const char lead = s.empty() ? '\0' : s.front();
+    if (lead == '\xC2' || lead == '\xEF' || lead == '\\') {
+        for (std::string_view yen :
+             {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("\\")})
+            if (s.substr(0, yen.size()) == yen) {
+                s.remove_prefix(yen.size());
+                currency = true;
+                break;
+            }
+    }
     if (currency && !s.empty() && s.front() == '-' && !negative && !parens) {
         negative = true;
         s.remove_prefix(1);
@@ -351,6 +356,11 @@ CsvFieldValue classifyCsvField(std::string_view text, int currentYear) {
         v.number = (s[0] == 't' || s[0] == 'T') ? 1 : 0;
         return v;
     }
+    // Past TRUE and FALSE, a field that begins with a letter is a value only as an era
+    // date ("R6/4/1"), a digit after the letter: the rest of a text's letters need no
+    // parser to try them, and most texts start with one.
+    const auto first = static_cast<unsigned char>(s[0]);
+    if (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') && !(s.size() > 1 && isDigit(s[1]))) return v;
     if (s[0] == '#') {
         std::string upper(s);
         for (char& c : upper)
