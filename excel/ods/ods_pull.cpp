@@ -98,6 +98,11 @@ std::string_view PullParser::attr(std::string_view qname) {
     return {};
 }
 
+bool PullParser::plainParagraph(std::string_view& text) {
+    // Under prefixes of the writer's own the name as written is not the one compared.
+    return sawRoot_ && prefixMap_.empty() && r_.leafTextNamed("text:p", text);
+}
+
 bool PullParser::nextChild(std::size_t depth) {
     for (;;) {
         const Event e = next();

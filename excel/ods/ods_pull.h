@@ -45,6 +45,10 @@ public:
     void skip() { r_.skipElement(); }
     // skip() without reading what the element holds: its attributes and texts go unchecked.
     void skim() { r_.skimElement(); }
+    // After a Start: when the next thing is a text:p holding only plain text, consumes it
+    // and gives that text, as its Start, Text and End events would (they are not
+    // reported). Otherwise changes nothing and returns false. Most cells hold one.
+    bool plainParagraph(std::string_view& text);
     // Moves to the next start tag of a child of the element whose content is at `depth`
     // (depth() just after its Start); false once that element ends. Texts are passed
     // over; a document ending first fails.

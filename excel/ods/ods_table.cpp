@@ -101,6 +101,17 @@ bool TableReader::columnsAllHave(std::uint64_t first, std::uint64_t last, std::u
     return true;
 }
 
+// Neighbouring cells mostly share a style: the last name asked for is answered without a
+// lookup.
+std::uint32_t TableReader::cellFormatNamed(std::string_view name) {
+    if (!lastStyleKnown_ || name != lastStyle_) {
+        lastFormat_ = styles_.cellFormat(name);
+        lastStyle_.assign(name);
+        lastStyleKnown_ = true;
+    }
+    return lastFormat_;
+}
+
 std::uint32_t TableReader::addText(const std::string& text, const std::vector<RunFont>* runs) {
     if (runs) return wb_.strings.addRich(text, *runs);
     return wb_.strings.add(text);
@@ -164,6 +175,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     const bool errorByText = calc == "error" || (formula && calc.empty());
     const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(vt == "string" && hasStringValue));
     if (!wantText) {
+        std::string_view passed;
+        while (p.plainParagraph(passed)) {
+        }
         p.skip();
     }
     CellText text;
@@ -218,14 +232,26 @@ void TableReader::row(PullParser& p) {
             p.skip();
             continue;
         }
+        // One pass over the attributes, the first of a name counting, as for every cell.
+        std::string_view repeated, styleName, spannedCols, spannedRows;
+        bool sawRepeated = false, styled = false, sawCols = false, sawRows = false;
+        for (std::size_t i = 0; i < p.attrCount(); ++i) {
+            const std::string_view a = p.attrName(i);
+            if (!a.starts_with("table:")) continue;
+            const std::string_view local = a.substr(6);
+            if (local == "number-columns-repeated" && !sawRepeated) sawRepeated = true, repeated = p.attrValue(i);
+            else if (local == "style-name" && !styled) styled = true, styleName = p.attrValue(i);
+            else if (local == "number-columns-spanned" && !sawCols) sawCols = true, spannedCols = p.attrValue(i);
+            else if (local == "number-rows-spanned" && !sawRows) sawRows = true, spannedRows = p.attrValue(i);
+        }
         Run run;
         run.col = col;
-        run.count = parseRepeat(p.attr("table:number-columns-repeated"));
-        run.styled = p.has("table:style-name");
-        run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+        run.count = parseRepeat(repeated);
+        run.styled = styled;
+        run.own = styled ? std::optional<std::uint32_t>(cellFormatNamed(styleName)) : rowDefault;
         // A cell spanning others is a merged area; repeated rows or cells repeat no area.
-        const std::uint64_t acrossCols = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-columns-spanned")));
-        const std::uint64_t downRows = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-rows-spanned")));
+        const std::uint64_t acrossCols = std::max<std::uint64_t>(1, parseRepeat(spannedCols));
+        const std::uint64_t downRows = std::max<std::uint64_t>(1, parseRepeat(spannedRows));
         if ((acrossCols > 1 || downRows > 1) && first <= kMaxRows && col <= kMaxCols && sheet_)
             sheet_->merged.push_back({static_cast<std::uint32_t>(first), clipRow(first + downRows - 1),
                                       static_cast<std::uint32_t>(col), clipCol(col + acrossCols - 1)});

@@ -44,6 +44,7 @@ private:
     void row(PullParser& p);
     Parsed parseCell(PullParser& p, std::uint32_t format);
     std::uint32_t colFormat(std::uint64_t col) const;
+    std::uint32_t cellFormatNamed(std::string_view name);
     bool columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const;
     void addCells(const Run& run, std::uint64_t row, std::uint64_t rows);
     void addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::optional<std::uint32_t> rowFormat);
@@ -76,6 +77,9 @@ private:
     void finishColumns(Sheet& sheet);
     void finishRows(Sheet& sheet);
     std::vector<Run> runs_;
+    std::string lastStyle_;
+    std::uint32_t lastFormat_ = 0;
+    bool lastStyleKnown_ = false;
 };
 
 }  // namespace soronea::excel::ods

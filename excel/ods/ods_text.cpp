@@ -33,6 +33,12 @@ public:
 
     CellText cell() {
         const std::size_t cellDepth = p_.depth();
+        std::string_view plain;
+        while (p_.plainParagraph(plain)) {
+            beginParagraph();
+            characters(plain, fonts_.back());
+            pendingSpace_ = false;
+        }
         while (p_.nextChild(cellDepth)) {
             const std::string_view name = p_.name();
             if (name == "text:p" || name == "text:h")
@@ -44,15 +50,19 @@ public:
     }
 
 private:
-    void paragraph() {
+    void beginParagraph() {
         if (out_.hasParagraph) emit("\n", current_);
         out_.hasParagraph = true;
         // Leading and trailing white space of a paragraph is dropped; inner runs of it
         // become one space.
         atStart_ = true;
         pendingSpace_ = false;
-        const std::size_t depth = p_.depth();
         fonts_.assign(1, RunFont{});
+    }
+
+    void paragraph() {
+        beginParagraph();
+        const std::size_t depth = p_.depth();
         for (;;) {
             const Event e = p_.next();
             if (e == Event::Text) {

@@ -386,12 +386,21 @@ bool namedAt(std::string_view doc, std::size_t at, std::string_view prefix, std:
 }  // namespace
 
 bool XmlReader::leafText(std::string_view local, std::string_view& text) {
-    if (pendingEnd_ || stack_.empty()) return false;
+    // The child's prefix is the parent's in every writer that uses prefixes at all.
+    return !pendingEnd_ && !stack_.empty() && leaf(topPrefix(), local, text, false);
+}
+
+bool XmlReader::leafTextNamed(std::string_view qname, std::string_view& text) {
+    if (pendingEnd_ || stack_.empty() || refuseElementAt(stack_.size())) return false;
+    // the tag before, measured now as the next step would measure it
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    return leaf(std::string_view(), qname, text, true);
+}
+
+bool XmlReader::leaf(std::string_view prefix, std::string_view local, std::string_view& text, bool bounded) {
     const std::size_t n = doc_.size();
     std::size_t p = pos_;
     if (p + 1 >= n || doc_[p] != '<') return false;
-    // The child's prefix is the parent's in every writer that uses prefixes at all.
-    const std::string_view prefix = topPrefix();
     const std::size_t nameLen = prefix.size() + local.size();
     if (!namedAt(doc_, p + 1, prefix, local) || p + 1 + nameLen >= n || doc_[p + 1 + nameLen] != '>') return false;
     const std::size_t textStart = p + nameLen + 2;
@@ -404,6 +413,10 @@ bool XmlReader::leafText(std::string_view local, std::string_view& text) {
     p = textEnd;
     if (p + nameLen + 3 > n || doc_[p + 1] != '/' || !namedAt(doc_, p + 2, prefix, local) || doc_[p + 2 + nameLen] != '>')
         return false;
+    if (bounded) {
+        if (boundMarkup_ && textEnd - textStart > limits::kMaxMarkupBytes) return false;
+        tokenAt_ = p;  // the end tag is left for the next step to measure
+    }
     pos_ = p + nameLen + 3;
     text = doc_.substr(textStart, textEnd - textStart);
     return true;

@@ -85,6 +85,10 @@ public:
     // Start, Text and End events would. Otherwise changes nothing and returns false.
     // Cells and shared strings take this road a million times per sheet.
     bool leafText(std::string_view local, std::string_view& text);
+    // leafText() for a child named `qname` as written, prefix and all, whatever the
+    // parent's prefix; held to the bounds the events would be held to (depth, markup
+    // length), falling back on them where it meets one.
+    bool leafTextNamed(std::string_view qname, std::string_view& text);
 
     [[noreturn]] void fail(const std::string& what) const;
     // Where in the part the reader is, counted from its start whatever the window.
@@ -106,6 +110,7 @@ private:
         std::string_view value;
     };
     const Attribute* find(std::string_view local) const;
+    bool leaf(std::string_view prefix, std::string_view local, std::string_view& text, bool bounded);
     [[noreturn]] void refuseLongMarkup() const;
     void parseStart();
     void parseEnd();
