@@ -422,6 +422,33 @@ bool XmlReader::leaf(std::string_view prefix, std::string_view local, std::strin
     return true;
 }
 
+bool XmlReader::plainContent(std::string_view& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    const std::size_t n = doc_.size();
+    std::size_t end = pos_;
+    for (; end < n; ++end) {
+        const char c = doc_[end];
+        if (c == '<') break;
+        if (c == '&' || c == '\r') return false;  // needs decoding: the general road
+    }
+    const std::string_view name = topName();
+    if (end + name.size() + 3 > n || doc_[end + 1] != '/' || doc_.compare(end + 2, name.size(), name) != 0 ||
+        doc_[end + 2 + name.size()] != '>')
+        return false;
+    if (boundMarkup_ && end - pos_ > limits::kMaxMarkupBytes) return false;
+    text = doc_.substr(pos_, end - pos_);
+    // as the End event leaves the reader
+    tagBegin_ = end;
+    qname_ = doc_.substr(end + 2, name.size());
+    const auto colon = qname_.rfind(':');
+    local_ = colon == std::string_view::npos ? qname_ : qname_.substr(colon + 1);
+    pop();
+    tokenAt_ = end;
+    pos_ = end + name.size() + 3;
+    return true;
+}
+
 void XmlReader::skipElement() {
     const std::size_t depth = stack_.size();
     for (;;) {

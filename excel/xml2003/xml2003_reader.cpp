@@ -109,6 +109,7 @@ public:
             const auto n = r_.name();
             if (n == "Styles") {
                 styles_ = xml2003::readStyles(r_, wb_.styles);
+                lastStyleKnown_ = false;
             } else if (n == "ExcelWorkbook") {
                 readWorkbookOptions();
             } else if (n == "Worksheet") {
@@ -126,10 +127,18 @@ private:
             if (e == Event::Start && r_.name() == "Date1904") wb_.date1904 = true;
     }
 
-    std::uint32_t styleOf(std::string_view id, std::uint32_t otherwise) const {
+    // Cells mostly share their neighbour's style: the last id asked for is answered
+    // without a lookup.
+    std::uint32_t styleOf(std::string_view id, std::uint32_t otherwise) {
         if (id.empty()) return otherwise;
-        const auto it = styles_.find(std::string(id));
-        return it == styles_.end() ? otherwise : it->second;
+        if (!lastStyleKnown_ || id != lastStyleId_) {
+            const auto it = styles_.find(std::string(id));
+            lastStyleFound_ = it != styles_.end();
+            lastStyle_ = lastStyleFound_ ? it->second : 0;
+            lastStyleId_.assign(id);
+            lastStyleKnown_ = true;
+        }
+        return lastStyleFound_ ? lastStyle_ : otherwise;
     }
 
     void readWorksheet() {
@@ -315,8 +324,15 @@ private:
             r_.next();
             return;
         }
+        // nearly every Data holds a plain text, which has no runs
+        std::string_view plain;
+        if (r_.plainContent(plain)) {
+            text_.assign(plain);
+            return;
+        }
         // the font of the runs as the HTML elements nest
-        std::vector<RunFont> stack{RunFont{}};
+        std::vector<RunFont>& stack = fontStack_;
+        stack.assign(1, RunFont{});
         bool anyStyled = false;
         const auto depth = r_.depth();
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
@@ -358,6 +374,11 @@ private:
     WorkbookCells cells_;
     std::string text_;
     std::vector<RunFont> runs_;
+    std::vector<RunFont> fontStack_;
+    std::string lastStyleId_;
+    std::uint32_t lastStyle_ = 0;
+    bool lastStyleFound_ = false;
+    bool lastStyleKnown_ = false;
 };
 
 }  // namespace
