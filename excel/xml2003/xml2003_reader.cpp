@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "excel/limits.h"
@@ -235,17 +236,35 @@ private:
                 if (!r_.selfClosing()) r_.skipElement();
                 continue;
             }
-            const std::uint64_t col = indexAttr(r_, "Index").value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
+            // One pass over the attributes, the first of a name counting, as for every cell.
+            std::optional<std::string_view> index, mergeAcross, mergeDown;
+            std::string_view styleId;
+            bool styled = false;
+            r_.forEachAttribute([&](std::string_view local, std::string_view value) {
+                if (local == "Index") {
+                    if (!index) index = value;
+                } else if (local == "StyleID") {
+                    if (!styled) styled = true, styleId = value;
+                } else if (local == "MergeAcross") {
+                    if (!mergeAcross) mergeAcross = value;
+                } else if (local == "MergeDown") {
+                    if (!mergeDown) mergeDown = value;
+                }
+            });
+            auto indexOf = [](std::optional<std::string_view> v) {
+                return v ? xlsx::parseIndex(*v) : std::optional<std::uint32_t>();
+            };
+            const std::uint64_t col = indexOf(index).value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
             sheet.requirePlace(row, col);
             // a merged cell covers the columns after it; the next cell follows them
-            const std::uint64_t across = indexAttr(r_, "MergeAcross").value_or(0);
-            const std::uint64_t down = indexAttr(r_, "MergeDown").value_or(0);
+            const std::uint64_t across = indexOf(mergeAcross).value_or(0);
+            const std::uint64_t down = indexOf(mergeDown).value_or(0);
             nextCol = col + 1 + across;
             CellEntry c;
             c.row = row;
             c.col = static_cast<std::uint32_t>(col);
             const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
-            c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
+            c.format = styleOf(styleId, fallback.value_or(0));
             readCell(sheet, c);
             sheet.add(c);
             // The area alone is kept, as the other readers keep a merge: the cells it covers
