@@ -61,7 +61,7 @@ PullParser::Event PullParser::next() {
     case XmlEvent::Start: break;
     }
     if (!sawRoot_) readRoot();
-    scratch_.clear();
+    if (!scratch_.empty()) scratch_.clear();
     attrNames_.clear();
     name_ = canonical(r_.qualifiedName(), nameBuf_);
     for (std::size_t i = 0; i < r_.attributeCount(); ++i) {
@@ -88,7 +88,14 @@ bool PullParser::has(std::string_view qname) const {
 
 std::string_view PullParser::attrValue(std::size_t i) {
     const std::string_view raw = r_.attributeRaw(i);
-    if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
+    // one plain loop: find_first_of searches its set once for every character
+    bool plain = true;
+    for (const char c : raw)
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            plain = false;
+            break;
+        }
+    if (plain) return raw;
     return r_.decodeAttribute(raw, scratch_.emplace_back());
 }
 

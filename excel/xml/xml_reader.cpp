@@ -1,6 +1,7 @@
 #include "excel/xml/xml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "excel/limits.h"
@@ -12,6 +13,17 @@ namespace soronea::excel::xml {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What ends a name in a tag, and its colon, told by one look-up for every character of
+// the millions of names in a sheet.
+enum NameByte : unsigned char { kInName = 0, kEndsBoth = 1, kEndsAttribute = 2, kColon = 4 };
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> t{};
+    for (const unsigned char c : {' ', '>', '/', '\t', '\n', '\r'}) t[c] = kEndsBoth | kEndsAttribute;
+    t['='] = kEndsAttribute;
+    t[':'] = kColon;
+    return t;
+}();
 
 // Moves `i` on to the '>' that closes a start tag, the first outside a quoted value, and
 // says whether it is there; `quote` carries an open value over to more bytes of the tag.
@@ -229,9 +241,10 @@ void XmlReader::parseStart() {
     const std::size_t nameStart = p;
     std::size_t nameColon = std::string_view::npos;
     for (; p < n; ++p) {
-        const char c = doc_[p];
-        if (c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
-        if (c == ':') nameColon = p - nameStart;
+        if (const unsigned char k = kNameBytes[static_cast<unsigned char>(doc_[p])]) {
+            if (k & kEndsBoth) break;
+            if (k & kColon) nameColon = p - nameStart;
+        }
     }
     if (p == nameStart || p >= n) fail("bad element name");
     const std::string_view qname = doc_.substr(nameStart, p - nameStart);
@@ -259,9 +272,10 @@ void XmlReader::parseStart() {
         const std::size_t aStart = p;
         std::size_t aColon = std::string_view::npos;
         for (; p < n; ++p) {
-            const char c = doc_[p];
-            if (c == '=' || c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
-            if (c == ':') aColon = p - aStart;
+            if (const unsigned char k = kNameBytes[static_cast<unsigned char>(doc_[p])]) {
+                if (k & kEndsAttribute) break;
+                if (k & kColon) aColon = p - aStart;
+            }
         }
         if (p == aStart) fail("bad attribute");
         const std::string_view aname = doc_.substr(aStart, p - aStart);
