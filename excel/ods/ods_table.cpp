@@ -25,7 +25,7 @@ bool isNumberType(std::string_view vt) { return vt == "float" || vt == "percenta
 }  // namespace
 
 TableReader::TableReader(WorkbookData& wb, OdsStyles& styles, Budget& budget, std::string part)
-    : wb_(wb), styles_(styles), budget_(budget), part_(std::move(part)) {}
+    : wb_(wb), styles_(styles), budget_(budget), part_(std::move(part)), texts_(styles) {}
 
 void TableReader::fail(OpenFailure failure, const std::string& what) const {
     throw OpenError(failure, wb_.path, part_ + ": table \"" + (sheet_ ? sheet_->name : std::string()) + "\": " + what);
@@ -180,8 +180,8 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
         }
         p.skip();
     }
-    CellText text;
-    if (wantText) text = readCellText(p, styles_, styles_.table().fontOf(format));
+    static const CellText kNoText;
+    const CellText& text = wantText ? texts_.read(p, styles_.table().fontOf(format)) : kNoText;
 
     if (errorByText) {
         std::int32_t code = errorCodeFromText(text.text);

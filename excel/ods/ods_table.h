@@ -6,6 +6,7 @@
 
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
+#include "excel/ods/ods_text.h"
 #include "excel/open_error.h"
 #include "excel/sheet_builder.h"
 #include "excel/workbook_data.h"
@@ -55,6 +56,7 @@ private:
     OdsStyles& styles_;
     Budget& budget_;
     std::string part_;
+    CellTextReader texts_;
     Sheet* sheet_ = nullptr;
     std::optional<SheetBuilder> cells_;  // of the table being read
     std::uint64_t nextRow_ = 1;
