@@ -121,8 +121,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     Parsed out;
     CellEntry& c = out.cell;
     // One pass over the attributes: a cell has a handful, and there are millions of cells.
-    std::string vt, calc, stringValue;
-    std::string_view value, dateValue, timeValue, booleanValue;
+    // The views live until the cell's content is read; what is wanted after that is kept.
+    std::string stringValue;
+    std::string_view vt, calc, value, dateValue, timeValue, booleanValue;
     bool formula = false, hasStringValue = false;
     for (std::size_t i = 0; i < p.attrCount(); ++i) {
         const std::string_view n = p.attrName(i);
@@ -172,8 +173,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     // A writer that leaves out the calcext type (the other office suite's export) caches
     // an error result as the cell's text over a dummy value; for the rest the text is
     // only wanted where no typed value was read.
-    const bool errorByText = calc == "error" || (formula && calc.empty());
-    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(vt == "string" && hasStringValue));
+    const bool calcError = calc == "error", typeString = vt == "string", typeless = vt.empty();
+    const bool errorByText = calcError || (formula && calc.empty());
+    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(typeString && hasStringValue));
     if (!wantText) {
         std::string_view passed;
         while (p.plainParagraph(passed)) {
@@ -185,8 +187,8 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
 
     if (errorByText) {
         std::int32_t code = errorCodeFromText(text.text);
-        if (!code && (calc == "error" || vt == "string")) code = errorCodeFromText(stringValue);
-        if (!code && calc == "error") code = kErrValue;
+        if (!code && (calcError || typeString)) code = errorCodeFromText(stringValue);
+        if (!code && calcError) code = kErrValue;
         if (code) {
             c.kind = ValueKind::Error;
             c.error = code;
@@ -201,14 +203,14 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
         return out;
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
-    if (vt == "string" && hasStringValue) {
+    if (typeString && hasStringValue) {
         if (!textFits(stringValue.size())) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
         c.kind = ValueKind::Text;
         c.string = addText(stringValue, nullptr);
         out.present = true;
         return out;
     }
-    if (vt.empty() && text.text.empty()) return out;  // no value (a formula without a cached one, too)
+    if (typeless && text.text.empty()) return out;  // no value (a formula without a cached one, too)
     c.kind = ValueKind::Text;
     c.string = addText(text.text, text.rich ? &text.runs : nullptr);
     out.present = true;
