@@ -64,9 +64,11 @@ PullParser::Event PullParser::next() {
     if (!scratch_.empty()) scratch_.clear();
     attrNames_.clear();
     name_ = canonical(r_.qualifiedName(), nameBuf_);
+    // Under the conventional prefixes the names are the reader's own: no list is made.
+    if (prefixMap_.empty()) return Event::Start;
     for (std::size_t i = 0; i < r_.attributeCount(); ++i) {
         const std::string_view n = r_.attributeName(i);
-        if (prefixMap_.empty() || n.starts_with("xmlns") || n.find(':') == std::string_view::npos) {
+        if (n.starts_with("xmlns") || n.find(':') == std::string_view::npos) {
             attrNames_.push_back(n);
             continue;
         }
@@ -81,8 +83,8 @@ PullParser::Event PullParser::next() {
 }
 
 bool PullParser::has(std::string_view qname) const {
-    for (const std::string_view n : attrNames_)
-        if (n == qname) return true;
+    for (std::size_t i = 0; i < attrCount(); ++i)
+        if (attrName(i) == qname) return true;
     return false;
 }
 
@@ -100,8 +102,8 @@ std::string_view PullParser::attrValue(std::size_t i) {
 }
 
 std::string_view PullParser::attr(std::string_view qname) {
-    for (std::size_t i = 0; i < attrNames_.size(); ++i)
-        if (attrNames_[i] == qname) return attrValue(i);
+    for (std::size_t i = 0; i < attrCount(); ++i)
+        if (attrName(i) == qname) return attrValue(i);
     return {};
 }
 

@@ -36,8 +36,10 @@ public:
     bool has(std::string_view qname) const;
     std::string_view attr(std::string_view qname);
     // The same by position, for reading every attribute in one pass.
-    std::size_t attrCount() const { return attrNames_.size(); }
-    std::string_view attrName(std::size_t i) const { return attrNames_[i]; }
+    std::size_t attrCount() const { return r_.attributeCount(); }
+    std::string_view attrName(std::size_t i) const {
+        return prefixMap_.empty() ? r_.attributeName(i) : attrNames_[i];
+    }
     std::string_view attrValue(std::size_t i);
     // The decoded text of the last Text event.
     std::string_view text() const { return r_.text(); }

@@ -289,7 +289,8 @@ private:
     }
 
     void readData(SheetBuilder& sheet, CellEntry& c) {
-        const std::string type(r_.raw("Type"));
+        // a view into the document, which is held whole while it is read
+        const std::string_view type = r_.raw("Type");
         readRichData();
         if (type == "String") {
             sheet.requireText(text_.size(), c.row, c.col);
@@ -330,7 +331,7 @@ private:
                 c.string = wb_.strings.add(text_);
             }
         } else {
-            corrupt(c, "unknown data type \"" + type + "\"");
+            corrupt(c, "unknown data type \"" + std::string(type) + "\"");
         }
     }
 
