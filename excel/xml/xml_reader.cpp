@@ -411,6 +411,45 @@ bool XmlReader::leafTextNamed(std::string_view qname, std::string_view& text) {
     return leaf(std::string_view(), qname, text, true);
 }
 
+bool XmlReader::leafTextNamed(std::string_view qname, std::string_view attribute, std::string_view& value,
+                              std::string_view& text) {
+    if (pendingEnd_ || stack_.empty() || refuseElementAt(stack_.size())) return false;
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    const std::size_t n = doc_.size();
+    std::size_t p = pos_;
+    // <qname attribute="word">
+    if (p >= n || doc_[p] != '<' || !namedAt(doc_, p + 1, std::string_view(), qname)) return false;
+    p += 1 + qname.size();
+    if (p >= n || doc_[p] != ' ' || !namedAt(doc_, p + 1, std::string_view(), attribute)) return false;
+    p += 1 + attribute.size();
+    if (p + 1 >= n || doc_[p] != '=' || doc_[p + 1] != '"') return false;
+    p += 2;
+    const std::size_t valueStart = p;
+    while (p < n && ((doc_[p] >= 'a' && doc_[p] <= 'z') || (doc_[p] >= 'A' && doc_[p] <= 'Z') ||
+                     (doc_[p] >= '0' && doc_[p] <= '9')))
+        ++p;
+    if (p + 1 >= n || doc_[p] != '"' || doc_[p + 1] != '>') return false;
+    const std::size_t valueEnd = p;
+    p += 2;
+    // then the plain text and the end tag, as leaf() takes them
+    const std::size_t textStart = p;
+    while (p < n && doc_[p] != '<') {
+        if (doc_[p] == '&' || doc_[p] == '\r') return false;
+        ++p;
+    }
+    const std::size_t textEnd = p;
+    if (p + qname.size() + 3 > n || doc_[p + 1] != '/' || !namedAt(doc_, p + 2, std::string_view(), qname) ||
+        doc_[p + 2 + qname.size()] != '>')
+        return false;
+    if (boundMarkup_ && (textStart - pos_ > limits::kMaxMarkupBytes || textEnd - textStart > limits::kMaxMarkupBytes))
+        return false;
+    tokenAt_ = textEnd;  // the end tag is left for the next step to measure
+    pos_ = textEnd + qname.size() + 3;
+    value = doc_.substr(valueStart, valueEnd - valueStart);
+    text = doc_.substr(textStart, textEnd - textStart);
+    return true;
+}
+
 bool XmlReader::leaf(std::string_view prefix, std::string_view local, std::string_view& text, bool bounded) {
     const std::size_t n = doc_.size();
     std::size_t p = pos_;

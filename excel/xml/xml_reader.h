@@ -89,6 +89,11 @@ public:
     // parent's prefix; held to the bounds the events would be held to (depth, markup
     // length), falling back on them where it meets one.
     bool leafTextNamed(std::string_view qname, std::string_view& text);
+    // leafTextNamed() for a child written with one attribute of a word for its value, as
+    // spreadsheet XML writes a typed value ("<Data ss:Type=\"Number\">12</Data>" has qname
+    // "Data" and attribute "ss:Type"); gives that value as written.
+    bool leafTextNamed(std::string_view qname, std::string_view attribute, std::string_view& value,
+                       std::string_view& text);
     // After a Start: when the element holds only plain text ("<Data>12</Data>"), consumes
     // it and its end tag and gives the text, as the Text and End events would (the End is
     // not reported: depth() is then the parent's). Otherwise changes nothing and returns

@@ -281,6 +281,13 @@ private:
             return;
         }
         const auto depth = r_.depth();
+        // the office suite's own shape of a plain value, taken in one step
+        std::string_view type, plain;
+        if (r_.leafTextNamed(dataName_, typeName_, type, plain)) {
+            text_.assign(plain);
+            runs_.clear();
+            storeData(sheet, c, type);
+        }
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e != Event::Start) continue;
             if (r_.name() == "Data" && r_.depth() == depth + 1) readData(sheet, c);
@@ -292,6 +299,11 @@ private:
         // a view into the document, which is held whole while it is read
         const std::string_view type = r_.raw("Type");
         readRichData();
+        storeData(sheet, c, type);
+    }
+
+    // The cell's value from the Data element's type and the text_ and runs_ read from it.
+    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type) {
         if (type == "String") {
             sheet.requireText(text_.size(), c.row, c.col);
             c.kind = ValueKind::Text;
@@ -395,6 +407,10 @@ private:
     std::string text_;
     std::vector<RunFont> runs_;
     std::vector<RunFont> fontStack_;
+    // Data and its Type as the office suite writes them: the element in the default
+    // namespace, the attribute with the prefix it declares for that namespace.
+    std::string dataName_ = "Data";
+    std::string typeName_ = "ss:Type";
     std::string lastStyleId_;
     std::uint32_t lastStyle_ = 0;
     bool lastStyleFound_ = false;
