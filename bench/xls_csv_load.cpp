@@ -3,8 +3,12 @@
 // opened with the engine and every cell's value and font visited, and prints each
 // load time as a ratio to the .xlsx load time measured in the same run:
 //   xls_vs_xlsx=<xls/xlsx>  csv_vs_xlsx=<csv/xlsx>  (goal: both <= 1.0)
+// and the .csv load against the least any reader of it must do, reading its bytes into
+// memory (from the system's cache, as the load reads them):
+//   csv_load_ratio=<csv load / reading the .csv's bytes>
 // Usage: xls_csv_load [ROWS] [REPEATS]
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +71,21 @@ void writeCsv(const std::string& path, int rows) {
     }
 }
 
+// The whole file read into memory in one call, as fast as the system hands it out.
+double readBytesSeconds(const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    std::string bytes(fs::file_size(path), '\0');
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const std::size_t got = f ? std::fread(bytes.data(), 1, bytes.size(), f) : 0;
+    if (f) std::fclose(f);
+    const double s = secondsSince(start);
+    if (got != bytes.size()) {
+        std::fprintf(stderr, "reading %s failed\n", path.c_str());
+        std::exit(1);
+    }
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,10 +105,13 @@ int main(int argc, char** argv) {
         std::size_t nXlsx = 0, nXls = 0, nCsv = 0;
         const double tXls = best(repeats, [&] { return loadSeconds(xls, nXls); });
         const double tCsv = best(repeats, [&] { return loadSeconds(csv, nCsv); });
-        std::printf("xls_load_s=%.3f (%zu cells)\ncsv_load_s=%.3f (%zu cells)\n", tXls, nXls, tCsv, nCsv);
+        const double tCsvBytes = best(repeats, [&] { return readBytesSeconds(csv); });
+        std::printf("xls_load_s=%.3f (%zu cells)\ncsv_load_s=%.3f (%zu cells)\ncsv_read_bytes_s=%.4f\n", tXls, nXls, tCsv,
+                    nCsv, tCsvBytes);
         const double tXlsx = best(repeats, [&] { return loadSeconds(xlsx, nXlsx); });
         std::printf("xlsx_load_s=%.3f (%zu cells)\n", tXlsx, nXlsx);
-        std::printf("xls_vs_xlsx=%.3f\ncsv_vs_xlsx=%.3f\n", tXls / tXlsx, tCsv / tXlsx);
+        std::printf("xls_vs_xlsx=%.3f\ncsv_vs_xlsx=%.3f\ncsv_load_ratio=%.2f\n", tXls / tXlsx, tCsv / tXlsx,
+                    tCsv / tCsvBytes);
     } catch (const OpenError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 1;

@@ -67,12 +67,17 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     }
     // the yen sign of a Japanese system, in its three spellings, before the digits
     bool currency = false;
-    for (std::string_view yen : {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("\\")})
-        if (s.substr(0, yen.size()) == yen) {
-            s.remove_prefix(yen.size());
-            currency = true;
-            break;
-        }
+    // (each begins with one of three bytes: the digits of nearly every number skip the look)
+    const char lead = s.empty() ? '\0' : s.front();
+    if (lead == '\xC2' || lead == '\xEF' || lead == '\\') {
+        for (std::string_view yen :
+             {std::string_view("\xC2\xA5"), std::string_view("\xEF\xBF\xA5"), std::string_view("\\")})
+            if (s.substr(0, yen.size()) == yen) {
+                s.remove_prefix(yen.size());
+                currency = true;
+                break;
+            }
+    }
     if (currency && !s.empty() && s.front() == '-' && !negative && !parens) {
         negative = true;
         s.remove_prefix(1);
@@ -80,9 +85,6 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     if (parens && negative) return false;
     if (s.empty()) return false;
 
-    // the digits without separators; a short buffer on the stack, as nearly every
-    // number is short
-    SmallText clean(s.size() + 1);
     std::size_t i = 0;
     std::size_t intDigits = 0, groupDigits = 0;
     bool grouped = false;
@@ -93,7 +95,6 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
             grouped = true;
             groupDigits = 0;
         } else {
-            clean.push_back(s[i]);
             ++intDigits;
             ++groupDigits;
         }
@@ -102,10 +103,8 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     if (grouped && groupDigits != 3) return false;
     std::size_t fracDigits = 0;
     if (i < s.size() && s[i] == '.') {
-        clean.push_back('.');
         ++i;
         while (i < s.size() && isDigit(s[i])) {
-            clean.push_back(s[i]);
             ++fracDigits;
             ++i;
         }
@@ -113,12 +112,11 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     if (intDigits + fracDigits == 0) return false;
     bool exponent = false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        clean.push_back('e');
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean.push_back(s[i++]);
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t expDigits = 0;
         while (i < s.size() && isDigit(s[i])) {
-            clean.push_back(s[i++]);
+            ++i;
             ++expDigits;
         }
         if (expDigits == 0) return false;
@@ -126,9 +124,24 @@ bool parseNumber(std::string_view s, double& value, CsvFieldStyle& style) {
     }
     if (i != s.size()) return false;
 
+    // What is left is a number as from_chars reads one, once the thousands separators are
+    // out: nearly every number has none and is read where it lies.
     double v = 0;
-    const auto [end, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), v);
-    if (ec != std::errc() || end != clean.data() + clean.size() || !std::isfinite(v)) return false;
+    auto read = [&v](const char* from, const char* to) {
+        const auto [end, ec] = std::from_chars(from, to, v);
+        return ec == std::errc() && end == to;
+    };
+    bool readOk;
+    if (!grouped) {
+        readOk = read(s.data(), s.data() + s.size());
+    } else {
+        // a short buffer on the stack, as nearly every number is short
+        SmallText clean(s.size() + 1);
+        for (const char c : s)
+            if (c != ',') clean.push_back(c);
+        readOk = read(clean.data(), clean.data() + clean.size());
+    }
+    if (!readOk || !std::isfinite(v)) return false;
     if (negative || parens) v = -v;
     if (percent) v /= 100;
     value = v;
@@ -351,6 +364,11 @@ CsvFieldValue classifyCsvField(std::string_view text, int currentYear) {
         v.number = (s[0] == 't' || s[0] == 'T') ? 1 : 0;
         return v;
     }
+    // Past TRUE and FALSE, a field that begins with a letter is a value only as an era
+    // date ("R6/4/1"), a digit after the letter: the rest of a text's letters need no
+    // parser to try them, and most texts start with one.
+    const auto first = static_cast<unsigned char>(s[0]);
+    if (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') && !(s.size() > 1 && isDigit(s[1]))) return v;
     if (s[0] == '#') {
         std::string upper(s);
         for (char& c : upper)

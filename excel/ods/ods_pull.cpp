@@ -85,12 +85,14 @@ PullParser::Event PullParser::next() {
     case XmlEvent::Start: break;
     }
     if (!sawRoot_) readRoot();
-    scratch_.clear();
+    if (!scratch_.empty()) scratch_.clear();
     attrNames_.clear();
     name_ = canonical(r_.qualifiedName(), nameBuf_);
+    // Under the conventional prefixes the names are the reader's own: no list is made.
+    if (prefixMap_.empty()) return Event::Start;
     for (std::size_t i = 0; i < r_.attributeCount(); ++i) {
         const std::string_view n = r_.attributeName(i);
-        if (prefixMap_.empty() || n.starts_with("xmlns") || n.find(':') == std::string_view::npos) {
+        if (n.starts_with("xmlns") || n.find(':') == std::string_view::npos) {
             attrNames_.push_back(n);
             continue;
         }
@@ -105,21 +107,33 @@ PullParser::Event PullParser::next() {
 }
 
 bool PullParser::has(std::string_view qname) const {
-    for (const std::string_view n : attrNames_)
-        if (n == qname) return true;
+    for (std::size_t i = 0; i < attrCount(); ++i)
+        if (attrName(i) == qname) return true;
     return false;
 }
 
 std::string_view PullParser::attrValue(std::size_t i) {
     const std::string_view raw = r_.attributeRaw(i);
-    if (raw.find_first_of("&\t\n\r") == std::string_view::npos) return raw;
+    // one plain loop: find_first_of searches its set once for every character
+    bool plain = true;
+    for (const char c : raw)
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r') {
+            plain = false;
+            break;
+        }
+    if (plain) return raw;
     return r_.decodeAttribute(raw, scratch_.emplace_back());
 }
 
 std::string_view PullParser::attr(std::string_view qname) {
-    for (std::size_t i = 0; i < attrNames_.size(); ++i)
-        if (attrNames_[i] == qname) return attrValue(i);
+    for (std::size_t i = 0; i < attrCount(); ++i)
+        if (attrName(i) == qname) return attrValue(i);
     return {};
+}
+
+bool PullParser::plainParagraph(std::string_view& text) {
+    // Under prefixes of the writer's own the name as written is not the one compared.
+    return sawRoot_ && prefixMap_.empty() && r_.leafTextNamed("text:p", text);
 }
 
 bool PullParser::nextChild(std::size_t depth) {

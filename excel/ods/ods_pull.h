@@ -37,8 +37,10 @@ public:
     bool has(std::string_view qname) const;
     std::string_view attr(std::string_view qname);
     // The same by position, for reading every attribute in one pass.
-    std::size_t attrCount() const { return attrNames_.size(); }
-    std::string_view attrName(std::size_t i) const { return attrNames_[i]; }
+    std::size_t attrCount() const { return r_.attributeCount(); }
+    std::string_view attrName(std::size_t i) const {
+        return prefixMap_.empty() ? r_.attributeName(i) : attrNames_[i];
+    }
     std::string_view attrValue(std::size_t i);
     // The decoded text of the last Text event.
     std::string_view text() const { return r_.text(); }
@@ -46,6 +48,10 @@ public:
     void skip() { r_.skipElement(); }
     // skip() without reading what the element holds: its attributes and texts go unchecked.
     void skim() { r_.skimElement(); }
+    // After a Start: when the next thing is a text:p holding only plain text, consumes it
+    // and gives that text, as its Start, Text and End events would (they are not
+    // reported). Otherwise changes nothing and returns false. Most cells hold one.
+    bool plainParagraph(std::string_view& text);
     // Moves to the next start tag of a child of the element whose content is at `depth`
     // (depth() just after its Start); false once that element ends. Texts are passed
     // over; a document ending first fails.

@@ -25,7 +25,7 @@ bool isNumberType(std::string_view vt) { return vt == "float" || vt == "percenta
 }  // namespace
 
 TableReader::TableReader(WorkbookData& wb, OdsStyles& styles, Budget& budget, std::string part)
-    : wb_(wb), styles_(styles), budget_(budget), part_(std::move(part)) {}
+    : wb_(wb), styles_(styles), budget_(budget), part_(std::move(part)), texts_(styles) {}
 
 void TableReader::fail(OpenFailure failure, const std::string& what) const {
     throw OpenError(failure, wb_.path, part_ + ": table \"" + (sheet_ ? sheet_->name : std::string()) + "\": " + what);
@@ -101,6 +101,17 @@ bool TableReader::columnsAllHave(std::uint64_t first, std::uint64_t last, std::u
     return true;
 }
 
+// Neighbouring cells mostly share a style: the last name asked for is answered without a
+// lookup.
+std::uint32_t TableReader::cellFormatNamed(std::string_view name) {
+    if (!lastStyleKnown_ || name != lastStyle_) {
+        lastFormat_ = styles_.cellFormat(name);
+        lastStyle_.assign(name);
+        lastStyleKnown_ = true;
+    }
+    return lastFormat_;
+}
+
 std::uint32_t TableReader::addText(const std::string& text, const std::vector<RunFont>* runs) {
     if (runs) return wb_.strings.addRich(text, *runs);
     return wb_.strings.add(text);
@@ -110,8 +121,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     Parsed out;
     CellEntry& c = out.cell;
     // One pass over the attributes: a cell has a handful, and there are millions of cells.
-    std::string vt, calc, stringValue;
-    std::string_view value, dateValue, timeValue, booleanValue;
+    // The views live until the cell's content is read; what is wanted after that is kept.
+    std::string stringValue;
+    std::string_view vt, calc, value, dateValue, timeValue, booleanValue;
     bool formula = false, hasStringValue = false;
     for (std::size_t i = 0; i < p.attrCount(); ++i) {
         const std::string_view n = p.attrName(i);
@@ -161,18 +173,22 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
     // A writer that leaves out the calcext type (the other office suite's export) caches
     // an error result as the cell's text over a dummy value; for the rest the text is
     // only wanted where no typed value was read.
-    const bool errorByText = calc == "error" || (formula && calc.empty());
-    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(vt == "string" && hasStringValue));
+    const bool calcError = calc == "error", typeString = vt == "string", typeless = vt.empty();
+    const bool errorByText = calcError || (formula && calc.empty());
+    const bool wantText = errorByText || (c.kind == ValueKind::Empty && !(typeString && hasStringValue));
     if (!wantText) {
+        std::string_view passed;
+        while (p.plainParagraph(passed)) {
+        }
         p.skip();
     }
-    CellText text;
-    if (wantText) text = readCellText(p, styles_, styles_.table().fontOf(format));
+    static const CellText kNoText;
+    const CellText& text = wantText ? texts_.read(p, styles_.table().fontOf(format)) : kNoText;
 
     if (errorByText) {
         std::int32_t code = errorCodeFromText(text.text);
-        if (!code && (calc == "error" || vt == "string")) code = errorCodeFromText(stringValue);
-        if (!code && calc == "error") code = kErrValue;
+        if (!code && (calcError || typeString)) code = errorCodeFromText(stringValue);
+        if (!code && calcError) code = kErrValue;
         if (code) {
             c.kind = ValueKind::Error;
             c.error = code;
@@ -187,14 +203,14 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
         return out;
     }
     // A string, a type we do not know, or a value that did not parse: the cell's text.
-    if (vt == "string" && hasStringValue) {
+    if (typeString && hasStringValue) {
         if (!textFits(stringValue.size())) p.fail(OpenFailure::TooLarge, "text longer than a cell holds");
         c.kind = ValueKind::Text;
         c.string = addText(stringValue, nullptr);
         out.present = true;
         return out;
     }
-    if (vt.empty() && text.text.empty()) return out;  // no value (a formula without a cached one, too)
+    if (typeless && text.text.empty()) return out;  // no value (a formula without a cached one, too)
     c.kind = ValueKind::Text;
     c.string = addText(text.text, text.rich ? &text.runs : nullptr);
     out.present = true;
@@ -218,14 +234,26 @@ void TableReader::row(PullParser& p) {
             p.skip();
             continue;
         }
+        // One pass over the attributes, the first of a name counting, as for every cell.
+        std::string_view repeated, styleName, spannedCols, spannedRows;
+        bool sawRepeated = false, styled = false, sawCols = false, sawRows = false;
+        for (std::size_t i = 0; i < p.attrCount(); ++i) {
+            const std::string_view a = p.attrName(i);
+            if (!a.starts_with("table:")) continue;
+            const std::string_view local = a.substr(6);
+            if (local == "number-columns-repeated" && !sawRepeated) sawRepeated = true, repeated = p.attrValue(i);
+            else if (local == "style-name" && !styled) styled = true, styleName = p.attrValue(i);
+            else if (local == "number-columns-spanned" && !sawCols) sawCols = true, spannedCols = p.attrValue(i);
+            else if (local == "number-rows-spanned" && !sawRows) sawRows = true, spannedRows = p.attrValue(i);
+        }
         Run run;
         run.col = col;
-        run.count = parseRepeat(p.attr("table:number-columns-repeated"));
-        run.styled = p.has("table:style-name");
-        run.own = run.styled ? std::optional<std::uint32_t>(styles_.cellFormat(p.attr("table:style-name"))) : rowDefault;
+        run.count = parseRepeat(repeated);
+        run.styled = styled;
+        run.own = styled ? std::optional<std::uint32_t>(cellFormatNamed(styleName)) : rowDefault;
         // A cell spanning others is a merged area; repeated rows or cells repeat no area.
-        const std::uint64_t acrossCols = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-columns-spanned")));
-        const std::uint64_t downRows = std::max<std::uint64_t>(1, parseRepeat(p.attr("table:number-rows-spanned")));
+        const std::uint64_t acrossCols = std::max<std::uint64_t>(1, parseRepeat(spannedCols));
+        const std::uint64_t downRows = std::max<std::uint64_t>(1, parseRepeat(spannedRows));
         if ((acrossCols > 1 || downRows > 1) && first <= kMaxRows && col <= kMaxCols && sheet_)
             sheet_->merged.push_back({static_cast<std::uint32_t>(first), clipRow(first + downRows - 1),
                                       static_cast<std::uint32_t>(col), clipCol(col + acrossCols - 1)});

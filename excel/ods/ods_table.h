@@ -6,6 +6,7 @@
 
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
+#include "excel/ods/ods_text.h"
 #include "excel/open_error.h"
 #include "excel/sheet_builder.h"
 #include "excel/workbook_data.h"
@@ -44,6 +45,7 @@ private:
     void row(PullParser& p);
     Parsed parseCell(PullParser& p, std::uint32_t format);
     std::uint32_t colFormat(std::uint64_t col) const;
+    std::uint32_t cellFormatNamed(std::string_view name);
     bool columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const;
     void addCells(const Run& run, std::uint64_t row, std::uint64_t rows);
     void addEmptyStyled(std::uint64_t row, std::uint64_t rows, const Run& run, std::optional<std::uint32_t> rowFormat);
@@ -54,6 +56,7 @@ private:
     OdsStyles& styles_;
     Budget& budget_;
     std::string part_;
+    CellTextReader texts_;
     Sheet* sheet_ = nullptr;
     std::optional<SheetBuilder> cells_;  // of the table being read
     std::uint64_t nextRow_ = 1;
@@ -76,6 +79,9 @@ private:
     void finishColumns(Sheet& sheet);
     void finishRows(Sheet& sheet);
     std::vector<Run> runs_;
+    std::string lastStyle_;
+    std::uint32_t lastFormat_ = 0;
+    bool lastStyleKnown_ = false;
 };
 
 }  // namespace soronea::excel::ods

@@ -26,130 +26,129 @@ bool paragraphContainer(std::string_view name) {
     return name == "text:list" || name == "text:list-item" || name == "text:list-header" || name == "text:section";
 }
 
-class Collector {
-public:
-    Collector(PullParser& p, const OdsStyles& styles, const Font& cellFont)
-        : p_(p), styles_(styles), cellFont_(cellFont) {}
-
-    CellText cell() {
-        const std::size_t cellDepth = p_.depth();
-        while (p_.nextChild(cellDepth)) {
-            const std::string_view name = p_.name();
-            if (name == "text:p" || name == "text:h")
-                paragraph();
-            else if (!paragraphContainer(name))
-                p_.skip();  // annotations, frames, anything else: not the cell's text
-        }
-        return std::move(out_);
-    }
-
-private:
-    void paragraph() {
-        if (out_.hasParagraph) emit("\n", current_);
-        out_.hasParagraph = true;
-        // Leading and trailing white space of a paragraph is dropped; inner runs of it
-        // become one space.
-        atStart_ = true;
-        pendingSpace_ = false;
-        const std::size_t depth = p_.depth();
-        fonts_.assign(1, RunFont{});
-        for (;;) {
-            const Event e = p_.next();
-            if (e == Event::Text) {
-                characters(p_.text(), fonts_.back());
-            } else if (e == Event::End) {
-                if (p_.depth() < depth) break;
-                fonts_.pop_back();
-            } else if (e == Event::Start) {
-                element();
-            } else {
-                p_.fail("unexpected end of document");
-            }
-        }
-        pendingSpace_ = false;
-    }
-
-    void element() {
-        const std::string_view name = p_.name();
-        const RunFont font = fonts_.back();
-        if (name == "text:s") {
-            const std::uint64_t n = parseRepeat(p_.attr("text:c"));
-            flushSpace(font);
-            if (!textFits(n)) tooLong();
-            emit(std::string(static_cast<std::size_t>(n), ' '), font);
-            atStart_ = false;
-            p_.skip();
-        } else if (name == "text:tab" || name == "text:line-break") {
-            flushSpace(font);
-            emit(name == "text:tab" ? "\t" : "\n", font);
-            atStart_ = false;
-            p_.skip();
-        } else if (leftOut(name)) {
-            p_.skip();
-        } else if (name == "text:span") {
-            RunFont inner = font;
-            const RunFont own = styles_.textRun(p_.attr("text:style-name"), cellFont_);
-            if (own.name) inner.name = own.name;
-            if (own.size) inner.size = own.size;
-            if (own.bold) inner.bold = own.bold;
-            if (own.name || own.size || own.bold) out_.rich = true;
-            fonts_.push_back(inner);
-        } else {
-            fonts_.push_back(font);  // links, fields, meta: their character data counts
-        }
-    }
-
-    void characters(std::string_view s, const RunFont& font) {
-        chunk_.clear();
-        for (const char c : s) {
-            if (!textFits(chunk_.size())) tooLong();
-            if (collapsible(c)) {
-                if (!atStart_) pendingSpace_ = true;
-                continue;
-            }
-            if (pendingSpace_) {
-                chunk_ += ' ';
-                pendingSpace_ = false;
-            }
-            chunk_ += c;
-            atStart_ = false;
-        }
-        if (!chunk_.empty()) emit(chunk_, font);
-    }
-
-    void flushSpace(const RunFont& font) {
-        if (pendingSpace_) emit(" ", font);
-        pendingSpace_ = false;
-    }
-
-    void emit(std::string_view s, const RunFont& font) {
-        if (s.empty()) return;
-        std::string& t = out_.text;
-        if (!textFits(t.size() + s.size())) tooLong();
-        t.append(s);
-        if (out_.runs.empty() || !sameRun(out_.runs.back(), font)) out_.runs.push_back(font);
-        current_ = font;
-    }
-
-    // Longer than any cell the office suite holds: refused as the other readers refuse
-    // it, rather than cut, which would lose text without a word.
-    [[noreturn]] void tooLong() const { p_.fail(OpenFailure::TooLarge, "text longer than a cell holds"); }
-
-    PullParser& p_;
-    const OdsStyles& styles_;
-    const Font& cellFont_;
-    CellText out_;
-    RunFont current_;
-    std::vector<RunFont> fonts_;
-    std::string chunk_;
-    bool atStart_ = true;
-    bool pendingSpace_ = false;
-};
-
 }  // namespace
 
-CellText readCellText(PullParser& p, const OdsStyles& styles, const Font& cellFont) {
-    return Collector(p, styles, cellFont).cell();
+const CellText& CellTextReader::read(PullParser& p, const Font& cellFont) {
+    p_ = &p;
+    cellFont_ = &cellFont;
+    out_.text.clear();
+    out_.runs.clear();
+    out_.rich = false;
+    out_.hasParagraph = false;
+    current_ = RunFont{};
+    atStart_ = true;
+    pendingSpace_ = false;
+    const std::size_t cellDepth = p.depth();
+    std::string_view plain;
+    while (p.plainParagraph(plain)) {
+        static const RunFont kNone{};
+        beginParagraph();
+        characters(plain, kNone);
+        pendingSpace_ = false;
+    }
+    while (p.nextChild(cellDepth)) {
+        const std::string_view name = p.name();
+        if (name == "text:p" || name == "text:h")
+            paragraph();
+        else if (!paragraphContainer(name))
+            p.skip();  // annotations, frames, anything else: not the cell's text
+    }
+    return out_;
 }
+
+void CellTextReader::beginParagraph() {
+    if (out_.hasParagraph) emit("\n", current_);
+    out_.hasParagraph = true;
+    // Leading and trailing white space of a paragraph is dropped; inner runs of it
+    // become one space.
+    atStart_ = true;
+    pendingSpace_ = false;
+}
+
+void CellTextReader::paragraph() {
+    beginParagraph();
+    fonts_.assign(1, RunFont{});
+    const std::size_t depth = p_->depth();
+    for (;;) {
+        const Event e = p_->next();
+        if (e == Event::Text) {
+            characters(p_->text(), fonts_.back());
+        } else if (e == Event::End) {
+            if (p_->depth() < depth) break;
+            fonts_.pop_back();
+        } else if (e == Event::Start) {
+            element();
+        } else {
+            p_->fail("unexpected end of document");
+        }
+    }
+    pendingSpace_ = false;
+}
+
+void CellTextReader::element() {
+    const std::string_view name = p_->name();
+    const RunFont font = fonts_.back();
+    if (name == "text:s") {
+        const std::uint64_t n = parseRepeat(p_->attr("text:c"));
+        flushSpace(font);
+        if (!textFits(n)) tooLong();
+        emit(std::string(static_cast<std::size_t>(n), ' '), font);
+        atStart_ = false;
+        p_->skip();
+    } else if (name == "text:tab" || name == "text:line-break") {
+        flushSpace(font);
+        emit(name == "text:tab" ? "\t" : "\n", font);
+        atStart_ = false;
+        p_->skip();
+    } else if (leftOut(name)) {
+        p_->skip();
+    } else if (name == "text:span") {
+        RunFont inner = font;
+        const RunFont own = styles_.textRun(p_->attr("text:style-name"), *cellFont_);
+        if (own.name) inner.name = own.name;
+        if (own.size) inner.size = own.size;
+        if (own.bold) inner.bold = own.bold;
+        if (own.name || own.size || own.bold) out_.rich = true;
+        fonts_.push_back(inner);
+    } else {
+        fonts_.push_back(font);  // links, fields, meta: their character data counts
+    }
+}
+
+void CellTextReader::characters(std::string_view s, const RunFont& font) {
+    chunk_.clear();
+    for (const char c : s) {
+        if (!textFits(chunk_.size())) tooLong();
+        if (collapsible(c)) {
+            if (!atStart_) pendingSpace_ = true;
+            continue;
+        }
+        if (pendingSpace_) {
+            chunk_ += ' ';
+            pendingSpace_ = false;
+        }
+        chunk_ += c;
+        atStart_ = false;
+    }
+    if (!chunk_.empty()) emit(chunk_, font);
+}
+
+void CellTextReader::flushSpace(const RunFont& font) {
+    if (pendingSpace_) emit(" ", font);
+    pendingSpace_ = false;
+}
+
+void CellTextReader::emit(std::string_view s, const RunFont& font) {
+    if (s.empty()) return;
+    std::string& t = out_.text;
+    if (!textFits(t.size() + s.size())) tooLong();
+    t.append(s);
+    if (out_.runs.empty() || !sameRun(out_.runs.back(), font)) out_.runs.push_back(font);
+    current_ = font;
+}
+
+// Longer than any cell the office suite holds: refused as the other readers refuse it,
+// rather than cut, which would lose text without a word.
+void CellTextReader::tooLong() const { p_->fail(OpenFailure::TooLarge, "text longer than a cell holds"); }
 
 }  // namespace soronea::excel::ods

@@ -18,7 +18,33 @@ struct CellText {
     bool hasParagraph = false;
 };
 
-// Called just after the Start of a cell element; reads up to and with its End.
-CellText readCellText(PullParser& p, const OdsStyles& styles, const Font& cellFont);
+// Reads the texts of cells one after another into buffers it keeps: most cells of a
+// table hold a text, and each would otherwise cost allocations of its own.
+class CellTextReader {
+public:
+    explicit CellTextReader(const OdsStyles& styles) : styles_(styles) {}
+    // Called just after the Start of a cell element; reads up to and with its End. What
+    // it gives lives until the next call.
+    const CellText& read(PullParser& p, const Font& cellFont);
+
+private:
+    void beginParagraph();
+    void paragraph();
+    void element();
+    void characters(std::string_view s, const RunFont& font);
+    void flushSpace(const RunFont& font);
+    void emit(std::string_view s, const RunFont& font);
+    [[noreturn]] void tooLong() const;
+
+    const OdsStyles& styles_;
+    PullParser* p_ = nullptr;
+    const Font* cellFont_ = nullptr;
+    CellText out_;
+    RunFont current_;
+    std::vector<RunFont> fonts_;
+    std::string chunk_;
+    bool atStart_ = true;
+    bool pendingSpace_ = false;
+};
 
 }  // namespace soronea::excel::ods

@@ -1,6 +1,7 @@
 #include "excel/xml/xml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "excel/limits.h"
@@ -12,6 +13,17 @@ namespace soronea::excel::xml {
 namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// What ends a name in a tag, and its colon, told by one look-up for every character of
+// the millions of names in a sheet.
+enum NameByte : unsigned char { kInName = 0, kEndsBoth = 1, kEndsAttribute = 2, kColon = 4 };
+constexpr std::array<unsigned char, 256> kNameBytes = [] {
+    std::array<unsigned char, 256> t{};
+    for (const unsigned char c : {' ', '>', '/', '\t', '\n', '\r'}) t[c] = kEndsBoth | kEndsAttribute;
+    t['='] = kEndsAttribute;
+    t[':'] = kColon;
+    return t;
+}();
 
 // Moves `i` on to the '>' that closes a start tag, the first outside a quoted value, and
 // says whether it is there; `quote` carries an open value over to more bytes of the tag.
@@ -229,9 +241,10 @@ void XmlReader::parseStart() {
     const std::size_t nameStart = p;
     std::size_t nameColon = std::string_view::npos;
     for (; p < n; ++p) {
-        const char c = doc_[p];
-        if (c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
-        if (c == ':') nameColon = p - nameStart;
+        if (const unsigned char k = kNameBytes[static_cast<unsigned char>(doc_[p])]) {
+            if (k & kEndsBoth) break;
+            if (k & kColon) nameColon = p - nameStart;
+        }
     }
     if (p == nameStart || p >= n) fail("bad element name");
     const std::string_view qname = doc_.substr(nameStart, p - nameStart);
@@ -259,9 +272,10 @@ void XmlReader::parseStart() {
         const std::size_t aStart = p;
         std::size_t aColon = std::string_view::npos;
         for (; p < n; ++p) {
-            const char c = doc_[p];
-            if (c == '=' || c == ' ' || c == '>' || c == '/' || c == '\t' || c == '\n' || c == '\r') break;
-            if (c == ':') aColon = p - aStart;
+            if (const unsigned char k = kNameBytes[static_cast<unsigned char>(doc_[p])]) {
+                if (k & kEndsAttribute) break;
+                if (k & kColon) aColon = p - aStart;
+            }
         }
         if (p == aStart) fail("bad attribute");
         const std::string_view aname = doc_.substr(aStart, p - aStart);
@@ -386,12 +400,60 @@ bool namedAt(std::string_view doc, std::size_t at, std::string_view prefix, std:
 }  // namespace
 
 bool XmlReader::leafText(std::string_view local, std::string_view& text) {
-    if (pendingEnd_ || stack_.empty()) return false;
+    // The child's prefix is the parent's in every writer that uses prefixes at all.
+    return !pendingEnd_ && !stack_.empty() && leaf(topPrefix(), local, text, false);
+}
+
+bool XmlReader::leafTextNamed(std::string_view qname, std::string_view& text) {
+    if (pendingEnd_ || stack_.empty() || refuseElementAt(stack_.size())) return false;
+    // the tag before, measured now as the next step would measure it
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    return leaf(std::string_view(), qname, text, true);
+}
+
+bool XmlReader::leafTextNamed(std::string_view qname, std::string_view attribute, std::string_view& value,
+                              std::string_view& text) {
+    if (pendingEnd_ || stack_.empty() || refuseElementAt(stack_.size())) return false;
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    const std::size_t n = doc_.size();
+    std::size_t p = pos_;
+    // <qname attribute="word">
+    if (p >= n || doc_[p] != '<' || !namedAt(doc_, p + 1, std::string_view(), qname)) return false;
+    p += 1 + qname.size();
+    if (p >= n || doc_[p] != ' ' || !namedAt(doc_, p + 1, std::string_view(), attribute)) return false;
+    p += 1 + attribute.size();
+    if (p + 1 >= n || doc_[p] != '=' || doc_[p + 1] != '"') return false;
+    p += 2;
+    const std::size_t valueStart = p;
+    while (p < n && ((doc_[p] >= 'a' && doc_[p] <= 'z') || (doc_[p] >= 'A' && doc_[p] <= 'Z') ||
+                     (doc_[p] >= '0' && doc_[p] <= '9')))
+        ++p;
+    if (p + 1 >= n || doc_[p] != '"' || doc_[p + 1] != '>') return false;
+    const std::size_t valueEnd = p;
+    p += 2;
+    // then the plain text and the end tag, as leaf() takes them
+    const std::size_t textStart = p;
+    while (p < n && doc_[p] != '<') {
+        if (doc_[p] == '&' || doc_[p] == '\r') return false;
+        ++p;
+    }
+    const std::size_t textEnd = p;
+    if (p + qname.size() + 3 > n || doc_[p + 1] != '/' || !namedAt(doc_, p + 2, std::string_view(), qname) ||
+        doc_[p + 2 + qname.size()] != '>')
+        return false;
+    if (boundMarkup_ && (textStart - pos_ > limits::kMaxMarkupBytes || textEnd - textStart > limits::kMaxMarkupBytes))
+        return false;
+    tokenAt_ = textEnd;  // the end tag is left for the next step to measure
+    pos_ = textEnd + qname.size() + 3;
+    value = doc_.substr(valueStart, valueEnd - valueStart);
+    text = doc_.substr(textStart, textEnd - textStart);
+    return true;
+}
+
+bool XmlReader::leaf(std::string_view prefix, std::string_view local, std::string_view& text, bool bounded) {
     const std::size_t n = doc_.size();
     std::size_t p = pos_;
     if (p + 1 >= n || doc_[p] != '<') return false;
-    // The child's prefix is the parent's in every writer that uses prefixes at all.
-    const std::string_view prefix = topPrefix();
     const std::size_t nameLen = prefix.size() + local.size();
     if (!namedAt(doc_, p + 1, prefix, local) || p + 1 + nameLen >= n || doc_[p + 1 + nameLen] != '>') return false;
     const std::size_t textStart = p + nameLen + 2;
@@ -404,8 +466,39 @@ bool XmlReader::leafText(std::string_view local, std::string_view& text) {
     p = textEnd;
     if (p + nameLen + 3 > n || doc_[p + 1] != '/' || !namedAt(doc_, p + 2, prefix, local) || doc_[p + 2 + nameLen] != '>')
         return false;
+    if (bounded) {
+        if (boundMarkup_ && textEnd - textStart > limits::kMaxMarkupBytes) return false;
+        tokenAt_ = p;  // the end tag is left for the next step to measure
+    }
     pos_ = p + nameLen + 3;
     text = doc_.substr(textStart, textEnd - textStart);
+    return true;
+}
+
+bool XmlReader::plainContent(std::string_view& text) {
+    if (pendingEnd_ || stack_.empty()) return false;
+    if (boundMarkup_ && pos_ - tokenAt_ > limits::kMaxMarkupBytes) return false;
+    const std::size_t n = doc_.size();
+    std::size_t end = pos_;
+    for (; end < n; ++end) {
+        const char c = doc_[end];
+        if (c == '<') break;
+        if (c == '&' || c == '\r') return false;  // needs decoding: the general road
+    }
+    const std::string_view name = topName();
+    if (end + name.size() + 3 > n || doc_[end + 1] != '/' || doc_.compare(end + 2, name.size(), name) != 0 ||
+        doc_[end + 2 + name.size()] != '>')
+        return false;
+    if (boundMarkup_ && end - pos_ > limits::kMaxMarkupBytes) return false;
+    text = doc_.substr(pos_, end - pos_);
+    // as the End event leaves the reader
+    tagBegin_ = end;
+    qname_ = doc_.substr(end + 2, name.size());
+    const auto colon = qname_.rfind(':');
+    local_ = colon == std::string_view::npos ? qname_ : qname_.substr(colon + 1);
+    pop();
+    tokenAt_ = end;
+    pos_ = end + name.size() + 3;
     return true;
 }
 

@@ -85,6 +85,20 @@ public:
     // Start, Text and End events would. Otherwise changes nothing and returns false.
     // Cells and shared strings take this road a million times per sheet.
     bool leafText(std::string_view local, std::string_view& text);
+    // leafText() for a child named `qname` as written, prefix and all, whatever the
+    // parent's prefix; held to the bounds the events would be held to (depth, markup
+    // length), falling back on them where it meets one.
+    bool leafTextNamed(std::string_view qname, std::string_view& text);
+    // leafTextNamed() for a child written with one attribute of a word for its value, as
+    // spreadsheet XML writes a typed value ("<Data ss:Type=\"Number\">12</Data>" has qname
+    // "Data" and attribute "ss:Type"); gives that value as written.
+    bool leafTextNamed(std::string_view qname, std::string_view attribute, std::string_view& value,
+                       std::string_view& text);
+    // After a Start: when the element holds only plain text ("<Data>12</Data>"), consumes
+    // it and its end tag and gives the text, as the Text and End events would (the End is
+    // not reported: depth() is then the parent's). Otherwise changes nothing and returns
+    // false.
+    bool plainContent(std::string_view& text);
 
     [[noreturn]] void fail(const std::string& what) const;
     // Where in the part the reader is, counted from its start whatever the window.
@@ -106,6 +120,7 @@ private:
         std::string_view value;
     };
     const Attribute* find(std::string_view local) const;
+    bool leaf(std::string_view prefix, std::string_view local, std::string_view& text, bool bounded);
     [[noreturn]] void refuseLongMarkup() const;
     void parseStart();
     void parseEnd();

@@ -83,11 +83,19 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// Whether a text or value reads as written: the common case, asked of every one, so one
+// plain loop rather than find_first_of, which searches its set once per character.
+bool needsDecoding(std::string_view raw, bool attribute) {
+    for (const char c : raw)
+        if (c == '&' || c == '\r' || (attribute && (c == '\t' || c == '\n'))) return true;
+    return false;
+}
+
 }  // namespace
 
 Decoded decodeText(std::string_view raw, TextIn in, BadReference policy, std::string& out) {
     const bool attribute = in == TextIn::Attribute;
-    if (raw.find_first_of(attribute ? "&\r\t\n" : "&\r") == std::string_view::npos) return {raw};
+    if (!needsDecoding(raw, attribute)) return {raw};
     out.clear();
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {

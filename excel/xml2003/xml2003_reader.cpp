@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 #include "excel/limits.h"
@@ -109,6 +110,7 @@ public:
             const auto n = r_.name();
             if (n == "Styles") {
                 styles_ = xml2003::readStyles(r_, wb_.styles);
+                lastStyleKnown_ = false;
             } else if (n == "ExcelWorkbook") {
                 readWorkbookOptions();
             } else if (n == "Worksheet") {
@@ -126,10 +128,18 @@ private:
             if (e == Event::Start && r_.name() == "Date1904") wb_.date1904 = true;
     }
 
-    std::uint32_t styleOf(std::string_view id, std::uint32_t otherwise) const {
+    // Cells mostly share their neighbour's style: the last id asked for is answered
+    // without a lookup.
+    std::uint32_t styleOf(std::string_view id, std::uint32_t otherwise) {
         if (id.empty()) return otherwise;
-        const auto it = styles_.find(std::string(id));
-        return it == styles_.end() ? otherwise : it->second;
+        if (!lastStyleKnown_ || id != lastStyleId_) {
+            const auto it = styles_.find(std::string(id));
+            lastStyleFound_ = it != styles_.end();
+            lastStyle_ = lastStyleFound_ ? it->second : 0;
+            lastStyleId_.assign(id);
+            lastStyleKnown_ = true;
+        }
+        return lastStyleFound_ ? lastStyle_ : otherwise;
     }
 
     void readWorksheet() {
@@ -226,17 +236,35 @@ private:
                 if (!r_.selfClosing()) r_.skipElement();
                 continue;
             }
-            const std::uint64_t col = indexAttr(r_, "Index").value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
+            // One pass over the attributes, the first of a name counting, as for every cell.
+            std::optional<std::string_view> index, mergeAcross, mergeDown;
+            std::string_view styleId;
+            bool styled = false;
+            r_.forEachAttribute([&](std::string_view local, std::string_view value) {
+                if (local == "Index") {
+                    if (!index) index = value;
+                } else if (local == "StyleID") {
+                    if (!styled) styled = true, styleId = value;
+                } else if (local == "MergeAcross") {
+                    if (!mergeAcross) mergeAcross = value;
+                } else if (local == "MergeDown") {
+                    if (!mergeDown) mergeDown = value;
+                }
+            });
+            auto indexOf = [](std::optional<std::string_view> v) {
+                return v ? xlsx::parseIndex(*v) : std::optional<std::uint32_t>();
+            };
+            const std::uint64_t col = indexOf(index).value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
             sheet.requirePlace(row, col);
             // a merged cell covers the columns after it; the next cell follows them
-            const std::uint64_t across = indexAttr(r_, "MergeAcross").value_or(0);
-            const std::uint64_t down = indexAttr(r_, "MergeDown").value_or(0);
+            const std::uint64_t across = indexOf(mergeAcross).value_or(0);
+            const std::uint64_t down = indexOf(mergeDown).value_or(0);
             nextCol = col + 1 + across;
             CellEntry c;
             c.row = row;
             c.col = static_cast<std::uint32_t>(col);
             const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
-            c.format = styleOf(r_.raw("StyleID"), fallback.value_or(0));
+            c.format = styleOf(styleId, fallback.value_or(0));
             readCell(sheet, c);
             sheet.add(c);
             // The area alone is kept, as the other readers keep a merge: the cells it covers
@@ -253,6 +281,13 @@ private:
             return;
         }
         const auto depth = r_.depth();
+        // the office suite's own shape of a plain value, taken in one step
+        std::string_view type, plain;
+        if (r_.leafTextNamed(dataName_, typeName_, type, plain)) {
+            text_.assign(plain);
+            runs_.clear();
+            storeData(sheet, c, type);
+        }
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e != Event::Start) continue;
             if (r_.name() == "Data" && r_.depth() == depth + 1) readData(sheet, c);
@@ -261,8 +296,14 @@ private:
     }
 
     void readData(SheetBuilder& sheet, CellEntry& c) {
-        const std::string type(r_.raw("Type"));
+        // a view into the document, which is held whole while it is read
+        const std::string_view type = r_.raw("Type");
         readRichData();
+        storeData(sheet, c, type);
+    }
+
+    // The cell's value from the Data element's type and the text_ and runs_ read from it.
+    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type) {
         if (type == "String") {
             sheet.requireText(text_.size(), c.row, c.col);
             c.kind = ValueKind::Text;
@@ -302,7 +343,7 @@ private:
                 c.string = wb_.strings.add(text_);
             }
         } else {
-            corrupt(c, "unknown data type \"" + type + "\"");
+            corrupt(c, "unknown data type \"" + std::string(type) + "\"");
         }
     }
 
@@ -315,8 +356,15 @@ private:
             r_.next();
             return;
         }
+        // nearly every Data holds a plain text, which has no runs
+        std::string_view plain;
+        if (r_.plainContent(plain)) {
+            text_.assign(plain);
+            return;
+        }
         // the font of the runs as the HTML elements nest
-        std::vector<RunFont> stack{RunFont{}};
+        std::vector<RunFont>& stack = fontStack_;
+        stack.assign(1, RunFont{});
         bool anyStyled = false;
         const auto depth = r_.depth();
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
@@ -358,6 +406,15 @@ private:
     WorkbookCells cells_;
     std::string text_;
     std::vector<RunFont> runs_;
+    std::vector<RunFont> fontStack_;
+    // Data and its Type as the office suite writes them: the element in the default
+    // namespace, the attribute with the prefix it declares for that namespace.
+    std::string dataName_ = "Data";
+    std::string typeName_ = "ss:Type";
+    std::string lastStyleId_;
+    std::uint32_t lastStyle_ = 0;
+    bool lastStyleFound_ = false;
+    bool lastStyleKnown_ = false;
 };
 
 }  // namespace

@@ -142,3 +142,104 @@ TEST(XmlReader, SkimmingAnElementEndsWhereSkippingItDoes) {
         }
     }
 }
+
+// A plain text taken in one step (an element's content with its end tag, or a named leaf
+// child, bare or with one attribute) reads on as its Start, Text and End events would, fed
+// in any pieces; whatever it cannot take (a reference, a CR, markup, a tag written
+// otherwise) it leaves to them.
+TEST(XmlReader, APlainTextTakenInOneStepReadsAsItsEvents) {
+    enum class Step { Content, Leaf, LeafWithAttribute };
+    struct Case {
+        const char* doc;
+        Step step;   // plainContent() of t, leafTextNamed("x:p") or leafTextNamed("x:p", "a") inside t
+        bool taken;  // from the whole document
+    };
+    const Case cases[] = {
+        {"<r><t>12</t><n k=\"v\"/></r>", Step::Content, true},
+        {"<r><t></t><n/></r>", Step::Content, true},
+        {"<r><y:t>a b</y:t></r>", Step::Content, true},
+        {"<r><t>a &amp; b</t></r>", Step::Content, false},
+        {"<r><t>a\r\nb</t></r>", Step::Content, false},
+        {"<r><t>a<b/>c</t></r>", Step::Content, false},
+        {"<r><t/><n/></r>", Step::Content, false},
+        {"<r><t>12</t ><n/></r>", Step::Content, false},
+        {"<r><t>12</x></r>", Step::Content, false},
+        {"<r><t>unterminated", Step::Content, false},
+        {"<r><t><x:p>one</x:p><x:p>two</x:p></t><n/></r>", Step::Leaf, true},
+        {"<r><t><x:p></x:p></t></r>", Step::Leaf, true},
+        {"<r><t><x:p>a&amp;b</x:p></t></r>", Step::Leaf, false},
+        {"<r><t><x:pp>a</x:pp></t></r>", Step::Leaf, false},
+        {"<r><t><x:p a=\"1\">a</x:p></t></r>", Step::Leaf, false},
+        {"<r><t><p>a</p></t></r>", Step::Leaf, false},
+        {"<r><t><x:p>a</x:q></t></r>", Step::Leaf, false},
+        {"<r><t><x:p a=\"Word1\">one</x:p><n/></t></r>", Step::LeafWithAttribute, true},
+        {"<r><t><x:p a=\"\"></x:p></t></r>", Step::LeafWithAttribute, true},
+        {"<r><t><x:p a=\"w 1\">one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p a=\"w&amp;\">one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p a='w'>one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p  a=\"w\">one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p a=\"w\" b=\"v\">one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p ab=\"w\">one</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p a=\"w\">a&amp;b</x:p></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p a=\"w\">one</x:q></t></r>", Step::LeafWithAttribute, false},
+        {"<r><t><x:p>one</x:p></t></r>", Step::LeafWithAttribute, false},
+    };
+    // The events from t's Start on: taken in one step where the reader takes it, written
+    // out as the events it stands for.
+    auto events = [](XmlReader& r, Step step, bool oneStep, bool* took) -> std::string {
+        std::string out;
+        try {
+            for (auto e = r.next(); e != XmlReader::Event::Start || r.name() != "t"; e = r.next()) {
+            }
+            std::string_view text, value;
+            const std::string name(r.qualifiedName());
+            bool taken = false;
+            if (oneStep) {
+                taken = step == Step::Content ? r.plainContent(text)
+                        : step == Step::Leaf  ? r.leafTextNamed("x:p", text)
+                                              : r.leafTextNamed("x:p", "a", value, text);
+            }
+            if (took) *took = taken;
+            if (taken) {
+                const std::string inner = text.empty() ? "" : "text [" + std::string(text) + "]\n";
+                if (step == Step::Content) out = inner + "end " + name + "\n";
+                else if (step == Step::Leaf) out = "start x:p\n" + inner + "end x:p\n";
+                else out = "start x:p a=" + std::string(value) + "\n" + inner + "end x:p\n";
+                out += "depth " + std::to_string(r.depth()) + "\n";
+            }
+        } catch (const OpenError&) {
+            return "fails\n";
+        }
+        return out + trace(r);
+    };
+    for (const Case& k : cases) {
+        const std::string doc = k.doc;
+        SCOPED_TRACE(doc);
+        XmlReader plain(doc, "book.ods", "content.xml", xml::BadReference::KeepAsWritten);
+        std::string want = events(plain, k.step, false, nullptr);
+        bool took = false;
+        XmlReader whole(doc, "book.ods", "content.xml", xml::BadReference::KeepAsWritten);
+        const std::string got = events(whole, k.step, true, &took);
+        EXPECT_EQ(took, k.taken);
+        // the depth a taken step leaves is the one the End event leaves
+        if (took) {
+            const auto at = got.find("depth ");
+            const std::size_t depthLine = got.find('\n', at);
+            EXPECT_EQ(got.substr(0, at) + got.substr(depthLine + 1), want);
+            EXPECT_EQ(got.substr(at, depthLine - at), k.step == Step::Content ? "depth 1" : "depth 2");
+        } else {
+            EXPECT_EQ(got, want);
+        }
+        for (const std::size_t chunk : {std::size_t(1), std::size_t(3), doc.size()}) {
+            SCOPED_TRACE("pieces of " + std::to_string(chunk));
+            XmlReader fed = fedReader(doc, chunk, "book.ods", "content.xml", xml::BadReference::KeepAsWritten);
+            bool fedTook = false;
+            std::string fedGot = events(fed, k.step, true, &fedTook);
+            if (fedTook) {
+                const auto at = fedGot.find("depth ");
+                fedGot.erase(at, fedGot.find('\n', at) + 1 - at);
+            }
+            EXPECT_EQ(fedGot, want);
+        }
+    }
+}
