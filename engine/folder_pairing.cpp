@@ -76,10 +76,11 @@ void pairSimilar(std::vector<FolderEntry>& lines) {
             gone[b] = true;
         }
     }
-    std::size_t kept = 0;
+    std::vector<FolderEntry> kept;
+    kept.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-        if (!gone[i]) lines[kept++] = std::move(lines[i]);
-    lines.resize(kept);
+        if (!gone[i]) kept.push_back(std::move(lines[i]));
+    lines = std::move(kept);
 }
 
 }  // namespace
