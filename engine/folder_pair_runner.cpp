@@ -6,6 +6,8 @@
 #include <optional>
 #include <thread>
 
+#include "engine/freed_memory.h"
+
 namespace soronea::engine {
 
 PairOutcome outcomeWithoutComparing(const FolderEntry& line) {
@@ -26,6 +28,15 @@ PairOutcome outcomeWithoutComparing(const FolderEntry& line) {
 std::size_t runFolderPairs(const std::vector<FolderEntry>& lines, int jobs, const PairComparer& compare,
                            const OutcomeWriter& write, const FolderProgress& progress,
                            const std::atomic<bool>* stop) {
+    // Memory is given back at most a few times a second while pairs run side by side, and
+    // after every comparison again once the run is over.
+    setFreedMemoryRelease(FreedMemoryRelease::Throttled);
+    struct EveryTimeAfter {
+        ~EveryTimeAfter() {
+            setFreedMemoryRelease(FreedMemoryRelease::EveryTime);
+            releaseFreedMemory();
+        }
+    } restore;
     const std::size_t total = lines.size();
     const std::size_t threads = static_cast<std::size_t>(std::max(1, jobs));
     const std::size_t held = 2 * threads;
