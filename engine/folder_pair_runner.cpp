@@ -81,11 +81,13 @@ std::size_t runFolderPairs(const std::vector<FolderEntry>& lines, int jobs, cons
     std::size_t told = 0;
     while (written < total) {
         changed.wait(lock, [&] { return finished.count(written) || done != told || (stopped() && busy == 0); });
-        if (progress && done != told) {
+        if (done != told) {
             told = done;
-            lock.unlock();
-            progress(told, total);
-            lock.lock();
+            if (progress) {
+                lock.unlock();
+                progress(told, total);
+                lock.lock();
+            }
         }
         if (auto it = finished.find(written); it != finished.end()) {
             PairOutcome outcome = std::move(it->second);

@@ -112,6 +112,7 @@ TEST(FolderCommand, ExitCodesSayAllSameSomethingDiffersOrOneSided) {
         {"a changed pair and a one-sided book", {"one/sub", "two/sub"}, 1},
         {"one-sided only", {"one/sub/deep", "two/quotes"}, 1},
         {"quiet", {"--quiet", "one/sub", "two/sub"}, 1},
+        {"one list of sheets for every pair", {"--sheets", "1:1", "one/sub", "two/sub"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const bool folders = std::filesystem::is_directory(options->files[0], ec) &&
                          std::filesystem::is_directory(options->files[1], ec);
-    if (folders && options->sheets.empty()) return compareFolders(*options, stdout, stderr);
+    if (folders && !options->sheets.empty()) {
+        // each pair's sheets are paired by name: one list of sheets fits no whole folder
+        std::fputs("soronea-diff: --sheets はフォルダーの比較には使えません\n", stderr);
+        return kTrouble;
+    }
+    if (folders) return compareFolders(*options, stdout, stderr);
     return compareWorkbooks(*options, stdout, stderr);
 }
