@@ -140,6 +140,7 @@ void FolderWindow::build() {
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setFormat(QStringLiteral("%v / %m"));
     progress_->setValue(0);
+    progress_->setTextVisible(false);  // counts once a run has them
     layout->addWidget(progress_);
     setCentralWidget(client);
     statusBar()->showMessage(QStringLiteral("待機中"));
@@ -228,6 +229,7 @@ bool FolderWindow::compare() {
 }
 
 void FolderWindow::started(std::size_t total) {
+    progress_->setTextVisible(true);
     progress_->setRange(0, static_cast<int>(std::max<std::size_t>(total, 1)));
     progress_->setValue(0);
     statusBar()->showMessage(QStringLiteral("比較中"));
@@ -242,6 +244,7 @@ void FolderWindow::lineDone(engine::FolderLine line) {
     auto* item = new QTreeWidgetItem(list_);
     item->setText(PathColumn, qt(engine::folderPathText(line.entry)));
     item->setText(StateColumn, qt(engine::folderStateText(line.outcome)));
+    item->setToolTip(StateColumn, item->text(StateColumn));  // a reason is longer than its column
     const bool compared =
         line.outcome.state == engine::FolderState::Same || line.outcome.state == engine::FolderState::Different;
     if (compared) item->setText(CountColumn, QString::number(line.outcome.differences));
