@@ -1,6 +1,7 @@
 // soronea-diff given two folders, run as a program as scripts and CI run it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -209,4 +210,19 @@ TEST(FolderCommand, AHundredThousandFilesAreWalkedAndThePairAmongThemCompared) {
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1 + 100000 + 1);
     EXPECT_TRUE(r.out.ends_with("many/f099999.dat,not_compared,,,\nz.xlsx,different,,1,\n"));
+}
+
+TEST(FolderCommand, AFolderThatCannotBeReadIsItsLineAndTheRestIsCompared) {
+    if (folderTree().empty()) GTEST_SKIP() << "openpyxl missing";
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    const fs::path root = scratchDir();
+    fs::create_directories(root / "a" / "locked");
+    fs::create_directories(root / "b");
+    fs::copy_file(folderTree() / "one" / "same.xlsx", root / "a" / "same.xlsx");
+    fs::copy_file(folderTree() / "one" / "same.xlsx", root / "b" / "same.xlsx");
+    fs::permissions(root / "a" / "locked", fs::perms::none);
+    const Result r = diffIn(root, {"a", "b"});
+    fs::permissions(root / "a" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "locked\t開けません：フォルダー1：フォルダーを読めません：アクセスが拒否されました\nsame.xlsx\t同じ\n");
 }
