@@ -78,6 +78,8 @@ private:
 }  // namespace
 
 bool isWorkbookName(const std::string& name) {
+    // the office suite's owner file of an open workbook ("~$見積書.xlsx") holds a user name
+    if (name.starts_with("~$")) return false;
     const std::string ext = excel::lowerExtension(name);
     if (ext.empty()) return false;
     for (const excel::WorkbookFormat& f : excel::workbookFormats())

@@ -23,7 +23,8 @@ struct FolderListing {
 // Unreadable when named as a workbook, Other when not.
 FolderListing listFolder(const std::string& root);
 
-// True when a reader takes files of this name (by extension).
+// True when a reader takes files of this name (by extension); an owner file of a workbook
+// open in the office suite ("~$name.xlsx") is none.
 bool isWorkbookName(const std::string& name);
 
 }  // namespace soronea::engine

@@ -67,6 +67,13 @@ TEST(FolderPairing, SimilarNamesPairTheClosestLeftOversOfOneFolderOnly) {
                                         "2 手配表_B.xlsx"}));
 }
 
+TEST(FolderPairing, WorkbooksAreTheNamesAReaderTakes) {
+    for (const char* name : {"a.xlsx", "B.XLSM", "c.xls", "d.ods", "e.csv", "f.tsv", "g.xml", "h.xlsb", "i.fods"})
+        EXPECT_TRUE(isWorkbookName(name)) << name;
+    for (const char* name : {"notes.md", "xlsx", "a.xlsx.bak", "~$見積書.xlsx", ".~lock.a.xlsx#"})
+        EXPECT_FALSE(isWorkbookName(name)) << name;
+}
+
 TEST(FolderPairing, AnUnreadablePathIsOneLineSayingWhichSide) {
     FolderListing one = listing({"a.xlsx"}), two = listing({"a.xlsx"});
     one.files.push_back({"locked", FolderFile::Kind::Unreadable, "アクセスが拒否されました"});
