@@ -75,19 +75,23 @@ int main() {
     int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     if (const char* cap = std::getenv("SORONEA_BENCH_JOBS")) jobs = std::clamp(std::atoi(cap), 1, jobs);
 
-    double singleSum = 0;
-    for (int p = 0; p < kPairs; ++p) {
-        const bench::ChildCost c = bench::measureProgram(
-            SORONEA_DIFF_EXE, {"--format", "json", (one / bookName(p)).string(), (two / bookName(p)).string()});
-        if (c.status != 1) {
-            std::fprintf(stderr, "folders bench: soronea-diff on pair %d exited %d\n", p, c.status);
-            return 1;
-        }
-        singleSum += c.ms;
-    }
+    // Rounds alternate the two, and the fastest of each is compared: on a shared machine a
+    // burst of other work then weighs on neither alone.
+    double singleSum = 1e300;
     bench::ChildCost folder;
     folder.ms = 1e300;
     for (int round = 0, rounds = bench::sized(3, 1); round < rounds; ++round) {
+        double sum = 0;
+        for (int p = 0; p < kPairs; ++p) {
+            const bench::ChildCost c = bench::measureProgram(
+                SORONEA_DIFF_EXE, {"--format", "json", (one / bookName(p)).string(), (two / bookName(p)).string()});
+            if (c.status != 1) {
+                std::fprintf(stderr, "folders bench: soronea-diff on pair %d exited %d\n", p, c.status);
+                return 1;
+            }
+            sum += c.ms;
+        }
+        singleSum = std::min(singleSum, sum);
         const bench::ChildCost c = bench::measureProgram(
             SORONEA_DIFF_EXE, {"--format", "json", "--jobs", std::to_string(jobs), one.string(), two.string()});
         if (c.status != 1) {
