@@ -1,5 +1,8 @@
 #include "engine/freed_memory.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>  // says whether this is glibc
 
 #include "excel/sanitizer_build.h"
@@ -26,12 +29,28 @@ namespace {
 [[maybe_unused]] const bool kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
 #endif
 
+std::atomic<bool> throttled{false};
+std::atomic<std::int64_t> lastRelease{0};  // steady clock, milliseconds
+
+// True when this call is to give memory back: always unless throttled, else when the last
+// give-back is a quarter of a second old and no other thread has just claimed the next.
+bool releaseDue() {
+    if (!throttled.load(std::memory_order_relaxed)) return true;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t last = lastRelease.load();
+    return now - last >= 250 && lastRelease.compare_exchange_strong(last, now);
+}
+
 }  // namespace
 
 void releaseFreedMemory() {
 #if SORONEA_ALLOCATOR_IS_GLIBC
-    malloc_trim(0);
+    if (releaseDue()) malloc_trim(0);
 #endif
 }
+
+void setFreedMemoryRelease(FreedMemoryRelease release) { throttled = release == FreedMemoryRelease::Throttled; }
 
 }  // namespace soronea::engine

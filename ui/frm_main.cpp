@@ -29,6 +29,7 @@
 #include "excel/open_error.h"
 #include "ui/enter_presses_button.h"
 #include "ui/file_chooser.h"
+#include "ui/folder/folder_window.h"
 #include "ui/frmop.h"
 #include "ui/japanese_fonts.h"
 #include "ui/password_dialog.h"
@@ -232,6 +233,28 @@ void FrmMain::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     file->setObjectName(QStringLiteral("menufile"));
     file->menuAction()->setObjectName(QStringLiteral("menufile"));
+    QAction* folders = file->addAction(QStringLiteral("フォルダーを比較(&D)..."));
+    folders->setObjectName(QStringLiteral("menufolders"));
+    connect(folders, &QAction::triggered, this, [this] {
+        // One folder window beside the main one; a pair opened from it runs here, every sheet
+        // of both workbooks chosen, as a run started from this window.
+        auto* window = findChild<FolderWindow*>();
+        if (!window) {
+            window = new FolderWindow(settings_, this);
+            window->setPairOpener([this](const QString& file1, const QString& file2) {
+                if (running_) return;
+                openPaths({file1, file2});
+                bool all = true;
+                for (const Side side : {Side::One, Side::Two})
+                    for (int row = 0; row < listRowCount(side); ++row) all = all && listRowSelected(side, row);
+                if (!all) chooseAll();
+                compare();
+            });
+        }
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
     QAction* exit = file->addAction(QStringLiteral("終了(&X)"));
     exit->setObjectName(QStringLiteral("menuexit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);

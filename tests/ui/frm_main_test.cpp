@@ -314,10 +314,12 @@ private slots:
         QCOMPARE(top[2]->text(), QStringLiteral("ヘルプ(&H)"));
         QVERIFY(!top[2]->menu());
         const QList<QAction*> fileItems = top[0]->menu()->actions();
-        QCOMPARE(fileItems.size(), 1);
-        QCOMPARE(fileItems[0]->objectName(), QStringLiteral("menuexit"));
-        QCOMPARE(fileItems[0]->text(), QStringLiteral("終了(&X)"));
-        for (QAction* a : {top[0], top[1], top[2], fileItems[0]}) QVERIFY(a->shortcut().isEmpty());
+        QCOMPARE(fileItems.size(), 2);
+        QCOMPARE(fileItems[0]->objectName(), QStringLiteral("menufolders"));
+        QCOMPARE(fileItems[0]->text(), QStringLiteral("フォルダーを比較(&D)..."));
+        QCOMPARE(fileItems[1]->objectName(), QStringLiteral("menuexit"));
+        QCOMPARE(fileItems[1]->text(), QStringLiteral("終了(&X)"));
+        for (QAction* a : {top[0], top[1], top[2], fileItems[0], fileItems[1]}) QVERIFY(a->shortcut().isEmpty());
     }
 
     void buttons_are_neither_default_nor_cancel() {

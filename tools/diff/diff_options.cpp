@@ -39,6 +39,7 @@ bool parseSheets(std::string_view list, std::vector<SheetChoice>& out) {
 
 const char* diffUsage() {
     return "使い方: soronea-diff [オプション] ファイル1 ファイル2\n"
+           "        soronea-diff [オプション] フォルダー1 フォルダー2\n"
            "        soronea-diff --git パス 旧ファイル 旧ハッシュ 旧モード 新ファイル 新ハッシュ 新モード\n"
            "        soronea-diff --textconv ファイル\n"
            "\n"
@@ -56,12 +57,15 @@ const char* diffUsage() {
            "  --quiet                   何も出力せず、終了コードだけを返す\n"
            "  --paint フォルダ          塗りつぶした両ブックのコピーをフォルダに保存する\n"
            "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
+           "  --similar-names           フォルダーの比較で、片方にだけあるブックを同じフォルダーの\n"
+           "                            よく似た名前のブックと組にする\n"
+           "  --jobs N                  フォルダーの比較で同時に比べる組の数（既定は CPU の数）\n"
            "  --git                     git の外部 diff として動く（常に終了コード 0）\n"
            "  --textconv ファイル       git の textconv 用にブックを文字で書き出す\n"
            "  --help                    この説明を表示する\n"
            "  --version                 版を表示する\n"
            "\n"
-           "終了コード: 0 相違なし、1 相違あり、2 エラー\n";
+           "終了コード: 0 相違なし、1 相違あり（フォルダーでは片方だけのブックも）、2 エラー\n";
 }
 
 std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& error) {
@@ -93,6 +97,18 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             o.mode = Mode::Git;
         } else if (arg == "--align") {
             o.settings.alignRowsAndColumns = true;
+        } else if (arg == "--similar-names") {
+            o.similarNames = true;
+        } else if (is(arg, "--jobs")) {
+            const auto v = value(i, "--jobs", arg);
+            if (!v) return std::nullopt;
+            int n = 0;
+            const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+            if (ec != std::errc() || end != v->data() + v->size() || n < 1 || n > 1024) {
+                error = "--jobs には 1 から 1024 の数を指定します: " + *v;
+                return std::nullopt;
+            }
+            o.jobs = n;
         } else if (arg == "--quiet") {
             o.quiet = true;
         } else if (is(arg, "--textconv")) {

@@ -26,6 +26,9 @@ struct DiffOptions {
     bool quiet = false;
     std::optional<std::string> paintDir;
     std::optional<std::string> passwordFile;  // passwords of protected inputs, one a line
+    // Of two folders: pair a workbook left on one side with the most similar name on the other.
+    bool similarNames = false;
+    int jobs = 0;  // pairs compared at once; 0: one per core
 };
 
 // Parses argv; on a mistake returns nothing and says why in `error` (in Japanese).
