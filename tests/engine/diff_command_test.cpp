@@ -34,6 +34,19 @@ for name, b3, bold, extra in (("one", 2, True, "Only1"), ("two", 3, False, "Only
     ws["A3"], ws["B3"] = "b", b3
     wb.create_sheet(extra)["A1"] = extra
     wb.save(out + "/" + name + ".xlsx")
+    if name == "one":
+        # the same Data alone, and without its row 2
+        del wb[extra]
+        wb.save(out + "/data.xlsx")
+        ws.delete_rows(2)
+        wb.save(out + "/shorter.xlsx")
+import xlwt
+for name, b3 in (("one", 2), ("two", 3)):
+    wb = xlwt.Workbook()
+    ws = wb.add_sheet("Data")
+    ws.write(0, 0, "数")
+    ws.write(2, 1, b3)
+    wb.save(out + "/" + name + ".xls")
 )PY";
 
 struct Result {
@@ -76,6 +89,7 @@ Result diff(const std::vector<std::string>& args) {
     return run(cmd);
 }
 
+std::string book(const std::string& name) { return (dir() / (name + ".xlsx")).string(); }
 std::string one() { return (dir() / "one.xlsx").string(); }
 std::string two() { return (dir() / "two.xlsx").string(); }
 
@@ -90,6 +104,10 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
     std::vector<Case> cases = {
         {"equal", {one(), one()}, 0, ""},
         {"different", {one(), two()}, 1, ""},
+        {"a sheet only in file 2", {book("data"), one()}, 1, ""},
+        {"a sheet only in file 1", {one(), book("data")}, 1, ""},
+        {"only a deleted row", {"--align", book("data"), book("shorter")}, 1, ""},
+        {"aligned and equal", {"--align", book("data"), book("data")}, 0, ""},
         {"quiet", {"--quiet", one(), two()}, 1, ""},
         {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません：ファイルが見つかりません"},
         {"a sheet missing", {"--sheets", "Data:Nope", one(), two()}, 2, "ファイル2のシート「Nope」が見つかりません。"},
@@ -207,6 +225,39 @@ for copy, original in ((out + "/1_one.xlsx", one), (out + "/2_two.xlsx", two)):
     // An input file is never written over.
     const Result over = diff({"--paint", dir().string(), one(), (dir() / "1_one.xlsx").string()});
     EXPECT_EQ(over.exitCode, 2);
+}
+
+TEST(DiffCommand, TheColourGivenIsTheFillOfThePaintedCopies) {
+    ASSERT_FALSE(dir().empty());
+    struct Case {
+        const char* name;
+        std::string ext, color, rgb;  // the inputs' extension, --color, the fill read back
+    };
+    // A colour whose red and blue differ shows which byte is which.
+    const Case cases[] = {
+        {"xlsx, red", ".xlsx", "FF0000", "FF0000"},
+        {"xlsx, by name", ".xlsx", "blue", "0000FF"},
+        {"xls, three bytes", ".xls", "123456", "123456"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = scratchDir();
+        const Result r = diff({"--color", c.color, "--paint", out.string(), (dir() / ("one" + c.ext)).string(),
+                               (dir() / ("two" + c.ext)).string()});
+        ASSERT_EQ(r.exitCode, 1) << r.err;
+        // A copy of an .xls goes through the model and is saved as .xlsx.
+        EXPECT_EQ(runPython(R"PY(
+import sys
+import openpyxl
+out, rgb = sys.argv[1:]
+for copy in ("1_one.xlsx", "2_two.xlsx"):
+    cell = openpyxl.load_workbook(out + "/" + copy)["Data"]["B3"]
+    assert cell.fill.fill_type == "solid", (copy, cell.fill)
+    assert cell.fill.fgColor.rgb[-6:] == rgb, (copy, cell.fill.fgColor.rgb)
+)PY",
+                            {out.string(), c.rgb}),
+                  0);
+    }
 }
 
 TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,28 @@ TEST(CsvEncoding, ByteOrderMarkThenValidUtf8ThenCp932) {
         const auto wb = readCsvBytes(c.bytes);
         EXPECT_EQ(textAt(*wb, 1, 1), "日本");
         EXPECT_EQ(textAt(*wb, 1, 2), "x");
+    }
+}
+
+// Unmarked UTF-16 of mostly ASCII text is valid UTF-8 too, byte by byte (a zero after every
+// letter): a file on disk, opened as the window opens it, still reads as UTF-16.
+TEST(CsvEncoding, UnmarkedUtf16FilesOfMostlyAsciiTextOpenAsUtf16) {
+    const std::u16string text = u"name,数\r\nalpha,1\r\nbeta,2\r\n";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        std::string bytes;
+        for (const char16_t u : text) {
+            const char hi = char(u >> 8), lo = char(u & 0xFF);
+            bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        const auto path = soronea::test::scratchDir() / (bigEndian ? "be.csv" : "le.csv");
+        std::ofstream(path, std::ios::binary) << bytes;
+        const auto wb = readWorkbook(path.string());
+        EXPECT_EQ(textAt(*wb, 1, 1), "name");
+        EXPECT_EQ(textAt(*wb, 1, 2), "数");
+        EXPECT_EQ(textAt(*wb, 3, 1), "beta");
+        EXPECT_EQ(wb->value(*wb->sheets[0], 3, 2).number, 2);
+        EXPECT_EQ(wb->sheets[0]->extent().lastRow, 3u);
     }
 }
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "excel/cell_reference.h"
+#include "excel/display_text.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
@@ -130,6 +132,10 @@ const std::vector<TargetForm>& targetForms() {
         {"other folder", "book/main.xml", "data/one.xml", "book/data/one.xml", "look.xml", "book/look.xml"},
         {"letter case", "XL/Workbook.xml", "Worksheets/Sheet1.xml", "xl/worksheets/sheet1.xml", "STYLES.XML",
          "xl/styles.xml"},
+        {"entry names in capitals", "xl/workbook.xml", "worksheets/sheet1.xml", "XL/Worksheets/Sheet1.xml",
+         "styles.xml", "xl/STYLES.XML"},
+        {"backslashed entry names in capitals", "xl/workbook.xml", "worksheets/sheet1.xml",
+         "XL\\Worksheets\\Sheet1.xml", "styles.xml", "Xl\\Styles.xml"},
     };
     return forms;
 }
@@ -396,6 +402,59 @@ TEST(XlsxPackage, Date1904SerialsAreKeptInThe1900System) {
     EXPECT_EQ(wb->value(s, 1, 2).number, 0);
 }
 
+// The office suite's reading of a few style details: a boolean attribute written "0" or
+// "false" is off, the built-in number formats it shows as dates and times (the East Asian
+// ones among them) make date cells, and a two-section code shows zero with its first section.
+TEST(XlsxPackage, BoldOffBuiltInDateFormatsAndZeroUnderTwoSections) {
+    const char* bolds[] = {"", "<b val=\"0\"/>", "<b val=\"false\"/>", "<b/>", "<b val=\"1\"/>", "<b val=\"true\"/>"};
+    std::string fonts, xfs, boldRow, dateRow;
+    for (std::size_t k = 0; k < std::size(bolds); ++k) {
+        fonts += std::string("<font>") + bolds[k] + "<sz val=\"11\"/><name val=\"Calibri\"/></font>";
+        xfs += "<xf numFmtId=\"0\" fontId=\"" + std::to_string(k) + "\"/>";
+        boldRow += "<c r=\"" + std::string(1, char('A' + k)) + "1\" s=\"" + std::to_string(k) + "\"><v>1</v></c>";
+    }
+    std::vector<int> dateIds, numberIds;
+    for (int id = 0; id <= 58; ++id) {
+        const bool date = (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || id >= 50;
+        (date ? dateIds : numberIds).push_back(id);
+    }
+    std::vector<int> ids = dateIds;
+    ids.insert(ids.end(), numberIds.begin(), numberIds.end());
+    const std::size_t firstIdXf = std::size(bolds);
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        xfs += "<xf numFmtId=\"" + std::to_string(ids[k]) + "\" fontId=\"0\"/>";
+        dateRow += "<c r=\"" + cellReference(2, std::uint32_t(k + 1)) + "\" s=\"" + std::to_string(firstIdXf + k) +
+                   "\"><v>45000.25</v></c>";
+    }
+    const std::size_t sectionsXf = firstIdXf + ids.size();
+    xfs += "<xf numFmtId=\"164\" fontId=\"0\"/><xf numFmtId=\"165\" fontId=\"0\"/>";
+    const std::string styles = "<styleSheet xmlns=\"" + kMain +
+                               "\"><numFmts><numFmt numFmtId=\"164\" formatCode=\"#,##0;[Red]-#,##0\"/>"
+                               "<numFmt numFmtId=\"165\" formatCode=\"0.00;(0.00)\"/></numFmts><fonts>" +
+                               fonts + "</fonts><cellXfs>" + xfs + "</cellXfs></styleSheet>";
+    std::string sectionsRow;
+    const double values[] = {0, -5};
+    for (std::size_t v = 0; v < 2; ++v)
+        for (std::size_t f = 0; f < 2; ++f)
+            sectionsRow += "<c r=\"" + cellReference(3, std::uint32_t(v * 2 + f + 1)) + "\" s=\"" +
+                           std::to_string(sectionsXf + f) + "\"><v>" + std::to_string(values[v]) + "</v></c>";
+    Parts p = oneSheet("<row r=\"1\">" + boldRow + "</row><row r=\"2\">" + dateRow + "</row><row r=\"3\">" +
+                           sectionsRow + "</row>",
+                       rel("rId2", "styles", "styles.xml"), {{"xl/styles.xml", styles}});
+    const auto wb = readWorkbook(writeZip(p));
+    const Sheet& s = *wb->sheets[0];
+    for (std::size_t k = 0; k < std::size(bolds); ++k) {
+        SCOPED_TRACE(bolds[k]);
+        EXPECT_EQ(wb->font(s, 1, std::uint32_t(k + 1)).bold, k >= 3);
+    }
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        SCOPED_TRACE("numFmtId " + std::to_string(ids[k]));
+        EXPECT_EQ(wb->value(s, 2, std::uint32_t(k + 1)).kind, k < dateIds.size() ? ValueKind::Date : ValueKind::Number);
+    }
+    const char* shown[] = {"0", "0.00", "-5", "(5.00)"};
+    for (std::uint32_t c = 1; c <= 4; ++c) EXPECT_EQ(displayText(*wb, s, 3, c), shown[c - 1]) << "C" << c;
+}
+
 TEST(XlsxPackage, RowAndColumnStylesGiveEmptyCellsTheirFont) {
     const std::string styles = "<styleSheet xmlns=\"" + kMain +
                                "\"><fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
@@ -462,6 +521,73 @@ TEST(XlsxPackage, HostileAndBrokenInputGetsItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(failureOf(writeZip(c.parts)), c.want);
+    }
+}
+
+// A package whose part lost one byte to damage, or whose entry states another checksum, is
+// refused as broken: a stored part still parses, so only the checksum tells. The parts
+// read whole (shared strings) and the streamed ones (a sheet) alike; Python's zipfile writes
+// the packages.
+TEST(XlsxPackage, APartWithAByteOrItsChecksumAlteredIsRefusedAsBroken) {
+    const auto dir = soronea::test::scratchDir() / "damaged";
+    ASSERT_EQ(soronea::test::runPython(R"PY(
+import os, struct, sys, zipfile
+out = sys.argv[1]
+os.makedirs(out, exist_ok=True)
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+parts = {
+    "[Content_Types].xml": '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="xml" ContentType="application/xml"/></Types>',
+    "_rels/.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+        'Target="xl/workbook.xml"/></Relationships>' % (pkg, rel),
+    "xl/workbook.xml": '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="S" sheetId="1" r:id="rId1"/>'
+        '</sheets></workbook>' % (main, rel),
+    "xl/_rels/workbook.xml.rels": '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/worksheet" '
+        'Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="%s/sharedStrings" '
+        'Target="sharedStrings.xml"/></Relationships>' % (pkg, rel, rel),
+    "xl/worksheets/sheet1.xml": '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1" t="s"><v>0</v></c>'
+        '<c r="B1"><v>4242</v></c></row></sheetData></worksheet>' % main,
+    "xl/sharedStrings.xml": '<sst xmlns="%s"><si><t>kept text</t></si></sst>' % main,
+}
+def write(name, method):
+    with zipfile.ZipFile(os.path.join(out, name), "w", method) as z:
+        for part, text in parts.items():
+            z.writestr(part, text)
+    return os.path.join(out, name)
+write("intact.xlsx", zipfile.ZIP_DEFLATED)
+for part, needle in (("xl/worksheets/sheet1.xml", b"4242"), ("xl/sharedStrings.xml", b"kept")):
+    tag = part.split("/")[-1].split(".")[0]
+    # stored: a digit or a letter of the part's text altered, the checksum left as it was
+    path = write(tag + "-byte.xlsx", zipfile.ZIP_STORED)
+    data = bytearray(open(path, "rb").read())
+    at = data.index(needle)
+    data[at + 1] ^= 0x01
+    open(path, "wb").write(data)
+    # deflated: the part's checksum, in both headers, no longer its bytes'
+    path = write(tag + "-crc.xlsx", zipfile.ZIP_DEFLATED)
+    data = bytearray(open(path, "rb").read())
+    info = zipfile.ZipFile(path).getinfo(part)
+    crc, wrong = struct.pack("<I", info.CRC), struct.pack("<I", info.CRC ^ 0x00010000)
+    assert data.count(crc) == 2, data.count(crc)
+    open(path, "wb").write(bytes(data).replace(crc, wrong))
+)PY",
+                                       {dir.string()}),
+              0);
+    const auto intact = readWorkbook((dir / "intact.xlsx").string());
+    EXPECT_EQ(intact->value(*intact->sheets[0], 1, 1).text, "kept text");
+    EXPECT_EQ(intact->value(*intact->sheets[0], 1, 2).number, 4242);
+    for (const char* name : {"sheet1-byte", "sheet1-crc", "sharedStrings-byte", "sharedStrings-crc"}) {
+        SCOPED_TRACE(name);
+        const auto path = (dir / (std::string(name) + ".xlsx")).string();
+        try {
+            readWorkbook(path);
+            ADD_FAILURE() << "opened";
+        } catch (const OpenError& e) {
+            EXPECT_EQ(e.failure(), OpenFailure::Corrupt) << e.what();
+            EXPECT_EQ(reasonText(e.failure()), "ファイルが壊れています");
+        }
     }
 }
 

@@ -20,10 +20,11 @@ std::string quoted(const std::string& s) {
     return q + "'";
 }
 
-// Runs the dump, handing its stdout to `take` as it comes.
-DumpRun runDumpInto(const std::vector<std::string>& args, const std::function<void(const char*, std::size_t)>& take) {
+// Runs a tool, handing its stdout to `take` as it comes.
+DumpRun runToolInto(const char* exe, const std::vector<std::string>& args,
+                    const std::function<void(const char*, std::size_t)>& take) {
     const auto errFile = scratchDir() / "stderr.txt";
-    std::string cmd = quoted(SORONEA_DUMP_EXE);
+    std::string cmd = quoted(exe);
     SORONEA_GCC_FALSE_POSITIVE_BEGIN
     for (const auto& a : args) cmd += " " + quoted(a);
     SORONEA_GCC_FALSE_POSITIVE_END
@@ -43,18 +44,21 @@ DumpRun runDumpInto(const std::vector<std::string>& args, const std::function<vo
     return r;
 }
 
-}  // namespace
-
-DumpRun runDump(const std::vector<std::string>& args) {
+DumpRun runTool(const char* exe, const std::vector<std::string>& args) {
     std::string out;
-    DumpRun r = runDumpInto(args, [&](const char* bytes, std::size_t n) { out.append(bytes, n); });
+    DumpRun r = runToolInto(exe, args, [&](const char* bytes, std::size_t n) { out.append(bytes, n); });
     r.out = std::move(out);
     return r;
 }
 
+}  // namespace
+
+DumpRun runDump(const std::vector<std::string>& args) { return runTool(SORONEA_DUMP_EXE, args); }
+DumpRun runDiff(const std::vector<std::string>& args) { return runTool(SORONEA_DIFF_EXE, args); }
+
 DumpRun runDump(const std::vector<std::string>& args, const std::function<void(const std::string&)>& onLine) {
     std::string pending;
-    DumpRun r = runDumpInto(args, [&](const char* bytes, std::size_t n) {
+    DumpRun r = runToolInto(SORONEA_DUMP_EXE, args, [&](const char* bytes, std::size_t n) {
         pending.append(bytes, n);
         std::size_t start = 0;
         for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)

@@ -17,6 +17,8 @@ DumpRun runDump(const std::vector<std::string>& args);
 // The same, handing each line of stdout (without its line break) to onLine instead of
 // keeping it: for a dump too large to hold. `out` stays empty.
 DumpRun runDump(const std::vector<std::string>& args, const std::function<void(const std::string&)>& onLine);
+// soronea-diff run the same way.
+DumpRun runDiff(const std::vector<std::string>& args);
 
 // The dump of a file without the lines of the cells named ("sheet\trow\tcol"); a failed
 // dump fails the test.

@@ -64,6 +64,7 @@ private slots:
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
     void theListIsSavedAsAnXlsxReport();
+    void anAlignedRunsReportNamesEachLineOnItsOwnSideInBothForms();
 };
 
 namespace {
@@ -287,6 +288,65 @@ void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
                              "assert p.freeze_panes == 'A2', p.freeze_panes\n"
                              "assert p.column_dimensions['F'].width >= len('ブック1 の内容'), p.column_dimensions['F'].width\n",
                              {(dir / "report.xlsx").string()}),
+             0);
+}
+
+void ComparisonWindowTest::anAlignedRunsReportNamesEachLineOnItsOwnSideInBothForms() {
+    // Sheet 2 lost sheet 1's row 3 (banana) and column B, and gained a row at its row 5
+    // (kiwi) and columns C and D; cherry's number, C4 in sheet 1, is B3 in sheet 2.
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/b.xlsx");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    const char* names[] = {"id", "apple", "banana", "cherry", "damson", "elder", "fig"};
+    std::uint32_t row2 = 1;
+    for (std::uint32_t k = 0; k < 7; ++k) {
+        left.text(l, k + 1, 1, names[k]);
+        left.text(l, k + 1, 2, "gone" + std::to_string(k));
+        left.number(l, k + 1, 3, k);
+        if (k == 2) continue;
+        if (k == 5) {
+            right.text(r, row2, 1, "kiwi");
+            right.number(r, row2, 2, 99);
+            right.text(r, row2, 3, "new");
+            right.text(r, row2++, 4, "more");
+        }
+        right.text(r, row2, 1, names[k]);
+        right.number(r, row2, 2, k == 3 ? 33 : k);
+        right.text(r, row2, 3, "new" + std::to_string(k));
+        right.text(r, row2++, 4, "more" + std::to_string(k));
+    }
+    engine::ComparisonSettings settings;
+    settings.gAlignRowsAndColumns = true;
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
+    ui::ComparisonWindow w(run.results, {});
+    const std::filesystem::path dir = test::scratchDir();
+    QString name;
+    w.setSaveFileName([&](QWidget*, const QString&, const QString&) { return name; });
+    for (const char* file : {"report.xlsx", "report.csv"}) {
+        name = QString::fromStdString((dir / file).string());
+        QVERIFY(w.saveList());
+    }
+    // Each row of the .xlsx: the sheets, ブック1's cell or line, ブック2's, what differs and
+    // both texts; the .csv lists the same, in the same order, in its own columns.
+    QCOMPARE(test::runPython(R"PY(
+import csv, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+s = {r[0]: r[1] for r in wb["概要"].iter_rows(values_only=True)}
+assert s["行と列の挿入・削除を揃える"] == "オン", s
+rows = list(wb["組1"].iter_rows(values_only=True))
+assert rows[0][2:5] == ("ブック1 のセル", "ブック2 のセル", "相違"), rows[0]
+got = [tuple("" if v is None else str(v) for v in r[2:7]) for r in rows[1:]]
+want = [("3 行", "", "削除", "", ""), ("C4", "B3", "値", "3", "33"), ("", "5 行", "挿入", "", ""),
+        ("B 列", "", "削除", "", ""), ("", "C 列", "挿入", "", ""), ("", "D 列", "挿入", "", "")]
+assert got == want, got
+rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8-sig", newline="")))
+got = [(r["kind"], r["cell1"], r["cell2"], r["value1"], r["value2"]) for r in rows]
+want = [("row_deleted", "3", "", "", ""), ("cell", "C4", "B3", "3", "33"), ("row_inserted", "", "5", "", ""),
+        ("column_deleted", "2", "", "", ""), ("column_inserted", "", "3", "", ""),
+        ("column_inserted", "", "4", "", "")]
+assert got == want, got
+)PY",
+                             {(dir / "report.xlsx").string(), (dir / "report.csv").string()}),
              0);
 }
 
