@@ -316,7 +316,7 @@ void ComparisonWindowTest::anAlignedRunsReportNamesEachLineOnItsOwnSideInBothFor
         right.text(r, row2++, 4, "more" + std::to_string(k));
     }
     engine::ComparisonSettings settings;
-    settings.gAlignRowsAndColumns = true;
+    settings.alignRowsAndColumns = true;
     Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, settings);
     ui::ComparisonWindow w(run.results, {});
     const std::filesystem::path dir = test::scratchDir();
