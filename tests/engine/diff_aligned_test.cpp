@@ -21,7 +21,8 @@ namespace {
 // Then the harder pairs: rows X, A against A, X, A (one row inserted at the top, though
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
-// is empty throughout; one cell of book 2 is bold by its own format.
+// is empty throughout; one cell of book 2 is bold by its own format. Last, a column bold by
+// its style in book 1 alone, across rows that hold nothing between two that hold cells.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -72,6 +73,15 @@ for name, inserted in (("styled1", False), ("styled2", True)):
             ws["B" + str(r)] = "new%d" % r
     if inserted:
         ws["D3"].font = Font(size=14, bold=True)
+    wb.save(out + "/" + name + ".xlsx")
+
+for name, styled in (("plainRows1", True), ("plainRows2", False)):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "S"
+    if styled:
+        ws.column_dimensions["B"].font = bold
+    ws["A1"], ws["C1"], ws["A5"] = "top", "c", "bottom"
     wb.save(out + "/" + name + ".xlsx")
 )PY";
 
@@ -160,6 +170,10 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {"--criteria", "value,size,bold,font", book("styled1"), book("styled2")},
          "[('cell', 'C3', 'D3', ['bold']), ('column_inserted', 2)]",
          "[1, 9]"},
+        {"a column style across empty rows",
+         {"--criteria", "bold", book("plainRows1"), book("plainRows2")},
+         "[('cell', 'B1', 'B1', ['bold']), ('cell', 'B2:B4', 'B2:B4', ['bold']), ('cell', 'B5', 'B5', ['bold'])]",
+         "[5, 5]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
