@@ -21,7 +21,8 @@ namespace {
 // Then the harder pairs: rows X, A against A, X, A (one row inserted at the top, though
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
-// is empty throughout; one cell of book 2 is bold by its own format. Last, a column bold by
+// is empty throughout; one cell of book 2 is bold by its own format. Then a short row whose
+// id alone is kept in a rewritten long row, beside an inserted one. Last, a column bold by
 // its style in book 1 alone, across rows that hold nothing between two that hold cells.
 constexpr const char* kScript = R"PY(
 import sys
@@ -74,6 +75,11 @@ for name, inserted in (("styled1", False), ("styled2", True)):
     if inserted:
         ws["D3"].font = Font(size=14, bold=True)
     wb.save(out + "/" + name + ".xlsx")
+
+head = ["id", "name", "a", "b", "c", "d"]
+save("rewritten1", [head, [1, "apple", 1, 2, 3, 4], [2, "banana"], [3, "cherry", 1, 2, 3, 4]])
+save("rewritten2", [head, [1, "apple", 1, 2, 3, 4], [7, "kiwi", 9, 9, 9, 9], [2, "p", "q", "r", "s", "t"],
+                    [3, "cherry", 1, 2, 3, 4]])
 
 for name, styled in (("plainRows1", True), ("plainRows2", False)):
     wb = Workbook()
@@ -170,6 +176,12 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {"--criteria", "value,size,bold,font", book("styled1"), book("styled2")},
          "[('cell', 'C3', 'D3', ['bold']), ('column_inserted', 2)]",
          "[1, 9]"},
+        // One value kept of the six the longer row holds: that row was written anew, and it
+        // must not pair with the short one just for the id they share.
+        {"a row rewritten beside an inserted one",
+         {book("rewritten1"), book("rewritten2")},
+         "[('row_deleted', 3), ('row_inserted', 3), ('row_inserted', 4)]",
+         "[6, 12]"},
         {"a column style across empty rows",
          {"--criteria", "bold", book("plainRows1"), book("plainRows2")},
          "[('cell', 'B1', 'B1', ['bold']), ('cell', 'B2:B4', 'B2:B4', ['bold']), ('cell', 'B5', 'B5', ['bold'])]",
