@@ -143,6 +143,8 @@ assert got == want, got
 assert set(pair["differences"][0]) == {"kind", "row1"} and set(pair["differences"][2]) == {"kind", "row2"}
 assert set(pair["differences"][4]) == {"kind", "col1"} and set(pair["differences"][3]) == {"kind", "col2"}
 rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8")))
+# every line as many fields as the header: short ones would read as None, long ones under None
+assert all(None not in r and None not in r.values() for r in rows), rows
 got = [(r["kind"], r["cell1"], r["cell2"]) for r in rows]
 want = [("row_deleted", "3", ""), ("cell", "B6", "C5"), ("row_inserted", "", "7"),
         ("column_inserted", "", "2"), ("column_deleted", "3", ""), ("column_inserted", "", "5")]

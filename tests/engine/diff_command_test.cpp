@@ -163,20 +163,29 @@ assert all(r["kind"] == "cell" and r["sheet1"] == "Data" and r["font1"] == "Cali
 
 TEST(DiffCommand, TextsWithQuotesCommasBackslashesAndNewlinesReadBackWhole) {
     ASSERT_FALSE(dir().empty());
-    // Every character each form has to escape, in a value that differs and in the sheet's name.
+    // Every character each form has to escape, in a value that differs and in the sheet's name;
+    // B1 differs in its font alone.
     const fs::path d = scratchDir();
     ASSERT_EQ(runPython(R"PY(
 import sys
 from openpyxl import Workbook
+from openpyxl.styles import Font
 for name, tail in (("one", "1"), ("two", "2")):
     wb = Workbook()
     wb.active.title = "Data, 2024"
     wb.active["A1"] = 'say "hi", C:\\dir' + "\nline " + tail
+    wb.active["B1"] = "x"
+    wb.active["B1"].font = Font(name="Calibri" if tail == "1" else "Courier New")
     wb.save(sys.argv[1] + "/" + name + ".xlsx")
 )PY",
                         {d.string()}),
               0);
     const std::string a = (d / "one.xlsx").string(), b = (d / "two.xlsx").string();
+    // A font name is quoted, so that one with a space reads as one name.
+    const Result text = diff({"--criteria", "font", a, b});
+    EXPECT_EQ(text.out,
+              "[Data, 2024] B1: フォント \"Calibri\" → \"Courier New\"\n"
+              "相違 1 件（比較したシート 1 組）\n");
     const Result json = diff({"--format", "json", a, b});
     const Result csv = diff({"--format", "csv", a, b});
     ASSERT_EQ(json.exitCode, 1) << json.err;
