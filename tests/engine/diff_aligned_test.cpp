@@ -22,7 +22,9 @@ namespace {
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
 // is empty throughout; one cell of book 2 is bold by its own format. Then a short row whose
-// id alone is kept in a rewritten long row, beside an inserted one. Last, a column bold by
+// id alone is kept in a rewritten long row, beside an inserted one. Then a row bold by its
+// style in book 1 where book 2 has a column inserted and the partner column bold by its
+// style: its empty cells look alike only against the partner's column. Last, a column bold by
 // its style in book 1 alone, across rows that hold nothing between two that hold cells.
 constexpr const char* kScript = R"PY(
 import sys
@@ -80,6 +82,22 @@ head = ["id", "name", "a", "b", "c", "d"]
 save("rewritten1", [head, [1, "apple", 1, 2, 3, 4], [2, "banana"], [3, "cherry", 1, 2, 3, 4]])
 save("rewritten2", [head, [1, "apple", 1, 2, 3, 4], [7, "kiwi", 9, 9, 9, 9], [2, "p", "q", "r", "s", "t"],
                     [3, "cherry", 1, 2, 3, 4]])
+
+for name, inserted in (("rowStyle1", False), ("rowStyle2", True)):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "S"
+    styled = "C" if inserted else "B"
+    ws.column_dimensions[styled].font = bold
+    if not inserted:
+        ws.row_dimensions[2].font = bold
+    for r in (1, 2, 3):
+        ws["A%d" % r] = r
+        if inserted:
+            ws["B%d" % r] = "new"
+    ws[styled + "1"] = "b"
+    ws[styled + "1"].font = bold
+    wb.save(out + "/" + name + ".xlsx")
 
 for name, styled in (("plainRows1", True), ("plainRows2", False)):
     wb = Workbook()
@@ -184,6 +202,10 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {book("rewritten1"), book("rewritten2")},
          "[('row_deleted', 3), ('row_inserted', 3), ('row_inserted', 4)]",
          "[6, 12]"},
+        {"a row style against the partner's column style",
+         {"--criteria", "bold", book("rowStyle1"), book("rowStyle2")},
+         "[('column_inserted', 2)]",
+         "[0, 3]"},
         {"a column style across empty rows",
          {"--criteria", "bold", book("plainRows1"), book("plainRows2")},
          "[('cell', 'B1', 'B1', ['bold']), ('cell', 'B2:B4', 'B2:B4', ['bold']), ('cell', 'B5', 'B5', ['bold'])]",
