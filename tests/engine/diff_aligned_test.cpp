@@ -21,7 +21,11 @@ namespace {
 // Then the harder pairs: rows X, A against A, X, A (one row inserted at the top, though
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
-// is empty throughout; one cell of book 2 is bold by its own format.
+// is empty throughout; one cell of book 2 is bold by its own format. Then a short row whose
+// id alone is kept in a rewritten long row, beside an inserted one. Then a row bold by its
+// style in book 1 where book 2 has a column inserted and the partner column bold by its
+// style: its empty cells look alike only against the partner's column. Last, a column bold by
+// its style in book 1 alone, across rows that hold nothing between two that hold cells.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -72,6 +76,36 @@ for name, inserted in (("styled1", False), ("styled2", True)):
             ws["B" + str(r)] = "new%d" % r
     if inserted:
         ws["D3"].font = Font(size=14, bold=True)
+    wb.save(out + "/" + name + ".xlsx")
+
+head = ["id", "name", "a", "b", "c", "d"]
+save("rewritten1", [head, [1, "apple", 1, 2, 3, 4], [2, "banana"], [3, "cherry", 1, 2, 3, 4]])
+save("rewritten2", [head, [1, "apple", 1, 2, 3, 4], [7, "kiwi", 9, 9, 9, 9], [2, "p", "q", "r", "s", "t"],
+                    [3, "cherry", 1, 2, 3, 4]])
+
+for name, inserted in (("rowStyle1", False), ("rowStyle2", True)):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "S"
+    styled = "C" if inserted else "B"
+    ws.column_dimensions[styled].font = bold
+    if not inserted:
+        ws.row_dimensions[2].font = bold
+    for r in (1, 2, 3):
+        ws["A%d" % r] = r
+        if inserted:
+            ws["B%d" % r] = "new"
+    ws[styled + "1"] = "b"
+    ws[styled + "1"].font = bold
+    wb.save(out + "/" + name + ".xlsx")
+
+for name, styled in (("plainRows1", True), ("plainRows2", False)):
+    wb = Workbook()
+    ws = wb.active
+    ws.title = "S"
+    if styled:
+        ws.column_dimensions["B"].font = bold
+    ws["A1"], ws["C1"], ws["A5"] = "top", "c", "bottom"
     wb.save(out + "/" + name + ".xlsx")
 )PY";
 
@@ -127,6 +161,8 @@ assert got == want, got
 assert set(pair["differences"][0]) == {"kind", "row1"} and set(pair["differences"][2]) == {"kind", "row2"}
 assert set(pair["differences"][4]) == {"kind", "col1"} and set(pair["differences"][3]) == {"kind", "col2"}
 rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8")))
+# every line as many fields as the header: short ones would read as None, long ones under None
+assert all(None not in r and None not in r.values() for r in rows), rows
 got = [(r["kind"], r["cell1"], r["cell2"]) for r in rows]
 want = [("row_deleted", "3", ""), ("cell", "B6", "C5"), ("row_inserted", "", "7"),
         ("column_inserted", "", "2"), ("column_deleted", "3", ""), ("column_inserted", "", "5")]
@@ -160,6 +196,20 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {"--criteria", "value,size,bold,font", book("styled1"), book("styled2")},
          "[('cell', 'C3', 'D3', ['bold']), ('column_inserted', 2)]",
          "[1, 9]"},
+        // One value kept of the six the longer row holds: that row was written anew, and it
+        // must not pair with the short one just for the id they share.
+        {"a row rewritten beside an inserted one",
+         {book("rewritten1"), book("rewritten2")},
+         "[('row_deleted', 3), ('row_inserted', 3), ('row_inserted', 4)]",
+         "[6, 12]"},
+        {"a row style against the partner's column style",
+         {"--criteria", "bold", book("rowStyle1"), book("rowStyle2")},
+         "[('column_inserted', 2)]",
+         "[0, 3]"},
+        {"a column style across empty rows",
+         {"--criteria", "bold", book("plainRows1"), book("plainRows2")},
+         "[('cell', 'B1', 'B1', ['bold']), ('cell', 'B2:B4', 'B2:B4', ['bold']), ('cell', 'B5', 'B5', ['bold'])]",
+         "[5, 5]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

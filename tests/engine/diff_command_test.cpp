@@ -201,6 +201,9 @@ TEST(DiffCommand, TextAndCsvReportEveryDifference) {
               "シート「Only1」はファイル1だけにあります\n"
               "シート「Only2」はファイル2だけにあります\n"
               "相違 2 件（比較したシート 1 組）\n");
+    // A sheet only in one file is a difference even where every compared pair is equal.
+    EXPECT_EQ(diff({one(), book("data")}).out,
+              "シート「Only1」はファイル1だけにあります\n相違 0 件（比較したシート 1 組）\n");
     const Result renamed = diff({"--sheets", "Data:1,2:Only2", one(), two()});
     EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: 値 \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
 
@@ -215,6 +218,48 @@ assert [(r["cell1"], r["what"], r["value1"], r["value2"], r["bold1"], r["bold2"]
 assert all(r["kind"] == "cell" and r["sheet1"] == "Data" and r["font1"] == "Calibri" for r in rows), rows
 )PY",
                         {csvPath}),
+              0);
+}
+
+TEST(DiffCommand, TextsWithQuotesCommasBackslashesAndNewlinesReadBackWhole) {
+    ASSERT_FALSE(dir().empty());
+    // Every character each form has to escape, in a value that differs and in the sheet's name;
+    // B1 differs in its font alone.
+    const fs::path d = scratchDir();
+    ASSERT_EQ(runPython(R"PY(
+import sys
+from openpyxl import Workbook
+from openpyxl.styles import Font
+for name, tail in (("one", "1"), ("two", "2")):
+    wb = Workbook()
+    wb.active.title = "Data, 2024"
+    wb.active["A1"] = 'say "hi", C:\\dir' + "\nline " + tail
+    wb.active["B1"] = "x"
+    wb.active["B1"].font = Font(name="Calibri" if tail == "1" else "Courier New")
+    wb.save(sys.argv[1] + "/" + name + ".xlsx")
+)PY",
+                        {d.string()}),
+              0);
+    const std::string a = (d / "one.xlsx").string(), b = (d / "two.xlsx").string();
+    // A font name is quoted, so that one with a space reads as one name.
+    const Result text = diff({"--criteria", "font", a, b});
+    EXPECT_EQ(text.out,
+              "[Data, 2024] B1: フォント \"Calibri\" → \"Courier New\"\n"
+              "相違 1 件（比較したシート 1 組）\n");
+    const Result json = diff({"--format", "json", a, b});
+    const Result csv = diff({"--format", "csv", a, b});
+    ASSERT_EQ(json.exitCode, 1) << json.err;
+    std::ofstream(d / "out.json") << json.out;
+    std::ofstream(d / "out.csv") << csv.out;
+    EXPECT_EQ(runPython(R"PY(
+import csv, json, sys
+want = ['say "hi", C:\\dir\nline 1', 'say "hi", C:\\dir\nline 2']
+(x,) = json.load(open(sys.argv[1], encoding="utf-8"))["pairs"][0]["differences"]
+assert [x["1"]["value"], x["2"]["value"]] == want, x
+(r,) = list(csv.DictReader(open(sys.argv[2], encoding="utf-8", newline="")))
+assert [r["value1"], r["value2"]] == want and r["sheet1"] == "Data, 2024" and r["what"] == "value", r
+)PY",
+                        {(d / "out.json").string(), (d / "out.csv").string()}),
               0);
 }
 
