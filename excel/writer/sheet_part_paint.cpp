@@ -121,14 +121,29 @@ public:
     std::string run() {
         XmlTagScanner scan(xml_);
         XmlTag tag;
+        std::vector<std::string> open;  // the qualified names of the elements around
         while (scan.next(tag)) {
             if (tag.kind == XmlTag::End) {
                 --depth_;
+                if (!open.empty()) open.pop_back();
                 atEnd(tag);
                 continue;
             }
             const int here = depth_;
-            if (tag.kind == XmlTag::Start) ++depth_;
+            if (tag.kind == XmlTag::Start) {
+                ++depth_;
+                open.emplace_back(tag.qname);
+            }
+            if (sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start && tag.local() == "sheetData") {
+                if (const auto end = plainSheetDataEnd(tag)) {
+                    atStart(tag, scan.text(tag), here);
+                    paintRows(tag.end, *end, open);
+                    depth_ = here;
+                    if (const std::string rows = newRows(0); !rows.empty()) splice_.insert(*end, rows);
+                    sheetDataDepth_ = -2;
+                    break;  // nothing after the rows is painted
+                }
+            }
             atStart(tag, scan.text(tag), here);
         }
         widenDimension();
@@ -136,6 +151,145 @@ public:
     }
 
 private:
+    // Where the end tag of a sheetData holding markup alone begins: no comment, CDATA
+    // section or processing instruction that could hide a tag in it. Empty otherwise, and
+    // the rows are then walked tag by tag.
+    std::optional<std::size_t> plainSheetDataEnd(const XmlTag& start) const {
+        const std::string close = "</" + std::string(start.qname);
+        for (std::size_t at = xml_.find(close, start.end); at != std::string_view::npos;
+             at = xml_.find(close, at + 1)) {
+            const std::size_t after = at + close.size();
+            if (after < xml_.size() && (xml_[after] == '>' || isXmlSpace(xml_[after]))) {
+                const std::string_view inside = xml_.substr(start.end, at - start.end);
+                if (inside.find("<!") != std::string_view::npos || inside.find("<?") != std::string_view::npos)
+                    return std::nullopt;
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The byte after the '>' of the tag that begins at `begin`, past quoted values.
+    std::size_t tagEnd(std::size_t begin, std::size_t limit) const {
+        char quote = 0;
+        for (std::size_t i = begin + 1; i < limit; ++i) {
+            const char c = xml_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i + 1;
+            }
+        }
+        return limit;
+    }
+
+    // The byte after the element whose start tag ends at `end`: its end tag found
+    // by counting the tags of its name (markup alone, as plainSheetDataEnd makes sure).
+    std::size_t elementEnd(std::string_view qname, std::size_t end, std::size_t limit) const {
+        if (xml_[end - 2] == '/') return end;
+        int depth = 1;
+        std::size_t at = end;
+        while (depth > 0) {
+            at = xml_.find('<', at);
+            if (at == std::string_view::npos || at >= limit) return limit;
+            const std::size_t close = tagEnd(at, limit);
+            const bool isEnd = xml_[at + 1] == '/';
+            const std::size_t nameBegin = at + (isEnd ? 2 : 1);
+            const std::string_view name = xml_.substr(nameBegin, qname.size());
+            const char after = nameBegin + qname.size() < limit ? xml_[nameBegin + qname.size()] : '>';
+            if (name == qname && (after == '>' || after == '/' || isXmlSpace(after))) {
+                if (isEnd) --depth;
+                else if (xml_[close - 2] != '/') ++depth;
+            }
+            at = close;
+        }
+        return at;
+    }
+
+    // The rows of sheetData [from, to): a row without marks, where no painted column
+    // asks for cells of its own, is kept as it is without being parsed; the others are
+    // walked tag by tag.
+    void paintRows(std::size_t from, std::size_t to, const std::vector<std::string>& open) {
+        std::vector<std::string_view> around(open.begin(), open.end());
+        const std::string_view doc = xml_.substr(0, to);
+        std::size_t at = from;
+        while (at < to) {
+            const std::size_t begin = xml_.find('<', at);
+            if (begin == std::string_view::npos || begin >= to) break;
+            const std::size_t end = tagEnd(begin, to);
+            if (xml_[begin + 1] == '/') {  // not in a well-formed part
+                at = end;
+                continue;
+            }
+            std::size_t nameEnd = begin + 1;
+            while (nameEnd < end && !isXmlSpace(xml_[nameEnd]) && xml_[nameEnd] != '>' && xml_[nameEnd] != '/')
+                ++nameEnd;
+            const std::string_view qname = xml_.substr(begin + 1, nameEnd - begin - 1);
+            const auto colon = qname.find(':');
+            const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+            const std::size_t after = local == "row" ? rowEnd(qname, end, to) : elementEnd(qname, end, to);
+            if (local == "row") {
+                const std::string_view text = xml_.substr(begin, end - begin);
+                const std::uint32_t row = rowNumberOf(text);
+                if (columns_.empty() && !(row >= 1 && row <= kMaxRows && bandAt(row))) {
+                    keepRow(begin, row);
+                } else {
+                    depth_ = sheetDataDepth_ + 1;
+                    XmlTagScanner scan(doc.substr(0, after), begin, around);
+                    XmlTag tag;
+                    while (scan.next(tag)) {
+                        if (tag.kind == XmlTag::End) {
+                            --depth_;
+                            atEnd(tag);
+                            continue;
+                        }
+                        const int here = depth_;
+                        if (tag.kind == XmlTag::Start) ++depth_;
+                        atStart(tag, scan.text(tag), here);
+                    }
+                    depth_ = sheetDataDepth_ + 1;
+                }
+            }
+            at = after;
+        }
+    }
+
+    // The byte after a row whose start tag ends at `end`; rows hold no rows.
+    std::size_t rowEnd(std::string_view qname, std::size_t end, std::size_t limit) const {
+        if (xml_[end - 2] == '/') return end;
+        const std::string close = "</" + std::string(qname);
+        for (std::size_t at = xml_.find(close, end); at != std::string_view::npos && at < limit;
+             at = xml_.find(close, at + 1)) {
+            const std::size_t next = at + close.size();
+            if (next < limit && (xml_[next] == '>' || isXmlSpace(xml_[next]))) return tagEnd(at, limit);
+        }
+        return limit;
+    }
+
+    // The row's number as startRow reads it.
+    std::uint32_t rowNumberOf(std::string_view text) const {
+        const auto raw = rawAttribute(text, "r");
+        if (!raw) return rowNumber_ + 1;
+        if (raw->find('&') != std::string_view::npos) {
+            const auto r = unsignedNumber(attribute(text, "r"));
+            return r ? *r : rowNumber_ + 1;
+        }
+        const auto r = unsignedNumber(std::string(*raw));
+        return r ? *r : rowNumber_ + 1;
+    }
+
+    // What startRow does for a row that gains nothing: the rows before it it lacks.
+    void keepRow(std::size_t begin, std::uint32_t row) {
+        rowNumber_ = row;
+        colNumber_ = 0;
+        if (const std::string rows = newRows(rowNumber_); !rows.empty()) splice_.insert(begin, rows);
+        nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
+    }
+
     void atEnd(const XmlTag& tag) {
         const std::string_view local = tag.local();
         if (sheetDataDepth_ >= 0 && depth_ == sheetDataDepth_ + 1 && local == "row" && inRow_) {

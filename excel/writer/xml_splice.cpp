@@ -57,6 +57,11 @@ std::string_view XmlTag::prefix() const {
 XmlTagScanner::XmlTagScanner(std::string_view xml, const std::string& path, const std::string& part)
     : xml_(xml), reader_(xml, path, part) {}
 
+XmlTagScanner::XmlTagScanner(std::string_view xml, std::size_t start, const std::vector<std::string_view>& open)
+    : xml_(xml), reader_(xml, std::string(), std::string(), start, open) {
+    reader_.allowOpenEnd(open.size());
+}
+
 bool XmlTagScanner::next(XmlTag& tag) {
     using Event = xml::XmlReader::Event;
     for (;;) {
@@ -81,6 +86,16 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view qnam
     forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
         if (name != qname) return false;
         out = decodeEntities(tag.substr(b, e - b));
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string_view> rawAttribute(std::string_view tag, std::string_view qname) {
+    std::optional<std::string_view> out;
+    forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
+        if (name != qname) return false;
+        out = tag.substr(b, e - b);
         return true;
     });
     return out;
