@@ -33,6 +33,11 @@ std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const Paint
 std::string paintStylesPart(std::string_view xml, const std::vector<PaintedFormat>& formats,
                             std::vector<std::uint32_t>& indexes);
 
+// The cell format index paintStylesPart (newStylesPart for none) gives the first painted
+// format of `xml`, the next ones following it: the sheets can be painted before the
+// styles part is.
+std::uint32_t firstPaintedFormatIndex(const std::optional<std::string>& xml);
+
 // The styles part of a package that has none, holding the default format and the painted ones.
 std::string newStylesPart(const std::vector<PaintedFormat>& formats, std::vector<std::uint32_t>& indexes);
 

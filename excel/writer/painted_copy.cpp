@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <stdexcept>
 
 #include "excel/path_extension.h"
 #include "excel/open_error.h"
@@ -54,19 +55,24 @@ struct PaintedPart {
 // Paints the sheet parts and gives the styles part (a new one where `styles` is empty)
 // the painted formats they use. False, with nothing changed, when nothing is painted.
 bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string>& styles) {
-    // First pass: which painted formats the sheets need.
+    // The painted formats are numbered in the order the sheets first use them, after the
+    // cell formats the styles part has: one walk over each sheet.
+    const std::uint32_t first = writer::firstPaintedFormatIndex(styles);
     std::vector<writer::PaintedFormat> formats;
     std::map<writer::PaintedFormat, std::uint32_t> position;
-    auto collect = [&](const writer::PaintedFormat& f) -> std::uint32_t {
-        if (position.emplace(f, formats.size()).second) formats.push_back(f);
-        return 0;
+    auto number = [&](const writer::PaintedFormat& f) -> std::uint32_t {
+        const auto [it, added] = position.emplace(f, static_cast<std::uint32_t>(formats.size()));
+        if (added) formats.push_back(f);
+        return first + it->second;
     };
-    for (const auto& part : parts) writer::paintSheetPart(*part.xml, *part.sheet, collect);
+    std::vector<std::string> painted;
+    for (const auto& part : parts) painted.push_back(writer::paintSheetPart(*part.xml, *part.sheet, number));
     if (formats.empty()) return false;
     std::vector<std::uint32_t> indexes;
     styles = styles ? writer::paintStylesPart(*styles, formats, indexes) : writer::newStylesPart(formats, indexes);
-    auto lookup = [&](const writer::PaintedFormat& f) { return indexes[position.at(f)]; };
-    for (const auto& part : parts) *part.xml = writer::paintSheetPart(*part.xml, *part.sheet, lookup);
+    for (std::size_t i = 0; i < indexes.size(); ++i)
+        if (indexes[i] != first + i) throw std::logic_error("painted formats numbered apart from the styles part");
+    for (std::size_t i = 0; i < parts.size(); ++i) *parts[i].xml = std::move(painted[i]);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -161,12 +162,28 @@ private:
             const std::size_t after = at + close.size();
             if (after < xml_.size() && (xml_[after] == '>' || isXmlSpace(xml_[after]))) {
                 const std::string_view inside = xml_.substr(start.end, at - start.end);
-                if (inside.find("<!") != std::string_view::npos || inside.find("<?") != std::string_view::npos)
+                if (findIn(inside, "<!") != std::string_view::npos || findIn(inside, "<?") != std::string_view::npos)
                     return std::nullopt;
                 return at;
             }
         }
         return std::nullopt;
+    }
+
+    // Where `needle` occurs in `text` from `from` on. Its last byte is looked for with
+    // memchr: in a sheet's markup '<' comes every few bytes, the last byte of a name
+    // ("w" of "</row", "!" of "<!") rarely, so this runs at memchr's speed.
+    static std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from = 0) {
+        const std::size_t n = needle.size();
+        const char last = needle.back();
+        for (std::size_t at = from + n - 1; at < text.size();) {
+            const void* hit = std::memchr(text.data() + at, last, text.size() - at);
+            if (!hit) return std::string_view::npos;
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (text.compare(end + 1 - n, n, needle) == 0) return end + 1 - n;
+            at = end + 1;
+        }
+        return std::string_view::npos;
     }
 
     static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -262,8 +279,8 @@ private:
     std::size_t rowEnd(std::string_view qname, std::size_t end, std::size_t limit) const {
         if (xml_[end - 2] == '/') return end;
         const std::string close = "</" + std::string(qname);
-        for (std::size_t at = xml_.find(close, end); at != std::string_view::npos && at < limit;
-             at = xml_.find(close, at + 1)) {
+        const std::string_view rows = xml_.substr(0, limit);
+        for (std::size_t at = findIn(rows, close, end); at != std::string_view::npos; at = findIn(rows, close, at + 1)) {
             const std::size_t next = at + close.size();
             if (next < limit && (xml_[next] == '>' || isXmlSpace(xml_[next]))) return tagEnd(at, limit);
         }
