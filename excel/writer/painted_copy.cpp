@@ -4,7 +4,9 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #include "excel/path_extension.h"
 #include "excel/open_error.h"
@@ -258,9 +260,35 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool k
 }
 
 void savePaintedCopies(const std::vector<PaintedCopyTarget>& copies) {
+    // The copies are built side by side, each on a thread of its own; only once every one
+    // is built do they reach their hidden files, so a copy that fails leaves none.
+    std::vector<std::string> bytes(copies.size());
+    std::vector<std::exception_ptr> failures(copies.size());
+    {
+        std::vector<std::jthread> builders;
+        for (std::size_t i = 1; i < copies.size(); ++i)
+            builders.emplace_back([&, i] {
+                try {
+                    bytes[i] = paintedCopyBytes(*copies[i].workbook, copies[i].path, true);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+        if (!copies.empty()) {
+            try {
+                bytes[0] = paintedCopyBytes(*copies[0].workbook, copies[0].path, true);
+            } catch (...) {
+                failures[0] = std::current_exception();
+            }
+        }
+    }
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     writer::CommitGroup group(writer::LinkAtTarget::Replace);
-    // Each copy reaches its hidden file before the next is built: one copy's bytes in memory at a time.
-    for (const PaintedCopyTarget& copy : copies) group.add(copy.path, paintedCopyBytes(*copy.workbook, copy.path, true));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        group.add(copies[i].path, bytes[i]);
+        std::string().swap(bytes[i]);
+    }
     group.commit();
 }
 
