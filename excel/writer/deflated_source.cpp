@@ -1,7 +1,5 @@
 #include "excel/writer/deflated_source.h"
 
-#include <libdeflate.h>
-
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -12,16 +10,10 @@ namespace soronea::excel::writer {
 namespace {
 
 struct Deflated {
-    std::string data;  // raw deflate
-    std::uint64_t size = 0;
-    std::uint32_t crc = 0;
+    DeflatedPart part;
     std::size_t offset = 0;
     time_t mtime = 0;
     zip_error_t error{};
-};
-
-struct CompressorRelease {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
 zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -29,8 +21,8 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     switch (cmd) {
     case ZIP_SOURCE_OPEN: d->offset = 0; return 0;
     case ZIP_SOURCE_READ: {
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), d->data.size() - d->offset);
-        std::memcpy(data, d->data.data() + d->offset, n);
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(len), d->part.data.size() - d->offset);
+        std::memcpy(data, d->part.data.data() + d->offset, n);
         d->offset += n;
         return static_cast<zip_int64_t>(n);
     }
@@ -40,11 +32,11 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
                     ZIP_STAT_ENCRYPTION_METHOD;
-        st->size = d->size;
-        st->comp_size = d->data.size();
+        st->size = d->part.size;
+        st->comp_size = d->part.data.size();
         st->comp_method = ZIP_CM_DEFLATE;
         st->encryption_method = ZIP_EM_NONE;
-        st->crc = d->crc;
+        st->crc = d->part.crc;
         st->mtime = d->mtime;
         return sizeof(zip_stat_t);
     }
@@ -59,19 +51,10 @@ zip_int64_t callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 
 }  // namespace
 
-zip_source_t* deflatedSource(zip_t* archive, std::string_view bytes, int level) {
-    std::unique_ptr<libdeflate_compressor, CompressorRelease> compressor(libdeflate_alloc_compressor(level));
-    if (!compressor) throw std::bad_alloc();
+zip_source_t* deflatedSource(zip_t* archive, DeflatedPart part) {
     auto d = std::make_unique<Deflated>();
-    d->size = bytes.size();
-    d->crc = libdeflate_crc32(0, bytes.data(), bytes.size());
+    d->part = std::move(part);
     d->mtime = std::time(nullptr);
-    d->data.resize(libdeflate_deflate_compress_bound(compressor.get(), bytes.size()));
-    const std::size_t n =
-        libdeflate_deflate_compress(compressor.get(), bytes.data(), bytes.size(), d->data.data(), d->data.size());
-    if (n == 0) throw std::bad_alloc();  // the bound is what it may need: no room means no memory
-    d->data.resize(n);
-    d->data.shrink_to_fit();
     zip_error_init(&d->error);
     zip_source_t* src = zip_source_function(archive, callback, d.get());
     if (src) d.release();

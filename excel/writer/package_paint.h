@@ -11,6 +11,7 @@
 #include "excel/paint_marks.h"
 #include "excel/sheet.h"
 #include "excel/style.h"
+#include "excel/writer/xml_splice.h"
 
 namespace soronea::excel::writer {
 
@@ -27,6 +28,8 @@ using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 // through); other painted cells the part lacks are added, in new rows where needed.
 // Everything else is kept byte for byte. `indexOf` is asked for every painted format used.
 std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
+// The same as the edits that make it out of `xml`, for a copy written piece by piece.
+Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 
 // A styles part with a solid fill per colour and a cell format per painted format
 // appended; `indexes` receives the cell format index of each, in the order given.

@@ -15,6 +15,8 @@
 #include "excel/writer/package_paint.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/zip_output.h"
+#include "excel/writer/part_deflate.h"
+#include "excel/writer/xml_splice.h"
 #include "excel/container/opc_package.h"
 #include "excel/crypto/encrypted_package.h"
 #include "excel/crypto/password_list.h"
@@ -48,35 +50,40 @@ std::string readOriginal(const WorkbookData& workbook) {
     }
 }
 
-// A sheet part to paint, with its marks.
-struct PaintedPart {
-    std::string* xml;
-    const Sheet* sheet;
-};
+// The painted formats of a copy, numbered in the order the sheets first use them after
+// the cell formats the styles part has: each sheet is painted in one walk, before the
+// styles part is.
+class PaintedFormats {
+public:
+    explicit PaintedFormats(const std::optional<std::string>& styles)
+        : first_(writer::firstPaintedFormatIndex(styles)),
+          number_([this](const writer::PaintedFormat& f) -> std::uint32_t {
+              const auto [it, added] = position_.emplace(f, static_cast<std::uint32_t>(formats_.size()));
+              if (added) formats_.push_back(f);
+              return first_ + it->second;
+          }) {}
+    PaintedFormats(const PaintedFormats&) = delete;
+    PaintedFormats& operator=(const PaintedFormats&) = delete;
 
-// Paints the sheet parts and gives the styles part (a new one where `styles` is empty)
-// the painted formats they use. False, with nothing changed, when nothing is painted.
-bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string>& styles) {
-    // The painted formats are numbered in the order the sheets first use them, after the
-    // cell formats the styles part has: one walk over each sheet.
-    const std::uint32_t first = writer::firstPaintedFormatIndex(styles);
-    std::vector<writer::PaintedFormat> formats;
-    std::map<writer::PaintedFormat, std::uint32_t> position;
-    auto number = [&](const writer::PaintedFormat& f) -> std::uint32_t {
-        const auto [it, added] = position.emplace(f, static_cast<std::uint32_t>(formats.size()));
-        if (added) formats.push_back(f);
-        return first + it->second;
-    };
-    std::vector<std::string> painted;
-    for (const auto& part : parts) painted.push_back(writer::paintSheetPart(*part.xml, *part.sheet, number));
-    if (formats.empty()) return false;
-    std::vector<std::uint32_t> indexes;
-    styles = styles ? writer::paintStylesPart(*styles, formats, indexes) : writer::newStylesPart(formats, indexes);
-    for (std::size_t i = 0; i < indexes.size(); ++i)
-        if (indexes[i] != first + i) throw std::logic_error("painted formats numbered apart from the styles part");
-    for (std::size_t i = 0; i < parts.size(); ++i) *parts[i].xml = std::move(painted[i]);
-    return true;
-}
+    const writer::PaintedFormatIndex& number() const { return number_; }
+
+    // Gives the styles part (a new one where `styles` is empty) the formats used. False,
+    // with nothing changed, when no sheet used one.
+    bool paintStyles(std::optional<std::string>& styles) const {
+        if (formats_.empty()) return false;
+        std::vector<std::uint32_t> indexes;
+        styles = styles ? writer::paintStylesPart(*styles, formats_, indexes) : writer::newStylesPart(formats_, indexes);
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            if (indexes[i] != first_ + i) throw std::logic_error("painted formats numbered apart from the styles part");
+        return true;
+    }
+
+private:
+    std::uint32_t first_;
+    std::vector<writer::PaintedFormat> formats_;
+    std::map<writer::PaintedFormat, std::uint32_t> position_;
+    writer::PaintedFormatIndex number_;
+};
 
 class PackageCopy {
 public:
@@ -128,21 +135,26 @@ private:
             if (!same) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "the sheets differ");
         }
 
-        std::vector<std::pair<std::size_t, std::string>> sheetXml;
-        for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
-            const Sheet& sheet = *workbook_.sheets[i];
-            if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
-            sheetXml.emplace_back(i, package_->readXml(sheetParts[i]));
-        }
-        std::vector<PaintedPart> parts;
-        for (auto& [i, xml] : sheetXml) parts.push_back({&xml, workbook_.sheets[i].get()});
         const bool hasStyles = !stylesPart.empty() && package_->has(stylesPart);
         std::optional<std::string> stylesXml;
         if (hasStyles) stylesXml = package_->readXml(stylesPart);
-        if (!paintParts(parts, stylesXml)) return;
+        const PaintedFormats formats(stylesXml);
+        // Each sheet is inflated, painted and deflated in turn, its painted text never
+        // held whole beside the original.
+        std::vector<std::pair<std::uint64_t, writer::DeflatedPart>> sheets;
+        for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
+            const Sheet& sheet = *workbook_.sheets[i];
+            if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
+            const std::string xml = package_->readXml(sheetParts[i]);
+            const writer::Splice edits = writer::paintSheetEdits(xml, sheet, formats.number());
+            writer::PartDeflater deflater;
+            edits.write(xml, [&](std::string_view piece) { deflater.add(piece); });
+            sheets.emplace_back(indexOf(sheetParts[i]), deflater.finish());
+        }
+        if (!formats.paintStyles(stylesXml)) return;
         if (hasStyles) out_.replaced.emplace_back(indexOf(stylesPart), std::move(*stylesXml));
         else addStylesPart(workbookPart, std::move(*stylesXml));
-        for (auto& [i, xml] : sheetXml) out_.replaced.emplace_back(indexOf(sheetParts[i]), std::move(xml));
+        for (auto& sheet : sheets) out_.replacedDeflated.push_back(std::move(sheet));
     }
 
     // A package without a styles part gets one, with its relationship and content type.
@@ -230,16 +242,19 @@ std::string modelCopyBytes(const WorkbookData& workbook, const std::string& path
     if (keepProtection) out.password = workbook.password.get();
     out.added = writer::modelPackage(workbook);
     // The model's parts are painted as an original package would be.
-    std::vector<PaintedPart> parts;
     std::optional<std::string> styles;
-    for (auto& [name, xml] : out.added) {
+    for (auto& [name, xml] : out.added)
         if (name == "xl/styles.xml") styles = xml;
-        else if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
-            parts.push_back({&xml, workbook.sheets[*sheet].get()});
-    }
-    if (paintParts(parts, styles))
+    const PaintedFormats formats(styles);
+    std::vector<std::pair<std::string*, std::string>> painted;
+    for (auto& [name, xml] : out.added)
+        if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
+            painted.emplace_back(&xml, writer::paintSheetPart(xml, *workbook.sheets[*sheet], formats.number()));
+    if (formats.paintStyles(styles)) {
+        for (auto& [xml, text] : painted) *xml = std::move(text);
         for (auto& [name, xml] : out.added)
             if (name == "xl/styles.xml") xml = std::move(*styles);
+    }
     return out.bytes(path);
 }
 

@@ -119,7 +119,7 @@ public:
         : xml_(xml), marks_(sheet.marks()), indexOf_(indexOf), bands_(bandsOf(marks_)),
           columns_(paintedColumns(bands_)), newRowPlans_(bands_.size()) {}
 
-    std::string run() {
+    Splice run() {
         XmlTagScanner scan(xml_);
         XmlTag tag;
         std::vector<std::string> open;  // the qualified names of the elements around
@@ -148,7 +148,7 @@ public:
             atStart(tag, scan.text(tag), here);
         }
         widenDimension();
-        return splice_.apply(xml_);
+        return std::move(splice_);
     }
 
 private:
@@ -645,8 +645,12 @@ private:
 
 }  // namespace
 
-std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
     return SheetPartPainter(xml, sheet, indexOf).run();
+}
+
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+    return paintSheetEdits(xml, sheet, indexOf).apply(xml);
 }
 
 }  // namespace soronea::excel::writer

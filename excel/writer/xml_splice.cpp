@@ -153,22 +153,26 @@ std::string escapeXml(std::string_view text) {
     return out;
 }
 
-std::string Splice::apply(std::string_view original) const {
+void Splice::write(std::string_view original, const std::function<void(std::string_view)>& sink) const {
     std::vector<const Edit*> order;
     for (const auto& e : edits_) order.push_back(&e);
     std::stable_sort(order.begin(), order.end(), [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
-    std::string out;
-    std::size_t extra = 0;
-    for (const Edit* e : order) extra += e->text.size();
-    out.reserve(original.size() + extra);
     std::size_t at = 0;
     for (const Edit* e : order) {
         if (e->begin < at) continue;  // overlapping edits: the first wins
-        out.append(original.substr(at, e->begin - at));
-        out += e->text;
+        if (e->begin > at) sink(original.substr(at, e->begin - at));
+        if (!e->text.empty()) sink(e->text);
         at = e->end;
     }
-    out.append(original.substr(at));
+    if (at < original.size()) sink(original.substr(at));
+}
+
+std::string Splice::apply(std::string_view original) const {
+    std::size_t extra = 0;
+    for (const auto& e : edits_) extra += e.text.size();
+    std::string out;
+    out.reserve(original.size() + extra);
+    write(original, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 

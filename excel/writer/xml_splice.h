@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ public:
     void insert(std::size_t at, std::string text) { replace(at, at, std::move(text)); }
     bool empty() const { return edits_.empty(); }
     std::string apply(std::string_view original) const;
+    // The edited text handed to `sink` piece by piece, in order, never held whole.
+    void write(std::string_view original, const std::function<void(std::string_view)>& sink) const;
 
 private:
     struct Edit {

@@ -40,9 +40,9 @@ struct SourceRelease {
 
 }  // namespace
 
-void ZipOutput::write(const std::string& destination) const { commitFile(destination, bytes(destination)); }
+void ZipOutput::write(const std::string& destination) { commitFile(destination, bytes(destination)); }
 
-std::string ZipOutput::bytes(const std::string& destination) const {
+std::string ZipOutput::bytes(const std::string& destination) {
     // Built in memory and written once: nothing of a half-made package reaches the disk.
     zip_error_t error;
     zip_error_init(&error);
@@ -73,7 +73,15 @@ std::string ZipOutput::bytes(const std::string& destination) const {
     };
     for (const auto& [index, bytes] : replaced) {
         // already deflated: libzip keeps a compressed source's data as it comes
-        zip_source_t* src = deflatedSource(z, bytes, levelFor(bytes.size()));
+        zip_source_t* src = deflatedSource(z, deflatePart(bytes, levelFor(bytes.size())));
+        if (!src) fail("zip source");
+        if (zip_file_replace(z, index, src, 0) != 0) {
+            zip_source_free(src);
+            fail("replace entry");
+        }
+    }
+    for (auto& [index, part] : replacedDeflated) {
+        zip_source_t* src = deflatedSource(z, std::move(part));
         if (!src) fail("zip source");
         if (zip_file_replace(z, index, src, 0) != 0) {
             zip_source_free(src);
@@ -81,7 +89,7 @@ std::string ZipOutput::bytes(const std::string& destination) const {
         }
     }
     for (const auto& [name, bytes] : added) {
-        zip_source_t* src = deflatedSource(z, bytes, levelFor(bytes.size()));
+        zip_source_t* src = deflatedSource(z, deflatePart(bytes, levelFor(bytes.size())));
         if (!src) fail("zip source");
         const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
