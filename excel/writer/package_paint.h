@@ -28,6 +28,13 @@ using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 // through); other painted cells the part lacks are added, in new rows where needed.
 // Everything else is kept byte for byte. `indexOf` is asked for every painted format used.
 std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
+// The painted part handed to `sink` piece by piece as `feed` (n bytes into out, 0 at the
+// end) inflates it, never held whole. False when the part needs paintSheetPart over its
+// whole text instead; what went to `sink` then counts for nothing.
+using SheetFeed = std::function<std::size_t(char* out, std::size_t n)>;
+using SheetSink = std::function<void(std::string_view)>;
+bool paintSheetStream(const SheetFeed& feed, const Sheet& sheet, const PaintedFormatIndex& indexOf,
+                      const SheetSink& sink);
 // The same as the edits that make it out of `xml`, for a copy written piece by piece.
 Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 

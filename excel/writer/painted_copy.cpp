@@ -139,17 +139,26 @@ private:
         std::optional<std::string> stylesXml;
         if (hasStyles) stylesXml = package_->readXml(stylesPart);
         const PaintedFormats formats(stylesXml);
-        // Each sheet is inflated, painted and deflated in turn, its painted text never
-        // held whole beside the original.
+        // Each sheet is painted as it inflates and deflated as it is painted, a window of
+        // rows at a time; one the window cannot take is painted over its whole text.
         std::vector<std::pair<std::uint64_t, writer::DeflatedPart>> sheets;
         for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
             const Sheet& sheet = *workbook_.sheets[i];
             if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
-            const std::string xml = package_->readXml(sheetParts[i]);
-            const writer::Splice edits = writer::paintSheetEdits(xml, sheet, formats.number());
-            writer::PartDeflater deflater;
-            edits.write(xml, [&](std::string_view piece) { deflater.add(piece); });
-            sheets.emplace_back(indexOf(sheetParts[i]), deflater.finish());
+            std::optional<writer::PartDeflater> deflater;
+            deflater.emplace();
+            const auto entry = package_->open(sheetParts[i]);
+            const bool streamed = writer::paintSheetStream(
+                [&](char* out, std::size_t n) { return entry->read(out, n); }, sheet, formats.number(),
+                [&](std::string_view piece) { deflater->add(piece); });
+            if (!streamed) {
+                // numbered alike: the walk starts over from the first cell
+                deflater.emplace();
+                const std::string xml = package_->readXml(sheetParts[i]);
+                const writer::Splice edits = writer::paintSheetEdits(xml, sheet, formats.number());
+                edits.write(xml, [&](std::string_view piece) { deflater->add(piece); });
+            }
+            sheets.emplace_back(indexOf(sheetParts[i]), deflater->finish());
         }
         if (!formats.paintStyles(stylesXml)) return;
         if (hasStyles) out_.replaced.emplace_back(indexOf(stylesPart), std::move(*stylesXml));

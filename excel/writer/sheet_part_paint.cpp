@@ -7,6 +7,8 @@
 #include "excel/gcc_false_positive.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
+#include "excel/open_error.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::writer {
 namespace {
@@ -151,6 +153,119 @@ public:
         return std::move(splice_);
     }
 
+    // The painted part handed to `sink` piece by piece as `feed` inflates it, a window of
+    // rows at a time. False when the part needs the walk over its whole text instead (not
+    // UTF-8 as it stands, markup a byte scan could be misled by, a dimension to widen, or
+    // malformed): what went to `sink` then counts for nothing.
+    bool stream(const SheetFeed& feed, const SheetSink& sink) {
+        constexpr std::size_t kChunk = 1u << 20;
+        std::string buf;
+        auto more = [&](std::string& into) {
+            const std::size_t old = into.size();
+            into.resize(old + kChunk);
+            const std::size_t n = feed(into.data() + old, kChunk);
+            into.resize(old + n);
+            return n > 0;
+        };
+        while (buf.size() < xml::kEncodingHead && more(buf)) {
+        }
+        if (buf.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
+            !xml::parsesAsItStands(std::string_view(buf).substr(0, std::min(buf.size(), xml::kEncodingHead))))
+            return false;
+        // the head of the part, to the end of sheetData's start tag
+        std::size_t cut = std::string_view::npos;
+        for (std::size_t from = 0; cut == std::string_view::npos;) {
+            xml_ = buf;
+            const std::size_t at = findIn(xml_, "sheetData", from);
+            if (at == std::string_view::npos) {
+                from = buf.size() >= 9 ? buf.size() - 8 : 0;
+                if (!more(buf)) return false;
+                continue;
+            }
+            const std::size_t begin = xml_.rfind('<', at);
+            const std::size_t end = begin == std::string_view::npos ? buf.size() : tagEnd(begin, buf.size());
+            if (end == buf.size() && (buf.empty() || buf.back() != '>')) {
+                if (!more(buf)) return false;
+                continue;
+            }
+            cut = end;
+        }
+        std::vector<std::string> open;
+        try {
+            xml_ = std::string_view(buf).substr(0, cut);
+            XmlTagScanner scan(xml_, std::size_t(2));
+            XmlTag tag;
+            bool found = false;
+            while (!found && scan.next(tag)) {
+                if (tag.kind == XmlTag::End) {
+                    --depth_;
+                    if (!open.empty()) open.pop_back();
+                    atEnd(tag);
+                    continue;
+                }
+                const int here = depth_;
+                if (tag.kind == XmlTag::Start) {
+                    ++depth_;
+                    open.emplace_back(tag.qname);
+                }
+                found = sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start &&
+                        tag.local() == "sheetData" && tag.end == cut;
+                if (!found && tag.local() == "sheetData") return false;
+                atStart(tag, scan.text(tag), here);
+            }
+            if (!found) return false;
+        } catch (const OpenError&) {
+            return false;  // the walk over the whole text says what is wrong
+        }
+        const int sheetDataAt = sheetDataDepth_;
+        splice_.write(xml_, sink);
+        splice_ = Splice();
+        const std::string close = "</" + open.back();
+        const std::string rowOpen = "<" + qualifiedName(prefix_, "row");
+        std::string win = buf.substr(cut);
+        std::string().swap(buf);
+        for (bool fed = true;;) {
+            xml_ = win;
+            std::size_t end = std::string_view::npos;
+            for (std::size_t at = findIn(xml_, close); at != std::string_view::npos; at = findIn(xml_, close, at + 1))
+                if (at + close.size() < win.size() && (win[at + close.size()] == '>' || isXmlSpace(win[at + close.size()]))) {
+                    end = at;
+                    break;
+                }
+            const std::string_view rows = xml_.substr(0, end == std::string_view::npos ? win.size() : end);
+            if (findIn(rows, "<!") != std::string_view::npos || findIn(rows, "<?") != std::string_view::npos) return false;
+            if (end != std::string_view::npos) {
+                if (!paintRows(0, end, open)) return false;
+                depth_ = sheetDataAt;
+                if (const std::string added = newRows(0); !added.empty()) splice_.insert(end, added);
+                sheetDataDepth_ = -2;
+                splice_.write(xml_, sink);
+                splice_ = Splice();
+                // the rest of the part as it is
+                for (std::string rest; rest.clear(), more(rest);) sink(rest);
+                return !widenedDimension();
+            }
+            if (!fed) return false;
+            // the rows before the last one begun are whole
+            std::size_t limit = std::string_view::npos;
+            for (std::size_t at = xml_.rfind(rowOpen); at != std::string_view::npos && at > 0;
+                 at = xml_.rfind(rowOpen, at - 1)) {
+                const std::size_t after = at + rowOpen.size();
+                if (after < win.size() && (win[after] == '>' || win[after] == '/' || isXmlSpace(win[after]))) {
+                    limit = at;
+                    break;
+                }
+            }
+            if (limit != std::string_view::npos) {
+                if (!paintRows(0, limit, open)) return false;
+                splice_.write(xml_.substr(0, limit), sink);
+                splice_ = Splice();
+                win.erase(0, limit);
+            }
+            fed = more(win);
+        }
+    }
+
 private:
     // Where the end tag of a sheetData holding markup alone begins: no comment, CDATA
     // section or processing instruction that could hide a tag in it. Empty otherwise, and
@@ -230,7 +345,9 @@ private:
     // The rows of sheetData [from, to): a row without marks, where no painted column
     // asks for cells of its own, is kept as it is without being parsed; the others are
     // walked tag by tag.
-    void paintRows(std::size_t from, std::size_t to, const std::vector<std::string>& open) {
+    // False when sheetData holds an element other than a row (walked over all the same).
+    bool paintRows(std::size_t from, std::size_t to, const std::vector<std::string>& open) {
+        bool rowsAlone = true;
         std::vector<std::string_view> around(open.begin(), open.end());
         const std::string_view doc = xml_.substr(0, to);
         std::size_t at = from;
@@ -270,9 +387,12 @@ private:
                     }
                     depth_ = sheetDataDepth_ + 1;
                 }
+            } else {
+                rowsAlone = false;
             }
             at = after;
         }
+        return rowsAlone;
     }
 
     // The byte after a row whose start tag ends at `end`; rows hold no rows.
@@ -413,18 +533,20 @@ private:
 
     // The used range a reader may size its grid by takes in the cells added.
     void widenDimension() {
-        if (!dimension_ || addedLastRow_ == 0) return;
+        if (const auto text = widenedDimension()) splice_.replace(dimension_->begin, dimension_->end, *text);
+    }
+
+    std::optional<std::string> widenedDimension() const {
+        if (!dimension_ || addedLastRow_ == 0) return std::nullopt;
         const auto ref = attribute(dimensionText_, "ref");
-        if (!ref) return;
+        if (!ref) return std::nullopt;
         const auto colon = ref->find(':');
         auto [r1, c1] = parseReference(ref->substr(0, colon));
         auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
-        if (r1 && c1 && r2 && c2 && (addedLastRow_ > r2 || addedLastCol_ > c2)) {
-            r2 = std::max(r2, addedLastRow_);
-            c2 = std::max(c2, std::max(addedLastCol_, c1));
-            splice_.replace(dimension_->begin, dimension_->end,
-                            setAttribute(dimensionText_, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
-        }
+        if (!(r1 && c1 && r2 && c2 && (addedLastRow_ > r2 || addedLastCol_ > c2))) return std::nullopt;
+        r2 = std::max(r2, addedLastRow_);
+        c2 = std::max(c2, std::max(addedLastCol_, c1));
+        return setAttribute(dimensionText_, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2));
     }
 
     // An empty-element tag's text as a start tag without its '>'.
@@ -612,7 +734,7 @@ private:
             splice_.insert(beforeSheetData, text);
     }
 
-    std::string_view xml_;
+    std::string_view xml_;  // the part, or in stream() the window of it being painted
     const PaintMarks& marks_;
     const PaintedFormatIndex& indexOf_;
     const std::vector<Band> bands_;
@@ -644,6 +766,11 @@ private:
 };
 
 }  // namespace
+
+bool paintSheetStream(const SheetFeed& feed, const Sheet& sheet, const PaintedFormatIndex& indexOf,
+                      const SheetSink& sink) {
+    return SheetPartPainter({}, sheet, indexOf).stream(feed, sink);
+}
 
 Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
     return SheetPartPainter(xml, sheet, indexOf).run();

@@ -57,6 +57,10 @@ std::string_view XmlTag::prefix() const {
 XmlTagScanner::XmlTagScanner(std::string_view xml, const std::string& path, const std::string& part)
     : xml_(xml), reader_(xml, path, part) {}
 
+XmlTagScanner::XmlTagScanner(std::string_view xml, std::size_t openEnd) : xml_(xml), reader_(xml, {}, {}) {
+    reader_.allowOpenEnd(openEnd);
+}
+
 XmlTagScanner::XmlTagScanner(std::string_view xml, std::size_t start, const std::vector<std::string_view>& open)
     : xml_(xml), reader_(xml, std::string(), std::string(), start, open) {
     reader_.allowOpenEnd(open.size());

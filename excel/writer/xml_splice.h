@@ -27,6 +27,8 @@ struct XmlTag {
 class XmlTagScanner {
 public:
     explicit XmlTagScanner(std::string_view xml, const std::string& path = {}, const std::string& part = {});
+    // The head of a part, ending with `openEnd` elements still open.
+    XmlTagScanner(std::string_view xml, std::size_t openEnd);
     // Walks the tags of one element of a part that begins at byte `start`, inside the
     // elements `open` (qualified names, outermost first); `xml` ends where the element
     // does. Offsets stay those of the whole part.
