@@ -2,9 +2,11 @@
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -130,11 +132,11 @@ void ZipArchive::tellWatch(std::uint64_t got, std::uint64_t stored, std::optiona
 
 void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
                             std::uint64_t& stored) {
-    return openEntry(index, name, stated, stored, nullptr);
+    return openEntry(index, name, stated, stored, nullptr, false);
 }
 
 void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
-                            std::uint64_t& stored, std::optional<std::uint32_t>* crc) {
+                            std::uint64_t& stored, std::optional<std::uint32_t>* crc, bool rawNeedsSize) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
@@ -146,7 +148,8 @@ void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::o
     if (sizeKnown && pastRatio(claimed, stored))
         throw OpenError(OpenFailure::TooLarge, path_, ratioText(name, claimed, stored));
     const bool raw = crc && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
-                     (st.valid & ZIP_STAT_CRC);
+                     (st.valid & ZIP_STAT_CRC) && (sizeKnown || !rawNeedsSize) &&
+                     (!rawNeedsSize || (st.valid & ZIP_STAT_COMP_SIZE));
     zip_file_t* f = zip_fopen_index(zip_, index, raw ? ZIP_FL_COMPRESSED : 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
     if (raw) *crc = st.crc;
@@ -158,12 +161,24 @@ std::string ZipArchive::read(std::uint64_t index) {
     const std::string& name = index < names_.size() ? names_[index] : std::string();
     std::optional<std::uint64_t> stated;
     std::uint64_t stored = 0;
-    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored));
+    std::optional<std::uint32_t> crc;
+    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored, &crc, true));
     const bool sizeKnown = stated.has_value();
     const std::uint64_t claimed = stated.value_or(0);
     if (claimed > limits::kMaxPartBytes) {
         zip_fclose(f);
         throw OpenError(OpenFailure::TooLarge, path_, name);
+    }
+    if (crc) {
+        std::string out;
+        try {
+            out = inflateWhole(f, name, stated, stored, *crc);
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
+        zip_fclose(f);
+        return out;
     }
     std::string out;
     out.resize(static_cast<std::size_t>(claimed));
@@ -216,13 +231,42 @@ std::string ZipArchive::read(std::uint64_t index) {
     return out;
 }
 
+std::string ZipArchive::inflateWhole(void* file, const std::string& name, std::optional<std::uint64_t> stated,
+                                     std::uint64_t stored, std::uint32_t crc) {
+    auto* f = static_cast<zip_file_t*>(file);
+    // The stored bytes, as many as the directory says there are.
+    std::string in(static_cast<std::size_t>(stored), '\0');
+    std::size_t have = 0;
+    while (have < in.size()) {
+        const zip_int64_t r = zip_fread(f, in.data() + have, in.size() - have);
+        if (r < 0) throw OpenError(OpenFailure::Corrupt, path_, name);
+        if (r == 0) break;
+        have += static_cast<std::size_t>(r);
+    }
+    in.resize(have);
+    const std::uint64_t claimed = stated.value_or(0);
+    std::string out(static_cast<std::size_t>(claimed), '\0');
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(libdeflate_alloc_decompressor(),
+                                                                                  libdeflate_free_decompressor);
+    if (!d) throw std::bad_alloc();
+    std::size_t actual = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(d.get(), in.data(), in.size(), out.data(), out.size(), &actual);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+        throw OpenError(OpenFailure::Corrupt, path_, name + ": inflates past its stated size");
+    if (result != LIBDEFLATE_SUCCESS || actual != claimed) throw OpenError(OpenFailure::Corrupt, path_, name);
+    if (libdeflate_crc32(0, out.data(), out.size()) != crc) throw OpenError(OpenFailure::Corrupt, path_, name + ": CRC");
+    tellWatch(claimed, stored, stated);
+    return out;
+}
+
 std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& name) {
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
     std::optional<std::uint64_t> stated;
     std::uint64_t stored = 0;
     std::optional<std::uint32_t> crc;
-    void* f = openEntry(*index, name, stated, stored, &crc);
+    void* f = openEntry(*index, name, stated, stored, &crc, false);
     std::unique_ptr<EntryReader> reader(new EntryReader(*this, f, name, stated, stored));
     if (crc) reader->raw_ = std::make_unique<EntryReader::Raw>(*crc);
     return reader;

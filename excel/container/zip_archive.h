@@ -72,10 +72,13 @@ private:
     // `stored` gets its compressed size (0 where unknown).
     void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
                     std::uint64_t& stored);
-    // The same for an entry read piece by piece: a deflated one with a stated CRC opens
-    // raw (its CRC to `crc`), for a quicker inflater than libzip's.
+    // The same, a deflated entry with a stated CRC (and, `rawNeedsSize`, stated sizes)
+    // opened raw, its CRC to `crc`, for a quicker inflater than libzip's.
     void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
-                    std::uint64_t& stored, std::optional<std::uint32_t>* crc);
+                    std::uint64_t& stored, std::optional<std::uint32_t>* crc, bool rawNeedsSize);
+    // An entry opened raw, inflated whole by libdeflate into the size it states.
+    std::string inflateWhole(void* file, const std::string& name, std::optional<std::uint64_t> stated,
+                             std::uint64_t stored, std::uint32_t crc);
 
     // Tells the watch of `got` more inflated bytes of an entry that inflates `inflated`
     // from `stored`, as the share of the file they came from; throws ReadStopped when asked to.
