@@ -51,13 +51,15 @@ std::string ZipOutput::bytes(const std::string& destination) {
     void* copy = base.empty() ? nullptr : std::malloc(base.size());
     if (!base.empty() && !copy) throw std::bad_alloc();
     if (copy) std::memcpy(copy, base.data(), base.size());
-    std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(copy, base.size(), 1, &error));
+    const std::size_t baseSize = base.size();
+    std::string().swap(base);  // libzip's copy is the one read from now on
+    std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(copy, baseSize, 1, &error));
     if (!memory) {
         std::free(copy);
         zip_error_fini(&error);
         throw SaveError(SaveFailure::WriteFailed, destination, "zip source");
     }
-    zip_t* z = zip_open_from_source(memory.get(), base.empty() ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
+    zip_t* z = zip_open_from_source(memory.get(), baseSize == 0 ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
     if (!z) {
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);

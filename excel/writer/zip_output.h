@@ -19,7 +19,7 @@ struct ZipOutput {
     // Set: the package is written encrypted with this password.
     const crypto::Secret* password = nullptr;
 
-    // Hands replacedDeflated to the package: called once.
+    // Hands base and replacedDeflated over to the package: called once.
     void write(const std::string& path);
     // The package's bytes as write puts them at `path` (named in errors only).
     std::string bytes(const std::string& path);
