@@ -6,6 +6,7 @@
 #include <optional>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "excel/path_extension.h"
@@ -288,23 +289,28 @@ void savePaintedCopies(const std::vector<PaintedCopyTarget>& copies) {
     // is built do they reach their hidden files, so a copy that fails leaves none.
     std::vector<std::string> bytes(copies.size());
     std::vector<std::exception_ptr> failures(copies.size());
+    auto build = [&](std::size_t i) {
+        try {
+            bytes[i] = paintedCopyBytes(*copies[i].workbook, copies[i].path, true);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> builders;
-        for (std::size_t i = 1; i < copies.size(); ++i)
-            builders.emplace_back([&, i] {
-                try {
-                    bytes[i] = paintedCopyBytes(*copies[i].workbook, copies[i].path, true);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-        if (!copies.empty()) {
+        std::vector<std::size_t> here;  // built on this thread: the first, and any no thread could be had for
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (i == 0) {
+                here.push_back(i);
+                continue;
+            }
             try {
-                bytes[0] = paintedCopyBytes(*copies[0].workbook, copies[0].path, true);
-            } catch (...) {
-                failures[0] = std::current_exception();
+                builders.emplace_back(build, i);
+            } catch (const std::system_error&) {
+                here.push_back(i);
             }
         }
+        for (const std::size_t i : here) build(i);
     }
     for (const auto& failure : failures)
         if (failure) std::rethrow_exception(failure);
