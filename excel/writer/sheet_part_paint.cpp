@@ -494,6 +494,8 @@ private:
         nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
         rowStyle_ = truthy(attribute(text, "customFormat")) ? unsignedNumber(attribute(text, "s")) : std::nullopt;
         const Band* band = rowNumber_ >= 1 && rowNumber_ <= kMaxRows ? bandAt(rowNumber_) : nullptr;
+        rowRuns_ = band ? &band->runs : nullptr;
+        runAt_ = 0;
         RowPlan plan = planFor(band, rowStyle_);
         std::string rowTag(text);
         if (plan.rowFormat) {
@@ -525,10 +527,21 @@ private:
         colNumber_ = refCol ? refCol : colNumber_ + 1;
         if (const std::string cells = cellsBefore(rowNumber_, colNumber_); !cells.empty()) splice_.insert(tag.begin, cells);
         pendingCol_ = std::max(pendingCol_, colNumber_ + 1);
-        if (const auto color = marks_.at(rowNumber_, colNumber_)) {
+        if (const auto color = markAt(colNumber_)) {
             const std::uint32_t base = unsignedNumber(attribute(text, "s")).value_or(0);
             splice_.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(indexOf_({base, *color}))));
         }
+    }
+
+    // The mark of a cell of the current row: its band's runs walked along with the cells,
+    // from the start again should a cell come before the one before it.
+    std::optional<Rgb> markAt(std::uint32_t col) {
+        if (!rowRuns_) return std::nullopt;
+        const std::vector<PaintRect>& runs = *rowRuns_;
+        if (runAt_ > 0 && runAt_ <= runs.size() && col <= runs[runAt_ - 1].lastCol) runAt_ = 0;
+        while (runAt_ < runs.size() && runs[runAt_].lastCol < col) ++runAt_;
+        if (runAt_ < runs.size() && runs[runAt_].firstCol <= col) return runs[runAt_].color;
+        return std::nullopt;
     }
 
     // The used range a reader may size its grid by takes in the cells added.
@@ -756,6 +769,8 @@ private:
     std::uint32_t addedLastRow_ = 0, addedLastCol_ = 0;
 
     std::uint32_t rowNumber_ = 0, colNumber_ = 0;
+    const std::vector<PaintRect>* rowRuns_ = nullptr;  // the marks of the current row, by column
+    std::size_t runAt_ = 0;                            // the first of them not left of the last cell
     std::uint32_t nextNewRow_ = 1;  // rows before it were written or considered
     std::optional<std::uint32_t> rowStyle_;
     bool inRow_ = false;
