@@ -1,9 +1,14 @@
 #include "excel/container/zip_archive.h"
 
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "excel/limits.h"
 #include "excel/open_error.h"
@@ -127,6 +132,11 @@ void ZipArchive::tellWatch(std::uint64_t got, std::uint64_t stored, std::optiona
 
 void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
                             std::uint64_t& stored) {
+    return openEntry(index, name, stated, stored, nullptr, false);
+}
+
+void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
+                            std::uint64_t& stored, std::optional<std::uint32_t>* crc, bool rawNeedsSize) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(zip_, index, 0, &st) != 0) throw OpenError(OpenFailure::Corrupt, path_, name);
@@ -137,8 +147,12 @@ void* ZipArchive::openEntry(std::uint64_t index, const std::string& name, std::o
     stored = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     if (sizeKnown && pastRatio(claimed, stored))
         throw OpenError(OpenFailure::TooLarge, path_, ratioText(name, claimed, stored));
-    zip_file_t* f = zip_fopen_index(zip_, index, 0);
+    const bool raw = crc && (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE &&
+                     (st.valid & ZIP_STAT_CRC) && (sizeKnown || !rawNeedsSize) &&
+                     (!rawNeedsSize || (st.valid & ZIP_STAT_COMP_SIZE));
+    zip_file_t* f = zip_fopen_index(zip_, index, raw ? ZIP_FL_COMPRESSED : 0);
     if (!f) throw OpenError(OpenFailure::Corrupt, path_, name);
+    if (raw) *crc = st.crc;
     stated = sizeKnown ? std::optional<std::uint64_t>(claimed) : std::nullopt;
     return f;
 }
@@ -147,12 +161,24 @@ std::string ZipArchive::read(std::uint64_t index) {
     const std::string& name = index < names_.size() ? names_[index] : std::string();
     std::optional<std::uint64_t> stated;
     std::uint64_t stored = 0;
-    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored));
+    std::optional<std::uint32_t> crc;
+    zip_file_t* f = static_cast<zip_file_t*>(openEntry(index, name, stated, stored, &crc, true));
     const bool sizeKnown = stated.has_value();
     const std::uint64_t claimed = stated.value_or(0);
     if (claimed > limits::kMaxPartBytes) {
         zip_fclose(f);
         throw OpenError(OpenFailure::TooLarge, path_, name);
+    }
+    if (crc) {
+        std::string out;
+        try {
+            out = inflateWhole(f, name, stated, stored, *crc);
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
+        zip_fclose(f);
+        return out;
     }
     std::string out;
     out.resize(static_cast<std::size_t>(claimed));
@@ -205,19 +231,97 @@ std::string ZipArchive::read(std::uint64_t index) {
     return out;
 }
 
+std::string ZipArchive::inflateWhole(void* file, const std::string& name, std::optional<std::uint64_t> stated,
+                                     std::uint64_t stored, std::uint32_t crc) {
+    auto* f = static_cast<zip_file_t*>(file);
+    // The stored bytes, as many as the directory says there are.
+    std::string in(static_cast<std::size_t>(stored), '\0');
+    std::size_t have = 0;
+    while (have < in.size()) {
+        const zip_int64_t r = zip_fread(f, in.data() + have, in.size() - have);
+        if (r < 0) throw OpenError(OpenFailure::Corrupt, path_, name);
+        if (r == 0) break;
+        have += static_cast<std::size_t>(r);
+    }
+    in.resize(have);
+    const std::uint64_t claimed = stated.value_or(0);
+    std::string out(static_cast<std::size_t>(claimed), '\0');
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> d(libdeflate_alloc_decompressor(),
+                                                                                  libdeflate_free_decompressor);
+    if (!d) throw std::bad_alloc();
+    std::size_t actual = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(d.get(), in.data(), in.size(), out.data(), out.size(), &actual);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
+        throw OpenError(OpenFailure::Corrupt, path_, name + ": inflates past its stated size");
+    if (result != LIBDEFLATE_SUCCESS || actual != claimed) throw OpenError(OpenFailure::Corrupt, path_, name);
+    if (libdeflate_crc32(0, out.data(), out.size()) != crc) throw OpenError(OpenFailure::Corrupt, path_, name + ": CRC");
+    tellWatch(claimed, stored, stated);
+    return out;
+}
+
 std::unique_ptr<ZipArchive::EntryReader> ZipArchive::open(const std::string& name) {
     const auto index = find(name);
     if (!index) throw OpenError(OpenFailure::Corrupt, path_, "missing part " + name);
     std::optional<std::uint64_t> stated;
     std::uint64_t stored = 0;
-    void* f = openEntry(*index, name, stated, stored);
-    return std::unique_ptr<EntryReader>(new EntryReader(*this, f, name, stated, stored));
+    std::optional<std::uint32_t> crc;
+    void* f = openEntry(*index, name, stated, stored, &crc, false);
+    std::unique_ptr<EntryReader> reader(new EntryReader(*this, f, name, stated, stored));
+    if (crc) reader->raw_ = std::make_unique<EntryReader::Raw>(*crc);
+    return reader;
 }
+
+struct ZipArchive::EntryReader::Raw {
+    explicit Raw(std::uint32_t stated) : statedCrc(stated) { isal_inflate_init(&state); }
+    inflate_state state;
+    std::vector<unsigned char> in = std::vector<unsigned char>(1u << 16);
+    std::uint32_t statedCrc;
+    std::uint32_t crc = 0;
+    bool inputEnded = false;
+    bool ended = false;
+};
+
+ZipArchive::EntryReader::EntryReader(ZipArchive& zip, void* file, std::string name,
+                                     std::optional<std::uint64_t> stated, std::uint64_t stored)
+    : zip_(zip), file_(file), name_(std::move(name)), stated_(stated), stored_(stored) {}
 
 ZipArchive::EntryReader::~EntryReader() { zip_fclose(static_cast<zip_file_t*>(file_)); }
 
+std::size_t ZipArchive::EntryReader::inflate(char* out, std::size_t n) {
+    Raw& raw = *raw_;
+    if (raw.ended || n == 0) return 0;
+    inflate_state& s = raw.state;
+    s.next_out = reinterpret_cast<std::uint8_t*>(out);
+    s.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(n, 1u << 30));
+    const std::uint32_t room = s.avail_out;
+    while (s.avail_out == room) {
+        if (s.avail_in == 0 && !raw.inputEnded) {
+            const zip_int64_t r = zip_fread(static_cast<zip_file_t*>(file_), raw.in.data(), raw.in.size());
+            if (r < 0) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
+            raw.inputEnded = r == 0;
+            s.next_in = raw.in.data();
+            s.avail_in = static_cast<std::uint32_t>(r);
+        }
+        const std::uint32_t before = s.avail_in;
+        if (isal_inflate(&s) < 0) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
+        if (s.block_state == ISAL_BLOCK_FINISH) {
+            raw.ended = true;
+            break;
+        }
+        // the stored bytes ran out before the stream's end
+        if (raw.inputEnded && s.avail_in == 0 && s.avail_out == room && before == 0)
+            throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
+    }
+    const std::size_t produced = room - s.avail_out;
+    raw.crc = crc32_gzip_refl(raw.crc, reinterpret_cast<const unsigned char*>(out), produced);
+    if (raw.ended && raw.crc != raw.statedCrc) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_ + ": CRC");
+    return produced;
+}
+
 std::size_t ZipArchive::EntryReader::read(char* out, std::size_t n) {
-    const zip_int64_t r = zip_fread(static_cast<zip_file_t*>(file_), out, n);
+    const zip_int64_t r =
+        raw_ ? static_cast<zip_int64_t>(inflate(out, n)) : zip_fread(static_cast<zip_file_t*>(file_), out, n);
     if (r < 0) throw OpenError(OpenFailure::Corrupt, zip_.path_, name_);
     // Counted as it comes: a lying size in the header lets no more through than read().
     got_ += static_cast<std::uint64_t>(r);

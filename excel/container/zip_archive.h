@@ -51,14 +51,17 @@ public:
     private:
         friend class ZipArchive;
         EntryReader(ZipArchive& zip, void* file, std::string name, std::optional<std::uint64_t> stated,
-                    std::uint64_t stored)
-            : zip_(zip), file_(file), name_(std::move(name)), stated_(stated), stored_(stored) {}
+                    std::uint64_t stored);
+        // A deflated entry's raw stream inflated by ISA-L, its CRC checked at the end.
+        std::size_t inflate(char* out, std::size_t n);
         ZipArchive& zip_;
         void* file_;
         std::string name_;
         std::optional<std::uint64_t> stated_;
         std::uint64_t stored_;
         std::uint64_t got_ = 0;
+        struct Raw;
+        std::unique_ptr<Raw> raw_;  // set: file_ gives the deflated bytes as stored
     };
     std::unique_ptr<EntryReader> open(const std::string& name);  // Corrupt when missing
     const std::string& path() const { return path_; }
@@ -69,6 +72,13 @@ private:
     // `stored` gets its compressed size (0 where unknown).
     void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
                     std::uint64_t& stored);
+    // The same, a deflated entry with a stated CRC (and, `rawNeedsSize`, stated sizes)
+    // opened raw, its CRC to `crc`, for a quicker inflater than libzip's.
+    void* openEntry(std::uint64_t index, const std::string& name, std::optional<std::uint64_t>& stated,
+                    std::uint64_t& stored, std::optional<std::uint32_t>* crc, bool rawNeedsSize);
+    // An entry opened raw, inflated whole by libdeflate into the size it states.
+    std::string inflateWhole(void* file, const std::string& name, std::optional<std::uint64_t> stated,
+                             std::uint64_t stored, std::uint32_t crc);
 
     // Tells the watch of `got` more inflated bytes of an entry that inflates `inflated`
     // from `stored`, as the share of the file they came from; throws ReadStopped when asked to.

@@ -258,6 +258,14 @@ std::string paintStylesPart(std::string_view xml, const std::vector<PaintedForma
     return edit.apply();
 }
 
+std::uint32_t firstPaintedFormatIndex(const std::optional<std::string>& xml) {
+    if (!xml) return 1;
+    const StylesLayout layout = scanStyles(*xml);
+    if (layout.rootStartEnd == std::string_view::npos) return 1;
+    const std::size_t existing = layout.sections[CellXfs].children.size();
+    return existing == 0 ? 1 : static_cast<std::uint32_t>(existing);
+}
+
 std::string newStylesPart(const std::vector<PaintedFormat>& formats, std::vector<std::uint32_t>& indexes) {
     const std::string base =
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"

@@ -11,6 +11,7 @@
 #include "excel/paint_marks.h"
 #include "excel/sheet.h"
 #include "excel/style.h"
+#include "excel/writer/xml_splice.h"
 
 namespace soronea::excel::writer {
 
@@ -27,11 +28,25 @@ using PaintedFormatIndex = std::function<std::uint32_t(const PaintedFormat&)>;
 // through); other painted cells the part lacks are added, in new rows where needed.
 // Everything else is kept byte for byte. `indexOf` is asked for every painted format used.
 std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
+// The painted part handed to `sink` piece by piece as `feed` (n bytes into out, 0 at the
+// end) inflates it, never held whole. False when the part needs paintSheetPart over its
+// whole text instead; what went to `sink` then counts for nothing.
+using SheetFeed = std::function<std::size_t(char* out, std::size_t n)>;
+using SheetSink = std::function<void(std::string_view)>;
+bool paintSheetStream(const SheetFeed& feed, const Sheet& sheet, const PaintedFormatIndex& indexOf,
+                      const SheetSink& sink);
+// The same as the edits that make it out of `xml`, for a copy written piece by piece.
+Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf);
 
 // A styles part with a solid fill per colour and a cell format per painted format
 // appended; `indexes` receives the cell format index of each, in the order given.
 std::string paintStylesPart(std::string_view xml, const std::vector<PaintedFormat>& formats,
                             std::vector<std::uint32_t>& indexes);
+
+// The cell format index paintStylesPart (newStylesPart for none) gives the first painted
+// format of `xml`, the next ones following it: the sheets can be painted before the
+// styles part is.
+std::uint32_t firstPaintedFormatIndex(const std::optional<std::string>& xml);
 
 // The styles part of a package that has none, holding the default format and the painted ones.
 std::string newStylesPart(const std::vector<PaintedFormat>& formats, std::vector<std::uint32_t>& indexes);

@@ -4,6 +4,10 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "excel/path_extension.h"
 #include "excel/open_error.h"
@@ -12,6 +16,8 @@
 #include "excel/writer/package_paint.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/zip_output.h"
+#include "excel/writer/part_deflate.h"
+#include "excel/writer/xml_splice.h"
 #include "excel/container/opc_package.h"
 #include "excel/crypto/encrypted_package.h"
 #include "excel/crypto/password_list.h"
@@ -45,30 +51,40 @@ std::string readOriginal(const WorkbookData& workbook) {
     }
 }
 
-// A sheet part to paint, with its marks.
-struct PaintedPart {
-    std::string* xml;
-    const Sheet* sheet;
-};
+// The painted formats of a copy, numbered in the order the sheets first use them after
+// the cell formats the styles part has: each sheet is painted in one walk, before the
+// styles part is.
+class PaintedFormats {
+public:
+    explicit PaintedFormats(const std::optional<std::string>& styles)
+        : first_(writer::firstPaintedFormatIndex(styles)),
+          number_([this](const writer::PaintedFormat& f) -> std::uint32_t {
+              const auto [it, added] = position_.emplace(f, static_cast<std::uint32_t>(formats_.size()));
+              if (added) formats_.push_back(f);
+              return first_ + it->second;
+          }) {}
+    PaintedFormats(const PaintedFormats&) = delete;
+    PaintedFormats& operator=(const PaintedFormats&) = delete;
 
-// Paints the sheet parts and gives the styles part (a new one where `styles` is empty)
-// the painted formats they use. False, with nothing changed, when nothing is painted.
-bool paintParts(const std::vector<PaintedPart>& parts, std::optional<std::string>& styles) {
-    // First pass: which painted formats the sheets need.
-    std::vector<writer::PaintedFormat> formats;
-    std::map<writer::PaintedFormat, std::uint32_t> position;
-    auto collect = [&](const writer::PaintedFormat& f) -> std::uint32_t {
-        if (position.emplace(f, formats.size()).second) formats.push_back(f);
-        return 0;
-    };
-    for (const auto& part : parts) writer::paintSheetPart(*part.xml, *part.sheet, collect);
-    if (formats.empty()) return false;
-    std::vector<std::uint32_t> indexes;
-    styles = styles ? writer::paintStylesPart(*styles, formats, indexes) : writer::newStylesPart(formats, indexes);
-    auto lookup = [&](const writer::PaintedFormat& f) { return indexes[position.at(f)]; };
-    for (const auto& part : parts) *part.xml = writer::paintSheetPart(*part.xml, *part.sheet, lookup);
-    return true;
-}
+    const writer::PaintedFormatIndex& number() const { return number_; }
+
+    // Gives the styles part (a new one where `styles` is empty) the formats used. False,
+    // with nothing changed, when no sheet used one.
+    bool paintStyles(std::optional<std::string>& styles) const {
+        if (formats_.empty()) return false;
+        std::vector<std::uint32_t> indexes;
+        styles = styles ? writer::paintStylesPart(*styles, formats_, indexes) : writer::newStylesPart(formats_, indexes);
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            if (indexes[i] != first_ + i) throw std::logic_error("painted formats numbered apart from the styles part");
+        return true;
+    }
+
+private:
+    std::uint32_t first_;
+    std::vector<writer::PaintedFormat> formats_;
+    std::map<writer::PaintedFormat, std::uint32_t> position_;
+    writer::PaintedFormatIndex number_;
+};
 
 class PackageCopy {
 public:
@@ -120,21 +136,35 @@ private:
             if (!same) throw SaveError(SaveFailure::SourceChanged, workbook_.path, "the sheets differ");
         }
 
-        std::vector<std::pair<std::size_t, std::string>> sheetXml;
-        for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
-            const Sheet& sheet = *workbook_.sheets[i];
-            if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
-            sheetXml.emplace_back(i, package_->readXml(sheetParts[i]));
-        }
-        std::vector<PaintedPart> parts;
-        for (auto& [i, xml] : sheetXml) parts.push_back({&xml, workbook_.sheets[i].get()});
         const bool hasStyles = !stylesPart.empty() && package_->has(stylesPart);
         std::optional<std::string> stylesXml;
         if (hasStyles) stylesXml = package_->readXml(stylesPart);
-        if (!paintParts(parts, stylesXml)) return;
+        const PaintedFormats formats(stylesXml);
+        // Each sheet is painted as it inflates and deflated as it is painted, a window of
+        // rows at a time; one the window cannot take is painted over its whole text.
+        std::vector<std::pair<std::uint64_t, writer::DeflatedPart>> sheets;
+        for (std::size_t i = 0; i < workbook_.sheets.size(); ++i) {
+            const Sheet& sheet = *workbook_.sheets[i];
+            if (sheet.marks().empty() || sheetParts[i].empty() || sheet.kind != SheetKind::Worksheet) continue;
+            std::optional<writer::PartDeflater> deflater;
+            deflater.emplace();
+            const auto entry = package_->open(sheetParts[i]);
+            const bool streamed = writer::paintSheetStream(
+                [&](char* out, std::size_t n) { return entry->read(out, n); }, sheet, formats.number(),
+                [&](std::string_view piece) { deflater->add(piece); });
+            if (!streamed) {
+                // numbered alike: the walk starts over from the first cell
+                deflater.emplace();
+                const std::string xml = package_->readXml(sheetParts[i]);
+                const writer::Splice edits = writer::paintSheetEdits(xml, sheet, formats.number());
+                edits.write(xml, [&](std::string_view piece) { deflater->add(piece); });
+            }
+            sheets.emplace_back(indexOf(sheetParts[i]), deflater->finish());
+        }
+        if (!formats.paintStyles(stylesXml)) return;
         if (hasStyles) out_.replaced.emplace_back(indexOf(stylesPart), std::move(*stylesXml));
         else addStylesPart(workbookPart, std::move(*stylesXml));
-        for (auto& [i, xml] : sheetXml) out_.replaced.emplace_back(indexOf(sheetParts[i]), std::move(xml));
+        for (auto& sheet : sheets) out_.replacedDeflated.push_back(std::move(sheet));
     }
 
     // A package without a styles part gets one, with its relationship and content type.
@@ -222,16 +252,19 @@ std::string modelCopyBytes(const WorkbookData& workbook, const std::string& path
     if (keepProtection) out.password = workbook.password.get();
     out.added = writer::modelPackage(workbook);
     // The model's parts are painted as an original package would be.
-    std::vector<PaintedPart> parts;
     std::optional<std::string> styles;
-    for (auto& [name, xml] : out.added) {
+    for (auto& [name, xml] : out.added)
         if (name == "xl/styles.xml") styles = xml;
-        else if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
-            parts.push_back({&xml, workbook.sheets[*sheet].get()});
-    }
-    if (paintParts(parts, styles))
+    const PaintedFormats formats(styles);
+    std::vector<std::pair<std::string*, std::string>> painted;
+    for (auto& [name, xml] : out.added)
+        if (const auto sheet = writer::modelSheetOfPart(name); sheet && !workbook.sheets[*sheet]->marks().empty())
+            painted.emplace_back(&xml, writer::paintSheetPart(xml, *workbook.sheets[*sheet], formats.number()));
+    if (formats.paintStyles(styles)) {
+        for (auto& [xml, text] : painted) *xml = std::move(text);
         for (auto& [name, xml] : out.added)
             if (name == "xl/styles.xml") xml = std::move(*styles);
+    }
     return out.bytes(path);
 }
 
@@ -252,9 +285,40 @@ void saveModelCopy(const WorkbookData& workbook, const std::string& path, bool k
 }
 
 void savePaintedCopies(const std::vector<PaintedCopyTarget>& copies) {
+    // The copies are built side by side, each on a thread of its own; only once every one
+    // is built do they reach their hidden files, so a copy that fails leaves none.
+    std::vector<std::string> bytes(copies.size());
+    std::vector<std::exception_ptr> failures(copies.size());
+    auto build = [&](std::size_t i) {
+        try {
+            bytes[i] = paintedCopyBytes(*copies[i].workbook, copies[i].path, true);
+        } catch (...) {
+            failures[i] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> builders;
+        std::vector<std::size_t> here;  // built on this thread: the first, and any no thread could be had for
+        for (std::size_t i = 0; i < copies.size(); ++i) {
+            if (i == 0) {
+                here.push_back(i);
+                continue;
+            }
+            try {
+                builders.emplace_back(build, i);
+            } catch (const std::system_error&) {
+                here.push_back(i);
+            }
+        }
+        for (const std::size_t i : here) build(i);
+    }
+    for (const auto& failure : failures)
+        if (failure) std::rethrow_exception(failure);
     writer::CommitGroup group(writer::LinkAtTarget::Replace);
-    // Each copy reaches its hidden file before the next is built: one copy's bytes in memory at a time.
-    for (const PaintedCopyTarget& copy : copies) group.add(copy.path, paintedCopyBytes(*copy.workbook, copy.path, true));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        group.add(copies[i].path, bytes[i]);
+        std::string().swap(bytes[i]);
+    }
     group.commit();
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -6,6 +7,8 @@
 #include "excel/gcc_false_positive.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/xml_splice.h"
+#include "excel/open_error.h"
+#include "excel/xml/xml_text.h"
 
 namespace soronea::excel::writer {
 namespace {
@@ -118,24 +121,312 @@ public:
         : xml_(xml), marks_(sheet.marks()), indexOf_(indexOf), bands_(bandsOf(marks_)),
           columns_(paintedColumns(bands_)), newRowPlans_(bands_.size()) {}
 
-    std::string run() {
+    Splice run() {
         XmlTagScanner scan(xml_);
         XmlTag tag;
+        std::vector<std::string> open;  // the qualified names of the elements around
         while (scan.next(tag)) {
             if (tag.kind == XmlTag::End) {
                 --depth_;
+                if (!open.empty()) open.pop_back();
                 atEnd(tag);
                 continue;
             }
             const int here = depth_;
-            if (tag.kind == XmlTag::Start) ++depth_;
+            if (tag.kind == XmlTag::Start) {
+                ++depth_;
+                open.emplace_back(tag.qname);
+            }
+            if (sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start && tag.local() == "sheetData") {
+                if (const auto end = plainSheetDataEnd(tag)) {
+                    atStart(tag, scan.text(tag), here);
+                    paintRows(tag.end, *end, open);
+                    depth_ = here;
+                    if (const std::string rows = newRows(0); !rows.empty()) splice_.insert(*end, rows);
+                    sheetDataDepth_ = -2;
+                    break;  // nothing after the rows is painted
+                }
+            }
             atStart(tag, scan.text(tag), here);
         }
         widenDimension();
-        return splice_.apply(xml_);
+        return std::move(splice_);
+    }
+
+    // The painted part handed to `sink` piece by piece as `feed` inflates it, a window of
+    // rows at a time. False when the part needs the walk over its whole text instead (not
+    // UTF-8 as it stands, markup a byte scan could be misled by, a dimension to widen, or
+    // malformed): what went to `sink` then counts for nothing.
+    bool stream(const SheetFeed& feed, const SheetSink& sink) {
+        constexpr std::size_t kChunk = 1u << 20;
+        std::string buf;
+        auto more = [&](std::string& into) {
+            const std::size_t old = into.size();
+            into.resize(old + kChunk);
+            const std::size_t n = feed(into.data() + old, kChunk);
+            into.resize(old + n);
+            return n > 0;
+        };
+        while (buf.size() < xml::kEncodingHead && more(buf)) {
+        }
+        if (buf.compare(0, 3, "\xEF\xBB\xBF") == 0 ||
+            !xml::parsesAsItStands(std::string_view(buf).substr(0, std::min(buf.size(), xml::kEncodingHead))))
+            return false;
+        // the head of the part, to the end of sheetData's start tag
+        std::size_t cut = std::string_view::npos;
+        for (std::size_t from = 0; cut == std::string_view::npos;) {
+            xml_ = buf;
+            const std::size_t at = findIn(xml_, "sheetData", from);
+            if (at == std::string_view::npos) {
+                from = buf.size() >= 9 ? buf.size() - 8 : 0;
+                if (!more(buf)) return false;
+                continue;
+            }
+            const std::size_t begin = xml_.rfind('<', at);
+            const std::size_t end = begin == std::string_view::npos ? buf.size() : tagEnd(begin, buf.size());
+            if (end == buf.size() && (buf.empty() || buf.back() != '>')) {
+                if (!more(buf)) return false;
+                continue;
+            }
+            cut = end;
+        }
+        std::vector<std::string> open;
+        try {
+            xml_ = std::string_view(buf).substr(0, cut);
+            XmlTagScanner scan(xml_, std::size_t(2));
+            XmlTag tag;
+            bool found = false;
+            while (!found && scan.next(tag)) {
+                if (tag.kind == XmlTag::End) {
+                    --depth_;
+                    if (!open.empty()) open.pop_back();
+                    atEnd(tag);
+                    continue;
+                }
+                const int here = depth_;
+                if (tag.kind == XmlTag::Start) {
+                    ++depth_;
+                    open.emplace_back(tag.qname);
+                }
+                found = sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start &&
+                        tag.local() == "sheetData" && tag.end == cut;
+                if (!found && tag.local() == "sheetData") return false;
+                atStart(tag, scan.text(tag), here);
+            }
+            if (!found) return false;
+        } catch (const OpenError&) {
+            return false;  // the walk over the whole text says what is wrong
+        }
+        const int sheetDataAt = sheetDataDepth_;
+        splice_.write(xml_, sink);
+        splice_ = Splice();
+        const std::string close = "</" + open.back();
+        const std::string rowOpen = "<" + qualifiedName(prefix_, "row");
+        std::string win = buf.substr(cut);
+        std::string().swap(buf);
+        for (bool fed = true;;) {
+            xml_ = win;
+            std::size_t end = std::string_view::npos;
+            for (std::size_t at = findIn(xml_, close); at != std::string_view::npos; at = findIn(xml_, close, at + 1))
+                if (at + close.size() < win.size() && (win[at + close.size()] == '>' || isXmlSpace(win[at + close.size()]))) {
+                    end = at;
+                    break;
+                }
+            const std::string_view rows = xml_.substr(0, end == std::string_view::npos ? win.size() : end);
+            if (findIn(rows, "<!") != std::string_view::npos || findIn(rows, "<?") != std::string_view::npos) return false;
+            if (end != std::string_view::npos) {
+                if (!paintRows(0, end, open)) return false;
+                depth_ = sheetDataAt;
+                if (const std::string added = newRows(0); !added.empty()) splice_.insert(end, added);
+                sheetDataDepth_ = -2;
+                splice_.write(xml_, sink);
+                splice_ = Splice();
+                // the rest of the part as it is
+                for (std::string rest; rest.clear(), more(rest);) sink(rest);
+                return !widenedDimension();
+            }
+            if (!fed) return false;
+            // the rows before the last one begun are whole
+            std::size_t limit = std::string_view::npos;
+            for (std::size_t at = xml_.rfind(rowOpen); at != std::string_view::npos && at > 0;
+                 at = xml_.rfind(rowOpen, at - 1)) {
+                const std::size_t after = at + rowOpen.size();
+                if (after < win.size() && (win[after] == '>' || win[after] == '/' || isXmlSpace(win[after]))) {
+                    limit = at;
+                    break;
+                }
+            }
+            if (limit != std::string_view::npos) {
+                if (!paintRows(0, limit, open)) return false;
+                splice_.write(xml_.substr(0, limit), sink);
+                splice_ = Splice();
+                win.erase(0, limit);
+            }
+            fed = more(win);
+        }
     }
 
 private:
+    // Where the end tag of a sheetData holding markup alone begins: no comment, CDATA
+    // section or processing instruction that could hide a tag in it. Empty otherwise, and
+    // the rows are then walked tag by tag.
+    std::optional<std::size_t> plainSheetDataEnd(const XmlTag& start) const {
+        const std::string close = "</" + std::string(start.qname);
+        for (std::size_t at = xml_.find(close, start.end); at != std::string_view::npos;
+             at = xml_.find(close, at + 1)) {
+            const std::size_t after = at + close.size();
+            if (after < xml_.size() && (xml_[after] == '>' || isXmlSpace(xml_[after]))) {
+                const std::string_view inside = xml_.substr(start.end, at - start.end);
+                if (findIn(inside, "<!") != std::string_view::npos || findIn(inside, "<?") != std::string_view::npos)
+                    return std::nullopt;
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Where `needle` occurs in `text` from `from` on. Its last byte is looked for with
+    // memchr: in a sheet's markup '<' comes every few bytes, the last byte of a name
+    // ("w" of "</row", "!" of "<!") rarely, so this runs at memchr's speed.
+    static std::size_t findIn(std::string_view text, std::string_view needle, std::size_t from = 0) {
+        const std::size_t n = needle.size();
+        const char last = needle.back();
+        for (std::size_t at = from + n - 1; at < text.size();) {
+            const void* hit = std::memchr(text.data() + at, last, text.size() - at);
+            if (!hit) return std::string_view::npos;
+            const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            if (text.compare(end + 1 - n, n, needle) == 0) return end + 1 - n;
+            at = end + 1;
+        }
+        return std::string_view::npos;
+    }
+
+    static bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+    // The byte after the '>' of the tag that begins at `begin`, past quoted values.
+    std::size_t tagEnd(std::size_t begin, std::size_t limit) const {
+        char quote = 0;
+        for (std::size_t i = begin + 1; i < limit; ++i) {
+            const char c = xml_[i];
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i + 1;
+            }
+        }
+        return limit;
+    }
+
+    // The byte after the element whose start tag ends at `end`: its end tag found
+    // by counting the tags of its name (markup alone, as plainSheetDataEnd makes sure).
+    std::size_t elementEnd(std::string_view qname, std::size_t end, std::size_t limit) const {
+        if (xml_[end - 2] == '/') return end;
+        int depth = 1;
+        std::size_t at = end;
+        while (depth > 0) {
+            at = xml_.find('<', at);
+            if (at == std::string_view::npos || at >= limit) return limit;
+            const std::size_t close = tagEnd(at, limit);
+            const bool isEnd = xml_[at + 1] == '/';
+            const std::size_t nameBegin = at + (isEnd ? 2 : 1);
+            const std::string_view name = xml_.substr(nameBegin, qname.size());
+            const char after = nameBegin + qname.size() < limit ? xml_[nameBegin + qname.size()] : '>';
+            if (name == qname && (after == '>' || after == '/' || isXmlSpace(after))) {
+                if (isEnd) --depth;
+                else if (xml_[close - 2] != '/') ++depth;
+            }
+            at = close;
+        }
+        return at;
+    }
+
+    // The rows of sheetData [from, to): a row without marks, where no painted column
+    // asks for cells of its own, is kept as it is without being parsed; the others are
+    // walked tag by tag.
+    // False when sheetData holds an element other than a row (walked over all the same).
+    bool paintRows(std::size_t from, std::size_t to, const std::vector<std::string>& open) {
+        bool rowsAlone = true;
+        std::vector<std::string_view> around(open.begin(), open.end());
+        const std::string_view doc = xml_.substr(0, to);
+        std::size_t at = from;
+        while (at < to) {
+            const std::size_t begin = xml_.find('<', at);
+            if (begin == std::string_view::npos || begin >= to) break;
+            const std::size_t end = tagEnd(begin, to);
+            if (xml_[begin + 1] == '/') {  // not in a well-formed part
+                at = end;
+                continue;
+            }
+            std::size_t nameEnd = begin + 1;
+            while (nameEnd < end && !isXmlSpace(xml_[nameEnd]) && xml_[nameEnd] != '>' && xml_[nameEnd] != '/')
+                ++nameEnd;
+            const std::string_view qname = xml_.substr(begin + 1, nameEnd - begin - 1);
+            const auto colon = qname.find(':');
+            const std::string_view local = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+            const std::size_t after = local == "row" ? rowEnd(qname, end, to) : elementEnd(qname, end, to);
+            if (local == "row") {
+                const std::string_view text = xml_.substr(begin, end - begin);
+                const std::uint32_t row = rowNumberOf(text);
+                if (columns_.empty() && !(row >= 1 && row <= kMaxRows && bandAt(row))) {
+                    keepRow(begin, row);
+                } else {
+                    depth_ = sheetDataDepth_ + 1;
+                    XmlTagScanner scan(doc.substr(0, after), begin, around);
+                    XmlTag tag;
+                    while (scan.next(tag)) {
+                        if (tag.kind == XmlTag::End) {
+                            --depth_;
+                            atEnd(tag);
+                            continue;
+                        }
+                        const int here = depth_;
+                        if (tag.kind == XmlTag::Start) ++depth_;
+                        atStart(tag, scan.text(tag), here);
+                    }
+                    depth_ = sheetDataDepth_ + 1;
+                }
+            } else {
+                rowsAlone = false;
+            }
+            at = after;
+        }
+        return rowsAlone;
+    }
+
+    // The byte after a row whose start tag ends at `end`; rows hold no rows.
+    std::size_t rowEnd(std::string_view qname, std::size_t end, std::size_t limit) const {
+        if (xml_[end - 2] == '/') return end;
+        const std::string close = "</" + std::string(qname);
+        const std::string_view rows = xml_.substr(0, limit);
+        for (std::size_t at = findIn(rows, close, end); at != std::string_view::npos; at = findIn(rows, close, at + 1)) {
+            const std::size_t next = at + close.size();
+            if (next < limit && (xml_[next] == '>' || isXmlSpace(xml_[next]))) return tagEnd(at, limit);
+        }
+        return limit;
+    }
+
+    // The row's number as startRow reads it.
+    std::uint32_t rowNumberOf(std::string_view text) const {
+        const auto raw = rawAttribute(text, "r");
+        if (!raw) return rowNumber_ + 1;
+        if (raw->find('&') != std::string_view::npos) {
+            const auto r = unsignedNumber(attribute(text, "r"));
+            return r ? *r : rowNumber_ + 1;
+        }
+        const auto r = unsignedNumber(std::string(*raw));
+        return r ? *r : rowNumber_ + 1;
+    }
+
+    // What startRow does for a row that gains nothing: the rows before it it lacks.
+    void keepRow(std::size_t begin, std::uint32_t row) {
+        rowNumber_ = row;
+        colNumber_ = 0;
+        if (const std::string rows = newRows(rowNumber_); !rows.empty()) splice_.insert(begin, rows);
+        nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
+    }
+
     void atEnd(const XmlTag& tag) {
         const std::string_view local = tag.local();
         if (sheetDataDepth_ >= 0 && depth_ == sheetDataDepth_ + 1 && local == "row" && inRow_) {
@@ -203,6 +494,8 @@ private:
         nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
         rowStyle_ = truthy(attribute(text, "customFormat")) ? unsignedNumber(attribute(text, "s")) : std::nullopt;
         const Band* band = rowNumber_ >= 1 && rowNumber_ <= kMaxRows ? bandAt(rowNumber_) : nullptr;
+        rowRuns_ = band ? &band->runs : nullptr;
+        runAt_ = 0;
         RowPlan plan = planFor(band, rowStyle_);
         std::string rowTag(text);
         if (plan.rowFormat) {
@@ -234,26 +527,39 @@ private:
         colNumber_ = refCol ? refCol : colNumber_ + 1;
         if (const std::string cells = cellsBefore(rowNumber_, colNumber_); !cells.empty()) splice_.insert(tag.begin, cells);
         pendingCol_ = std::max(pendingCol_, colNumber_ + 1);
-        if (const auto color = marks_.at(rowNumber_, colNumber_)) {
+        if (const auto color = markAt(colNumber_)) {
             const std::uint32_t base = unsignedNumber(attribute(text, "s")).value_or(0);
             splice_.replace(tag.begin, tag.end, setAttribute(text, "s", std::to_string(indexOf_({base, *color}))));
         }
     }
 
+    // The mark of a cell of the current row: its band's runs walked along with the cells,
+    // from the start again should a cell come before the one before it.
+    std::optional<Rgb> markAt(std::uint32_t col) {
+        if (!rowRuns_) return std::nullopt;
+        const std::vector<PaintRect>& runs = *rowRuns_;
+        if (runAt_ > 0 && runAt_ <= runs.size() && col <= runs[runAt_ - 1].lastCol) runAt_ = 0;
+        while (runAt_ < runs.size() && runs[runAt_].lastCol < col) ++runAt_;
+        if (runAt_ < runs.size() && runs[runAt_].firstCol <= col) return runs[runAt_].color;
+        return std::nullopt;
+    }
+
     // The used range a reader may size its grid by takes in the cells added.
     void widenDimension() {
-        if (!dimension_ || addedLastRow_ == 0) return;
+        if (const auto text = widenedDimension()) splice_.replace(dimension_->begin, dimension_->end, *text);
+    }
+
+    std::optional<std::string> widenedDimension() const {
+        if (!dimension_ || addedLastRow_ == 0) return std::nullopt;
         const auto ref = attribute(dimensionText_, "ref");
-        if (!ref) return;
+        if (!ref) return std::nullopt;
         const auto colon = ref->find(':');
         auto [r1, c1] = parseReference(ref->substr(0, colon));
         auto [r2, c2] = colon == std::string::npos ? std::pair(r1, c1) : parseReference(ref->substr(colon + 1));
-        if (r1 && c1 && r2 && c2 && (addedLastRow_ > r2 || addedLastCol_ > c2)) {
-            r2 = std::max(r2, addedLastRow_);
-            c2 = std::max(c2, std::max(addedLastCol_, c1));
-            splice_.replace(dimension_->begin, dimension_->end,
-                            setAttribute(dimensionText_, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2)));
-        }
+        if (!(r1 && c1 && r2 && c2 && (addedLastRow_ > r2 || addedLastCol_ > c2))) return std::nullopt;
+        r2 = std::max(r2, addedLastRow_);
+        c2 = std::max(c2, std::max(addedLastCol_, c1));
+        return setAttribute(dimensionText_, "ref", cellReference(r1, c1) + ":" + cellReference(r2, c2));
     }
 
     // An empty-element tag's text as a start tag without its '>'.
@@ -441,7 +747,7 @@ private:
             splice_.insert(beforeSheetData, text);
     }
 
-    std::string_view xml_;
+    std::string_view xml_;  // the part, or in stream() the window of it being painted
     const PaintMarks& marks_;
     const PaintedFormatIndex& indexOf_;
     const std::vector<Band> bands_;
@@ -463,6 +769,8 @@ private:
     std::uint32_t addedLastRow_ = 0, addedLastCol_ = 0;
 
     std::uint32_t rowNumber_ = 0, colNumber_ = 0;
+    const std::vector<PaintRect>* rowRuns_ = nullptr;  // the marks of the current row, by column
+    std::size_t runAt_ = 0;                            // the first of them not left of the last cell
     std::uint32_t nextNewRow_ = 1;  // rows before it were written or considered
     std::optional<std::uint32_t> rowStyle_;
     bool inRow_ = false;
@@ -474,8 +782,17 @@ private:
 
 }  // namespace
 
-std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+bool paintSheetStream(const SheetFeed& feed, const Sheet& sheet, const PaintedFormatIndex& indexOf,
+                      const SheetSink& sink) {
+    return SheetPartPainter({}, sheet, indexOf).stream(feed, sink);
+}
+
+Splice paintSheetEdits(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
     return SheetPartPainter(xml, sheet, indexOf).run();
+}
+
+std::string paintSheetPart(std::string_view xml, const Sheet& sheet, const PaintedFormatIndex& indexOf) {
+    return paintSheetEdits(xml, sheet, indexOf).apply(xml);
 }
 
 }  // namespace soronea::excel::writer

@@ -57,6 +57,15 @@ std::string_view XmlTag::prefix() const {
 XmlTagScanner::XmlTagScanner(std::string_view xml, const std::string& path, const std::string& part)
     : xml_(xml), reader_(xml, path, part) {}
 
+XmlTagScanner::XmlTagScanner(std::string_view xml, std::size_t openEnd) : xml_(xml), reader_(xml, {}, {}) {
+    reader_.allowOpenEnd(openEnd);
+}
+
+XmlTagScanner::XmlTagScanner(std::string_view xml, std::size_t start, const std::vector<std::string_view>& open)
+    : xml_(xml), reader_(xml, std::string(), std::string(), start, open) {
+    reader_.allowOpenEnd(open.size());
+}
+
 bool XmlTagScanner::next(XmlTag& tag) {
     using Event = xml::XmlReader::Event;
     for (;;) {
@@ -81,6 +90,16 @@ std::optional<std::string> attribute(std::string_view tag, std::string_view qnam
     forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
         if (name != qname) return false;
         out = decodeEntities(tag.substr(b, e - b));
+        return true;
+    });
+    return out;
+}
+
+std::optional<std::string_view> rawAttribute(std::string_view tag, std::string_view qname) {
+    std::optional<std::string_view> out;
+    forEachAttribute(tag, [&](std::string_view name, std::size_t b, std::size_t e) {
+        if (name != qname) return false;
+        out = tag.substr(b, e - b);
         return true;
     });
     return out;
@@ -138,22 +157,26 @@ std::string escapeXml(std::string_view text) {
     return out;
 }
 
-std::string Splice::apply(std::string_view original) const {
+void Splice::write(std::string_view original, const std::function<void(std::string_view)>& sink) const {
     std::vector<const Edit*> order;
     for (const auto& e : edits_) order.push_back(&e);
     std::stable_sort(order.begin(), order.end(), [](const Edit* a, const Edit* b) { return a->begin < b->begin; });
-    std::string out;
-    std::size_t extra = 0;
-    for (const Edit* e : order) extra += e->text.size();
-    out.reserve(original.size() + extra);
     std::size_t at = 0;
     for (const Edit* e : order) {
         if (e->begin < at) continue;  // overlapping edits: the first wins
-        out.append(original.substr(at, e->begin - at));
-        out += e->text;
+        if (e->begin > at) sink(original.substr(at, e->begin - at));
+        if (!e->text.empty()) sink(e->text);
         at = e->end;
     }
-    out.append(original.substr(at));
+    if (at < original.size()) sink(original.substr(at));
+}
+
+std::string Splice::apply(std::string_view original) const {
+    std::size_t extra = 0;
+    for (const auto& e : edits_) extra += e.text.size();
+    std::string out;
+    out.reserve(original.size() + extra);
+    write(original, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
 

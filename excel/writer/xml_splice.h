@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ struct XmlTag {
 class XmlTagScanner {
 public:
     explicit XmlTagScanner(std::string_view xml, const std::string& path = {}, const std::string& part = {});
+    // The head of a part, ending with `openEnd` elements still open.
+    XmlTagScanner(std::string_view xml, std::size_t openEnd);
+    // Walks the tags of one element of a part that begins at byte `start`, inside the
+    // elements `open` (qualified names, outermost first); `xml` ends where the element
+    // does. Offsets stay those of the whole part.
+    XmlTagScanner(std::string_view xml, std::size_t start, const std::vector<std::string_view>& open);
     // False at the end.
     bool next(XmlTag& tag);
     std::string_view text(const XmlTag& tag) const { return xml_.substr(tag.begin, tag.end - tag.begin); }
@@ -38,6 +45,8 @@ private:
 
 // An attribute of a start tag's text by its qualified name, entities decoded.
 std::optional<std::string> attribute(std::string_view tag, std::string_view qname);
+// An attribute's value as written, entities and all; for a value that needs no decoding.
+std::optional<std::string_view> rawAttribute(std::string_view tag, std::string_view qname);
 // The value of the first attribute with this local name and a prefix (e.g. "r:id").
 std::optional<std::string> prefixedAttribute(std::string_view tag, std::string_view local);
 // The tag with the attribute set: its value replaced where present, else appended.
@@ -51,6 +60,8 @@ public:
     void insert(std::size_t at, std::string text) { replace(at, at, std::move(text)); }
     bool empty() const { return edits_.empty(); }
     std::string apply(std::string_view original) const;
+    // The edited text handed to `sink` piece by piece, in order, never held whole.
+    void write(std::string_view original, const std::function<void(std::string_view)>& sink) const;
 
 private:
     struct Edit {

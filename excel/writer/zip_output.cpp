@@ -11,15 +11,14 @@
 #include <memory>
 
 #include "excel/crypto/ooxml_encrypt.h"
+#include "excel/writer/deflated_source.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/painted_copy.h"
 
 namespace soronea::excel::writer {
 namespace {
 
-// Big parts are deflated quickly rather than tightly: saving stays fast. libzip 1.7 keeps
-// the level only with ZIP_CM_DEFAULT on a replaced entry and only with ZIP_CM_DEFLATE on
-// a new one (6 s instead of 1 s for a million-cell sheet otherwise).
+// Big parts are deflated quickly rather than tightly: saving stays fast.
 int levelFor(std::size_t bytes) { return bytes > (1u << 20) ? 1 : 6; }
 
 // The package libzip wrote into a memory source.
@@ -41,9 +40,9 @@ struct SourceRelease {
 
 }  // namespace
 
-void ZipOutput::write(const std::string& destination) const { commitFile(destination, bytes(destination)); }
+void ZipOutput::write(const std::string& destination) { commitFile(destination, bytes(destination)); }
 
-std::string ZipOutput::bytes(const std::string& destination) const {
+std::string ZipOutput::bytes(const std::string& destination) {
     // Built in memory and written once: nothing of a half-made package reaches the disk.
     zip_error_t error;
     zip_error_init(&error);
@@ -52,13 +51,15 @@ std::string ZipOutput::bytes(const std::string& destination) const {
     void* copy = base.empty() ? nullptr : std::malloc(base.size());
     if (!base.empty() && !copy) throw std::bad_alloc();
     if (copy) std::memcpy(copy, base.data(), base.size());
-    std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(copy, base.size(), 1, &error));
+    const std::size_t baseSize = base.size();
+    std::string().swap(base);  // libzip's copy is the one read from now on
+    std::unique_ptr<zip_source_t, SourceRelease> memory(zip_source_buffer_create(copy, baseSize, 1, &error));
     if (!memory) {
         std::free(copy);
         zip_error_fini(&error);
         throw SaveError(SaveFailure::WriteFailed, destination, "zip source");
     }
-    zip_t* z = zip_open_from_source(memory.get(), base.empty() ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
+    zip_t* z = zip_open_from_source(memory.get(), baseSize == 0 ? ZIP_CREATE | ZIP_TRUNCATE : 0, &error);
     if (!z) {
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
@@ -73,24 +74,30 @@ std::string ZipOutput::bytes(const std::string& destination) const {
         throw SaveError(SaveFailure::WriteFailed, destination, why);
     };
     for (const auto& [index, bytes] : replaced) {
-        zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        // already deflated: libzip keeps a compressed source's data as it comes
+        zip_source_t* src = deflatedSource(z, deflatePart(bytes, levelFor(bytes.size())));
         if (!src) fail("zip source");
         if (zip_file_replace(z, index, src, 0) != 0) {
             zip_source_free(src);
             fail("replace entry");
         }
-        zip_set_file_compression(z, index, ZIP_CM_DEFAULT, static_cast<zip_uint32_t>(levelFor(bytes.size())));
+    }
+    for (auto& [index, part] : replacedDeflated) {
+        zip_source_t* src = deflatedSource(z, std::move(part));
+        if (!src) fail("zip source");
+        if (zip_file_replace(z, index, src, 0) != 0) {
+            zip_source_free(src);
+            fail("replace entry");
+        }
     }
     for (const auto& [name, bytes] : added) {
-        zip_source_t* src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        zip_source_t* src = deflatedSource(z, deflatePart(bytes, levelFor(bytes.size())));
         if (!src) fail("zip source");
         const zip_int64_t index = zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
             zip_source_free(src);
             fail("add entry " + name);
         }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(levelFor(bytes.size())));
     }
     if (zip_close(z) != 0) fail("close");
     if (!password) return bytesOf(memory.get(), destination);

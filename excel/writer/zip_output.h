@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "excel/crypto/secret.h"
+#include "excel/writer/part_deflate.h"
 
 namespace soronea::excel::writer {
 
@@ -14,12 +15,14 @@ struct ZipOutput {
     std::string base;                                           // empty: a new package
     std::vector<std::pair<std::uint64_t, std::string>> replaced;  // entry index in base, new bytes
     std::vector<std::pair<std::string, std::string>> added;      // name, bytes
+    std::vector<std::pair<std::uint64_t, DeflatedPart>> replacedDeflated;  // entry index, its new bytes deflated
     // Set: the package is written encrypted with this password.
     const crypto::Secret* password = nullptr;
 
-    void write(const std::string& path) const;
+    // Hands base and replacedDeflated over to the package: called once.
+    void write(const std::string& path);
     // The package's bytes as write puts them at `path` (named in errors only).
-    std::string bytes(const std::string& path) const;
+    std::string bytes(const std::string& path);
 };
 
 }  // namespace soronea::excel::writer

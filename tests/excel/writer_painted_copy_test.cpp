@@ -320,6 +320,51 @@ TEST(WriterPaintedCopy, PackageCopyAddsThePaintAndKeepsEverythingElse) {
             << p.sheet << " " << reference(p.row, p.col);
 }
 
+// Rows without marks are copied without being parsed, found by a byte scan: markup that
+// could hide a tag from such a scan (a comment holding "</row>", a processing
+// instruction) has the rows walked tag by tag, and a '>' or "</row" in an attribute value
+// ends nothing. Each variant of openpyxl's sheet is painted as the plain one is.
+TEST(WriterPaintedCopy, RowsCopiedUnparsedOrWalkedPaintAlike) {
+    const auto dir = scratchDir();
+    const auto plain = dir / "plain.xlsx";
+    ASSERT_EQ(runPython(kOpenpyxlFixture, {plain.string()}), 0);
+    const char* rewrite = R"PY(
+import sys, zipfile
+src, dst, how = sys.argv[1], sys.argv[2], sys.argv[3]
+zin = zipfile.ZipFile(src)
+with zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename == "xl/worksheets/sheet1.xml":
+            xml = data.decode()
+            at = xml.index("<sheetData>") + len("<sheetData>")
+            if how == "comment":
+                xml = xml[:at] + "<!-- <row r=\"2\"></row> -->" + xml[at:]
+            elif how == "pi":
+                xml = xml[:at] + "<?keep </row> ?>" + xml[at:]
+            elif how == "attribute":
+                row = xml.index("<row ", at)
+                xml = xml[:row + 4] + ' x="a/>b"' + xml[row + 4:]
+                row = xml.index("<row ", xml.index("</row>", row))
+                xml = xml[:row + 4] + " y='&lt;/row>'" + xml[row + 4:]
+            data = xml.encode()
+        zout.writestr(item, data)
+)PY";
+    for (const char* how : {"comment", "pi", "attribute"}) {
+        SCOPED_TRACE(how);
+        const auto original = dir / (std::string(how) + ".xlsx");
+        ASSERT_EQ(runPython(rewrite, {plain.string(), original.string(), how}), 0);
+        auto wb = fixtureModel(original, kPaints);
+        const auto copy = dir / (std::string(how) + "-out.xlsx");
+        savePaintedCopy(*wb, copy.string());
+        EXPECT_EQ(runPython(kCheckPaintedCopy, {original.string(), copy.string(), paintJson(*wb, kPaints), "null"}), 0);
+        const auto back = readWorkbook(copy.string());
+        for (const auto& p : kPaints)
+            EXPECT_EQ(back->fill(*back->sheets[static_cast<std::size_t>(p.sheet)], p.row, p.col), p.color)
+                << p.sheet << " " << reference(p.row, p.col);
+    }
+}
+
 // libxlsxwriter, another independent writer, gives its rows a spans hint: a row that
 // gains a cell beyond it must have its hint widened, and the sheet its dimension.
 TEST(WriterPaintedCopy, SpansHintAndDimensionCoverTheAddedCells) {
