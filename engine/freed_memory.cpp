@@ -34,7 +34,7 @@ std::atomic<std::int64_t> lastRelease{0};  // steady clock, milliseconds
 
 // True when this call is to give memory back: always unless throttled, else when the last
 // give-back is a quarter of a second old and no other thread has just claimed the next.
-bool releaseDue() {
+[[maybe_unused]] bool releaseDue() {
     if (!throttled.load(std::memory_order_relaxed)) return true;
     const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
