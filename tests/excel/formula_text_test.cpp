@@ -5,6 +5,7 @@
 #include <string>
 
 #include "excel/formula_text.h"
+#include "excel/ods/ods_formula.h"
 #include "excel/sheet.h"
 
 namespace {
@@ -73,3 +74,17 @@ TEST(SheetFormulas, AFilledFormulaIsHeldOnceAndEachCellShowsItsOwnReferences) {
 }
 
 }  // namespace
+
+TEST(OdsFormulaText, OpenFormulaReadsInA1) {
+    using soronea::excel::ods::odsFormulaToA1;
+    const std::pair<const char*, const char*> cases[] = {
+        {"of:=SUM([.A1:.B2];[$Sheet2.C3])", "=SUM(A1:B2,Sheet2!C3)"},
+        {"of:=[$'My sheet'.$A$1:'My sheet'.B2]&\"[.A1];x\"", "='My sheet'!$A$1:B2&\"[.A1];x\""},
+        {"of:=SUM([$S1.A1:$S3.A1])", "=SUM(S1:S3!A1:A1)"},
+        {"of:=SUM([.A1:.B2]~[.D4]);SUM([.A1:.B2]![.B1:.C2])", "=SUM(A1:B2,D4),SUM(A1:B2 B1:C2)"},
+        {"of:=SUM({1;2|3;4})+TRUE()", "=SUM({1,2;3,4})+TRUE"},
+        {"of:=COM.MICROSOFT.CONCAT([.A1];[.#REF!])", "=CONCAT(A1,#REF!)"},
+        {"msoxl:=A1+B1", "=A1+B1"},
+    };
+    for (const auto& [ods, a1] : cases) EXPECT_EQ(odsFormulaToA1(ods), a1) << ods;
+}
