@@ -17,7 +17,12 @@ std::uint32_t SheetFormulas::add(std::string text) {
     return i;
 }
 
-std::uint32_t SheetFormulas::intern(std::string_view relative) { return add(std::string(relative)); }
+std::uint32_t SheetFormulas::intern(std::string_view relative) {
+    // The cells of a filled formula find theirs without a copy.
+    if (!index_.empty())
+        if (const auto it = index_.find(relative); it != index_.end()) return it->second;
+    return add(std::string(relative));
+}
 
 std::uint32_t SheetFormulas::internArray(std::string_view relative) {
     std::string text(1, kArrayMark);

@@ -577,11 +577,12 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into,
     SheetFormulas& formulas = sheet.formulas();
     const SheetFormulas& own = piece.sheet.formulas();
     if (!own.empty() || !piece.unresolvedShared.empty()) {
-        std::unordered_map<std::uint32_t, std::uint32_t> carried;  // piece's index -> the sheet's
+        constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+        std::vector<std::uint32_t> carried(own.textCount(), kNone);  // piece's index -> the sheet's
         const auto carry = [&](std::uint32_t index) {
-            const auto [it, added] = carried.try_emplace(index, 0);
-            if (added) it->second = carryFormula(own, index, formulas);
-            return it->second;
+            if (index >= carried.size()) return carryFormula(own, index, formulas);
+            if (carried[index] == kNone) carried[index] = carryFormula(own, index, formulas);
+            return carried[index];
         };
         own.forEach([&](std::uint32_t row, std::uint32_t col, std::uint32_t index) { formulas.set(row, col, carry(index)); });
         for (const auto& u : piece.unresolvedShared) {
