@@ -281,6 +281,32 @@ std::string transform(std::string_view s, Reference&& reference) {
 
 }  // namespace
 
+namespace {
+bool plainSheetName(std::string_view name) {
+    if (name.empty() || isDigit(name[0])) return false;
+    for (const char c : name)
+        if (!nameChar(c) || c == '?' || c == '\\') return false;
+    std::uint32_t r, c;
+    return !parseCellRef(name, r, c);  // "A1" would read as a reference
+}
+}  // namespace
+
+std::string sheetsInFormula(std::string_view book, std::string_view first, std::string_view last) {
+    std::string text(book);
+    text += first;
+    if (!last.empty()) {
+        text += ':';
+        text += last;
+    }
+    if (plainSheetName(first) && (last.empty() || plainSheetName(last))) return text;
+    std::string out = "'";
+    for (const char ch : text) {
+        if (ch == '\'') out += '\'';
+        out += ch;
+    }
+    return out + "'";
+}
+
 std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col) {
     if (!a1.empty() && a1.front() == '=') a1.remove_prefix(1);
     return transform(a1, [&](std::string_view s, std::size_t i, bool, std::string& out) {

@@ -19,6 +19,11 @@ std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_
 // reference that falls outside the grid from this cell reads #REF!.
 std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);
 
+// The sheets of a reference as a formula writes them before "!": a book's "[1]", the
+// first sheet and, for a 3-D range, ":" and the last; quoted whole, quotes doubled,
+// unless every name is plain and none reads as a reference.
+std::string sheetsInFormula(std::string_view book, std::string_view first, std::string_view last = {});
+
 // What a cell shows for a formula that could not be decoded.
 inline constexpr std::string_view kBadFormula = "#FORMULA?";
 

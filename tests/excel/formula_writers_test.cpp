@@ -47,6 +47,19 @@ wb.create_sheet("Other sheet")
 wb.save(sys.argv[1])
 )PY";
 
+const char* kXlwt = R"PY(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("S1")
+wb.add_sheet("Other")
+wb.add_sheet("Other sheet")
+for r in range(5):
+    ws.write(r, 0, r + 1)
+for i, f in enumerate(sys.argv[2:]):
+    ws.write(i, 1, xlwt.Formula(f[1:]))
+wb.save(sys.argv[1])
+)PY";
+
 std::vector<std::string> args(const std::string& path, const std::vector<std::string>& formulas) {
     std::vector<std::string> out{path};
     out.insert(out.end(), formulas.begin(), formulas.end());
@@ -80,7 +93,7 @@ TEST(FormulaWriters, OpenpyxlAndLibreOfficeFormatsReadAsWritten) {
     expectFormulas(xlsx, kFormulas);
     const auto converted = dir / "converted";
     std::filesystem::create_directories(converted);
-    for (const char* to : {"ods", "fods", "xlsx"}) {
+    for (const char* to : {"ods", "fods", "xlsx", "xls"}) {
         const std::string out = convert(xlsx, to, converted.string());
         ASSERT_FALSE(out.empty()) << to;
         std::vector<std::string> want = kFormulas;
@@ -89,4 +102,14 @@ TEST(FormulaWriters, OpenpyxlAndLibreOfficeFormatsReadAsWritten) {
         if (std::string(to) == "xlsx") want[4] = "=TRUE()";
         expectFormulas(out, want);
     }
+}
+
+TEST(FormulaWriters, XlwtWritesTokensThatReadAsTheFormulaWritten) {
+    // xlwt compiles each formula to the BIFF8 tokens the office suite would store.
+    std::vector<std::string> formulas = kFormulas;
+    formulas.erase(formulas.begin() + 6);  // IFERROR is newer than xlwt's function table
+    formulas[11] = "=COUNTIF(A1:A9,\">2\")";  // whole columns are past its references
+    const std::string xls = (soronea::test::scratchDir() / "xlwt.xls").string();
+    ASSERT_EQ(soronea::test::runPython(kXlwt, args(xls, formulas)), 0);
+    expectFormulas(xls, formulas);
 }
