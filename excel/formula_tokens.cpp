@@ -86,9 +86,13 @@ std::string columnLetters(std::uint32_t col) {  // 1-based
 }
 
 std::string numberText(double v) {
-    // the shortest text that reads back as the same number, as the suite shows a constant
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    // The shortest text that reads back as the same number, as the suite shows a
+    // constant: in plain digits, but for the very large and very small.
+    char buf[400];
+    const double a = v < 0 ? -v : v;
+    const bool plain = a == 0 || (a >= 1e-15 && a < 1e21);
+    const auto r = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                         : std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string s(buf, r.ptr);
     if (const auto e = s.find("e+"); e != std::string::npos) s.replace(e, 2, "E+");
     else if (const auto m = s.find("e-"); m != std::string::npos) s.replace(m, 2, "E-");

@@ -49,6 +49,7 @@ TEST(FormulaTokens, TokensRenderAsTheSuiteShowsThem) {
         {"SUM({1,2;\"x\",TRUE})",
          {0x60, 0, 0, 0, 0, 0, 0, 0, 0x22, 1, 4, 0},
          {1, 1, 0, 0x01, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0x01, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x02, 1, 0, 0, 'x', 0x04, 1, 0, 0, 0, 0, 0, 0, 0}},
+        {"1000000+0.0001", {0x1F, 0, 0, 0, 0, 0x80, 0x84, 0x2E, 0x41, 0x1F, 0x2D, 0x43, 0x1C, 0xEB, 0xE2, 0x36, 0x1A, 0x3F, 0x03}},
         // functions: fixed, variable, SUM of one argument, a missing argument, by name
         {"ABS(-1)", {0x1E, 1, 0, 0x13, 0x21, 0x18, 0}},
         {"IF(A1,,2)", {0x24, 0, 0, 0, 0xC0, 0x16, 0x1E, 2, 0, 0x22, 3, 1, 0}},
