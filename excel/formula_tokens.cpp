@@ -232,9 +232,22 @@ private:
         }
         return p;
     }
-    std::string rowText(const Place& p) const { return (p.rowRel ? "" : "$") + std::to_string(p.row + 1); }
-    std::string colText(const Place& p) const { return (p.colRel ? "" : "$") + columnLetters(p.col + 1); }
-    std::string cellText(const Place& p) const { return colText(p) + rowText(p); }
+    // Built piece by piece: a literal before a temporary sets off GCC 12's false -Wrestrict.
+    std::string rowText(const Place& p) const {
+        std::string t = p.rowRel ? "" : "$";
+        t += std::to_string(p.row + 1);
+        return t;
+    }
+    std::string colText(const Place& p) const {
+        std::string t = p.colRel ? "" : "$";
+        t += columnLetters(p.col + 1);
+        return t;
+    }
+    std::string cellText(const Place& p) const {
+        std::string t = colText(p);
+        t += rowText(p);
+        return t;
+    }
     std::string areaText(const Area& a) const {
         if (a.first.row == 0 && a.last.row == maxRow() - 1) return colText(a.first) + ":" + colText(a.last);
         if (a.first.col == 0 && a.last.col == maxCol() - 1) return rowText(a.first) + ":" + rowText(a.last);
