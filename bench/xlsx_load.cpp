@@ -5,6 +5,14 @@
 // opening it with the engine and visiting every cell's value and font. The last lines
 // are "xlsx_load_ratio=<b/a>" and "peak_rss_mb=<peak resident set of this process>".
 //
+// Then a sheet of formulas against the same sheet of values: 1,000,000 cells, each a
+// formula filled across its row ("=A1+1+0*$A$1", as a model fills them) with its cached
+// result, against a workbook of those results alone; each opened and visited (values,
+// and the formulas as a comparison reads them) in a child process of its own. It prints
+// "formula_load_ratio=<time with formulas / time without>" (held to 1.5),
+// "formula_peak_mb=" and "values_peak_mb=" (each child's peak resident set) and
+// "formula_memory_ratio=" of the two.
+//
 // Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
 //        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
 #include <xlsxwriter.h>
@@ -50,6 +58,45 @@ bool writeWorkbook(const std::string& path) {
         }
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// The results of a sheet of filled formulas, with the formulas or without them.
+bool writeFormulaWorkbook(const std::string& path, bool formulas) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb) return false;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Model");
+    char text[64];
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            const double value = r * 1.25 + c;
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (!formulas) {
+                worksheet_write_number(ws, row, col, value, nullptr);
+                continue;
+            }
+            if (c == 0) std::snprintf(text, sizeof text, "=ROW()*1.25-1.25");
+            else std::snprintf(text, sizeof text, "=%c%d+1+0*$A$1", 'A' + c - 1, r + 1);
+            worksheet_write_formula_num(ws, row, col, text, nullptr, value);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// Opens and visits a workbook, the formulas with the values, as a comparison reads them:
+// in their relative form.
+int visitWithFormulas(const std::string& path) {
+    const auto data = readWorkbook(path);
+    double sink = 0;
+    for (const auto& sheet : data->sheets) {
+        const SheetFormulas& formulas = sheet->formulas();
+        for (const Cell& cell : sheet->cells()) {
+            sink += data->value(cell).number;
+            if (const auto f = formulas.at(cell.row(), cell.col()))
+                sink += static_cast<double>(formulas.relative(*f).size());
+        }
+    }
+    return sink > 0 ? 0 : 1;
 }
 
 double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -116,5 +163,29 @@ int main(int argc, char** argv) {
     std::printf("inflate_s=%.3f load_and_visit_s=%.3f\n", inflate, load);
     std::printf("xlsx_load_ratio=%.2f\n", load / inflate);
     std::printf("peak_rss_mb=%.1f\n", soronea::bench::peakRssMb());
+
+    // The formula sheet, measured in children so that neither load sees the other's memory.
+    soronea::bench::ScratchDir formulaDir("xlsx_formulas");
+    const std::string values = formulaDir.file("values.xlsx"), formulas = formulaDir.file("formulas.xlsx");
+    if (!soronea::bench::inChildProcesses({[&] { return writeFormulaWorkbook(values, false); },
+                                           [&] { return writeFormulaWorkbook(formulas, true); }})) {
+        std::fprintf(stderr, "xlsx_load: could not write the formula workbooks\n");
+        return 1;
+    }
+    soronea::bench::ChildCost plain{1e18, 0, -1}, withFormulas{1e18, 0, -1};
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto a = soronea::bench::measureChild([&] { return visitWithFormulas(values); });
+        const auto b = soronea::bench::measureChild([&] { return visitWithFormulas(formulas); });
+        if (a.status != 0 || b.status != 0) {
+            std::fprintf(stderr, "xlsx_load: a formula workbook did not load\n");
+            return 1;
+        }
+        if (a.ms < plain.ms) plain = a;
+        if (b.ms < withFormulas.ms) withFormulas = b;
+    }
+    std::printf("values_load_ms=%.0f formula_load_ms=%.0f\n", plain.ms, withFormulas.ms);
+    std::printf("formula_load_ratio=%.2f\n", withFormulas.ms / plain.ms);
+    std::printf("values_peak_mb=%.1f formula_peak_mb=%.1f\n", plain.peakMb, withFormulas.peakMb);
+    std::printf("formula_memory_ratio=%.2f\n", withFormulas.peakMb / plain.peakMb);
     return 0;
 }

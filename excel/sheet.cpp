@@ -53,6 +53,7 @@ void Sheet::finish() {
     // Capacity past the last cell was never written, so it takes address space, not memory;
     // copying a large sheet to give it back would hold its cells twice for a moment.
     if (cells_.size() < kShrinkBelow) cells_.shrink_to_fit();
+    formulas_.finish();
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
     std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "excel/paint_marks.h"
+#include "excel/sheet_formulas.h"
 #include "excel/style.h"
 #include "excel/value.h"
 
@@ -134,6 +135,16 @@ public:
     // places of the cells must not change.
     std::span<Cell> cellsForUpdate() { return cells_; }
 
+    // The formulas of the cells that have one (readers fill them beside the cells).
+    SheetFormulas& formulas() { return formulas_; }
+    const SheetFormulas& formulas() const { return formulas_; }
+    // The A1 form of the formula at (row, col), with its "="; nullopt for none.
+    std::optional<std::string> formulaAt(std::uint32_t row, std::uint32_t col) const {
+        const auto i = formulas_.at(row, col);
+        if (!i) return std::nullopt;
+        return formulas_.a1(*i, row, col);
+    }
+
     const std::vector<RowInfo>& rows() const { return rows_; }
     const std::vector<ColInfo>& cols() const { return cols_; }
     std::optional<std::uint32_t> rowFormat(std::uint32_t row) const;
@@ -164,6 +175,7 @@ public:
 
 private:
     std::vector<Cell> cells_;
+    SheetFormulas formulas_;
     std::vector<RowInfo> rows_;  // sorted by row after finish()
     std::vector<ColInfo> cols_;  // sorted by first after finish()
     Extent extent_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "excel/cell_reference.h"
+#include "excel/formula_text.h"
 
 namespace soronea::excel {
 
@@ -62,6 +63,21 @@ void SheetBuilder::pastTheGrid(std::uint64_t row, std::uint64_t col) const {
     throw OpenError(pastTheGrid_, path_,
                     where_ + ": a cell outside the grid (row " + std::to_string(row) + ", column " +
                         std::to_string(col) + ")");
+}
+
+void SheetBuilder::addFormula(std::uint32_t row, std::uint32_t col, std::string_view a1) {
+    SheetFormulas& f = sheet_.formulas();
+    f.set(row, col, f.intern(relativeFormula(a1, row, col)));
+}
+
+void SheetBuilder::addArrayFormula(std::uint32_t row, std::uint32_t col, std::string_view a1) {
+    SheetFormulas& f = sheet_.formulas();
+    f.set(row, col, f.internArray(relativeFormula(a1, row, col)));
+}
+
+void SheetBuilder::addBadFormula(std::uint32_t row, std::uint32_t col, std::string_view reason) {
+    SheetFormulas& f = sheet_.formulas();
+    f.set(row, col, f.internBad(reason));
 }
 
 }  // namespace soronea::excel

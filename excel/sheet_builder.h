@@ -91,6 +91,14 @@ public:
         requireRow(info.row);
         sheet_.addRow(info);
     }
+    // The cell at (row, col), added or to be added, has this formula as the office suite
+    // writes it in A1 form (with or without its "="): held in its relative form.
+    void addFormula(std::uint32_t row, std::uint32_t col, std::string_view a1);
+    // The same for an array formula or data table, shown in braces.
+    void addArrayFormula(std::uint32_t row, std::uint32_t col, std::string_view a1);
+    // A formula that did not decode: the cell keeps its value and reads #FORMULA?.
+    void addBadFormula(std::uint32_t row, std::uint32_t col, std::string_view reason);
+
     void finish() { sheet_.finish(); }
 
 private:

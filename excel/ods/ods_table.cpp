@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "excel/ods/ods_formula.h"
 #include "excel/ods/ods_text.h"
 #include "excel/ods/ods_values.h"
 
@@ -139,6 +140,9 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
             calc = p.attrValue(i);
         } else if (n == "table:formula") {
             formula = true;
+            out.formula = odsFormulaToA1(p.attrValue(i));
+        } else if (n == "table:number-matrix-columns-spanned") {
+            out.matrix = true;
         }
     }
 
@@ -356,6 +360,9 @@ void TableReader::addCells(const Run& run, std::uint64_t row, std::uint64_t rows
             c.col = static_cast<std::uint32_t>(col);
             c.format = run.own ? *run.own : colFormat(col);
             cells_->addTaken(c);
+            if (run.parsed.formula.empty()) continue;
+            if (run.parsed.matrix) cells_->addArrayFormula(c.row, c.col, run.parsed.formula);
+            else cells_->addFormula(c.row, c.col, run.parsed.formula);
         }
     }
 }

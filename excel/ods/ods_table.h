@@ -32,6 +32,8 @@ private:
     struct Parsed {
         bool present = false;  // a value, or a text
         CellEntry cell;        // kind and payload; row, col and format set per copy
+        std::string formula;   // in A1 form, empty for none
+        bool matrix = false;   // an array formula, shown in braces
     };
     struct Run {
         std::uint64_t col = 0;

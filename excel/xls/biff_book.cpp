@@ -7,6 +7,7 @@
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/biff_cells.h"
+#include "excel/xls/biff_formulas.h"
 #include "excel/xls/biff_layout.h"
 #include "excel/xls/biff_records.h"
 #include "excel/xls/biff_strings.h"
@@ -47,6 +48,7 @@ struct SheetEntry {
 struct SheetReading {
     SheetBuilder& cells;
     std::optional<CellEntry> pendingString;
+    BiffSheetFormulas* formulas = nullptr;
 };
 
 class BiffBook {
@@ -125,6 +127,7 @@ private:
     std::vector<SheetEntry> sheets_;
     std::vector<std::uint32_t> sst_;  // shared string index -> pool index
     Palette palette_;
+    BiffFormulaNames formulaNames_;
     WorkbookCells workbookCells_;
     WalkProgress progress_;
 
@@ -338,6 +341,19 @@ void BiffBook::readGlobals(bool namesOnly) {
         case rec::Sst:
             if (!namesOnly) readSst(rr, r);
             break;
+        // what formulas name outside their sheet; BIFF5 writes these otherwise
+        case rec::SupBook:
+            if (!namesOnly && biff_ == 8) formulaNames_.readSupBook(r);
+            break;
+        case rec::ExternName:
+            if (!namesOnly && biff_ == 8) formulaNames_.readExternName(r);
+            break;
+        case rec::ExternSheet:
+            if (!namesOnly && biff_ == 8) formulaNames_.readExternSheet(r);
+            break;
+        case rec::Name:
+            if (!namesOnly) formulaNames_.readName(r, biff_ == 8);
+            break;
         default: break;
         }
         if (sawEof) break;
@@ -388,7 +404,11 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         return;
     }
 
-    SheetReading s{cells, std::nullopt};
+    std::vector<std::string> sheetNames;
+    for (const auto& e : sheets_) sheetNames.push_back(e.name);
+    const TokenNames names = formulaNames_.tokenNames(sheetNames);
+    BiffSheetFormulas formulas(cells, biff_ == 8 ? TokenForm::Biff8 : TokenForm::Biff5, names);
+    SheetReading s{cells, std::nullopt, &formulas};
     int depth = 0;
     bool sawEof = false;
     while (rr.next(r)) {
@@ -416,6 +436,7 @@ void BiffBook::readSheet(const SheetEntry& entry) {
     // a stream cut short shows as a sheet without its end
     if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" ends without its EOF record");
     flushPendingString(s);
+    formulas.finish();
     sheet.finish();
 }
 
@@ -532,8 +553,15 @@ bool BiffBook::readFormulaRecord(RecordReader& rr, const Record& r, SheetReading
         s.pendingString.reset();
         return true;
     }
+    if (r.id == rec::ShrFmla || r.id == rec::Array || r.id == rec::Table) {
+        if (r.id == rec::ShrFmla) s.formulas->readSharedFormula(r);
+        else if (r.id == rec::Array) s.formulas->readArray(r);
+        else s.formulas->readTable(r);
+        return true;
+    }
     if (r.id != rec::Formula) return false;
     need(r, 20);
+    s.formulas->readFormula(r);
     const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
     const std::uint16_t ixfe = r.u16at(4);
     const unsigned char* res = r.data.data() + 6;

@@ -8,6 +8,10 @@ namespace soronea::excel::xls {
 
 namespace rec {
 constexpr std::uint16_t Formula = 0x0006;
+constexpr std::uint16_t ExternSheet = 0x0017;
+constexpr std::uint16_t Name = 0x0018;
+constexpr std::uint16_t ExternName = 0x0023;
+constexpr std::uint16_t SupBook = 0x01AE;
 constexpr std::uint16_t Eof = 0x000A;
 constexpr std::uint16_t DateMode = 0x0022;
 constexpr std::uint16_t FilePass = 0x002F;

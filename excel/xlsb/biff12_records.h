@@ -24,6 +24,8 @@ constexpr std::uint32_t FmlaString = 0x0008;
 constexpr std::uint32_t FmlaNum = 0x0009;
 constexpr std::uint32_t FmlaBool = 0x000A;
 constexpr std::uint32_t FmlaError = 0x000B;
+constexpr std::uint32_t ArrFmla = 0x01AA;
+constexpr std::uint32_t ShrFmla = 0x01AB;
 // Cells in the short form leave out the column: each follows the one before it.
 constexpr std::uint32_t ShortBlank = 0x000C;
 constexpr std::uint32_t ShortRk = 0x000D;
@@ -130,6 +132,8 @@ public:
     // An XLNullableWideString: the same, or a count of 0xFFFFFFFF for no string.
     bool nullableWideString(std::string& out);
     std::size_t left() const { return b_.size() - pos_; }
+    // What is left of the body after the fields read, and after n more of it.
+    std::span<const unsigned char> rest(std::size_t n = 0) const { return b_.subspan(pos_ + std::min(n, left())); }
 
 private:
     bool get(void* out, std::size_t n) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/formula_tokens.h"
 #include "excel/sheet.h"
 #include "excel/sheet_builder.h"
 #include "excel/string_pool.h"
@@ -40,6 +41,8 @@ struct SheetContext {
     StringPool& pool;
     bool date1904 = false;
     WorkbookCells* workbookCells = nullptr;
+    // What formulas name outside their sheet (sheets of 3-D references, defined names).
+    const TokenNames* names = nullptr;
 };
 
 // Cells, row formats and column formats of a worksheet part, read from `part` as it comes,

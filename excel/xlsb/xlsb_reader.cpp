@@ -2,6 +2,7 @@
 
 #include "excel/open_error.h"
 #include "excel/readers.h"
+#include "excel/xlsb/xlsb_formula_names.h"
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/ooxml/xlsx_styles.h"
 #include "excel/ooxml/xlsx_workbook_part.h"
@@ -54,6 +55,11 @@ std::unique_ptr<WorkbookData> readXlsb(const Source& source, xlsx::Package& pack
 
     WorkbookCells cells{0, source.watch};
     SheetContext context{path, data->styles, sharedStrings, data->strings, book.date1904, &cells};
+    std::vector<std::string> sheetNames;
+    for (const auto& s : book.sheets) sheetNames.push_back(s.name);
+    const XlsbFormulaNames formulaNames(bytesOf(package.read(workbookPart)), path, workbookPart);
+    const TokenNames names = formulaNames.tokenNames(sheetNames);  // asks formulaNames
+    context.names = &names;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         Sheet& sheet = *data->sheets[i];
         if (parts[i].empty()) {

@@ -4,6 +4,7 @@
 #include "excel/xlsb/biff12_records.h"
 #include "excel/xlsb/xlsb_parts.h"
 #include "excel/xlsb/xlsb_rich_text.h"
+#include "excel/xls/biff_formulas.h"
 
 namespace soronea::excel::xlsb {
 namespace {
@@ -13,7 +14,8 @@ constexpr std::uint32_t kNoValue = 0xFFFFFFFFu;
 class SheetParser {
 public:
     SheetParser(RecordReader::Feed part, const std::string& partName, SheetContext& ctx, Sheet& sheet)
-        : rr_(std::move(part), ctx.path, partName), ctx_(ctx), sheet_(sheet, ctx.path, partName, ctx.workbookCells) {}
+        : rr_(std::move(part), ctx.path, partName), ctx_(ctx), sheet_(sheet, ctx.path, partName, ctx.workbookCells),
+          formulas_(sheet_, TokenForm::Biff12, ctx.names ? *ctx.names : kNoNames) {}
 
     void run() {
         Record r;
@@ -45,9 +47,12 @@ public:
             case rec::ShortReal:
             case rec::ShortSt:
             case rec::ShortIsst: readCell(r); break;
+            case rec::ShrFmla:
+            case rec::ArrFmla: readFormulaDefinition(r); break;
             default: break;
             }
         }
+        formulas_.finish();
         sheet_.finish();
     }
 
@@ -183,6 +188,36 @@ private:
         }
         if (!ok) rr_.fail(r, "cell " + cellReference(c.row, c.col) + " record too short");
         sheet_.add(c);
+        if (type == rec::FmlaString || type == rec::FmlaNum || type == rec::FmlaBool || type == rec::FmlaError)
+            readCellFormula(f, c.row, c.col);
+    }
+
+    // After a formula cell's value: flags, then the tokens and the data they keep apart.
+    void readCellFormula(Fields& f, std::uint32_t row, std::uint32_t col) {
+        std::uint16_t flags = 0;
+        std::uint32_t cce = 0, cb = 0;
+        if (!f.u16(flags) || !f.u32(cce) || cce > f.left()) {
+            sheet_.addBadFormula(row, col, "tokens run past the cell record");
+            return;
+        }
+        const auto rgce = f.rest().first(cce);
+        f.skip(cce);
+        const auto rgcb = f.u32(cb) && cb <= f.left() ? f.rest().first(cb) : std::span<const unsigned char>();
+        formulas_.cellTokens(row, col, rgce, rgcb);
+    }
+
+    // A shared or array formula, after the first cell of its range.
+    void readFormulaDefinition(const Record& r) {
+        Fields f(r.body);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0, cce = 0, cb = 0;
+        std::uint8_t flags = 0;
+        if (!f.u32(r1) || !f.u32(r2) || !f.u32(c1) || !f.u32(c2)) return;
+        if (r.type == rec::ArrFmla && !f.u8(flags)) return;
+        if (!f.u32(cce) || cce > f.left()) return;
+        const auto rgce = f.rest().first(cce);
+        f.skip(cce);
+        const auto rgcb = f.u32(cb) && cb <= f.left() ? f.rest().first(cb) : std::span<const unsigned char>();
+        formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla);
     }
 
     void setNumber(CellEntry& c, double v) {
@@ -204,6 +239,8 @@ private:
     std::uint16_t defaultRowHeight_ = 0;
     std::string text_;
     std::vector<RunFont> runs_;
+    static inline const TokenNames kNoNames{};
+    xls::BiffSheetFormulas formulas_;
 };
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <future>
 #include <deque>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "excel/cell_reference.h"
+#include "excel/formula_text.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/repeated_texts.h"
@@ -85,7 +87,10 @@ public:
                 r_.skipElement();
             }
         }
-        if (finish) b_.finish();
+        if (finish) {
+            settleUnresolved();
+            b_.finish();
+        }
     }
 
     // After run() over a piece that is not the last: it ended inside <sheetData>, at the
@@ -175,7 +180,9 @@ private:
         std::uint32_t row = row_, col = nextCol_;
         if (row == 0) corrupt("cell outside a row");
         std::string_view ref, style, type;
+        spills_ = false;
         r_.forEachAttribute([&](std::string_view name, std::string_view value) {
+            if (name == "cm") spills_ = true;  // cell metadata: the dynamic array a newer suite writes
             if (name.size() != 1) return;
             if (name[0] == 'r') ref = value;
             else if (name[0] == 's') style = value;
@@ -194,6 +201,7 @@ private:
 
         bool hasValue = false;
         bool hasInline = false;
+        formula_.present = false;
         value_ = {};
         std::string_view leaf;
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
@@ -214,8 +222,10 @@ private:
                 } else if (n == "is") {
                     readRichText(r_, text_, runs_);
                     hasInline = true;
+                } else if (n == "f") {
+                    readFormula();
                 } else if (!r_.selfClosing()) {
-                    r_.skipElement();  // <f>, <extLst>
+                    r_.skipElement();  // <extLst>
                 }
             }
         } else {
@@ -271,8 +281,95 @@ private:
             corrupt("cell " + refText(cell) + ": unknown cell type \"" + std::string(type) + "\"");
         }
         add(cell);
+        placeFormula(cell.row, cell.col);
     }
 
+    void readFormula() {
+        Formula& f = formula_;
+        f.present = true;
+        f.type.assign(r_.raw("t"));
+        f.si.assign(r_.raw("si"));
+        f.ref.assign(r_.raw("ref"));
+        f.text.clear();
+        if (f.type == "dataTable") {
+            // The office suite shows a data table as the function it once was.
+            const std::string r1(r_.raw("r1")), r2(r_.raw("r2"));
+            if (xmlTrue(r_.raw("dt2D"))) f.text = "TABLE(" + r1 + "," + r2 + ")";
+            else if (xmlTrue(r_.raw("dtr"))) f.text = "TABLE(" + r1 + ",)";
+            else f.text = "TABLE(," + r1 + ")";
+            if (!r_.selfClosing()) r_.skipElement();
+            return;
+        }
+        if (!r_.selfClosing()) f.text.assign(r_.elementText());
+    }
+
+    // The formula read in the cell at (row, col), or the array formula whose range holds it.
+    void placeFormula(std::uint32_t row, std::uint32_t col) {
+        if (!formula_.present) {
+            if (!arrays_.empty()) placeInArray(row, col);
+            return;
+        }
+        const Formula& f = formula_;
+        SheetFormulas& formulas = sheet_.formulas();
+        if (f.type == "shared") {
+            const auto si = parseIndex(f.si);
+            if (!si) {
+                if (!f.text.empty()) b_.addFormula(row, col, f.text);
+            } else if (!f.text.empty()) {
+                // The cells of a shared formula share its relative form: the master's is theirs.
+                const std::uint32_t index = formulas.intern(relativeFormula(f.text, row, col));
+                shared_[*si] = index;
+                formulas.set(row, col, index);
+            } else if (const auto it = shared_.find(*si); it != shared_.end()) {
+                formulas.set(row, col, it->second);
+            } else {
+                unresolved_.push_back({row, col, *si});
+            }
+        } else if (f.type == "array" && spills_) {
+            // A dynamic array is shown as written, without braces, in its first cell only:
+            // the cells it spills into hold values.
+            if (!f.text.empty()) b_.addFormula(row, col, f.text);
+        } else if (f.type == "array" || f.type == "dataTable") {
+            if (f.text.empty()) return;
+            b_.addArrayFormula(row, col, f.text);
+            const auto colon = f.ref.find(':');
+            std::uint32_t r1, c1, r2, c2;
+            if (colon != std::string::npos && parseCellRef(std::string_view(f.ref).substr(0, colon), r1, c1) &&
+                parseCellRef(std::string_view(f.ref).substr(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1 &&
+                (r2 > r1 || c2 > c1))
+                arrays_.push_back({r1, c1, r2, c2, f.text});
+        } else if (!f.text.empty()) {
+            b_.addFormula(row, col, f.text);
+        }
+    }
+
+    // Only the first cell of an array formula's range writes it; the office suite shows
+    // it on every cell of the range.
+    void placeInArray(std::uint32_t row, std::uint32_t col) {
+        std::erase_if(arrays_, [&](const ArrayArea& a) { return a.lastRow < row; });
+        for (const ArrayArea& a : arrays_)
+            if (row >= a.firstRow && col >= a.firstCol && col <= a.lastCol) {
+                b_.addArrayFormula(row, col, a.text);
+                return;
+            }
+    }
+
+public:
+    struct SharedCell {
+        std::uint32_t row, col, si;
+    };
+    // Cells of a shared formula whose master this parser has not seen (it lies in an
+    // earlier piece of the part), and the masters it has seen: si -> formula index.
+    const std::vector<SharedCell>& unresolvedShared() const { return unresolved_; }
+    const std::unordered_map<std::uint32_t, std::uint32_t>& sharedMasters() const { return shared_; }
+    // In one pass a shared cell without a master is a formula that does not decode.
+    void settleUnresolved() {
+        for (const auto& u : unresolved_)
+            b_.addBadFormula(u.row, u.col, "shared formula " + std::to_string(u.si) + " has no master cell");
+        unresolved_.clear();
+    }
+
+private:
     void sawContent() {
         if (contentEnd_) return;  // what ends the first content is judged once
         *contentSeen_ = true;
@@ -326,6 +423,19 @@ private:
     std::string_view value_;
     std::string valueBuf_, typeBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
+    struct Formula {
+        bool present = false;
+        std::string type, si, ref, text;
+    };
+    Formula formula_;  // of the cell being read
+    bool spills_ = false;
+    std::unordered_map<std::uint32_t, std::uint32_t> shared_;
+    std::vector<SharedCell> unresolved_;
+    struct ArrayArea {
+        std::uint32_t firstRow, firstCol, lastRow, lastCol;
+        std::string text;
+    };
+    std::vector<ArrayArea> arrays_;  // ranges of more than one cell the rows read may reach
 };
 
 }  // namespace
@@ -416,6 +526,10 @@ struct Piece {
     bool content = false, fits = false;
     std::uint64_t start = 0;       // in the part
     std::uint64_t contentEnd = 0;  // in the piece, of its first content
+    // Shared formulas: the masters the piece holds, by si, as indices into its sheet's
+    // formulas, and its cells whose master came in an earlier piece.
+    std::unordered_map<std::uint32_t, std::uint32_t> sharedMasters;
+    std::vector<SheetParser::SharedCell> unresolvedShared;
 };
 
 void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, const SheetContext& ctx) {
@@ -433,14 +547,24 @@ void parsePiece(Piece& piece, const PartShape& shape, const std::string& part, c
         piece.fits = piece.last || p.endedInSheetData();
         piece.dimensionCells = p.dimensionCells();
         piece.contentEnd = p.contentEnd();
+        piece.sharedMasters = p.sharedMasters();
+        piece.unresolvedShared = p.unresolvedShared();
     } catch (const OpenError&) {
         piece.fits = false;  // read again in one pass, which gives the failure its place
     }
     piece.cells = b.cells();
 }
 
-// Appends a piece to the sheet being built, as one pass would have read it.
-void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
+// The formula of the piece's `index` in the sheet being built.
+std::uint32_t carryFormula(const SheetFormulas& from, std::uint32_t index, SheetFormulas& into) {
+    if (const auto why = from.problem(index)) return into.internBad(*why);
+    return into.intern(from.relative(index));
+}
+
+// Appends a piece to the sheet being built, as one pass would have read it. `shared`
+// holds the masters of shared formulas of the pieces appended so far.
+void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into,
+                 std::unordered_map<std::uint32_t, std::uint32_t>& shared) {
     Sheet& sheet = into.sheet();
     into.adopt(piece.cells);
     const auto offset = static_cast<std::uint32_t>(ctx.texts.size());
@@ -450,6 +574,25 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into) {
             cell.string = kOwnText | ((cell.string & ~kOwnText) + offset);
         into.addTaken(cell);
     }
+    SheetFormulas& formulas = sheet.formulas();
+    const SheetFormulas& own = piece.sheet.formulas();
+    if (!own.empty() || !piece.unresolvedShared.empty()) {
+        constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+        std::vector<std::uint32_t> carried(own.textCount(), kNone);  // piece's index -> the sheet's
+        const auto carry = [&](std::uint32_t index) {
+            if (index >= carried.size()) return carryFormula(own, index, formulas);
+            if (carried[index] == kNone) carried[index] = carryFormula(own, index, formulas);
+            return carried[index];
+        };
+        own.forEach([&](std::uint32_t row, std::uint32_t col, std::uint32_t index) { formulas.set(row, col, carry(index)); });
+        for (const auto& u : piece.unresolvedShared) {
+            if (const auto it = shared.find(u.si); it != shared.end()) formulas.set(u.row, u.col, it->second);
+            else into.addBadFormula(u.row, u.col, "shared formula " + std::to_string(u.si) + " has no master cell");
+        }
+        for (const auto& [si, index] : piece.sharedMasters) shared[si] = carry(index);
+    }
+    piece.sharedMasters.clear();
+    piece.unresolvedShared.clear();
     for (const auto& r : piece.sheet.rows()) sheet.addRow(r);
     for (const auto& c : piece.sheet.cols()) sheet.addCols(c);
     sheet.merged.insert(sheet.merged.end(), piece.sheet.merged.begin(), piece.sheet.merged.end());
@@ -517,6 +660,7 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
     // Pieces read go round again, with the room their bytes, cells and texts took: a part
     // then costs no memory that is freed and taken again piece after piece.
     std::vector<std::unique_ptr<Piece>> spare;
+    std::unordered_map<std::uint32_t, std::uint32_t> shared;
     bool first = true, fits = true, content = false;
     auto takeOldest = [&] {
         InFlight f = std::move(inFlight.front());
@@ -531,7 +675,7 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
         if (!content && piece.content && piece.start + piece.contentEnd > limits::kMaxBytesBeforeContent)
             nothingInFirstBytes(ctx, part);
         content = content || piece.content;
-        appendPiece(piece, ctx, into);
+        appendPiece(piece, ctx, into, shared);
         piece.cells = piece.dimensionCells = piece.contentEnd = 0;
         piece.content = piece.fits = piece.first = piece.last = false;
         spare.push_back(std::move(f.piece));

@@ -4,6 +4,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "excel/cell_reference.h"
+#include "excel/formula_text.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/readers.h"
@@ -147,6 +149,7 @@ private:
         Sheet& sheet = wb_.addSheet(r_.attr("Name"));
         SheetBuilder builder(sheet, path_, kPart + ": sheet \"" + sheet.name + "\"", &cells_);
         cols_.clear();
+        arrays_.clear();
         if (r_.selfClosing()) {
             r_.next();
             builder.finish();
@@ -265,14 +268,48 @@ private:
             c.col = static_cast<std::uint32_t>(col);
             const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
             c.format = styleOf(styleId, fallback.value_or(0));
+            // R1C1 as the suite writes this format; kept in A1 form for the cell
+            formula_.clear();
+            arrayRange_.clear();
+            if (r_.has("Formula")) {
+                formula_.assign(r_.attr("Formula"));
+                arrayRange_.assign(r_.attr("ArrayRange"));
+            }
             readCell(sheet, c);
             sheet.add(c);
+            placeFormula(sheet, c.row, c.col);
             // The area alone is kept, as the other readers keep a merge: the cells it covers
             // are not in the file and are not made, so that a merge down to the last row
             // costs one area, not a million cells.
             if (across || down)
                 sheet.sheet().merged.push_back({c.row, clipRow(c.row + down), c.col, clipCol(c.col + across)});
         }
+    }
+
+    // The cell's own formula, or that of an array formula whose range holds it: the suite
+    // writes an array formula in its first cell only and shows it on every cell.
+    void placeFormula(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col) {
+        if (formula_.empty()) {
+            std::erase_if(arrays_, [&](const ArrayArea& a) { return a.lastRow < row; });
+            for (const ArrayArea& a : arrays_)
+                if (row >= a.firstRow && col >= a.firstCol && col <= a.lastCol) {
+                    sheet.addArrayFormula(row, col, a.text);
+                    return;
+                }
+            return;
+        }
+        const std::string a1 = a1Formula(formula_, row, col);
+        if (arrayRange_.empty()) {
+            sheet.addFormula(row, col, a1);
+            return;
+        }
+        sheet.addArrayFormula(row, col, a1);
+        const std::string range = a1Formula(arrayRange_, row, col).substr(1);  // "B26:D26"
+        const auto colon = range.find(':');
+        std::uint32_t r1, c1, r2, c2;
+        if (colon != std::string::npos && parseCellRef(std::string_view(range).substr(0, colon), r1, c1) &&
+            parseCellRef(std::string_view(range).substr(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1)
+            arrays_.push_back({r1, c1, r2, c2, a1});
     }
 
     void readCell(SheetBuilder& sheet, CellEntry& c) {
@@ -415,6 +452,12 @@ private:
     std::uint32_t lastStyle_ = 0;
     bool lastStyleFound_ = false;
     bool lastStyleKnown_ = false;
+    std::string formula_, arrayRange_;  // of the cell being read
+    struct ArrayArea {
+        std::uint32_t firstRow, firstCol, lastRow, lastCol;
+        std::string text;
+    };
+    std::vector<ArrayArea> arrays_;  // ranges the rows to come may reach
 };
 
 }  // namespace

@@ -36,12 +36,12 @@ struct Edit {
     std::string before, after;
 };
 const std::vector<Edit> kEdits = {
-    {1, 3, LedgerEdit::Value, "text\t請求書 No.0000001-0 株式会社サンプル商事\tCalibri\t11\tFalse\t-",
-     "text\t請求書 No.0000001-0 株式会社サンプル商事（訂正）\tCalibri\t11\tFalse\t-"},
-    {4567, 0, LedgerEdit::Value, "date\t2024/01/02\tCalibri\t11\tFalse\t-", "date\t2024/01/03\tCalibri\t11\tFalse\t-"},
-    {20000, 17, LedgerEdit::Value, "number\t6501\tCalibri\t11\tFalse\t-", "number\t6502\tCalibri\t11\tFalse\t-"},
-    {30001, 12, LedgerEdit::Value, "text\t仕入高\tCalibri\t11\tFalse\t-", "text\t旅費交通費\tCalibri\t11\tFalse\t-"},
-    {12345, 21, LedgerEdit::Bold, "number\t2112345\tCalibri\t11\tFalse\t-", "number\t2112345\tCalibri\t11\tTrue\t-"},
+    {1, 3, LedgerEdit::Value, "text\t請求書 No.0000001-0 株式会社サンプル商事\tCalibri\t11\tFalse\t-\t-",
+     "text\t請求書 No.0000001-0 株式会社サンプル商事（訂正）\tCalibri\t11\tFalse\t-\t-"},
+    {4567, 0, LedgerEdit::Value, "date\t2024/01/02\tCalibri\t11\tFalse\t-\t-", "date\t2024/01/03\tCalibri\t11\tFalse\t-\t-"},
+    {20000, 17, LedgerEdit::Value, "number\t6501\tCalibri\t11\tFalse\t-\t-", "number\t6502\tCalibri\t11\tFalse\t-\t-"},
+    {30001, 12, LedgerEdit::Value, "text\t仕入高\tCalibri\t11\tFalse\t-\t-", "text\t旅費交通費\tCalibri\t11\tFalse\t-\t-"},
+    {12345, 21, LedgerEdit::Bold, "number\t2112345\tCalibri\t11\tFalse\t-\t-", "number\t2112345\tCalibri\t11\tTrue\t-\t-"},
     {kRows - 1, kCols - 1, LedgerEdit::Value, "", ""},
 };
 

@@ -127,6 +127,7 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
     struct Twin {
         const char* name;
         std::set<std::string> skip;  // cells whose cached results depend on when they were calculated
+        bool formulas = true;        // compared too
     };
     const std::vector<Twin> twins = {
         {"calamine__any_sheets", {}},
@@ -145,7 +146,10 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
         {"sheetjs__formula_stress_test", {"2\t6\t2", "2\t7\t2", "8\t46\t2"}},  // NOW(), TODAY(), RAND()
         {"sheetjs__large_strings", {}},
         {"sheetjs__merge_cells", {}},
-        {"sheetjs__metadata_2019", {}},
+        // Its dynamic arrays: the .xlsx marks them by cell metadata, which shows them as
+        // written in their first cell; the .xlsb by records not read, so they show as the
+        // array formulas they also are, in braces on every cell.
+        {"sheetjs__metadata_2019", {}, false},
         {"sheetjs__rich_text_stress", {}},
         {"sheetjs__sheet_visibility", {}},
         {"sheetjs__sushi", {}},
@@ -158,7 +162,12 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
         SCOPED_TRACE(t.name);
         const std::string xlsb = corpusPath(std::string("xlsb/") + t.name + ".xlsb");
         const std::string xlsx = corpusPath(std::string("xlsx/") + t.name + ".xlsx");
-        EXPECT_EQ(dumpWithout(xlsb, t.skip), dumpWithout(xlsx, t.skip));
+        if (t.formulas) {
+            EXPECT_EQ(dumpWithout(xlsb, t.skip), dumpWithout(xlsx, t.skip));
+        } else {
+            EXPECT_EQ(soronea::test::withoutFormulas(dumpWithout(xlsb, t.skip)),
+                      soronea::test::withoutFormulas(dumpWithout(xlsx, t.skip)));
+        }
         // and their merged areas, which the viewer draws and a painted copy keeps
         const auto binary = readWorkbook(xlsb), xml = readWorkbook(xlsx);
         ASSERT_EQ(binary->sheets.size(), xml->sheets.size());
@@ -172,7 +181,9 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
 TEST(XlsbSheetJs, EveryCellKindReadsAsInTheXlsxItWritesOfTheSameBook) {
     ASSERT_FALSE(sheetJsDir().empty()) << "SheetJS did not write the fixtures (run scripts/setup)";
     const std::string xlsb = sheetJsDir() + "/sheetjs.xlsb";
-    EXPECT_EQ(dumpWithout(xlsb, {}), dumpWithout(sheetJsDir() + "/sheetjs.xlsx", {}));
+    // SheetJS writes a formula's result into an .xlsb without the formula (its .xlsx keeps
+    // it), so the formula column is left out of this comparison.
+    EXPECT_EQ(soronea::test::withoutFormulas(dumpWithout(xlsb, {})), soronea::test::withoutFormulas(dumpWithout(sheetJsDir() + "/sheetjs.xlsx", {})));
     const auto wb = readWorkbook(xlsb);
     const Sheet& sheet = *wb->sheets.at(0);
     EXPECT_EQ(wb->value(sheet, 1, 2).text, "abc");
@@ -319,7 +330,9 @@ TEST(XlsbPaintedCopy, EveryCorpusFileBecomesAnXlsxThatReadsTheSame) {
             std::getline(fields, col, '\t');
             painted.insert(sheetNo + "\t" + row + "\t" + col);
         }
-        EXPECT_EQ(dumpWithout(copy, painted), dumpWithout(f.string(), painted));
+        // The copy keeps the formulas' results, not the formulas.
+        EXPECT_EQ(soronea::test::withoutFormulas(dumpWithout(copy, painted)),
+                  soronea::test::withoutFormulas(dumpWithout(f.string(), painted)));
         const auto back = readWorkbook(copy);
         if (!painted.empty()) {
             EXPECT_EQ(back->fill(*back->sheets.at(sheet), at.row(), at.col()), rgb(255, 0, 0));

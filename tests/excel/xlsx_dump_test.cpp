@@ -32,6 +32,7 @@ ws["B4"] = "#DIV/0!"
 ws["C4"].font = Font(name="Arial", size=10.5, bold=True)
 ws["C4"].fill = PatternFill(fill_type="solid", fgColor="FF102030")
 ws["D4"] = 1e-5
+ws["E2"] = '=IF(B2>1,"a	b",$B$3)'
 wb.create_sheet("空")
 wb.save(sys.argv[1])
 )PY";
@@ -45,15 +46,16 @@ TEST(XlsxDump, WritesSheetsAndCellsTabSeparated) {
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string fill = std::to_string(0x10 + 256 * 0x20 + 65536 * 0x30);
     EXPECT_EQ(r.out,
-              "sheet\t1\tTab\\tName\t2\t2\t3\t3\n"
-              "cell\t1\t2\t2\tnumber\t1234567.891\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t2\t3\ttext\ta\\tb\\\\c\\nd\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t3\t2\tboolean\tTrue\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t3\t3\tdate\t2024/02/29 7:05:09\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t3\t4\tdate\t13:00:00\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t4\t2\terror\tError 2007\tCalibri\t11\tFalse\t-\n"
-              "cell\t1\t4\t3\tempty\t\tArial\t10.5\tTrue\t" + fill + "\n"
-              "cell\t1\t4\t4\tnumber\t1E-05\tCalibri\t11\tFalse\t-\n"
+              "sheet\t1\tTab\\tName\t2\t2\t3\t4\n"
+              "cell\t1\t2\t2\tnumber\t1234567.891\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t2\t3\ttext\ta\\tb\\\\c\\nd\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t2\t5\tempty\t\tCalibri\t11\tFalse\t-\t=IF(B2>1,\"a\\tb\",$B$3)\n"
+              "cell\t1\t3\t2\tboolean\tTrue\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t3\t3\tdate\t2024/02/29 7:05:09\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t3\t4\tdate\t13:00:00\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t4\t2\terror\tError 2007\tCalibri\t11\tFalse\t-\t-\n"
+              "cell\t1\t4\t3\tempty\t\tArial\t10.5\tTrue\t" + fill + "\t-\n"
+              "cell\t1\t4\t4\tnumber\t1E-05\tCalibri\t11\tFalse\t-\t-\n"
               "sheet\t2\t空\t1\t1\t0\t0\n");
 
     const DumpRun names = runDump({"--names", path});

@@ -4,15 +4,20 @@
 Usage: compare_openpyxl.py DUMP_EXE [FILE_OR_FOLDER ...]
 With no files it takes every .xlsx/.xlsm/.xltx of ../shared/corpus/xlsx beside the
 checkout. For each file it lists every disagreement about the sheet names, the cells
-present, their values (by their text forms), fonts (name, size, bold) and fills, then
+present, their values (by their text forms), fonts (name, size, bold), fills and formulas
+(openpyxl's own text, each shared formula translated to its cell), then
 prints a count per file and a total. Exit code 0 unless --strict is given and some
 disagreement was found.
 
 openpyxl 3.0 reads a rich text as plain text and its font from the cell format only,
 resolves no theme colours, and gives the covered cells of a merged area no format (their
 fonts and fills are not compared); those differences are reported in
-their own classes so that they can be told apart from real faults.
+their own classes so that they can be told apart from real faults. It keeps the
+"_xlfn." prefixes of newer functions, which the office suite (and soronea) do not show,
+writes an array formula without its braces and gives the other cells of its range none;
+those are allowed for.
 """
+import re
 import datetime
 import math
 import os
@@ -126,6 +131,25 @@ def run_dump(exe, path):
     return (sheets, cells), None
 
 
+PREFIX = re.compile(r"_xl(?:fn|ws|pm)\.")
+
+
+def formula_text(v):
+    """The formula soronea-dump writes for an openpyxl value of a workbook read with its
+    formulas; None for a value that is no formula (or one openpyxl cannot tell)."""
+    text, braces = None, False
+    if isinstance(v, str) and v.startswith("=") and len(v) > 1:
+        text = v
+    elif type(v).__name__ == "ArrayFormula":
+        text, braces = v.text, True
+    if text is None:
+        return None
+    # outside strings only, as the office suite shows them
+    parts = text.split('"')
+    text = '"'.join(PREFIX.sub("", p) if i % 2 == 0 else p for i, p in enumerate(parts))
+    return "{%s}" % text if braces else text
+
+
 def compare(exe, path):
     problems = []
     dumped, error = run_dump(exe, path)
@@ -133,6 +157,7 @@ def compare(exe, path):
         warnings.simplefilter("ignore")
         try:
             wb = openpyxl.load_workbook(path, data_only=True)
+            wf = openpyxl.load_workbook(path)
         except Exception as e:  # noqa: BLE001 - any failure of the reference is a finding
             wb = None
             ref_error = "%s: %s" % (type(e).__name__, e)
@@ -157,6 +182,7 @@ def compare(exe, path):
         index = sheets.index(name) + 1
         ws = wb[name]
         ref = getattr(ws, "_cells", {})
+        formulas = getattr(wf[name], "_cells", {})
         mine = {(r, c): v for (s, r, c), v in cells.items() if s == index}
         for (r, c), cell in sorted(ref.items()):
             kind, text = value_text(cell.value, epoch1904)
@@ -166,7 +192,17 @@ def compare(exe, path):
                 if kind != "empty":
                     problems.append("%s: missing in soronea (openpyxl %s %r)" % (where, kind, text))
                 continue
-            gkind, gtext, gname, gsize, gbold, gfill = got
+            gkind, gtext, gname, gsize, gbold, gfill, gformula = got
+            fcell = formulas.get((r, c))
+            eformula = formula_text(fcell.value) if fcell is not None else None
+            if fcell is not None and type(fcell.value).__name__ == "DataTableFormula":
+                pass  # openpyxl keeps a data table's attributes, not the text shown
+            elif eformula is not None and cell.value == fcell.value:
+                pass  # a text that begins with "=", which openpyxl takes for a formula
+            elif eformula is not None and gformula not in (escape(eformula), "{%s}" % escape(eformula)):
+                problems.append("%s formula: soronea %r, openpyxl %r" % (where, gformula, eformula))
+            elif eformula is None and gformula != "-" and not gformula.startswith("{"):
+                problems.append("%s formula: soronea %r, openpyxl none" % (where, gformula))
             if cell.data_type == "e":
                 kind, text = "error", "Error %d" % ERROR_CODES.get(cell.value, 0)
             if (gkind, gtext) != (kind, escape(text)):

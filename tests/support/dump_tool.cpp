@@ -94,4 +94,14 @@ std::string dumpValues(const std::string& path) {
     return out;
 }
 
+std::string withoutFormulas(const std::string& dump) {
+    std::istringstream in(dump);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("cell\t", 0) == 0) line.erase(line.rfind('\t'));
+        out += line + "\n";
+    }
+    return out;
+}
+
 }  // namespace soronea::test

@@ -28,4 +28,8 @@ std::string dumpWithout(const std::string& path, const std::set<std::string>& sk
 // what two writers that store fonts or blank cells differently still agree on.
 std::string dumpValues(const std::string& path);
 
+// A dump with the formula column of its cell lines left out: for a copy made by a writer
+// that keeps formulas' results and not the formulas.
+std::string withoutFormulas(const std::string& dump);
+
 }  // namespace soronea::test

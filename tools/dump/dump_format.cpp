@@ -54,6 +54,20 @@ void writeSheetNames(const std::vector<std::string>& names, std::FILE* out) {
     }
 }
 
+void writeFormulaProblems(const excel::WorkbookData& data, std::FILE* out) {
+    Writer w(out);
+    for (std::size_t i = 0; i < data.sheets.size(); ++i) {
+        const excel::SheetFormulas& formulas = data.sheets[i]->formulas();
+        formulas.forEach([&](std::uint32_t row, std::uint32_t col, std::uint32_t index) {
+            const auto why = formulas.problem(index);
+            if (!why) return;
+            w.buf() += "formula\t" + std::to_string(i + 1) + '\t' + std::to_string(row) + '\t' + std::to_string(col) + '\t';
+            engine::appendTerminalText(w.buf(), std::string(*why));
+            w.endLine();
+        });
+    }
+}
+
 void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
     Writer w(out);
     std::string& b = w.buf();
@@ -90,6 +104,9 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
             appendAttr(b, engine::boldText(font.bold));
             b += '\t';
             b += fill ? std::to_string(*fill) : std::string("-");
+            b += '\t';
+            if (const auto formula = sheet.formulaAt(cell.row(), cell.col())) engine::appendTerminalText(b, *formula);
+            else b += '-';
             w.endLine();
         }
     }

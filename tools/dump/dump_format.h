@@ -17,8 +17,11 @@ inline constexpr std::string_view kMixed = "(mixed)";
 void writeSheetNames(const std::vector<std::string>& names, std::FILE* out);
 
 // Per sheet: "sheet" index name firstRow firstCol rows cols, then per cell present:
-// "cell" sheet row col kind text size bold fill.
+// "cell" sheet row col kind text font size bold fill formula; the formula in A1 form with
+// its "=" ("-" for a cell without one, #FORMULA? for one that did not decode).
 void writeWorkbook(const excel::WorkbookData& data, std::FILE* out);
+// Per formula that did not decode: "formula" sheet row col reason.
+void writeFormulaProblems(const excel::WorkbookData& data, std::FILE* out);
 
 std::string_view kindName(excel::ValueKind kind);
 

@@ -6,7 +6,8 @@
 // A protected file takes its password from --password-file PATH (one a line, each tried
 // in turn), SORONEA_PASSWORD1, or the terminal; never from the command line itself.
 // On failure nothing reaches stdout; stderr gets the status line text (and with
-// --why the path and the place in the file), and the exit code is 2.
+// --why the path and the place in the file), and the exit code is 2. With --why, a
+// formula that did not decode gets a line on stderr saying why.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -29,6 +30,7 @@ constexpr const char* kUsage =
     "オプション:\n"
     "  --names                   シート名だけを書き出す\n"
     "  --why                     開けないとき、ファイルのどこが原因かも表示する\n"
+    "                            (読めない数式 #FORMULA? の理由も標準エラーに書く)\n"
     "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
     "  --compare                 二つのシートを比較し、塗るセルを書き出す\n"
     "  --help                    この説明を表示する\n"
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
         } else {
             const auto data = soronea::excel::readWorkbook(file, options);
             soronea::dump::writeWorkbook(*data, stdout);
+            if (why) soronea::dump::writeFormulaProblems(*data, stderr);
         }
     } catch (const soronea::excel::OpenError& e) {
         // The only failure a reader has.

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace soronea::excel {
+
+// A formula has two texts. Its relative form, in which it is stored and compared, writes
+// each reference R1C1-like: a relative row or column as its offset from the formula's
+// cell ("R[-1]C", "C[2]"), an absolute one as its number ("R1C1"). The cells of a filled
+// or shared formula share one relative form, so a sheet stores it once; a formula that
+// moved with its cell keeps it. Its A1 form, with its "=", is what the office suite shows
+// in the cell, rendered from the relative form and the cell's place.
+//
+// Everything but references (functions, names, strings, operators, sheet prefixes) is
+// kept as written. A leading "=" is dropped.
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col);
+// The A1 form of a relative (or any R1C1) formula at (row, col), with its "=". A
+// reference that falls outside the grid from this cell reads #REF!.
+std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);
+
+// The sheets of a reference as a formula writes them before "!": a book's "[1]", the
+// first sheet and, for a 3-D range, ":" and the last; quoted whole, quotes doubled,
+// unless every name is plain and none reads as a reference.
+std::string sheetsInFormula(std::string_view book, std::string_view first, std::string_view last = {});
+
+// What a cell shows for a formula that could not be decoded.
+inline constexpr std::string_view kBadFormula = "#FORMULA?";
+
+}  // namespace soronea::excel

@@ -1,0 +1,90 @@
+// A formula's two texts: the relative form it is stored and compared in, and the A1 form
+// shown for its cell; and the sheet's table that holds each relative form once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "excel/formula_text.h"
+#include "excel/ods/ods_formula.h"
+#include "excel/sheet.h"
+
+namespace {
+
+using soronea::excel::a1Formula;
+using soronea::excel::relativeFormula;
+
+TEST(FormulaText, ReferencesBecomeOffsetsAndComeBackForAnyCell) {
+    struct Case {
+        const char* a1;
+        std::uint32_t row, col;
+        const char* relative;
+        std::uint32_t atRow, atCol;  // where the relative form is shown again
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"=SUM(B2:B9)", 10, 2, "SUM(R[-8]C:R[-1]C)", 11, 2, "=SUM(B3:B10)"},
+        {"$A$1+A$1+$A1+A1", 2, 2, "R1C1+R1C[-1]+R[-1]C1+R[-1]C[-1]", 5, 4, "=$A$1+C$1+$A4+C4"},
+        {"SUM(A:A)+SUM($1:3)", 1, 2, "SUM(C[-1]:C[-1])+SUM(R1:R[2])", 2, 3, "=SUM(B:B)+SUM($1:4)"},
+        // Names, functions and numbers that look like references stay as written.
+        {"LOG10(A1)+Sales2020+1E5+ATAN2(1,2)+TRUE", 1, 1, "LOG10(RC)+Sales2020+1E5+ATAN2(1,2)+TRUE", 2, 2,
+         "=LOG10(B2)+Sales2020+1E5+ATAN2(1,2)+TRUE"},
+        // Strings, quoted sheet names and structured references are kept whole.
+        {"\"A1\"&'A1 b'!B2&Sheet2!$C$3&T[[#This Row],[A1]]", 1, 1, "\"A1\"&'A1 b'!R[1]C[1]&Sheet2!R3C3&T[[#This Row],[A1]]",
+         1, 1, "=\"A1\"&'A1 b'!B2&Sheet2!$C$3&T[[#This Row],[A1]]"},
+        {"#REF!+Sheet1:Sheet3!XFD1048576", 1, 1, "#REF!+Sheet1:Sheet3!R[1048575]C[16383]", 1, 1,
+         "=#REF!+Sheet1:Sheet3!XFD1048576"},
+        // Prefixes of newer functions are not shown.
+        {"_xlfn.STDEV.S(A1:A3)+_xlfn._xlws.SORT(B1:B2)", 1, 3, "STDEV.S(RC[-2]:R[2]C[-2])+SORT(RC[-1]:R[1]C[-1])", 1, 3,
+         "=STDEV.S(A1:A3)+SORT(B1:B2)"},
+        // A reference that leaves the grid from the cell it is shown for.
+        {"A1", 2, 2, "R[-1]C[-1]", 1, 1, "=#REF!"},
+        // Past the grid is a name, not a reference.
+        {"XFE1+A1048577", 1, 1, "XFE1+A1048577", 1, 1, "=XFE1+A1048577"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a1);
+        EXPECT_EQ(relativeFormula(c.a1, c.row, c.col), c.relative);
+        EXPECT_EQ(a1Formula(c.relative, c.atRow, c.atCol), c.shown);
+    }
+}
+
+TEST(FormulaText, R1C1InAnyOfItsSpellingsReadsAsA1) {
+    // XML Spreadsheet 2003 writes R1C1; "RC" and "R[0]C[0]" are the same cell, a lone row
+    // or column is the whole of it.
+    EXPECT_EQ(a1Formula("=SUM(R[-2]C:R[-1]C)+RC[1]+R[0]C[0]", 3, 1), "=SUM(A1:A2)+B3+A3");
+    EXPECT_EQ(a1Formula("=R2C3*R[1]+C[-1]+RAND()+COUNT(C1)", 1, 2), "=$C$2*2:2+A:A+RAND()+COUNT($A:$A)");
+}
+
+TEST(SheetFormulas, AFilledFormulaIsHeldOnceAndEachCellShowsItsOwnReferences) {
+    soronea::excel::Sheet sheet;
+    auto& f = sheet.formulas();
+    for (std::uint32_t row = 2; row <= 1000; ++row)
+        f.set(row, 2, f.intern(relativeFormula("A" + std::to_string(row - 1) + "*$C$1", row, 2)));
+    f.set(1, 4, f.internArray(relativeFormula("SUM(A1:A3*B1:B3)", 1, 4)));
+    f.set(1, 5, f.internBad("token 0xff unknown"));
+    sheet.finish();
+    EXPECT_EQ(f.textCount(), 3u);
+    EXPECT_EQ(f.cellCount(), 1001u);
+    EXPECT_EQ(sheet.formulaAt(500, 2), "=A499*$C$1");
+    EXPECT_EQ(sheet.formulaAt(1, 4), "{=SUM(A1:A3*B1:B3)}");
+    EXPECT_EQ(sheet.formulaAt(1, 5), "#FORMULA?");
+    EXPECT_EQ(f.problem(*f.at(1, 5)), "token 0xff unknown");
+    EXPECT_FALSE(f.problem(*f.at(2, 2)));
+    EXPECT_FALSE(sheet.formulaAt(1, 2));
+}
+
+}  // namespace
+
+TEST(OdsFormulaText, OpenFormulaReadsInA1) {
+    using soronea::excel::ods::odsFormulaToA1;
+    const std::pair<const char*, const char*> cases[] = {
+        {"of:=SUM([.A1:.B2];[$Sheet2.C3])", "=SUM(A1:B2,Sheet2!C3)"},
+        {"of:=[$'My sheet'.$A$1:'My sheet'.B2]&\"[.A1];x\"", "='My sheet'!$A$1:B2&\"[.A1];x\""},
+        {"of:=SUM([$S1.A1:$S3.A1])", "=SUM(S1:S3!A1:A1)"},
+        {"of:=SUM([.A1:.B2]~[.D4]);SUM([.A1:.B2]![.B1:.C2])", "=SUM(A1:B2,D4),SUM(A1:B2 B1:C2)"},
+        {"of:=SUM({1;2|3;4})+TRUE()", "=SUM({1,2;3,4})+TRUE"},
+        {"of:=COM.MICROSOFT.CONCAT([.A1];[.#REF!])", "=CONCAT(A1,#REF!)"},
+        {"msoxl:=A1+B1", "=A1+B1"},
+    };
+    for (const auto& [ods, a1] : cases) EXPECT_EQ(odsFormulaToA1(ods), a1) << ods;
+}
