@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "excel/biff_cells.h"
@@ -140,7 +141,7 @@ public:
             }
             if (stack_.size() != 1) throw Failure{"leaves " + std::to_string(stack_.size()) + " operands"};
             out.kind = DecodedFormula::Kind::Text;
-            out.text = std::move(stack_.back().text);
+            out.text = lead_ + std::move(stack_.back().text) + space_;
         } catch (const Failure& f) {
             out.kind = DecodedFormula::Kind::Bad;
             out.text = f.why;
@@ -160,6 +161,11 @@ private:
         return o;
     }
     void push(std::string text, int binding = kAtom) { stack_.push_back({std::move(text), binding}); }
+    // The spaces and line breaks the file keeps before the next token, and before the
+    // parentheses of the next one that has them; taken once shown.
+    std::string takeSpace() { return std::exchange(space_, {}); }
+    std::string takeOpenSpace() { return std::exchange(openSpace_, {}); }
+    std::string takeCloseSpace() { return std::exchange(closeSpace_, {}); }
     static std::string bound(const Operand& o, int binding, bool right) {
         if (o.binding < binding || (right && o.binding == binding && binding < kUnion)) return "(" + o.text + ")";
         return o.text;
@@ -340,9 +346,9 @@ private:
             if (argc < 1) throw Failure{"a named function without its name"};
             std::vector<Operand> args(static_cast<std::size_t>(argc));
             for (int i = argc - 1; i >= 0; --i) args[static_cast<std::size_t>(i)] = pop();
-            std::string text = args[0].text + "(";
+            std::string text = takeSpace() + args[0].text + takeOpenSpace() + "(";
             for (std::size_t i = 1; i < args.size(); ++i) text += (i > 1 ? "," : "") + args[i].text;
-            push(text + ")");
+            push(text + takeCloseSpace() + ")");
             return;
         }
         const FunctionInfo* f = builtinFunction(index);
@@ -350,12 +356,12 @@ private:
         if (argc < 0) argc = f->argc;
         if (argc < 0) throw Failure{"function " + std::string(f->name) + " without its count of arguments"};
         if (static_cast<std::size_t>(argc) > stack_.size()) throw Failure{"function " + std::string(f->name) + " without its arguments"};
-        std::string text = ")";
+        std::string text = takeCloseSpace() + ")";
         for (int i = 0; i < argc; ++i) {
             Operand a = pop();
             text = (i ? a.text + "," : a.text) + text;
         }
-        push(std::string(f->name) + "(" + text);
+        push(takeSpace() + std::string(f->name) + takeOpenSpace() + "(" + text);
     }
 
     // Reads one token; true when the formula is a shared or table cell (`out` says which).
@@ -382,21 +388,25 @@ private:
         if (ptg >= 0x03 && ptg <= 0x11) {
             const Operand b = pop(), a = pop();
             const int binding = kBinding[ptg - 3];
-            push(bound(a, binding, false) + kBinary[ptg - 3] + bound(b, binding, true), binding);
+            push(bound(a, binding, false) + takeSpace() + kBinary[ptg - 3] + bound(b, binding, true), binding);
             return false;
         }
         switch (ptg) {
-        case 0x12: push("+" + bound(pop(), kNegate, false), kNegate); return false;
-        case 0x13: push("-" + bound(pop(), kNegate, false), kNegate); return false;
-        case 0x14: push(bound(pop(), kPercent, false) + "%", kPercent); return false;
-        case 0x15: push("(" + pop().text + ")"); return false;
-        case 0x16: push(""); return false;  // a missing argument
-        case 0x17: push(quoted(stringToken())); return false;
+        case 0x12: push(takeSpace() + "+" + bound(pop(), kNegate, false), kNegate); return false;
+        case 0x13: push(takeSpace() + "-" + bound(pop(), kNegate, false), kNegate); return false;
+        case 0x14: push(bound(pop(), kPercent, false) + takeSpace() + "%", kPercent); return false;
+        case 0x15: {
+            const std::string inner = pop().text;
+            push(takeSpace() + takeOpenSpace() + "(" + inner + takeCloseSpace() + ")");
+            return false;
+        }
+        case 0x16: push(takeSpace()); return false;  // a missing argument
+        case 0x17: push(takeSpace() + quoted(stringToken())); return false;
         case 0x19: attribute(); return false;
-        case 0x1C: push(errorText(in_.u8())); return false;
-        case 0x1D: push(in_.u8() ? "TRUE" : "FALSE"); return false;
-        case 0x1E: push(std::to_string(in_.u16())); return false;
-        case 0x1F: push(numberText(in_.f64())); return false;
+        case 0x1C: push(takeSpace() + errorText(in_.u8())); return false;
+        case 0x1D: push(takeSpace() + (in_.u8() ? "TRUE" : "FALSE")); return false;
+        case 0x1E: push(takeSpace() + std::to_string(in_.u16())); return false;
+        case 0x1F: push(takeSpace() + numberText(in_.f64())); return false;
         default: break;
         }
         if (ptg < 0x20) throw Failure{"unknown token 0x" + hex(ptg) + " at byte " + std::to_string(in_.at() - 1)};
@@ -413,10 +423,20 @@ private:
         }
         if (kind & 0x10) {  // SUM of one argument
             in_.skip(2);
-            push("SUM(" + pop().text + ")");
+            const std::string arg = pop().text;
+            push(takeSpace() + "SUM" + takeOpenSpace() + "(" + arg + takeCloseSpace() + ")");
             return;
         }
-        in_.skip(2);  // IF, GOTO, volatile, spaces: nothing shown
+        if (kind & 0x40) {  // spaces or line breaks the formula was typed with
+            const std::uint8_t type = in_.u8(), count = in_.u8();
+            const std::string run(count, type % 2 ? '\n' : ' ');
+            if (type <= 1) space_ += run;
+            else if (type <= 3) openSpace_ += run;
+            else if (type <= 5) closeSpace_ += run;
+            else lead_ += run;  // after the "="
+            return;
+        }
+        in_.skip(2);  // IF, GOTO, volatile: nothing shown
     }
 
     static std::string hex(std::uint8_t v) {
@@ -429,7 +449,7 @@ private:
         switch (base) {
         case 0x00:  // PtgArray
             in_.skip(form_ == TokenForm::Biff12 ? 14 : 7);
-            push(arrayConstant());
+            push(takeSpace() + arrayConstant());
             return;
         case 0x01: {  // PtgFunc
             const std::uint16_t index = form_ == TokenForm::Biff5 ? in_.u16() : in_.u16();
@@ -448,11 +468,11 @@ private:
             in_.skip(form_ == TokenForm::Biff8 ? 2 : biff5 ? 12 : 0);
             const std::string n = names_.name ? names_.name(index) : std::string();
             if (n.empty()) throw Failure{"name " + std::to_string(index) + " the book does not list"};
-            push(n);
+            push(takeSpace() + n);
             return;
         }
-        case 0x04: push(cellText(readPlace())); return;                   // PtgRef
-        case 0x05: push(areaText(readArea()), kRange); return;            // PtgArea
+        case 0x04: push(takeSpace() + cellText(readPlace())); return;                   // PtgRef
+        case 0x05: push(takeSpace() + areaText(readArea()), kRange); return;            // PtgArea
         case 0x06:                                                         // PtgMemArea
             in_.skip(6);
             skipMemExtra();
@@ -460,14 +480,14 @@ private:
         case 0x07: in_.skip(6); return;                                    // PtgMemErr
         case 0x08: in_.skip(6); return;                                    // PtgMemNoMem
         case 0x09: in_.skip(2); return;                                    // PtgMemFunc
-        case 0x0A: in_.skip(biff5 ? 3 : wide() ? 6 : 4); push("#REF!"); return;    // PtgRefErr
-        case 0x0B: in_.skip(biff5 ? 6 : wide() ? 12 : 8); push("#REF!"); return;   // PtgAreaErr
-        case 0x0C: push(cellText(resolveOffsets(readPlace()))); return;  // PtgRefN
+        case 0x0A: in_.skip(biff5 ? 3 : wide() ? 6 : 4); push(takeSpace() + "#REF!"); return;    // PtgRefErr
+        case 0x0B: in_.skip(biff5 ? 6 : wide() ? 12 : 8); push(takeSpace() + "#REF!"); return;   // PtgAreaErr
+        case 0x0C: push(takeSpace() + cellText(resolveOffsets(readPlace()))); return;  // PtgRefN
         case 0x0D: {                                                       // PtgAreaN
             Area a = readArea();
             a.first = resolveOffsets(a.first);
             a.last = resolveOffsets(a.last);
-            push(areaText(a), kRange);
+            push(takeSpace() + areaText(a), kRange);
             return;
         }
         case 0x19: {  // PtgNameX
@@ -477,12 +497,12 @@ private:
             if (!wide()) in_.skip(2);
             const std::string n = names_.externalName ? names_.externalName(ixti, index) : std::string();
             if (n.empty()) throw Failure{"external name " + std::to_string(index) + " the book does not list"};
-            push(n);
+            push(takeSpace() + n);
             return;
         }
         case 0x1A: case 0x1B: case 0x1C: case 0x1D: {  // PtgRef3d, PtgArea3d, and their #REF! forms
             if (biff5) throw Failure{"a 3-D reference of a BIFF5 book"};
-            const std::string sheets = sheetsOf(in_.u16());
+            const std::string sheets = takeSpace() + sheetsOf(in_.u16());
             if (base == 0x1A) push(sheets + cellText(readPlace()));
             else if (base == 0x1B) push(sheets + areaText(readArea()), kRange);
             else {
@@ -511,6 +531,7 @@ private:
     TokenForm form_;
     const TokenNames& names_;
     std::vector<Operand> stack_;
+    std::string space_, openSpace_, closeSpace_, lead_;
 };
 
 }  // namespace

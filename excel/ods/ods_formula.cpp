@@ -1,5 +1,6 @@
 #include "excel/ods/ods_formula.h"
 
+#include <cctype>
 #include <vector>
 
 namespace soronea::excel::ods {
@@ -110,6 +111,17 @@ std::string odsFormulaToA1(std::string_view f) {
             }
             out += reference(f.substr(i + 1, j - i - 1));
             i = j < f.size() ? j + 1 : j;
+        } else if (c == '#') {
+            // an error constant keeps its "!" ("#VALUE!"), which is no intersection here
+            std::size_t j = i + 1;
+            while (j < f.size() && ((f[j] >= 'A' && f[j] <= 'Z') || (f[j] >= 'a' && f[j] <= 'z') ||
+                                    (f[j] >= '0' && f[j] <= '9') || f[j] == '/'))
+                ++j;
+            if (j < f.size() && (f[j] == '!' || f[j] == '?')) ++j;
+            out.append(f.substr(i, j - i));
+            i = j;
+        } else if (c == '$' && i + 1 < f.size() && f[i + 1] == '$') {
+            i += 2;  // a named expression, "$$Name", is shown by its name
         } else if (c == '{') {
             ++braces;
             out += c;
@@ -136,6 +148,8 @@ std::string odsFormulaToA1(std::string_view f) {
             i += t ? 6 : 7;
         } else if (f.compare(i, 14, "COM.MICROSOFT.") == 0) {
             i += 14;  // a function of the other suite, written under its own name
+        } else if (f.compare(i, 7, "LEGACY.") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(f[i - 1])))) {
+            i += 7;  // the older statistical functions, which the other suite names plainly
         } else {
             out += c;
             ++i;

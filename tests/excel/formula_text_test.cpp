@@ -85,6 +85,20 @@ TEST(OdsFormulaText, OpenFormulaReadsInA1) {
         {"of:=SUM({1;2|3;4})+TRUE()", "=SUM({1,2;3,4})+TRUE"},
         {"of:=COM.MICROSOFT.CONCAT([.A1];[.#REF!])", "=CONCAT(A1,#REF!)"},
         {"msoxl:=A1+B1", "=A1+B1"},
+        {"of:=ERROR.TYPE(#VALUE!)+$$Rate+ISNA(#N/A)", "=ERROR.TYPE(#VALUE!)+Rate+ISNA(#N/A)"},
+        {"of:=LEGACY.CHIDIST([.C9];2)", "=CHIDIST(C9,2)"},
     };
     for (const auto& [ods, a1] : cases) EXPECT_EQ(odsFormulaToA1(ods), a1) << ods;
+}
+
+TEST(FormulaText, FormulasMovedDownByAnInsertedRowKeepTheirRelativeForm) {
+    // Before: B1:B3 =A1*2.., C1 =$A$1. After a row inserted above: B2:B4 =A2*2..; C2 keeps
+    // $A$1 (a reference that now names another cell), D2 names the same cell as before.
+    for (std::uint32_t row = 1; row <= 3; ++row) {
+        const std::string before = "A" + std::to_string(row) + "*2", after = "A" + std::to_string(row + 1) + "*2";
+        EXPECT_EQ(relativeFormula(before, row, 2), relativeFormula(after, row + 1, 2)) << row;
+    }
+    EXPECT_NE(relativeFormula("$A$1", 1, 3), relativeFormula("$A$2", 2, 3));
+    EXPECT_EQ(relativeFormula("$A$1", 1, 3), relativeFormula("$A$1", 2, 3));
+    EXPECT_EQ(relativeFormula("A1", 1, 4), relativeFormula("A2", 2, 4));
 }

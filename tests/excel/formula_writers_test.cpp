@@ -113,3 +113,28 @@ TEST(FormulaWriters, XlwtWritesTokensThatReadAsTheFormulaWritten) {
     ASSERT_EQ(soronea::test::runPython(kXlwt, args(xls, formulas)), 0);
     expectFormulas(xls, formulas);
 }
+
+TEST(FormulaWriters, SheetJsXmlSpreadsheetFormulasReadInA1) {
+    // SheetJS writes XML Spreadsheet 2003 formulas in R1C1 form; into .xlsb it writes the
+    // results alone, which therefore read without formulas.
+    const std::string dir = soronea::test::writtenByNode(R"JS(
+const XLSX = require('xlsx');
+const dir = process.argv[2];
+const ws = XLSX.utils.aoa_to_sheet([[1, 2, {t: 'n', v: 3, f: 'A1+B1'}], [4, 5, {t: 'n', v: 9, f: 'SUM(A2:B2)*2'}],
+                                    [{t: 's', v: 'x', f: 'IF(A1>0,"x","y")'}]]);
+const wb = XLSX.utils.book_new();
+XLSX.utils.book_append_sheet(wb, ws, 'S');
+XLSX.writeFile(wb, dir + '/sheetjs.xml', {bookType: 'xlml'});
+XLSX.writeFile(wb, dir + '/sheetjs.xlsb', {bookType: 'xlsb'});
+)JS");
+    ASSERT_FALSE(dir.empty()) << "SheetJS did not write the fixtures (run scripts/setup)";
+    const auto xml = readWorkbook(dir + "/sheetjs.xml");
+    const Sheet& s = *xml->sheets.at(0);
+    EXPECT_EQ(s.formulaAt(1, 3).value_or("-"), "=A1+B1");
+    EXPECT_EQ(s.formulaAt(2, 3).value_or("-"), "=SUM(A2:B2)*2");
+    EXPECT_EQ(s.formulaAt(3, 1).value_or("-"), "=IF(A1>0,\"x\",\"y\")");
+    EXPECT_EQ(xml->value(s, 2, 3).number, 9);
+    const auto xlsb = readWorkbook(dir + "/sheetjs.xlsb");
+    EXPECT_TRUE(xlsb->sheets.at(0)->formulas().empty());
+    EXPECT_EQ(xlsb->value(*xlsb->sheets.at(0), 2, 3).number, 9);
+}
