@@ -218,8 +218,17 @@ std::size_t readR1C1Reference(std::string_view s, std::size_t i, std::uint32_t r
         out += "#REF!";
         return j;
     }
-    const auto rowText = [&] { return (r.absolute ? "$" : "") + std::to_string(rv); };
-    const auto colText = [&] { return (c.absolute ? "$" : "") + columnLetters(cv); };
+    // appended piece by piece: a literal before a temporary sets off GCC 12's false -Wrestrict
+    const auto rowText = [&] {
+        std::string t = r.absolute ? "$" : "";
+        t += std::to_string(rv);
+        return t;
+    };
+    const auto colText = [&] {
+        std::string t = c.absolute ? "$" : "";
+        t += columnLetters(cv);
+        return t;
+    };
     if (r.present && c.present) out += colText() + rowText();
     else if (r.present) out += range ? rowText() : rowText() + ':' + rowText();
     else out += range ? colText() : colText() + ':' + colText();
@@ -316,9 +325,11 @@ std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_
 
 std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col) {
     if (!relative.empty() && relative.front() == '=') relative.remove_prefix(1);
-    return "=" + transform(relative, [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
-               return readR1C1Reference(s, i, row, col, inRange, out);
-           });
+    std::string shown = "=";
+    shown += transform(relative, [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
+        return readR1C1Reference(s, i, row, col, inRange, out);
+    });
+    return shown;
 }
 
 }  // namespace soronea::excel

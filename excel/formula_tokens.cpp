@@ -33,6 +33,7 @@ class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> bytes) : b_(bytes) {}
     bool atEnd() const { return at_ >= b_.size(); }
+    std::size_t left() const { return b_.size() - at_; }
     std::size_t at() const { return at_; }
     void need(std::size_t n) const {
         if (b_.size() - at_ < n) throw Failure{"ends inside a token at byte " + std::to_string(at_)};
@@ -231,9 +232,22 @@ private:
         }
         return p;
     }
-    std::string rowText(const Place& p) const { return (p.rowRel ? "" : "$") + std::to_string(p.row + 1); }
-    std::string colText(const Place& p) const { return (p.colRel ? "" : "$") + columnLetters(p.col + 1); }
-    std::string cellText(const Place& p) const { return colText(p) + rowText(p); }
+    // Built piece by piece: a literal before a temporary sets off GCC 12's false -Wrestrict.
+    std::string rowText(const Place& p) const {
+        std::string t = p.rowRel ? "" : "$";
+        t += std::to_string(p.row + 1);
+        return t;
+    }
+    std::string colText(const Place& p) const {
+        std::string t = p.colRel ? "" : "$";
+        t += columnLetters(p.col + 1);
+        return t;
+    }
+    std::string cellText(const Place& p) const {
+        std::string t = colText(p);
+        t += rowText(p);
+        return t;
+    }
     std::string areaText(const Area& a) const {
         if (a.first.row == 0 && a.last.row == maxRow() - 1) return colText(a.first) + ":" + colText(a.last);
         if (a.first.col == 0 && a.last.col == maxCol() - 1) return rowText(a.first) + ":" + rowText(a.last);
@@ -272,7 +286,10 @@ private:
             rows = x.u16() + 1u;
             if (form_ == TokenForm::Biff5 && cols == 257) cols = 256;
         }
-        if (std::uint64_t(rows) * cols > 1'000'000) throw Failure{"an array constant too large"};
+        // each value takes a byte at least: a size past the data is a broken one
+        if (rows == 0 || cols == 0 || std::uint64_t(rows) * cols > x.left())
+            throw Failure{"an array constant of " + std::to_string(rows) + " by " + std::to_string(cols) +
+                          " values past its data"};
         std::string out = "{";
         for (std::uint32_t r = 0; r < rows; ++r) {
             if (r) out += ';';

@@ -78,7 +78,12 @@ std::optional<std::string_view> SheetFormulas::problem(std::uint32_t index) cons
 std::string SheetFormulas::a1(std::uint32_t index, std::uint32_t row, std::uint32_t col) const {
     if (problem(index)) return std::string(kBadFormula);
     const std::string& text = texts_[index];
-    if (!text.empty() && text[0] == kArrayMark) return "{" + a1Formula(std::string_view(text).substr(1), row, col) + "}";
+    if (!text.empty() && text[0] == kArrayMark) {
+        std::string shown = "{";  // appended: a literal before a temporary sets off GCC 12's false -Wrestrict
+        shown += a1Formula(std::string_view(text).substr(1), row, col);
+        shown += '}';
+        return shown;
+    }
     return a1Formula(text, row, col);
 }
 

@@ -71,7 +71,10 @@ std::string reference(std::string_view inside) {
     if (parts.size() > 2 || inside.find('#') != std::string_view::npos) {
         // An external file or an error the suite left in the reference.
         if (inside.find("#REF!") != std::string_view::npos) return "#REF!";
-        return "[" + std::string(inside) + "]";
+        std::string kept = "[";  // appended: a literal before a temporary sets off GCC 12's false -Wrestrict
+        kept += inside;
+        kept += ']';
+        return kept;
     }
     const Part a = splitPart(parts[0]);
     std::string out;

@@ -59,7 +59,7 @@ TEST(SheetFormulas, AFilledFormulaIsHeldOnceAndEachCellShowsItsOwnReferences) {
     soronea::excel::Sheet sheet;
     auto& f = sheet.formulas();
     for (std::uint32_t row = 2; row <= 1000; ++row)
-        f.set(row, 2, f.intern(relativeFormula("A" + std::to_string(row - 1) + "*$C$1", row, 2)));
+        f.set(row, 2, f.intern(relativeFormula(std::string("A").append(std::to_string(row - 1)).append("*$C$1"), row, 2)));
     f.set(1, 4, f.internArray(relativeFormula("SUM(A1:A3*B1:B3)", 1, 4)));
     f.set(1, 5, f.internBad("token 0xff unknown"));
     sheet.finish();
@@ -95,7 +95,8 @@ TEST(FormulaText, FormulasMovedDownByAnInsertedRowKeepTheirRelativeForm) {
     // Before: B1:B3 =A1*2.., C1 =$A$1. After a row inserted above: B2:B4 =A2*2..; C2 keeps
     // $A$1 (a reference that now names another cell), D2 names the same cell as before.
     for (std::uint32_t row = 1; row <= 3; ++row) {
-        const std::string before = "A" + std::to_string(row) + "*2", after = "A" + std::to_string(row + 1) + "*2";
+        const std::string before = std::string("A").append(std::to_string(row)).append("*2");
+        const std::string after = std::string("A").append(std::to_string(row + 1)).append("*2");
         EXPECT_EQ(relativeFormula(before, row, 2), relativeFormula(after, row + 1, 2)) << row;
     }
     EXPECT_NE(relativeFormula("$A$1", 1, 3), relativeFormula("$A$2", 2, 3));
