@@ -593,6 +593,10 @@ void ComparisonWindowTest::theListTellsFormulaAndStoredValueDifferencesWithBothT
     QCOMPARE(listRow(w, 0), (QStringList{"S / S", "A1", "A1", "数式", "=SUM(B1:B3)", "=SUM(B1:B2)+B3"}));
     QCOMPARE(listRow(w, 1), (QStringList{"S / S", "A2", "A2", "数式", "=2*3", ""}));
     QCOMPARE(listRow(w, 2), (QStringList{"S / S", "A3", "A3", "保存値", "0.30000000000000004", "0.3"}));
+    // A click shows both sides' formulas after their texts.
+    QTableView* g = w.grid(engine::Side::One);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A2：6 =2*3　ブック2 A2：6"));
     w.filterBox()->setCurrentText("保存値");
     QCOMPARE(w.list()->model()->rowCount(), 1);
     w.filterBox()->setCurrentText("数式");
