@@ -108,6 +108,21 @@ TEST(DiffFormulaStored, TheStoredValueIsComparedExactlyAndWithoutItsFormat) {
     EXPECT_EQ(diff({one, two}, 0).out, "相違はありません（比較したシート 1 組）\n");
 }
 
+// One workbook saved by its suite as .xls and as .xlsx: the shared formulas of the BIFF
+// tokens and of the XML text read to the same relative forms.
+TEST(DiffFormulaStored, OneWorkbooksFormulasInTwoFormatsAreEqual) {
+    SORONEA_REQUIRE_CORPUS();
+    const std::string xls = (corpusDir() / "xls/poi__shared_formulas.xls").string();
+    const std::string xlsx = (corpusDir() / "xlsx/poi__shared_formulas.xlsx").string();
+    std::size_t formulas = 0;
+    const DumpRun dump = runDump({xls}, [&](const std::string& line) {
+        if (line.starts_with("cell\t") && !line.ends_with("\t-")) ++formulas;
+    });
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_GE(formulas, 40u);  // what there is to compare
+    EXPECT_EQ(diff({"--criteria", "formula", xls, xlsx}, 0).out, "相違はありません（比較したシート 1 組）\n");
+}
+
 TEST(DiffFormulaStored, MachineFormsCarryTheNewCriteriaOnlyWhenCompared) {
     ASSERT_FALSE(dir().empty());
     const std::string f1 = file("formulas1.xlsx"), f2 = file("formulas2.xlsx");
