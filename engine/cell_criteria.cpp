@@ -23,6 +23,22 @@ bool valuesDiffer(const excel::Value& a, const excel::Value& b) {
     return textForm(a) != textForm(b);
 }
 
+bool storedDiffer(const excel::Value& a, const excel::Value& b) {
+    const auto numeric = [](const excel::Value& v) {
+        return v.kind == ValueKind::Number || v.kind == ValueKind::Date;
+    };
+    if (numeric(a) && numeric(b) && a.number == b.number) return false;
+    if (a.kind == b.kind && !numeric(a)) return valuesDiffer(a, b);
+    return storedText(a) != storedText(b);
+}
+
+std::optional<std::string_view> CellComparer::formulaOf(const excel::Sheet& sheet, const excel::Cell* cell) {
+    if (!cell || sheet.formulas().empty()) return std::nullopt;
+    const auto index = sheet.formulas().at(cell->row(), cell->col());
+    if (!index) return std::nullopt;
+    return sheet.formulas().relative(*index);
+}
+
 const FontTexts& FontTextCache::formatTexts(std::uint32_t format) {
     const auto& formats = book_.styles.formats;
     if (format >= formats.size()) format = 0;
@@ -44,11 +60,15 @@ bool FontTextCache::isRich(const excel::Cell& cell) const {
 bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1, std::uint32_t col1,
                           const excel::Cell* y, std::optional<std::uint32_t> rf2, std::uint32_t col2) {
     bool differs = false;
-    if (criteria_.has(CriterionId::Value)) {
+    const bool byValue = criteria_.has(CriterionId::Value);
+    const bool byStored = criteria_.has(CriterionId::Stored);
+    if (byValue || byStored) {
         const excel::Value vx = x ? book1_.value(*x) : excel::Value{};
         const excel::Value vy = y ? book2_.value(*y) : excel::Value{};
-        differs = valuesDiffer(vx, vy);
+        differs = (byValue && valuesDiffer(vx, vy)) || (byStored && storedDiffer(vx, vy));
     }
+    if (criteria_.has(CriterionId::Formula) && !differs)
+        differs = formulaOf(sheet1_, x) != formulaOf(sheet2_, y);
     if (criteria_.anyFont()) {
         const bool richX = x && fonts1_.isRich(*x);
         const bool richY = y && fonts2_.isRich(*y);

@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/compare_sheets.h"
@@ -36,6 +37,12 @@ struct Criteria {
     }
     bool has(CriterionId id) const { return on[indexOf(id)]; }
     bool anyFont() const { return has(CriterionId::Size) || has(CriterionId::Bold) || has(CriterionId::Font); }
+    // Whether the value is all that is compared: cells alike by their values then cannot differ.
+    bool byValueAlone() const {
+        for (const Criterion& k : kCriteria)
+            if (k.id != CriterionId::Value && has(k.id)) return false;
+        return true;
+    }
     // Whether the same font attributes are compared: what decides how absent cells differ.
     bool sameFonts(const Criteria& o) const {
         return has(CriterionId::Size) == o.has(CriterionId::Size) && has(CriterionId::Bold) == o.has(CriterionId::Bold) &&
@@ -52,6 +59,9 @@ struct Criteria {
 // Whether two values' text forms differ, without making the texts where kind and payload
 // already decide.
 bool valuesDiffer(const excel::Value& a, const excel::Value& b);
+
+// Whether two values stored differ: numbers and serials exactly, the rest as their text forms.
+bool storedDiffer(const excel::Value& a, const excel::Value& b);
 
 // The font texts of one workbook's cell formats, each made once.
 class FontTextCache {
@@ -91,6 +101,9 @@ private:
     const excel::WorkbookData& book2_;
     const excel::Sheet& sheet1_;
     const excel::Sheet& sheet2_;
+    // The relative form of a present cell's formula; nullopt for none.
+    static std::optional<std::string_view> formulaOf(const excel::Sheet& sheet, const excel::Cell* cell);
+
     FontTextCache fonts1_, fonts2_;
     Criteria criteria_;
     struct FormatPair {

@@ -81,7 +81,7 @@ private:
     // Rows the alignment paired for their alike values cannot differ by the value alone:
     // comparing them by it would find nothing.
     bool alikeByValue(const SheetAlignment& alignment, std::size_t step) const {
-        return !cells_.criteria().anyFont() &&
+        return cells_.criteria().byValueAlone() &&
                (step < alignment.alikeTop || step >= alignment.rows.size() - alignment.alikeBottom);
     }
 

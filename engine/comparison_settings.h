@@ -12,6 +12,9 @@ struct ComparisonSettings {
     bool gCompareSize = false;
     bool gCompareBold = false;
     bool gCompareFont = false;
+    // Off at start: the formula in relative form, and the stored value without its number format.
+    bool compareFormula = false;
+    bool compareStored = false;
     // Rows and columns inserted or deleted are aligned first, so that the rows after them
     // are compared with their counterparts rather than by position.
     bool alignRowsAndColumns = false;
@@ -23,6 +26,8 @@ struct ComparisonSettings {
         gCompareSize = false;
         gCompareBold = false;
         gCompareFont = false;
+        compareFormula = false;
+        compareStored = false;
         alignRowsAndColumns = false;
     }
     bool operator==(const ComparisonSettings&) const = default;

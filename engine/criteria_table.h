@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/comparison_settings.h"
@@ -11,10 +12,22 @@ namespace soronea::engine {
 
 // The criteria a comparison can apply, in the order it applies them and every output lists
 // them. A new criterion is one entry here (and an id) plus what the readers store.
-enum class CriterionId : std::size_t { Value, Size, Bold, Font };
-inline constexpr std::size_t kCriterionCount = 4;
+enum class CriterionId : std::size_t { Value, Size, Bold, Font, Formula, Stored };
+inline constexpr std::size_t kCriterionCount = 6;
 
 inline constexpr std::size_t indexOf(CriterionId id) { return static_cast<std::size_t>(id); }
+
+// What a criterion's text is made from: one cell, absent or not, of a sheet.
+struct CellSubject {
+    const excel::Value& value;
+    const excel::EffectiveFont& font;
+    const excel::Sheet& sheet;
+    std::uint32_t row, col;
+};
+
+// Where the window sets a criterion: the options dialog holds the first four, the detail
+// dialog opened from it the rest.
+enum class CriterionPlace { Options, Details };
 
 struct Criterion {
     CriterionId id;
@@ -23,12 +36,13 @@ struct Criterion {
     bool ComparisonSettings::*setting;
     // The text a cell is compared by, made from what the cell stores; empty where the
     // attribute varies inside the cell's text.
-    AttrText (*textOf)(const excel::Value& value, const excel::EffectiveFont& font);
+    AttrText (*textOf)(const CellSubject& cell);
     // Made from the font: a cell's font is looked up only when such a text is wanted, so a
     // million differences by value need no font.
     bool fromFont;
     // Shown in quotes in the text output, so that an empty or spaced text can be seen.
     bool quoted;
+    CriterionPlace place;
 };
 
 extern const std::array<Criterion, kCriterionCount> kCriteria;

@@ -277,9 +277,13 @@ public:
     template <class To>
     explicit CsvWriter(To& to) : out_(to) {}
 
-    void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {
+    // The columns of the options dialog's criteria are always there, so that a reader of the
+    // file finds them in their places; those of the detail dialog only when compared.
+    void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override {
+        for (const Criterion& c : kCriteria) columns_[indexOf(c.id)] = c.place == CriterionPlace::Options || isOn(s, c);
         out_ << "kind,sheet1,sheet2,cell1,cell2,what";
-        for (const Criterion& c : kCriteria) out_ << "," << c.key << "1," << c.key << "2";
+        for (const Criterion& c : kCriteria)
+            if (listed(c)) out_ << "," << c.key << "1," << c.key << "2";
         out_ << "\n";
     }
     void beginPair(const ReportPair&) override {}
@@ -289,7 +293,8 @@ public:
             const bool one = d.kind == Kind::RowDeleted || d.kind == Kind::ColumnDeleted;
             const std::string n = std::to_string(d.line);
             out_ << (one ? n : "") << "," << (one ? "" : n) << ",";  // and an empty what
-            for (std::size_t k = 0; k < kCriterionCount; ++k) out_ << ",,";
+            for (const Criterion& c : kCriteria)
+                if (listed(c)) out_ << ",,";
             out_ << "\n";
             return;
         }
@@ -301,7 +306,9 @@ public:
         SORONEA_GCC_FALSE_POSITIVE_END
         out_ << what;
         for (const auto& c : kCriteria)
-            out_ << "," << csvField(orEmpty(textOf(d.texts.one, c))) << "," << csvField(orEmpty(textOf(d.texts.two, c)));
+            if (listed(c))
+                out_ << "," << csvField(orEmpty(textOf(d.texts.one, c))) << ","
+                     << csvField(orEmpty(textOf(d.texts.two, c)));
         out_ << "\n";
     }
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override {}
@@ -310,7 +317,10 @@ public:
     }
 
 private:
+    bool listed(const Criterion& c) const { return columns_[indexOf(c.id)]; }
+
     Output out_;
+    std::array<bool, kCriterionCount> columns_{};
 };
 
 // Nothing at all: only the exit code says what was found.

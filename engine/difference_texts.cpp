@@ -14,7 +14,7 @@ CellTexts textsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, st
         !fontWanted ? excel::EffectiveFont{} : cell ? book.font(*cell) : book.font(sheet, row, col);
     CellTexts t;
     for (const Criterion& c : kCriteria)
-        if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf(value, font);
+        if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf({value, font, sheet, row, col});
     return t;
 }
 

@@ -96,6 +96,16 @@ std::string textForm(const excel::Value& value) {
     return "";
 }
 
+std::string storedText(const excel::Value& value) {
+    if (value.kind != excel::ValueKind::Number && value.kind != excel::ValueKind::Date) return textForm(value);
+    const double n = value.number;
+    if (std::isnan(n) || std::isinf(n)) return numberText(n);
+    if (n == 0) return "0";  // -0 is stored as 0 compares: equal
+    char out[32];
+    const auto written = std::to_chars(out, out + sizeof out, n);
+    return std::string(out, written.ptr);
+}
+
 AttrText sizeText(std::optional<double> size) {
     if (!size) return std::nullopt;
     return numberText(*size);

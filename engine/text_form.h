@@ -12,6 +12,9 @@ std::string textForm(const excel::Value& value);
 std::string numberText(double number);
 std::string boolText(bool b);
 std::string dateText(double serial);  // a 1900-system serial
+// The stored value without its number format: a number or a date's serial in the shortest
+// form that reads back as the same double ("0.30000000000000004"), the rest as textForm.
+std::string storedText(const excel::Value& value);
 
 // A font attribute that varies inside a cell's text has no single text: it is empty
 // here and equal only to another empty one.

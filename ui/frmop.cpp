@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "ui/detail_options.h"
 #include "ui/japanese_fonts.h"
 #include "ui/twips.h"
 
@@ -112,6 +113,12 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     // Below the four criteria: it changes how cells are paired, not what is compared.
     chkalign = new WholeAreaCheckBox(QStringLiteral("行と列の挿入・削除を揃える"), this);
     place(chkalign, "chkalign", 1080, 3360, 3375, 375);
+    // Left of 実行, on the buttons' line: the further criteria, in a dialog of their own.
+    cmddetail = new QPushButton(QStringLiteral("詳細(&D)..."), this);
+    place(cmddetail, "cmddetail", 360, 4320, 1335, 375);
+    cmddetail->setFont(buttonFont);
+    cmddetail->setAutoDefault(false);
+    cmddetail->setDefault(false);
 
     Label7 = new QLabel(QStringLiteral("比較色："), this);
     place(Label7, "Label7", 360, 480, 975, 255);
@@ -128,6 +135,7 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     QWidget::setTabOrder(chksize, chkbold);
     QWidget::setTabOrder(chkbold, chkfont);
     QWidget::setTabOrder(chkfont, chkalign);
+    QWidget::setTabOrder(chkalign, cmddetail);
 
     setFixedSize(twips.x(4530), twips.y(4935));
     // No owner to centre on: the screen takes its place.
@@ -138,6 +146,7 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     });
     connect(cmdok, &QPushButton::clicked, this, &frmop::commit);
     connect(cmdcancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmddetail, &QPushButton::clicked, this, &frmop::openDetails);
     // Escape cancels; Enter presses the focused button, or else runs 実行, as a dialog's keys do.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, cmdcancel, [this] { cmdcancel->animateClick(); });
@@ -173,6 +182,14 @@ void frmop::load() {
     chkbold->setChecked(mSettings.gCompareBold);
     chkfont->setChecked(mSettings.gCompareFont);
     chkalign->setChecked(mSettings.alignRowsAndColumns);
+    mPendingDetails = mSettings;
+}
+
+void frmop::openDetails() {
+    // Modal to this dialog only, and without blocking: the main window is disabled already.
+    auto* details = new DetailOptionsDialog(mPendingDetails, this);
+    details->setAttribute(Qt::WA_DeleteOnClose);
+    details->open();
 }
 
 void frmop::colorChosen() {
@@ -192,6 +209,7 @@ void frmop::commit() {
     mSettings.gCompareBold = chkbold->checkState() != Qt::Unchecked;
     mSettings.gCompareFont = chkfont->checkState() != Qt::Unchecked;
     mSettings.alignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
+    copyDetailCriteria(mPendingDetails, mSettings);
     close();
 }
 

@@ -43,11 +43,15 @@ protected:
 private:
     void load();
     void colorChosen();
+    void openDetails();
     void commit();
     void notifyClosed();
 
     engine::ComparisonSettings& mSettings;
     std::int32_t mPendingColor = engine::kColorRed;
+    // The detail dialog's criteria as it last stored them: what "実行(&Y)" stores beside
+    // this dialog's own boxes.
+    engine::ComparisonSettings mPendingDetails;
     bool mClosedSent = false;
 
     ColorComboBox* cmbcolor;
@@ -58,6 +62,7 @@ private:
     QCheckBox* chkbold;
     QCheckBox* chkfont;
     QCheckBox* chkalign;
+    QPushButton* cmddetail;
     QLabel* Label7;
     QLabel* Label1;
 };

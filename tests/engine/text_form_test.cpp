@@ -129,3 +129,25 @@ TEST(TextForm, ValuesOfEveryKind) {
     EXPECT_EQ(sizeText(11.0), AttrText("11"));
     EXPECT_EQ(sizeText(std::nullopt), AttrText());
 }
+
+TEST(TextForm, StoredValuesKeepEveryDigitAndNoFormat) {
+    using soronea::excel::Value;
+    using soronea::excel::ValueKind;
+    struct Case {
+        Value v;
+        const char* text;
+    } cases[] = {
+        {{ValueKind::Number, 0.1 + 0.2, 0, {}}, "0.30000000000000004"},
+        {{ValueKind::Number, 0.3, 0, {}}, "0.3"},
+        {{ValueKind::Number, 1050, 0, {}}, "1050"},
+        {{ValueKind::Number, -0.0, 0, {}}, "0"},
+        {{ValueKind::Number, 1e21, 0, {}}, "1e+21"},
+        {{ValueKind::Number, 123456789012345678.0, 0, {}}, "123456789012345680"},
+        {{ValueKind::Date, 45356.520833333336, 0, {}}, "45356.520833333336"},  // its serial
+        {{ValueKind::Boolean, 1, 0, {}}, "True"},
+        {{ValueKind::Error, 0, 2007, {}}, "Error 2007"},
+        {{ValueKind::Text, 0, 0, "0.30"}, "0.30"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(storedText(c.v), c.text) << c.text;
+}

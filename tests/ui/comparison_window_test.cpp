@@ -25,6 +25,7 @@
 #include "ui/compare/facing_sheet_model.h"
 #include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
+#include "excel/formula_text.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
@@ -78,6 +79,7 @@ private slots:
     void aClickInAGridChoosesItsDifferenceOrShowsBothTexts();
     void theGridsShowWhatTheyHold();
     void eachCriterionIsShownInWords();
+    void theListTellsFormulaAndStoredValueDifferencesWithBothTexts();
     void eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace();
 };
 
@@ -558,6 +560,47 @@ void ComparisonWindowTest::eachCriterionIsShownInWords() {
     for (const QString& mixed : {ui::shownBoldText(std::nullopt), ui::shownSizeText(std::nullopt),
                                  ui::shownFontText(std::nullopt)})
         QCOMPARE(mixed, QString("（混在）"));
+}
+
+void ComparisonWindowTest::theListTellsFormulaAndStoredValueDifferencesWithBothTexts() {
+    // A1 the same result of two formulas, A2 a formula against its result, A3 two numbers
+    // the value's 15 digits call equal.
+    test::ViewerBookBuilder left("/data/a.xlsx"), right("/data/b.xlsx");
+    auto& l = left.sheet("S");
+    auto& r = right.sheet("S");
+    for (auto [book, sheet] : {std::pair{&left, &l}, std::pair{&right, &r}}) {
+        book->number(*sheet, 1, 1, 6);
+        book->number(*sheet, 2, 1, 6);
+    }
+    left.number(l, 3, 1, 0.1 + 0.2);
+    right.number(r, 3, 1, 0.3);
+    auto one = left.finish(), two = right.finish();
+    excel::SheetFormulas& f1 = one->sheets[0]->formulas();
+    f1.set(1, 1, f1.intern(excel::relativeFormula("=SUM(B1:B3)", 1, 1)));
+    f1.set(2, 1, f1.intern(excel::relativeFormula("=2*3", 2, 1)));
+    f1.finish();
+    excel::SheetFormulas& f2 = two->sheets[0]->formulas();
+    f2.set(1, 1, f2.intern(excel::relativeFormula("=SUM(B1:B2)+B3", 1, 1)));
+    f2.finish();
+    engine::ComparisonSettings settings;
+    settings.compareFormula = true;
+    settings.compareStored = true;
+    Run run = compare(std::move(one), std::move(two), {{{1, "S"}, {1, "S"}}}, settings);
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.list()->model()->rowCount(), 3);
+    QCOMPARE(listRow(w, 0), (QStringList{"S / S", "A1", "A1", "数式", "=SUM(B1:B3)", "=SUM(B1:B2)+B3"}));
+    QCOMPARE(listRow(w, 1), (QStringList{"S / S", "A2", "A2", "数式", "=2*3", ""}));
+    QCOMPARE(listRow(w, 2), (QStringList{"S / S", "A3", "A3", "保存値", "0.30000000000000004", "0.3"}));
+    // A click shows both sides' formulas after their texts.
+    QTableView* g = w.grid(engine::Side::One);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A2：6 =2*3　ブック2 A2：6"));
+    w.filterBox()->setCurrentText("保存値");
+    QCOMPARE(w.list()->model()->rowCount(), 1);
+    w.filterBox()->setCurrentText("数式");
+    QCOMPARE(w.list()->model()->rowCount(), 2);
 }
 
 void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {

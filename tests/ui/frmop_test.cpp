@@ -15,6 +15,7 @@
 
 #include "engine/comparison_settings.h"
 #include "tests/ui/registry.h"
+#include "ui/detail_options.h"
 #include "ui/frmop.h"
 
 using soronea::engine::ComparisonSettings;
@@ -115,6 +116,9 @@ private slots:
     void tabOrderAndInitialFocus();
     void deletedWithoutCloseStillReports();
     void alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting();
+    void detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog();
+    void detailChoicesReachTheSettingsOnlyThroughRun_data();
+    void detailChoicesReachTheSettingsOnlyThroughRun();
 };
 
 void FrmopTest::controlsFollowTheTable() {
@@ -445,13 +449,14 @@ void FrmopTest::tabOrderAndInitialFocus() {
     QVERIFY(activate(open.dialog));
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(open.colorBox()));
 
-    const QStringList forward{"cmdok",   "cmdcancel", "chktext",  "chksize", "chkbold",
-                              "chkfont", "chkalign",  "cmbcolor", "cmdok"};
+    const QStringList forward{"cmdok",   "cmdcancel", "chktext",   "chksize",  "chkbold",
+                              "chkfont", "chkalign",  "cmddetail", "cmbcolor", "cmdok"};
     for (const QString& name : forward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), name);
     }
-    const QStringList backward{"cmbcolor", "chkalign", "chkfont", "chkbold", "chksize", "chktext", "cmdcancel", "cmdok"};
+    const QStringList backward{"cmbcolor", "cmddetail", "chkalign",  "chkfont", "chkbold",
+                               "chksize",  "chktext",   "cmdcancel", "cmdok"};
     for (const QString& name : backward) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), name);
@@ -488,6 +493,123 @@ void FrmopTest::alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting() {
         QCOMPARE(s.alignRowsAndColumns, !before);
         QCOMPARE(s.gCompareText, true);
     }
+}
+
+namespace {
+
+soronea::ui::DetailOptionsDialog* openDetails(const OpenDialog& open, bool byKey) {
+    auto* button = open.control<QPushButton>("cmddetail");
+    if (!button) return nullptr;
+    if (byKey)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+    else
+        QTest::mouseClick(button, Qt::LeftButton);
+    soronea::ui::DetailOptionsDialog* details = nullptr;
+    if (!QTest::qWaitFor([&] { return (details = open.dialog->findChild<soronea::ui::DetailOptionsDialog*>()); }))
+        return nullptr;
+    if (!QTest::qWaitForWindowExposed(details)) return nullptr;
+    return details;
+}
+
+QCheckBox* detailBox(QWidget* details, const char* key) {
+    return details->findChild<QCheckBox*>(QStringLiteral("chk") + QString::fromLatin1(key));
+}
+
+// On the mark: a check box of a layout is wider than its mark and caption.
+void toggle(QCheckBox* box) {
+    QVERIFY(box);
+    const bool was = box->isChecked();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+    QCOMPARE(box->isChecked(), !was);
+}
+
+void pressDetailButton(QWidget* details, const char* name) {
+    QPointer<QWidget> alive(details);
+    QTest::mouseClick(details->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+    QTRY_VERIFY(alive.isNull());  // it deletes itself when closed
+}
+
+}  // namespace
+
+void FrmopTest::detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog() {
+    ComparisonSettings s;
+    OpenDialog open(s);
+    QVERIFY(activate(open.dialog));
+    auto* button = open.control<QPushButton>("cmddetail");
+    QVERIFY(button);
+    QCOMPARE(button->text(), QStringLiteral("詳細(&D)..."));
+    const auto px = [&](int twips) { return qRound(twips * open.dialog->logicalDpiX() / 1440.0); };
+    const auto py = [&](int twips) { return qRound(twips * open.dialog->logicalDpiY() / 1440.0); };
+    QCOMPARE(button->geometry(), QRect(px(360), py(4320), px(1335), py(375)));
+    QVERIFY(button->geometry().right() < open.control<QPushButton>("cmdok")->geometry().left());
+    QCOMPARE(button->font().pointSize(), 9);
+
+    for (const bool byKey : {false, true}) {
+        auto* details = openDetails(open, byKey);
+        QVERIFY(details);
+        QCOMPARE(details->windowTitle(), QStringLiteral("比較の詳細設定"));
+        QVERIFY(details->isModal());
+        // Off at start, in the table's order, with the labels the lists show.
+        const QList<QCheckBox*> boxes = details->findChildren<QCheckBox*>();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0]->objectName(), QStringLiteral("chkformula"));
+        QCOMPARE(boxes[0]->text(), QStringLiteral("数式"));
+        QCOMPARE(boxes[1]->objectName(), QStringLiteral("chkstored"));
+        QCOMPARE(boxes[1]->text(), QStringLiteral("保存値"));
+        for (QCheckBox* b : boxes) QVERIFY(!b->isChecked());
+        // Escape closes it and leaves the options dialog open.
+        QPointer<QWidget> alive(details);
+        QVERIFY(activate(details));
+        QTest::keyClick(details, Qt::Key_Escape);
+        QTRY_VERIFY(alive.isNull());
+        QVERIFY(open.dialog);
+        QCOMPARE(open.closedSpy->count(), 0);
+        QVERIFY(activate(open.dialog));
+    }
+}
+
+void FrmopTest::detailChoicesReachTheSettingsOnlyThroughRun_data() {
+    QTest::addColumn<bool>("run");
+    QTest::newRow("実行 stores them") << true;
+    QTest::newRow("キャンセル drops them") << false;
+}
+
+void FrmopTest::detailChoicesReachTheSettingsOnlyThroughRun() {
+    QFETCH(bool, run);
+    ComparisonSettings s;
+    s.compareStored = true;
+    OpenDialog open(s);
+    QVERIFY(activate(open.dialog));
+
+    auto* details = openDetails(open, false);
+    QVERIFY(details);
+    QVERIFY(!detailBox(details, "formula")->isChecked());
+    QVERIFY(detailBox(details, "stored")->isChecked());
+    toggle(detailBox(details, "formula"));
+    toggle(detailBox(details, "stored"));
+    pressDetailButton(details, "cmdcancel");  // its own cancel forgets the clicks
+
+    details = openDetails(open, false);
+    QVERIFY(details);
+    QVERIFY(!detailBox(details, "formula")->isChecked());
+    QVERIFY(detailBox(details, "stored")->isChecked());
+    toggle(detailBox(details, "formula"));
+    toggle(detailBox(details, "stored"));
+    pressDetailButton(details, "cmdok");
+    QVERIFY(!s.compareFormula && s.compareStored);  // nothing stored before 実行
+
+    details = openDetails(open, false);  // it shows what its OK kept
+    QVERIFY(details);
+    QVERIFY(detailBox(details, "formula")->isChecked());
+    QVERIFY(!detailBox(details, "stored")->isChecked());
+    pressDetailButton(details, "cmdok");
+
+    QTest::mouseClick(open.control<QPushButton>(run ? "cmdok" : "cmdcancel"), Qt::LeftButton);
+    QTRY_VERIFY(open.dialog.isNull());
+    QCOMPARE(s.compareFormula, run);
+    QCOMPARE(s.compareStored, !run);
+    QCOMPARE(s.gCompareText, true);  // the options dialog's own boxes as they were
+    QCOMPARE(s.gCompareBold, false);
 }
 
 #include "frmop_test.moc"

@@ -19,6 +19,7 @@
 #include "engine/compare_sheets.h"
 #include "engine/run_progress.h"
 #include "excel/application.h"
+#include "excel/formula_text.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
 #include "tests/support/whole_grid.h"
@@ -119,6 +120,7 @@ private slots:
     void copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart();
     void aPaintedLineOnlyOneSheetHasSaysWhy();
     void aMergedAreaIsOneCell();
+    void theStatusLineShowsTheSelectedCellsFormula();
 };
 
 void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
@@ -786,6 +788,33 @@ void ViewerWindowTest::aMergedAreaIsOneCell() {
     QCOMPARE(view->visualRect(view->model()->index(1, 1)),
              view->visualRect(view->model()->index(1, 1)).united(view->visualRect(view->model()->index(2, 3))));
     QCOMPARE(view->rowSpan(999999, 0), 1);
+}
+
+void ViewerWindowTest::theStatusLineShowsTheSelectedCellsFormula() {
+    test::ViewerBookBuilder b("/data/formulas.xlsx");
+    auto& s = b.sheet("S");
+    b.number(s, 2, 2, 21);
+    b.number(s, 2, 3, 42);
+    b.number(s, 3, 3, 5);
+    auto wb = b.finish();
+    excel::SheetFormulas& formulas = wb->sheets[0]->formulas();
+    formulas.set(2, 3, formulas.intern(excel::relativeFormula("=B2*2+$B$2", 2, 3)));
+    formulas.finish();
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& book = app->Workbooks().Add(std::move(wb));
+    app->SetVisible(true);
+    book.Activate();
+    auto* w = manager.windowOf(book);
+    QTRY_VERIFY(w->isVisible());
+    auto* label = w->findChild<QLabel*>(QStringLiteral("cellLabel"));
+    QVERIFY(label);
+    QTableView* view = w->view(0);
+    view->setCurrentIndex(view->model()->index(1, 2));  // C2
+    QTRY_VERIFY2(label->text().endsWith(QStringLiteral("42　数式 =B2*2+$B$2")), qPrintable(label->text()));
+    view->setCurrentIndex(view->model()->index(2, 2));  // C3: a constant
+    QTRY_VERIFY2(label->text().startsWith(QStringLiteral("C3")), qPrintable(label->text()));
+    QVERIFY2(!label->text().contains(QStringLiteral("数式")), qPrintable(label->text()));
 }
 
 #include "viewer_window_test.moc"

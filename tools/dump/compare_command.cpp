@@ -19,7 +19,7 @@ namespace {
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font] [--same-file] [--summary] [--align] [--password-file PATH]\n";
+    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font,formula,stored] [--same-file] [--summary] [--align] [--password-file PATH]\n";
 
 // A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {

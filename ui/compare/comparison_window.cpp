@@ -351,6 +351,8 @@ void ComparisonWindow::cellClicked(engine::Side side, const QModelIndex& at) {
         }
         QString text = m->index(at.row(), at.column()).data(Qt::DisplayRole).toString();
         text.replace(QLatin1Char('\n'), QChar(0x21B5));
+        if (const auto formula = m->sheet().formulaAt(row, col))
+            text += QStringLiteral(" ") + QString::fromStdString(*formula);
         texts << QStringLiteral("ブック%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
     }
     statusBar()->showMessage(texts.join(QStringLiteral("　")));

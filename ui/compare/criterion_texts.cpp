@@ -30,6 +30,8 @@ QString shownText(engine::CriterionId id, const engine::AttrText& text) {
     case engine::CriterionId::Size: return shownSizeText(text);
     case engine::CriterionId::Bold: return shownBoldText(text);
     case engine::CriterionId::Font: return shownFontText(text);
+    case engine::CriterionId::Formula: return QString::fromStdString(text.value_or(std::string()));
+    case engine::CriterionId::Stored: return shownValueText(text.value_or(std::string()));
     }
     return shownFontText(text);
 }

@@ -17,7 +17,8 @@ QString shownBoldText(const engine::AttrText& bold);     // "太字" / "標準"
 QString shownFontText(const engine::AttrText& font);     // the name
 // Each of the attributes reads "（混在）" where it varies inside the cell's text.
 
-// The one of those above that shows criterion `id`'s text.
+// The one of those above that shows criterion `id`'s text; a formula as its A1 text, empty
+// for a cell without one; a stored value as a value.
 QString shownText(engine::CriterionId id, const engine::AttrText& text);
 
 }  // namespace soronea::ui

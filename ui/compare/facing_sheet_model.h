@@ -45,6 +45,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    const excel::Sheet& sheet() const { return cells_.sheet(); }
     const LineLayout& rows() const { return rows_; }
     const LineLayout& cols() const { return cols_; }
     // The grid index showing the sheet's cell (row, col), 1-based.

@@ -312,6 +312,11 @@ void WorkbookWindow::updateCellLabel() {
     value.replace(QLatin1Char('\n'), QChar(0x21B5));
     if (!value.isEmpty())
         text += QStringLiteral("　") + fontMetrics().elidedText(value, Qt::ElideRight, 600);
+    // and what it computes, as the formula bar shows it
+    const excel::Sheet& sheet = models_[static_cast<std::size_t>(here->sheet)]->sheet();
+    if (const auto formula = sheet.formulaAt(here->row, here->col))
+        text += QStringLiteral("　数式 ") +
+                fontMetrics().elidedText(QString::fromStdString(*formula), Qt::ElideRight, 600);
     cellLabel_->setText(text);
 }
 
