@@ -201,7 +201,7 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     if (differences_->rowCount() > 0) list_->setCurrentIndex(differences_->index(0, 0));
 }
 
-ComparisonWindow::~ComparisonWindow() = default;
+ComparisonWindow::~ComparisonWindow() { emit goingAway(this); }
 
 QTableView* ComparisonWindow::makeGrid() {
     auto* view = new QTableView;

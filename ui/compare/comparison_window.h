@@ -45,6 +45,11 @@ public:
     QLabel* header(engine::Side side) const { return side == engine::Side::One ? header1_ : header2_; }
     QLabel* countLabel() const { return count_; }
 
+signals:
+    // From the destructor, while this is still a ComparisonWindow: QObject::destroyed comes
+    // from the base's destructor, too late to look at the window through its own type.
+    void goingAway(ComparisonWindow* window);
+
 private:
     QTableView* makeGrid();
     void buildMenus();

@@ -95,7 +95,7 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     // Kept when the user closes it, until one of its workbooks goes.
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // Told while the widget is still being taken apart: it is forgotten by its address.
-    connect(window, &QObject::destroyed, this, [this, window] {
+    connect(window, &ComparisonWindow::goingAway, this, [this, window] {
         comparisons_.erase(std::remove_if(comparisons_.begin(), comparisons_.end(),
                                           [window](const QPointer<ComparisonWindow>& c) {
                                               return c.isNull() || c.data() == window;
