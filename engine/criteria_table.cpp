@@ -3,7 +3,7 @@
 namespace soronea::engine {
 
 const std::array<Criterion, kCriterionCount> kCriteria{{
-    {CriterionId::Value, "value", "値", &ComparisonSettings::gCompareText,
+    {CriterionId::Value, "value", "テキスト", &ComparisonSettings::gCompareText,
      [](const excel::Value& v, const excel::EffectiveFont&) -> AttrText { return textForm(v); }, false, true},
     {CriterionId::Size, "size", "サイズ", &ComparisonSettings::gCompareSize,
      [](const excel::Value&, const excel::EffectiveFont& f) { return sizeText(f.size); }, true, false},

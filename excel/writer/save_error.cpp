@@ -5,7 +5,7 @@ namespace soronea::excel {
 std::string saveReasonText(SaveFailure failure) {
     switch (failure) {
     case SaveFailure::SourceUnreadable: return "元のファイルを読めません";
-    case SaveFailure::SourceChanged: return "元のファイルが開いた後で変更されています";
+    case SaveFailure::SourceChanged: return "元のファイルは開いた後に変更されています";
     case SaveFailure::WriteFailed: return "書き込めません";
     case SaveFailure::DiskFull: return "ディスクの空き容量が足りません";
     case SaveFailure::FileTooLarge: return "ファイルサイズの上限を超えます";

@@ -104,7 +104,7 @@ TEST(DiffAligned, EachLineOneSideHasIsNamedByItsKindAtItsOwnSideInEveryForm) {
     };
     EXPECT_EQ(run({}).out,
               "[Data] 行 3: 削除された行\n"
-              "[Data] B6 ↔ C5: 値 \"elder\" → \"ELDER\"\n"
+              "[Data] B6 ↔ C5: テキスト \"elder\" → \"ELDER\"\n"
               "[Data] 行 7: 挿入された行\n"
               "[Data] 列 2: 挿入された列\n"
               "[Data] 列 3: 削除された列\n"

@@ -109,7 +109,7 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
         {"only a deleted row", {"--align", book("data"), book("shorter")}, 1, ""},
         {"aligned and equal", {"--align", book("data"), book("data")}, 0, ""},
         {"quiet", {"--quiet", one(), two()}, 1, ""},
-        {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません：ファイルが見つかりません"},
+        {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません。ファイルが見つかりません。"},
         {"a sheet missing", {"--sheets", "Data:Nope", one(), two()}, 2, "ファイル2のシート「Nope」が見つかりません。"},
         {"a sheet by number past the end", {"--sheets", "3:1", one(), two()}, 2, "ファイル1のシート「3」が見つかりません。"},
         {"an unknown option", {"--colour", "red", one(), two()}, 2, "soronea-diff: "},
@@ -117,9 +117,9 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
     };
     if (!corpusDir().empty()) {
         cases.push_back({"encrypted", {one(), (corpusDir() / "bad/poi__password.xls").string()}, 2,
-                         "ファイル2を開けません：パスワードで保護されています"});
+                         "ファイル2を開けません。パスワードで保護されています。"});
         cases.push_back({"corrupt", {(corpusDir() / "bad/calamine__OOM_alloc3.xls").string(), one()}, 2,
-                         "ファイル1を開けません：ファイルが壊れています"});
+                         "ファイル1を開けません。ファイルが破損しています。"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,12 +197,12 @@ TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     const Result text = diff({"--criteria", "value,bold", one(), two()});
     EXPECT_EQ(text.out,
               "[Data] C2: 太さ True → False\n"
-              "[Data] B3: 値 \"2\" → \"3\"\n"
+              "[Data] B3: テキスト \"2\" → \"3\"\n"
               "シート「Only1」はファイル1だけにあります\n"
               "シート「Only2」はファイル2だけにあります\n"
               "相違 2 件（比較したシート 1 組）\n");
     const Result renamed = diff({"--sheets", "Data:1,2:Only2", one(), two()});
-    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: 値 \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: テキスト \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
 
     const Result csv = diff({"--format", "csv", "--criteria", "value,size,bold,font", one(), two()});
     const std::string csvPath = (dir() / "report.csv").string();
@@ -298,7 +298,7 @@ TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_FALSE(obeyed(text.out)) << text.out;
     for (const Expected& e : cells)
-        EXPECT_NE(text.out.find(std::string("] ") + e.cell + ": 値 \"" + e.shown + "\" → "), std::string::npos)
+        EXPECT_NE(text.out.find(std::string("] ") + e.cell + ": テキスト \"" + e.shown + "\" → "), std::string::npos)
             << e.cell << "\n" << text.out;
 
     // A CSV's sheet is named after its file, which may hold a control character as well.
@@ -461,7 +461,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
 
     const Result external = run(git + "-c diff.soronea.command=" + quoted(exe + " --git") + " diff HEAD~1 HEAD");
     EXPECT_EQ(external.exitCode, 0) << external.err;
-    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos)
+    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3: テキスト \"2\" → \"3\"\n"), std::string::npos)
         << external.out;
 
     const Result textconv = run(git + "-c diff.soronea.textconv=" + quoted(exe + " --textconv") + " diff HEAD~1 HEAD");
@@ -471,7 +471,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
         << textconv.out;
 
     const Result tool = run(git + "difftool -y -x " + quoted(exe) + " HEAD~1 HEAD");
-    EXPECT_NE(tool.out.find("[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
+    EXPECT_NE(tool.out.find("[Data] B3: テキスト \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST(XlsxDump, FailureWritesTheStatusTextOnlyToStderr) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{(dir / "absent.xlsx").string()}, "ファイル1を開けません：ファイルが見つかりません\n"},
-        {{broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
-        {{"--names", broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
+        {{(dir / "absent.xlsx").string()}, "ファイル1を開けません。ファイルが見つかりません。\n"},
+        {{broken.string()}, "ファイル1を開けません。ファイルが破損しています。\n"},
+        {{"--names", broken.string()}, "ファイル1を開けません。ファイルが破損しています。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -102,5 +102,5 @@ TEST(XlsxDump, HelpPrintsTheUsage) {
     }
     const DumpRun named = runDump({"--", "--help"});
     EXPECT_EQ(named.code, 2);
-    EXPECT_EQ(named.err, "ファイル1を開けません：ファイルが見つかりません\n");
+    EXPECT_EQ(named.err, "ファイル1を開けません。ファイルが見つかりません。\n");
 }
