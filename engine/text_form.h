@@ -18,6 +18,8 @@ std::string dateText(double serial);  // a 1900-system serial
 using AttrText = std::optional<std::string>;
 AttrText sizeText(std::optional<double> size);
 AttrText boldText(std::optional<bool> bold);
+// The bold text as people read it ("太字", "標準"); the comparison keeps "True"/"False".
+std::string shownBold(const std::string& boldText);
 AttrText nameText(const std::optional<std::string>& name);
 
 }  // namespace soronea::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/text_form.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -17,12 +18,6 @@ double widthOf(const std::string& s) {
         w += c >= 0xE0 ? 2 : 1;
     }
     return w;
-}
-
-std::string columnLetters(std::uint32_t col) {
-    std::string r = excel::cellReference(1, col);
-    r.pop_back();
-    return r;
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
@@ -86,7 +81,7 @@ private:
 std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
     std::vector<std::string> parts;
     for (const Criterion& k : kCriteria)
-        if (d[k.id]) parts.push_back(c[k.id].value_or(""));
+        if (d[k.id]) parts.push_back(k.id == CriterionId::Bold && c[k.id] ? shownBold(*c[k.id]) : c[k.id].value_or(""));
     return joined(parts, "・");
 }
 
@@ -109,9 +104,9 @@ public:
         const std::string line = std::to_string(d.line);
         switch (d.kind) {
         case K::RowDeleted: cell1 = line + "行目"; what = "削除"; break;
-        case K::ColumnDeleted: cell1 = columnLetters(d.line) + "列"; what = "削除"; break;
+        case K::ColumnDeleted: cell1 = excel::columnLetters(d.line) + "列"; what = "削除"; break;
         case K::RowInserted: cell2 = line + "行目"; what = "挿入"; break;
-        case K::ColumnInserted: cell2 = columnLetters(d.line) + "列"; what = "挿入"; break;
+        case K::ColumnInserted: cell2 = excel::columnLetters(d.line) + "列"; what = "挿入"; break;
         case K::Cell: {
             std::vector<std::string> parts;
             for (const Criterion& c : kCriteria)

@@ -550,7 +550,7 @@ void FrmMain::openPaths(const QStringList& paths) {
     for (qsizetype k = 2; k < paths.size(); ++k)
         leftOut << QStringLiteral("「%1」").arg(QFileInfo(paths[k]).fileName());
     const QString rest = leftOut.isEmpty() ? QString()
-                                           : QStringLiteral("ファイルは二つまでです。%1は開いていません。")
+                                           : QStringLiteral("ファイルは2つまでです。%1は開いていません。")
                                                  .arg(leftOut.join(QStringLiteral("、")));
     if (!firstFailure.isEmpty())
         lblmsg_->setText(rest.isEmpty() ? firstFailure : firstFailure + QStringLiteral("　") + rest);

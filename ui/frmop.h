@@ -60,6 +60,7 @@ private:
     QCheckBox* chkalign;
     QLabel* Label7;
     QLabel* Label1;
+    QLabel* lblmethod;  // heading of chkalign, which is no criterion
 };
 
 }  // namespace soronea::ui

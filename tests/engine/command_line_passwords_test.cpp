@@ -78,7 +78,7 @@ TEST(CommandLinePasswords, EachSourceOpensTheProtectedInput) {
         {"none, no terminal", dump + quoted(one) + " </dev/null", {}, 2,
          "ファイル1を開けません。パスワードで保護されています。\n"},
         {"a password file that is not there", dump + "--password-file " + quoted((dir / "none").string()) + " " + quoted(one),
-         {}, 2, "パスワードファイルを読めません：ファイルが見つかりません（" + (dir / "none").string() + "）\n"},
+         {}, 2, "パスワードファイルを読み込めません。ファイルが見つかりません（" + (dir / "none").string() + "）。\n"},
         {"a password file on a pipe", "printf 'wrong\\ns3cret\\n' | " + dump + "--password-file /dev/stdin " + quoted(one), {},
          0, "表1\n表2\n"},
         {"soronea-diff, one password for each side",
@@ -128,21 +128,21 @@ TEST(CommandLinePasswords, APasswordFileIsBounded) {
     for (int k = 0; k < 1001; ++k) manyLines += "pw" + std::to_string(k) + "\n";
     std::string manyBytes;
     for (int k = 0; k < 70; ++k) manyBytes += std::string(1000, 'b') + "\n";
-    const std::string reason = "パスワードファイルを読めません：";
+    const std::string reason = "パスワードファイルを読み込めません。";
     const struct {
         const char* what;
         std::string path;
         std::string out;
     } cases[] = {
-        {"/dev/zero", "/dev/zero", reason + "通常のファイルではありません（/dev/zero）\n"},
-        {"a folder", dir.string(), reason + "通常のファイルではありません（" + dir.string() + "）\n"},
+        {"/dev/zero", "/dev/zero", reason + "通常のファイルではありません（/dev/zero）。\n"},
+        {"a folder", dir.string(), reason + "通常のファイルではありません（" + dir.string() + "）。\n"},
         {"a long line", writeText(dir / "long.txt", "s3cret\n" + std::string(1025, 'x') + "\n"),
-         reason + "行が長すぎます（1024バイトまで）（" + (dir / "long.txt").string() + "）\n"},
+         reason + "行が長すぎます（1024バイトまで）（" + (dir / "long.txt").string() + "）。\n"},
         {"many lines", writeText(dir / "lines.txt", manyLines),
-         reason + "行が多すぎます（1000行まで）（" + (dir / "lines.txt").string() + "）\n"},
+         reason + "行が多すぎます（1000行まで）（" + (dir / "lines.txt").string() + "）。\n"},
         {"many bytes", writeText(dir / "bytes.txt", manyBytes),
-         reason + "ファイルが大きすぎます（65536バイトまで）（" + (dir / "bytes.txt").string() + "）\n"},
-        {"a FIFO without a writer", fifo, reason + "10秒待っても書き込まれません（" + fifo + "）\n"},
+         reason + "ファイルが大きすぎます（65536バイトまで）（" + (dir / "bytes.txt").string() + "）。\n"},
+        {"a FIFO without a writer", fifo, reason + "10秒待っても書き込まれません（" + fifo + "）。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

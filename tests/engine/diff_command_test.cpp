@@ -196,13 +196,13 @@ TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     ASSERT_FALSE(dir().empty());
     const Result text = diff({"--criteria", "value,bold", one(), two()});
     EXPECT_EQ(text.out,
-              "[Data] C2: 太さ True → False\n"
-              "[Data] B3: テキスト \"2\" → \"3\"\n"
-              "シート「Only1」はファイル1だけにあります\n"
-              "シート「Only2」はファイル2だけにあります\n"
-              "相違 2 件（比較したシート 1 組）\n");
+              "[Data] C2：太さ 太字 → 標準\n"
+              "[Data] B3：テキスト \"2\" → \"3\"\n"
+              "シート「Only1」はファイル1だけにあります。\n"
+              "シート「Only2」はファイル2だけにあります。\n"
+              "相違が2件あります（1組のシートを比較）。\n");
     const Result renamed = diff({"--sheets", "Data:1,2:Only2", one(), two()});
-    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: テキスト \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1：テキスト \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
 
     const Result csv = diff({"--format", "csv", "--criteria", "value,size,bold,font", one(), two()});
     const std::string csvPath = (dir() / "report.csv").string();
@@ -298,7 +298,7 @@ TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_FALSE(obeyed(text.out)) << text.out;
     for (const Expected& e : cells)
-        EXPECT_NE(text.out.find(std::string("] ") + e.cell + ": テキスト \"" + e.shown + "\" → "), std::string::npos)
+        EXPECT_NE(text.out.find(std::string("] ") + e.cell + "：テキスト \"" + e.shown + "\" → "), std::string::npos)
             << e.cell << "\n" << text.out;
 
     // A CSV's sheet is named after its file, which may hold a control character as well.
@@ -306,9 +306,9 @@ TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
     fs::copy_file(two, bell, fs::copy_options::overwrite_existing);
     const Result names = diff({one.string(), bell.string()});
     EXPECT_FALSE(obeyed(names.out)) << names.out;
-    EXPECT_NE(names.out.find("シート「bell\\x07」はファイル2だけにあります\n"), std::string::npos) << names.out;
+    EXPECT_NE(names.out.find("シート「bell\\x07」はファイル2だけにあります。\n"), std::string::npos) << names.out;
     const Result paired = diff({"--sheets", "1:1", one.string(), bell.string()});
-    EXPECT_NE(paired.out.find("[escapes1 ↔ bell\\x07] A1: "), std::string::npos) << paired.out;
+    EXPECT_NE(paired.out.find("[escapes1 ↔ bell\\x07] A1："), std::string::npos) << paired.out;
 
     const Result conv = diff({"--textconv", one.string()});
     EXPECT_EQ(conv.exitCode, 0) << conv.err;
@@ -461,7 +461,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
 
     const Result external = run(git + "-c diff.soronea.command=" + quoted(exe + " --git") + " diff HEAD~1 HEAD");
     EXPECT_EQ(external.exitCode, 0) << external.err;
-    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3: テキスト \"2\" → \"3\"\n"), std::string::npos)
+    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3：テキスト \"2\" → \"3\"\n"), std::string::npos)
         << external.out;
 
     const Result textconv = run(git + "-c diff.soronea.textconv=" + quoted(exe + " --textconv") + " diff HEAD~1 HEAD");
@@ -471,7 +471,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
         << textconv.out;
 
     const Result tool = run(git + "difftool -y -x " + quoted(exe) + " HEAD~1 HEAD");
-    EXPECT_NE(tool.out.find("[Data] B3: テキスト \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
+    EXPECT_NE(tool.out.find("[Data] B3：テキスト \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
 }
 
 }  // namespace

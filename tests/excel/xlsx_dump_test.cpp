@@ -92,7 +92,7 @@ TEST(XlsxDump, HelpPrintsTheUsage) {
     const DumpRun help = runDump({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("使い方: soronea-dump", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("使い方：soronea-dump", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--password-file"), std::string::npos);
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.xlsx", "b.xlsx"}}) {
         const DumpRun wrong = runDump(args);

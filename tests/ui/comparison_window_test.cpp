@@ -320,7 +320,7 @@ void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
                              "assert all(c.font.b for c in p[1]), 'header not bold'\n"
                              "assert not p['A2'].font.b\n"
                              "assert rows[1] == ('Sheet1', 'Sheet1', 'B2', 'B2', 'テキスト', '202', '7'), rows[1]\n"
-                             "assert rows[2][4:] == ('太さ', 'False', 'True'), rows[2]\n"
+                             "assert rows[2][4:] == ('太さ', '標準', '太字'), rows[2]\n"
                              "assert p.auto_filter.ref == 'A1:G4', p.auto_filter.ref\n"
                              "assert p.freeze_panes == 'A2', p.freeze_panes\n"
                              "assert p.column_dimensions['F'].width >= len('ファイル1の値'), p.column_dimensions['F'].width\n",
