@@ -394,7 +394,8 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
     QCOMPARE(questions, 1);
     QCOMPARE(proposed, QString("/nonexistent-folder/in_比較結果.xlsx"));
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings[0].startsWith("保存できません|「/nonexistent-folder/out.xlsx」を保存できませんでした。"), qPrintable(warnings[0]));
+    // the reason in words, without the reader's English detail
+    QCOMPARE(warnings[0], QString("保存できません|「/nonexistent-folder/out.xlsx」を保存できませんでした。元のファイルを読み込めません。"));
     QVERIFY(w->isVisible());
     QCOMPARE(manager.windows().size(), std::size_t(1));
 }

@@ -373,12 +373,13 @@ bool WorkbookWindow::writeCopy(const QString& path, bool keepProtection) {
         }
         dialogs_.warn(this, QStringLiteral("保存できません"),
                       QStringLiteral("「%1」を保存できませんでした。%2。")
-                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))) +
-                          (e.detail().empty() ? QString() : QStringLiteral("\n（%1）").arg(QString::fromStdString(e.detail()))));
+                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))));
         return false;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         dialogs_.warn(this, QStringLiteral("保存できません"),
-                      QStringLiteral("「%1」を保存できませんでした。%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+                      QStringLiteral("「%1」を保存できませんでした。%2。")
+                          .arg(QDir::toNativeSeparators(path),
+                               QString::fromStdString(excel::saveReasonText(excel::SaveFailure::WriteFailed))));
         return false;
     }
     return true;
