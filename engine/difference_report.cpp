@@ -230,8 +230,7 @@ public:
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!d.texts[c.id]) continue;
-            out_ << (first ? "" : "、") << c.label << " " << shown(textOf(d.texts.one, c), c) << " → "
-                 << shown(textOf(d.texts.two, c), c);
+            out_ << (first ? "" : "、") << c.label << " " << shown(d.texts.one, c) << " → " << shown(d.texts.two, c);
             first = false;
         }
         out_ << "\n";
@@ -251,6 +250,9 @@ public:
     }
 
 private:
+    static std::string shown(const CellTexts& t, const Criterion& c) {
+        return shown(c.id == CriterionId::Value ? AttrText(t.shownValue) : textOf(t, c), c);
+    }
     static std::string shown(const AttrText& text, const Criterion& c) {
         if (!text) return "（混在）";
         if (c.id == CriterionId::Bold) return shownBold(*text);

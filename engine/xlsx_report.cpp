@@ -80,8 +80,12 @@ private:
 // The texts of one side of a difference: of each criterion that differs.
 std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
     std::vector<std::string> parts;
-    for (const Criterion& k : kCriteria)
-        if (d[k.id]) parts.push_back(k.id == CriterionId::Bold && c[k.id] ? shownBold(*c[k.id]) : c[k.id].value_or(""));
+    for (const Criterion& k : kCriteria) {
+        if (!d[k.id]) continue;
+        if (k.id == CriterionId::Value) parts.push_back(c.shownValue);
+        else if (k.id == CriterionId::Bold && c[k.id]) parts.push_back(shownBold(*c[k.id]));
+        else parts.push_back(c[k.id].value_or(""));
+    }
     return joined(parts, "・");
 }
 

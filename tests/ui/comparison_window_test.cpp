@@ -532,7 +532,9 @@ void ComparisonWindowTest::theGridsShowWhatTheyHold() {
     QVERIFY(g->itemDelegate()->helpEvent(&tip, g, option, a3));
     QTRY_COMPARE(QToolTip::text(), QString("2024/04/01 12:30"));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 A3：2024/04/01 12:30　ファイル2 A3：2024/04/01 12:30"));
+    // the status line has the value in full, as a formula bar and the list of differences show it
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QString("ファイル1 A3：2024/04/01 12:30:00　ファイル2 A3：2024/04/01 12:30:00"));
 
     // the text running on is not crossed by the grid line it runs over; an empty row's line stays
     g->selectionModel()->clearSelection();
@@ -561,6 +563,38 @@ void ComparisonWindowTest::eachCriterionIsShownInWords() {
     for (const QString& mixed : {ui::shownBoldText(std::nullopt), ui::shownSizeText(std::nullopt),
                                  ui::shownFontText(std::nullopt)})
         QCOMPARE(mixed, QString("（混在）"));
+
+    // logical values and errors as the office suite shows them, in the list and on the
+    // status line alike; the comparison keeps its text forms, so a logical TRUE and a text
+    // "True" do not differ
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/b.xlsx");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    const auto put = [](excel::Sheet& sheet, std::uint32_t col, excel::ValueKind kind, double number, std::int32_t error) {
+        excel::CellEntry c;
+        c.row = 1;
+        c.col = col;
+        c.kind = kind;
+        if (kind == excel::ValueKind::Error) c.error = error;
+        else c.number = number;
+        sheet.addCell(c);
+    };
+    put(l, 1, excel::ValueKind::Boolean, 1, 0);
+    put(r, 1, excel::ValueKind::Boolean, 0, 0);
+    put(l, 3, excel::ValueKind::Error, 0, excel::kErrDiv0);
+    right.number(r, 1, 3, 3);
+    put(l, 5, excel::ValueKind::Boolean, 1, 0);
+    right.text(r, 1, 5, "True");
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, {});
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.list()->model()->rowCount(), 2);
+    QCOMPARE(listRow(w, 0).mid(4), (QStringList{"TRUE", "FALSE"}));
+    QCOMPARE(listRow(w, 1).mid(4), (QStringList{"#DIV/0!", "3"}));
+    QTableView* g = w.grid(engine::Side::One);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 C1：#DIV/0!　ファイル2 C1：3"));
 }
 
 void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {

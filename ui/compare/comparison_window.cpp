@@ -357,7 +357,8 @@ void ComparisonWindow::cellClicked(engine::Side side, const QModelIndex& at) {
             texts << QStringLiteral("ファイル%1：なし").arg(s);
             continue;
         }
-        QString text = m->index(at.row(), at.column()).data(Qt::DisplayRole).toString();
+        const excel::Workbook& book = s == 1 ? *results_.book1 : *results_.book2;
+        QString text = cellValueText(book.data(), s == 1 ? results_.sheet1(pair_) : results_.sheet2(pair_), row, col);
         text.replace(QLatin1Char('\n'), QChar(0x21B5));
         texts << QStringLiteral("ファイル%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
     }

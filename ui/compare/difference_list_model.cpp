@@ -31,7 +31,7 @@ QString differingTexts(const engine::DifferenceTexts& d, engine::Side side) {
     const engine::CellTexts& c = side == engine::Side::One ? d.one : d.two;
     QStringList parts;
     for (const engine::Criterion& k : engine::kCriteria)
-        if (d[k.id]) parts << shownText(k.id, c[k.id]);
+        if (d[k.id]) parts << (k.id == engine::CriterionId::Value ? shownValueText(c.shownValue) : shownText(k.id, c[k.id]));
     return parts.join(QStringLiteral("・"));
 }
 

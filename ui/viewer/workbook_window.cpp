@@ -312,11 +312,9 @@ void WorkbookWindow::updateCellLabel() {
     QString text = cellAddress(here->row, here->col);
     if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(groupedNumber(inSheet));
     if (const QString why = lineChangeText(*workbook_, *here); !why.isEmpty()) text += QStringLiteral("　") + why;
-    // the cell's text in full, as a formula bar would show it
-    QString value = models_[static_cast<std::size_t>(here->sheet)]
-                        ->index(static_cast<int>(here->row) - 1, static_cast<int>(here->col) - 1)
-                        .data(Qt::DisplayRole)
-                        .toString();
+    // the cell's value in full, as a formula bar shows it and as the list of differences does
+    QString value = cellValueText(workbook_->data(), *workbook_->data().sheets[static_cast<std::size_t>(here->sheet)],
+                                  here->row, here->col);
     value.replace(QLatin1Char('\n'), QChar(0x21B5));
     if (!value.isEmpty())
         text += QStringLiteral("　") + fontMetrics().elidedText(value, Qt::ElideRight, 600);
