@@ -153,7 +153,7 @@ TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
         for (const Result& r : {diff(args), run(dumpCommand)}) {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("比較する項目が正しくありません：「" + list.back().substr(list.back().find('=') + 1) + "」"),
+            EXPECT_NE(r.err.find("比較対象の指定「" + list.back().substr(list.back().find('=') + 1) + "」が正しくありません。"),
                       std::string::npos)
                 << r.err;
             EXPECT_NE(r.err.find("value（text とも書けます）、size、bold、font"), std::string::npos) << r.err;
