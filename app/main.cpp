@@ -26,11 +26,11 @@ void describe(QCoreApplication& app) {
 // --version print and end the program here.
 QStringList workbookArguments(const QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("二つのブックをシートごと、セルごとに比較します。"));
+    parser.setApplicationDescription(QStringLiteral("2つのブックをシートごと、セルごとに比較します。"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1のブック"), QStringLiteral("[FILE1"));
-    parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("ファイル2のブック"), QStringLiteral("[FILE2]]"));
+    parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1として開くブック"), QStringLiteral("[FILE1"));
+    parser.addPositionalArgument(QStringLiteral("FILE2"), QStringLiteral("ファイル2として開くブック"), QStringLiteral("[FILE2]]"));
     parser.process(app);
     const QStringList given = parser.positionalArguments();
     QStringList paths;

@@ -3,7 +3,7 @@
 namespace soronea::engine {
 
 const std::array<Criterion, kCriterionCount> kCriteria{{
-    {CriterionId::Value, "value", "値", &ComparisonSettings::gCompareText,
+    {CriterionId::Value, "value", "テキスト", &ComparisonSettings::gCompareText,
      [](const CellSubject& c) -> AttrText { return textForm(c.value); }, false, true, CriterionPlace::Options},
     {CriterionId::Size, "size", "サイズ", &ComparisonSettings::gCompareSize,
      [](const CellSubject& c) { return sizeText(c.font.size); }, true, false, CriterionPlace::Options},

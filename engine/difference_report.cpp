@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "engine/terminal_text.h"
+#include "engine/text_form.h"
+#include "excel/cell_reference.h"
 #include "excel/gcc_false_positive.h"
 #include "excel/utf8.h"
 
@@ -200,7 +202,7 @@ private:
     std::uint64_t pairs_ = 0, inPair_ = 0;
 };
 
-// "[Sheet1] C3: 値 "abc" → "abd"", one line a difference, and a summary line.
+// "[Sheet1] C3：テキスト "abc" → "abd"", one line a difference, and a summary line.
 class TextWriter : public ReportWriter {
 public:
     template <class To>
@@ -218,18 +220,17 @@ public:
         }
         where += "] ";
         switch (d.kind) {
-        case Kind::RowInserted: out_ << where << "行 " << std::uint64_t(d.line) << ": 挿入された行\n"; return;
-        case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
-        case Kind::ColumnInserted: out_ << where << "列 " << std::uint64_t(d.line) << ": 挿入された列\n"; return;
-        case Kind::ColumnDeleted: out_ << where << "列 " << std::uint64_t(d.line) << ": 削除された列\n"; return;
+        case Kind::RowInserted: out_ << where << std::uint64_t(d.line) << "行目：挿入された行\n"; return;
+        case Kind::RowDeleted: out_ << where << std::uint64_t(d.line) << "行目：削除された行\n"; return;
+        case Kind::ColumnInserted: out_ << where << excel::columnLetters(d.line) << "列：挿入された列\n"; return;
+        case Kind::ColumnDeleted: out_ << where << excel::columnLetters(d.line) << "列：削除された列\n"; return;
         case Kind::Cell: break;
         }
-        out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << ":";
+        out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << "：";
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!d.texts[c.id]) continue;
-            out_ << (first ? " " : "; ") << c.label << " " << shown(textOf(d.texts.one, c), c) << " → "
-                 << shown(textOf(d.texts.two, c), c);
+            out_ << (first ? "" : "、") << c.label << " " << shown(d.texts.one, c) << " → " << shown(d.texts.two, c);
             first = false;
         }
         out_ << "\n";
@@ -237,18 +238,26 @@ public:
     void endPair(const ReportPair&, std::uint64_t, std::uint64_t) override { ++pairs_; }
     void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
              std::uint64_t differences) override {
-        for (const auto& n : only1) out_ << "シート「" << terminalText(n) << "」はファイル1だけにあります\n";
-        for (const auto& n : only2) out_ << "シート「" << terminalText(n) << "」はファイル2だけにあります\n";
-        if (differences == 0 && only1.empty() && only2.empty())
-            out_ << "相違はありません（比較したシート " << pairs_ << " 組）\n";
+        for (const auto& n : only1) out_ << "シート「" << terminalText(n) << "」はファイル1だけにあります。\n";
+        for (const auto& n : only2) out_ << "シート「" << terminalText(n) << "」はファイル2だけにあります。\n";
+        if (pairs_ == 0)
+            out_ << "同じ名前のシートがないため、比較していません。\n";
+        else if (differences == 0)
+            // a sheet on one side only still differs: the compared ones alone are alike
+            out_ << (only1.empty() && only2.empty() ? "相違はありません（" : "組にしたシートに相違はありません（")
+                 << pairs_ << "組のシートを比較）。\n";
         else
-            out_ << "相違 " << differences << " 件（比較したシート " << pairs_ << " 組）\n";
+            out_ << "相違が" << differences << "件あります（" << pairs_ << "組のシートを比較）。\n";
         out_.flush();
     }
 
 private:
+    static std::string shown(const CellTexts& t, const Criterion& c) {
+        return shown(c.id == CriterionId::Value ? AttrText(t.shownValue) : textOf(t, c), c);
+    }
     static std::string shown(const AttrText& text, const Criterion& c) {
         if (!text) return "（混在）";
+        if (c.id == CriterionId::Bold) return shownBold(*text);
         if (!c.quoted) return terminalText(*text);
         std::string quoted = "\"";
         appendTerminalText(quoted, *text);

@@ -15,6 +15,7 @@ CellTexts textsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, st
     CellTexts t;
     for (const Criterion& c : kCriteria)
         if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf({value, font, sheet, row, col});
+    if (made[indexOf(CriterionId::Value)]) t.shownValue = shownText(value);
     return t;
 }
 

@@ -14,6 +14,7 @@ namespace soronea::engine {
 // attribute varies inside the cell's text).
 struct CellTexts {
     std::array<AttrText, kCriterionCount> texts;
+    std::string shownValue;  // the value as it is shown to people (shownText), with the value's text
     const AttrText& operator[](CriterionId id) const { return texts[indexOf(id)]; }
 };
 

@@ -66,6 +66,20 @@ std::string numberText(double number) {
 
 std::string boolText(bool b) { return b ? "True" : "False"; }
 
+std::string shownText(const excel::Value& value) {
+    switch (value.kind) {
+    case excel::ValueKind::Boolean: return value.number != 0 ? "TRUE" : "FALSE";
+    case excel::ValueKind::Error: return std::string(excel::errorTextFromCode(value.errorCode));
+    default: return textForm(value);
+    }
+}
+
+std::string shownBold(const std::string& boldText) {
+    if (boldText == boolText(true)) return "太字";
+    if (boldText == boolText(false)) return "標準";
+    return boldText;
+}
+
 std::string dateText(double serial) {
     // The form the automation interface gives a date in, whose calendar has no 1900-02-29.
     long long seconds = std::llround(excel::automationDateOf(serial) * 86400.0);

@@ -21,6 +21,12 @@ std::string storedText(const excel::Value& value);
 using AttrText = std::optional<std::string>;
 AttrText sizeText(std::optional<double> size);
 AttrText boldText(std::optional<bool> bold);
+// A value as the office suite's formula bar shows it: "TRUE"/"FALSE", "#DIV/0!", and the
+// text form otherwise. What the windows, the list and the text report show; the
+// comparison keeps textForm.
+std::string shownText(const excel::Value& value);
+// The bold text as people read it ("太字", "標準"); the comparison keeps "True"/"False".
+std::string shownBold(const std::string& boldText);
 AttrText nameText(const std::optional<std::string>& name);
 
 }  // namespace soronea::engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/text_form.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -17,12 +18,6 @@ double widthOf(const std::string& s) {
         w += c >= 0xE0 ? 2 : 1;
     }
     return w;
-}
-
-std::string columnLetters(std::uint32_t col) {
-    std::string r = excel::cellReference(1, col);
-    r.pop_back();
-    return r;
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
@@ -49,6 +44,18 @@ public:
             sheet_.addCell(c);
         }
     }
+    // A count is stored as a number, so that the office suite sums and sorts it.
+    void count(const std::string& label, const std::string& pair, std::uint64_t n) {
+        row({label, pair});
+        excel::CellEntry c;
+        c.row = row_;
+        c.col = 3;
+        c.kind = excel::ValueKind::Number;
+        c.number = static_cast<double>(n);
+        sheet_.addCell(c);
+        if (widths_.size() < 3) widths_.resize(3, 0);
+        widths_[2] = std::max(widths_[2], widthOf(std::to_string(n)));
+    }
     void finish(bool filtered) {
         for (std::size_t k = 0; k < widths_.size(); ++k) {
             excel::ColInfo info;
@@ -73,9 +80,13 @@ private:
 // The texts of one side of a difference: of each criterion that differs.
 std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
     std::vector<std::string> parts;
-    for (const Criterion& k : kCriteria)
-        if (d[k.id]) parts.push_back(c[k.id].value_or(""));
-    return joined(parts, " ・ ");
+    for (const Criterion& k : kCriteria) {
+        if (!d[k.id]) continue;
+        if (k.id == CriterionId::Value) parts.push_back(c.shownValue);
+        else if (k.id == CriterionId::Bold && c[k.id]) parts.push_back(shownBold(*c[k.id]));
+        else parts.push_back(c[k.id].value_or(""));
+    }
+    return joined(parts, "・");
 }
 
 class WorkbookReport : public ReportWriter {
@@ -84,10 +95,10 @@ public:
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
     void beginPair(const ReportPair& pair) override {
-        excel::Sheet& sheet = book_.addSheet("組" + std::to_string(++pairs_));
+        excel::Sheet& sheet = book_.addSheet("比較" + std::to_string(++pairs_));
         current_ = std::make_unique<SheetFiller>(book_, sheet);
-        current_->row({"ブック1 のシート", "ブック2 のシート", "ブック1 のセル", "ブック2 のセル", "相違",
-                       "ブック1 の内容", "ブック2 の内容"},
+        current_->row({"ファイル1のシート", "ファイル2のシート", "ファイル1のセル", "ファイル2のセル", "相違の種類",
+                       "ファイル1の値", "ファイル2の値"},
                       bold_);
         (void)pair;
     }
@@ -96,10 +107,10 @@ public:
         std::string cell1 = d.cell1, cell2 = d.cell2, what;
         const std::string line = std::to_string(d.line);
         switch (d.kind) {
-        case K::RowDeleted: cell1 = line + " 行"; what = "削除"; break;
-        case K::ColumnDeleted: cell1 = columnLetters(d.line) + " 列"; what = "削除"; break;
-        case K::RowInserted: cell2 = line + " 行"; what = "挿入"; break;
-        case K::ColumnInserted: cell2 = columnLetters(d.line) + " 列"; what = "挿入"; break;
+        case K::RowDeleted: cell1 = line + "行目"; what = "削除"; break;
+        case K::ColumnDeleted: cell1 = excel::columnLetters(d.line) + "列"; what = "削除"; break;
+        case K::RowInserted: cell2 = line + "行目"; what = "挿入"; break;
+        case K::ColumnInserted: cell2 = excel::columnLetters(d.line) + "列"; what = "挿入"; break;
         case K::Cell: {
             std::vector<std::string> parts;
             for (const Criterion& c : kCriteria)
@@ -147,16 +158,17 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     std::vector<std::string> criteria;
     for (const Criterion& c : kCriteria)
         if (isOn(in.settings, c)) criteria.emplace_back(c.label);
-    s.row({"比較した項目", joined(criteria, "・")});
-    s.row({"行と列の挿入・削除を揃える", in.settings.alignRowsAndColumns ? "オン" : "オフ"});
-    s.row({"日時", when});
+    s.row({"比較対象", joined(criteria, "・")});
+    s.row({"比較方法", in.settings.alignRowsAndColumns ? "挿入・削除された行と列を揃えて比較する" : "同じ位置のセルどうしを比較する"});
+    s.row({"比較日時", when});
+    s.row({});
+    s.row({"比較", "シート", "相違件数"}, bold);
     const std::size_t n = in.pairs ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < n; ++k) {
         const SheetPair& p = (*in.pairs)[k];
-        s.row({"組" + std::to_string(k + 1), p.sheet1.name + " / " + p.sheet2.name + "：相違 " +
-                                                 std::to_string((*in.results)[k].found.size()) + " 件"});
+        s.count("比較" + std::to_string(k + 1), p.sheet1.name + " / " + p.sheet2.name, (*in.results)[k].found.size());
     }
-    s.row({"相違", std::to_string(total) + " 件"});
+    s.count("合計", "", total);
     s.finish(false);
     return book;
 }

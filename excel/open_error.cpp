@@ -7,13 +7,13 @@ std::string reasonText(OpenFailure failure) {
     case OpenFailure::NotFound: return "ファイルが見つかりません";
     case OpenFailure::AccessDenied: return "アクセスが拒否されました";
     case OpenFailure::Encrypted: return "パスワードで保護されています";
-    case OpenFailure::WrongPassword: return "パスワードが違います";
-    case OpenFailure::Unsupported: return "対応していない形式です";
-    case OpenFailure::Corrupt: return "ファイルが壊れています";
+    case OpenFailure::WrongPassword: return "パスワードが正しくありません";
+    case OpenFailure::Unsupported: return "対応していないファイル形式です";
+    case OpenFailure::Corrupt: return "ファイルが破損しています";
     case OpenFailure::TooLarge: return "ファイルが大きすぎます";
-    case OpenFailure::NotAFile: return "ファイルではありません";
+    case OpenFailure::NotAFile: return "通常のファイルではありません";
     }
-    return "ファイルが壊れています";
+    return "ファイルが破損しています";
 }
 
 OpenError::OpenError(OpenFailure failure, std::string path, std::string where)

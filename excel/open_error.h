@@ -9,7 +9,7 @@ namespace soronea::excel {
 // NotAFile: a FIFO, a device, a socket or a folder.
 enum class OpenFailure { NotFound, AccessDenied, Encrypted, WrongPassword, Unsupported, Corrupt, TooLarge, NotAFile };
 
-// The reason as the status line shows it, e.g. "ファイルが壊れています".
+// The reason as the status line shows it, e.g. "ファイルが破損しています".
 std::string reasonText(OpenFailure failure);
 
 // Thrown by every reader. `where` says where in the file it arose

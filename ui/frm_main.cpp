@@ -50,16 +50,17 @@ constexpr int kProgressFullTwips = engine::kProgressSteps;
 
 // Patterns are matched without regard to case: "BOOK.XLSX" is an Excel book too.
 const QString kFilterBarList = QStringLiteral(
-    "すべての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.xml;*.csv;*.tsv;*.txt|"
+    "全ての対応ファイル|*.xlsx;*.xlsm;*.xltx;*.xlsb;*.xls;*.ods;*.fods;*.xml;*.csv;*.tsv;*.txt|"
     "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)|*.xlsx;*.xlsm;*.xltx;*.xlsb|"
     "エクセル ファイル (*.xls)|*.xls|"
     "OpenDocument スプレッドシート (*.ods *.fods)|*.ods;*.fods|"
     "XML スプレッドシート 2003 (*.xml)|*.xml|"
     "カンマ区切り ファイル (*.csv)|*.csv|"
+    "テキスト ファイル (*.txt *.tsv)|*.txt;*.tsv|"
     "全てのファイル(*.*)|*.*|");
 
 const QString kAboutText = QStringLiteral("ソロネア 1.02") + QChar(10) + QChar(13) +
-                           QStringLiteral("Copyright (C) 2026 Soronea 開発チーム");
+                           QStringLiteral("Copyright (C) 2026 ソロネア開発チーム");
 
 constexpr int kClientWidth = 9945;
 constexpr int kClientHeight = 7560;
@@ -572,7 +573,7 @@ void FrmMain::openPaths(const QStringList& paths) {
     for (qsizetype k = 2; k < paths.size(); ++k)
         leftOut << QStringLiteral("「%1」").arg(QFileInfo(paths[k]).fileName());
     const QString rest = leftOut.isEmpty() ? QString()
-                                           : QStringLiteral("ファイルは二つまでです。%1は開いていません。")
+                                           : QStringLiteral("ファイルは2つまでです。%1は開いていません。")
                                                  .arg(leftOut.join(QStringLiteral("、")));
     if (!firstFailure.isEmpty())
         lblmsg_->setText(rest.isEmpty() ? firstFailure : firstFailure + QStringLiteral("　") + rest);

@@ -110,9 +110,10 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     place(chkbold, "chkbold", 1080, 2400, 2175, 375);
     chkfont = new WholeAreaCheckBox(QStringLiteral("フォント"), this);
     place(chkfont, "chkfont", 1080, 2880, 2295, 255);
-    // Below the four criteria: it changes how cells are paired, not what is compared.
-    chkalign = new WholeAreaCheckBox(QStringLiteral("行と列の挿入・削除を揃える"), this);
-    place(chkalign, "chkalign", 1080, 3360, 3375, 375);
+    // Below the four criteria, under its own heading: it changes how cells are paired, not
+    // what is compared.
+    chkalign = new WholeAreaCheckBox(QStringLiteral("挿入・削除された行と列を揃える"), this);
+    place(chkalign, "chkalign", 1080, 3600, 3375, 375);
     // Left of 実行, on the buttons' line: the further criteria, in a dialog of their own.
     cmddetail = new QPushButton(QStringLiteral("詳細(&D)..."), this);
     place(cmddetail, "cmddetail", 360, 4320, 1335, 375);
@@ -124,7 +125,9 @@ frmop::frmop(engine::ComparisonSettings& settings) : QWidget(nullptr, Qt::Dialog
     place(Label7, "Label7", 360, 480, 975, 255);
     Label1 = new QLabel(QStringLiteral("比較対象"), this);
     place(Label1, "Label1", 360, 1200, 1215, 255);
-    for (QLabel* label : {Label7, Label1}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblmethod = new QLabel(QStringLiteral("比較方法"), this);
+    place(lblmethod, "lblmethod", 360, 3240, 1215, 255);
+    for (QLabel* label : {Label7, Label1, lblmethod}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // Label7 reaches under the colour box; the box must stay on top to be clicked.
     cmbcolor->raise();
 

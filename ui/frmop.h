@@ -65,6 +65,7 @@ private:
     QPushButton* cmddetail;
     QLabel* Label7;
     QLabel* Label1;
+    QLabel* lblmethod;  // heading of chkalign, which is no criterion
 };
 
 }  // namespace soronea::ui

@@ -1,6 +1,7 @@
 #include "ui/password_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,20 +16,32 @@ PasswordDialog::PasswordDialog(const QString& fileName, bool wrongBefore, QWidge
     setWindowTitle(QStringLiteral("パスワード"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
-    auto* message = new QLabel(QStringLiteral("「%1」はパスワードで保護されています。").arg(fileName), this);
-    message->setObjectName("lblmessage");
-    layout->addWidget(message);
+    // After a wrong password the retry is what the user must read first.
     if (wrongBefore) {
-        auto* wrong = new QLabel(QStringLiteral("パスワードが違います。"), this);
+        auto* wrong = new QLabel(QStringLiteral("パスワードが正しくありません。もう一度入力してください。"), this);
         wrong->setObjectName("lblwrong");
         layout->addWidget(wrong);
     }
+    auto* message = new QLabel(QStringLiteral("「%1」はパスワードで保護されています。").arg(fileName), this);
+    message->setObjectName("lblmessage");
+    layout->addWidget(message);
+    if (!wrongBefore) {
+        auto* prompt = new QLabel(QStringLiteral("パスワードを入力してください。"), this);
+        prompt->setObjectName("lblprompt");
+        layout->addWidget(prompt);
+    }
+    auto* field = new QHBoxLayout;
+    auto* caption = new QLabel(QStringLiteral("パスワード(&P)："), this);
+    caption->setObjectName("lblpassword");
+    field->addWidget(caption);
     txtpassword_ = new QLineEdit(this);
     txtpassword_->setObjectName("txtpassword");
     txtpassword_->setEchoMode(QLineEdit::Password);
     // no input method: it would see the password as it is composed
     txtpassword_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    layout->addWidget(txtpassword_);
+    caption->setBuddy(txtpassword_);
+    field->addWidget(txtpassword_);
+    layout->addLayout(field);
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     ok->setObjectName("cmdok");

@@ -22,15 +22,15 @@ public:
             const char* english;
             const char* japanese;
         } texts[] = {
-            {"Displays help on commandline options.", "コマンドラインのオプションの説明を表示します。"},
-            {"Displays help including Qt specific options.", "Qt のオプションを含めた説明を表示します。"},
-            {"Displays version information.", "バージョンを表示します。"},
+            {"Displays help on commandline options.", "このヘルプを表示します。"},
+            {"Displays help including Qt specific options.", "Qt のオプションを含めたヘルプを表示します。"},
+            {"Displays version information.", "バージョン情報を表示します。"},
             {"Usage: %1", "使い方：%1"},
             {"[options]", "[オプション]"},
             {"Options:", "オプション："},
             {"Arguments:", "引数："},
-            {"Unknown option '%1'.", "「%1」というオプションはありません。"},
-            {"Unknown options: %1.", "次のオプションはありません：%1。"},
+            {"Unknown option '%1'.", "不明なオプションです：%1。"},
+            {"Unknown options: %1.", "不明なオプションです：%1。"},
             {"Missing value after '%1'.", "「%1」の後に値がありません。"},
             {"Unexpected value after '%1'.", "「%1」の後に値は付けられません。"},
         };

@@ -25,6 +25,11 @@ SaveFailure failureOf(int err) {
     case ENOSPC:
     case EDQUOT: return SaveFailure::DiskFull;
     case EFBIG: return SaveFailure::FileTooLarge;
+    case EACCES:
+    case EPERM:
+    case EROFS: return SaveFailure::AccessDenied;
+    case ENOENT:
+    case ENOTDIR: return SaveFailure::NoFolder;
     default: return SaveFailure::WriteFailed;
     }
 }

@@ -11,6 +11,8 @@ enum class SaveFailure {
     SourceUnreadable,
     SourceChanged,
     WriteFailed,
+    AccessDenied,  // no permission, or a read-only file system
+    NoFolder,      // the folder to save in is not there
     DiskFull,      // no space left, or the quota is used up
     FileTooLarge,  // past the file-size limit (ulimit -f) or the file system's largest file
     ForeignLink,   // the name is another user's link in a shared folder (see writer::LinkAtTarget)

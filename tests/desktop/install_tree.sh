@@ -98,7 +98,7 @@ bin=$root/usr/bin
 set +e
 "$bin/soronea" --help >"$scratch/help" 2>&1
 set -e
-grep -q 'コマンドラインのオプションの説明を表示します。' "$scratch/help" && ! grep -q 'Displays' "$scratch/help" ||
+grep -q 'このヘルプを表示します。' "$scratch/help" && ! grep -q 'Displays' "$scratch/help" ||
   fail "soronea --help is not Japanese: $(cat "$scratch/help")"
 
 if [ $failures -ne 0 ]; then

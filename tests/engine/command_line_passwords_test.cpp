@@ -74,11 +74,11 @@ TEST(CommandLinePasswords, EachSourceOpensTheProtectedInput) {
          {}, 0, "表1\n表2\n"},
         {"the environment", dump + quoted(one) + " </dev/null", {{"SORONEA_PASSWORD1", "s3cret"}}, 0, "表1\n表2\n"},
         {"every password wrong", dump + "--password-file " + quoted(wrong) + " " + quoted(one) + " </dev/null", {}, 2,
-         "ファイル1を開けません：パスワードが違います\n"},
+         "ファイル1を開けません。パスワードが正しくありません。\n"},
         {"none, no terminal", dump + quoted(one) + " </dev/null", {}, 2,
-         "ファイル1を開けません：パスワードで保護されています\n"},
+         "ファイル1を開けません。パスワードで保護されています。\n"},
         {"a password file that is not there", dump + "--password-file " + quoted((dir / "none").string()) + " " + quoted(one),
-         {}, 2, "パスワードファイルを読めません：ファイルが見つかりません（" + (dir / "none").string() + "）\n"},
+         {}, 2, "パスワードファイルを読み込めません。ファイルが見つかりません（" + (dir / "none").string() + "）。\n"},
         {"a password file on a pipe", "printf 'wrong\\ns3cret\\n' | " + dump + "--password-file /dev/stdin " + quoted(one), {},
          0, "表1\n表2\n"},
         {"soronea-diff, one password for each side",
@@ -89,7 +89,7 @@ TEST(CommandLinePasswords, EachSourceOpensTheProtectedInput) {
              " </dev/null",
          {}, 0, ""},
         {"soronea-diff, side two without", quoted(SORONEA_DIFF_EXE) + " --quiet " + quoted(one) + " " + quoted(two) + " </dev/null",
-         {{"SORONEA_PASSWORD1", "s3cret"}}, 2, "ファイル2を開けません：パスワードで保護されています\n"},
+         {{"SORONEA_PASSWORD1", "s3cret"}}, 2, "ファイル2を開けません。パスワードで保護されています。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +109,8 @@ TEST(CommandLinePasswords, TheTerminalIsAskedWithoutEcho) {
     const ToolRun r = run(typing + " | script -qec " + quoted(quoted(SORONEA_DUMP_EXE) + " --names " + quoted(one)) +
                       " /dev/null");
     EXPECT_EQ(r.code, 0);
-    EXPECT_NE(r.out.find("「one.xlsx.protected.xlsx」のパスワード: "), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("パスワードが違います。「one.xlsx.protected.xlsx」のパスワード: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("「one.xlsx.protected.xlsx」のパスワード："), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("パスワードが正しくありません。「one.xlsx.protected.xlsx」のパスワード："), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("表1"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("s3cret"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("wrong"), std::string::npos) << r.out;
@@ -128,21 +128,21 @@ TEST(CommandLinePasswords, APasswordFileIsBounded) {
     for (int k = 0; k < 1001; ++k) manyLines += "pw" + std::to_string(k) + "\n";
     std::string manyBytes;
     for (int k = 0; k < 70; ++k) manyBytes += std::string(1000, 'b') + "\n";
-    const std::string reason = "パスワードファイルを読めません：";
+    const std::string reason = "パスワードファイルを読み込めません。";
     const struct {
         const char* what;
         std::string path;
         std::string out;
     } cases[] = {
-        {"/dev/zero", "/dev/zero", reason + "通常のファイルではありません（/dev/zero）\n"},
-        {"a folder", dir.string(), reason + "通常のファイルではありません（" + dir.string() + "）\n"},
+        {"/dev/zero", "/dev/zero", reason + "通常のファイルではありません（/dev/zero）。\n"},
+        {"a folder", dir.string(), reason + "通常のファイルではありません（" + dir.string() + "）。\n"},
         {"a long line", writeText(dir / "long.txt", "s3cret\n" + std::string(1025, 'x') + "\n"),
-         reason + "行が長すぎます（1024バイトまで）（" + (dir / "long.txt").string() + "）\n"},
+         reason + "行が長すぎます（1024バイトまで）（" + (dir / "long.txt").string() + "）。\n"},
         {"many lines", writeText(dir / "lines.txt", manyLines),
-         reason + "行が多すぎます（1000行まで）（" + (dir / "lines.txt").string() + "）\n"},
+         reason + "行が多すぎます（1000行まで）（" + (dir / "lines.txt").string() + "）。\n"},
         {"many bytes", writeText(dir / "bytes.txt", manyBytes),
-         reason + "ファイルが大きすぎます（65536バイトまで）（" + (dir / "bytes.txt").string() + "）\n"},
-        {"a FIFO without a writer", fifo, reason + "10秒待っても書き込まれません（" + fifo + "）\n"},
+         reason + "ファイルが大きすぎます（65536バイトまで）（" + (dir / "bytes.txt").string() + "）。\n"},
+        {"a FIFO without a writer", fifo, reason + "10秒待っても書き込まれません（" + fifo + "）。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

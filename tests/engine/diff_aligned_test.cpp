@@ -137,13 +137,13 @@ TEST(DiffAligned, EachLineOneSideHasIsNamedByItsKindAtItsOwnSideInEveryForm) {
         return r;
     };
     EXPECT_EQ(run({}).out,
-              "[Data] 行 3: 削除された行\n"
-              "[Data] B6 ↔ C5: 値 \"elder\" → \"ELDER\"\n"
-              "[Data] 行 7: 挿入された行\n"
-              "[Data] 列 2: 挿入された列\n"
-              "[Data] 列 3: 削除された列\n"
-              "[Data] 列 5: 挿入された列\n"
-              "相違 6 件（比較したシート 1 組）\n");
+              "[Data] 3行目：削除された行\n"
+              "[Data] B6 ↔ C5：テキスト \"elder\" → \"ELDER\"\n"
+              "[Data] 7行目：挿入された行\n"
+              "[Data] B列：挿入された列\n"
+              "[Data] C列：削除された列\n"
+              "[Data] E列：挿入された列\n"
+              "相違が6件あります（1組のシートを比較）。\n");
     // Book 1 paints its deleted row and column (4 + 9 cells) and elder, book 2 its inserted
     // row and two columns (5 + 9 + 9) and elder: a count of paintings each.
     EXPECT_EQ(runPython(R"PY(

@@ -109,7 +109,7 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
         {"only a deleted row", {"--align", book("data"), book("shorter")}, 1, ""},
         {"aligned and equal", {"--align", book("data"), book("data")}, 0, ""},
         {"quiet", {"--quiet", one(), two()}, 1, ""},
-        {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません：ファイルが見つかりません"},
+        {"a file missing", {one(), (dir() / "gone.xlsx").string()}, 2, "ファイル2を開けません。ファイルが見つかりません。"},
         {"a sheet missing", {"--sheets", "Data:Nope", one(), two()}, 2, "ファイル2のシート「Nope」が見つかりません。"},
         {"a sheet by number past the end", {"--sheets", "3:1", one(), two()}, 2, "ファイル1のシート「3」が見つかりません。"},
         {"an unknown option", {"--colour", "red", one(), two()}, 2, "soronea-diff: "},
@@ -117,9 +117,9 @@ TEST(DiffCommand, ExitCodesSayWhetherAnythingDiffersAndErrorsUseTheStatusTexts) 
     };
     if (!corpusDir().empty()) {
         cases.push_back({"encrypted", {one(), (corpusDir() / "bad/poi__password.xls").string()}, 2,
-                         "ファイル2を開けません：パスワードで保護されています"});
+                         "ファイル2を開けません。パスワードで保護されています。"});
         cases.push_back({"corrupt", {(corpusDir() / "bad/calamine__OOM_alloc3.xls").string(), one()}, 2,
-                         "ファイル1を開けません：ファイルが壊れています"});
+                         "ファイル1を開けません。ファイルが破損しています。"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST(DiffCommand, CriteriaThatNameNothingAreRefusedWithTheNamesThatDo) {
         for (const Result& r : {diff(args), run(dumpCommand)}) {
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_NE(r.err.find("比較する項目が正しくありません：「" + list.back().substr(list.back().find('=') + 1) + "」"),
+            EXPECT_NE(r.err.find("比較対象の指定「" + list.back().substr(list.back().find('=') + 1) + "」が正しくありません。"),
                       std::string::npos)
                 << r.err;
             EXPECT_NE(r.err.find("value（text とも書けます）、size、bold、font"), std::string::npos) << r.err;
@@ -196,16 +196,16 @@ TEST(DiffCommand, TextAndCsvReportEveryDifference) {
     ASSERT_FALSE(dir().empty());
     const Result text = diff({"--criteria", "value,bold", one(), two()});
     EXPECT_EQ(text.out,
-              "[Data] C2: 太さ True → False\n"
-              "[Data] B3: 値 \"2\" → \"3\"\n"
-              "シート「Only1」はファイル1だけにあります\n"
-              "シート「Only2」はファイル2だけにあります\n"
-              "相違 2 件（比較したシート 1 組）\n");
+              "[Data] C2：太さ 太字 → 標準\n"
+              "[Data] B3：テキスト \"2\" → \"3\"\n"
+              "シート「Only1」はファイル1だけにあります。\n"
+              "シート「Only2」はファイル2だけにあります。\n"
+              "相違が2件あります（1組のシートを比較）。\n");
     // A sheet only in one file is a difference even where every compared pair is equal.
     EXPECT_EQ(diff({one(), book("data")}).out,
-              "シート「Only1」はファイル1だけにあります\n相違 0 件（比較したシート 1 組）\n");
+              "シート「Only1」はファイル1だけにあります。\n組にしたシートに相違はありません（1組のシートを比較）。\n");
     const Result renamed = diff({"--sheets", "Data:1,2:Only2", one(), two()});
-    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1: 値 \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
+    EXPECT_NE(renamed.out.find("[Only1 ↔ Only2] A1：テキスト \"Only1\" → \"Only2\"\n"), std::string::npos) << renamed.out;
 
     const Result csv = diff({"--format", "csv", "--criteria", "value,size,bold,font", one(), two()});
     const std::string csvPath = (dir() / "report.csv").string();
@@ -244,8 +244,8 @@ for name, tail in (("one", "1"), ("two", "2")):
     // A font name is quoted, so that one with a space reads as one name.
     const Result text = diff({"--criteria", "font", a, b});
     EXPECT_EQ(text.out,
-              "[Data, 2024] B1: フォント \"Calibri\" → \"Courier New\"\n"
-              "相違 1 件（比較したシート 1 組）\n");
+              "[Data, 2024] B1：フォント \"Calibri\" → \"Courier New\"\n"
+              "相違が1件あります（1組のシートを比較）。\n");
     const Result json = diff({"--format", "json", a, b});
     const Result csv = diff({"--format", "csv", a, b});
     ASSERT_EQ(json.exitCode, 1) << json.err;
@@ -343,7 +343,7 @@ TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_FALSE(obeyed(text.out)) << text.out;
     for (const Expected& e : cells)
-        EXPECT_NE(text.out.find(std::string("] ") + e.cell + ": 値 \"" + e.shown + "\" → "), std::string::npos)
+        EXPECT_NE(text.out.find(std::string("] ") + e.cell + "：テキスト \"" + e.shown + "\" → "), std::string::npos)
             << e.cell << "\n" << text.out;
 
     // A CSV's sheet is named after its file, which may hold a control character as well.
@@ -351,9 +351,9 @@ TEST(DiffCommand, ControlCharactersInCellsAreShownEscapedNeverObeyed) {
     fs::copy_file(two, bell, fs::copy_options::overwrite_existing);
     const Result names = diff({one.string(), bell.string()});
     EXPECT_FALSE(obeyed(names.out)) << names.out;
-    EXPECT_NE(names.out.find("シート「bell\\x07」はファイル2だけにあります\n"), std::string::npos) << names.out;
+    EXPECT_NE(names.out.find("シート「bell\\x07」はファイル2だけにあります。\n"), std::string::npos) << names.out;
     const Result paired = diff({"--sheets", "1:1", one.string(), bell.string()});
-    EXPECT_NE(paired.out.find("[escapes1 ↔ bell\\x07] A1: "), std::string::npos) << paired.out;
+    EXPECT_NE(paired.out.find("[escapes1 ↔ bell\\x07] A1："), std::string::npos) << paired.out;
 
     const Result conv = diff({"--textconv", one.string()});
     EXPECT_EQ(conv.exitCode, 0) << conv.err;
@@ -506,7 +506,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
 
     const Result external = run(git + "-c diff.soronea.command=" + quoted(exe + " --git") + " diff HEAD~1 HEAD");
     EXPECT_EQ(external.exitCode, 0) << external.err;
-    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos)
+    EXPECT_NE(external.out.find("soronea-diff book.xlsx\n[Data] B3：テキスト \"2\" → \"3\"\n"), std::string::npos)
         << external.out;
 
     const Result textconv = run(git + "-c diff.soronea.textconv=" + quoted(exe + " --textconv") + " diff HEAD~1 HEAD");
@@ -516,7 +516,7 @@ TEST(DiffCommand, GitShowsTheDifferencesOfTwoCommittedVersions) {
         << textconv.out;
 
     const Result tool = run(git + "difftool -y -x " + quoted(exe) + " HEAD~1 HEAD");
-    EXPECT_NE(tool.out.find("[Data] B3: 値 \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
+    EXPECT_NE(tool.out.find("[Data] B3：テキスト \"2\" → \"3\"\n"), std::string::npos) << tool.out << tool.err;
 }
 
 }  // namespace

@@ -73,23 +73,23 @@ TEST(DiffFormulaStored, FormulasMovedWithAnAlignedRowAreEqualAndChangedOnesDiffe
     // Aligned, the five moved formulas keep their relative form; the retargeted absolute
     // reference and the constant remain.
     EXPECT_EQ(diff({"--align", "--criteria", "formula", one, two}, 1).out,
-              "[S] 行 2: 挿入された行\n"
-              "[S] D7 ↔ D8: 数式 \"=$B$1*2\" → \"=$C$1*2\"\n"
-              "[S] D8 ↔ D9: 数式 \"=B8+5\" → \"\"\n"
-              "相違 3 件（比較したシート 1 組）\n");
+              "[S] 2行目：挿入された行\n"
+              "[S] D7 ↔ D8：数式 \"=$B$1*2\" → \"=$C$1*2\"\n"
+              "[S] D8 ↔ D9：数式 \"=B8+5\" → \"\"\n"
+              "相違が3件あります（1組のシートを比較）。\n");
     // By position each shifted formula meets its neighbour's.
     EXPECT_EQ(diff({"--criteria", "formula", one, two}, 1).out,
-              "[S] D2: 数式 \"=B2*1+$B$1\" → \"\"\n"
-              "[S] D3: 数式 \"=B3*2+$B$1\" → \"=B3*1+$B$1\"\n"
-              "[S] D4: 数式 \"=B4*3+$B$1\" → \"=B4*2+$B$1\"\n"
-              "[S] D5: 数式 \"=B5*4+$B$1\" → \"=B5*3+$B$1\"\n"
-              "[S] D6: 数式 \"=B6*5+$B$1\" → \"=B6*4+$B$1\"\n"
-              "[S] D7: 数式 \"=$B$1*2\" → \"=B7*5+$B$1\"\n"
-              "[S] D8: 数式 \"=B8+5\" → \"=$C$1*2\"\n"
-              "相違 7 件（比較したシート 1 組）\n");
+              "[S] D2：数式 \"=B2*1+$B$1\" → \"\"\n"
+              "[S] D3：数式 \"=B3*2+$B$1\" → \"=B3*1+$B$1\"\n"
+              "[S] D4：数式 \"=B4*3+$B$1\" → \"=B4*2+$B$1\"\n"
+              "[S] D5：数式 \"=B5*4+$B$1\" → \"=B5*3+$B$1\"\n"
+              "[S] D6：数式 \"=B6*5+$B$1\" → \"=B6*4+$B$1\"\n"
+              "[S] D7：数式 \"=$B$1*2\" → \"=B7*5+$B$1\"\n"
+              "[S] D8：数式 \"=B8+5\" → \"=$C$1*2\"\n"
+              "相違が7件あります（1組のシートを比較）。\n");
     // The value criterion alone sees only the constant: openpyxl stores no formula results.
     EXPECT_EQ(diff({"--align", one, two}, 1).out,
-              "[S] 行 2: 挿入された行\n[S] D8 ↔ D9: 値 \"\" → \"5\"\n相違 2 件（比較したシート 1 組）\n");
+              "[S] 2行目：挿入された行\n[S] D8 ↔ D9：テキスト \"\" → \"5\"\n相違が2件あります（1組のシートを比較）。\n");
     // soronea-dump paints the same cells: the inserted row's four and D7, D8 against D8, D9.
     const DumpRun dump = runDump({"--compare", one, two, "1", "1", "--criteria", "formula,stored", "--align"});
     EXPECT_EQ(dump.code, 0) << dump.err;
@@ -102,10 +102,10 @@ TEST(DiffFormulaStored, TheStoredValueIsComparedExactlyAndWithoutItsFormat) {
     ASSERT_FALSE(dir().empty());
     const std::string one = file("stored1.xls"), two = file("stored2.xls");
     EXPECT_EQ(diff({"--criteria", "stored", one, two}, 1).out,
-              "[S] A1: 保存値 \"0.30000000000000004\" → \"0.3\"\n"
-              "相違 1 件（比較したシート 1 組）\n");
+              "[S] A1：保存値 \"0.30000000000000004\" → \"0.3\"\n"
+              "相違が1件あります（1組のシートを比較）。\n");
     // The value criterion keeps its 15 digits, and with them its verdict.
-    EXPECT_EQ(diff({one, two}, 0).out, "相違はありません（比較したシート 1 組）\n");
+    EXPECT_EQ(diff({one, two}, 0).out, "相違はありません（1組のシートを比較）。\n");
 }
 
 // One workbook saved by its suite as .xls and as .xlsx: the shared formulas of the BIFF
@@ -120,7 +120,7 @@ TEST(DiffFormulaStored, OneWorkbooksFormulasInTwoFormatsAreEqual) {
     });
     ASSERT_EQ(dump.code, 0) << dump.err;
     EXPECT_GE(formulas, 40u);  // what there is to compare
-    EXPECT_EQ(diff({"--criteria", "formula", xls, xlsx}, 0).out, "相違はありません（比較したシート 1 組）\n");
+    EXPECT_EQ(diff({"--criteria", "formula", xls, xlsx}, 0).out, "相違はありません（1組のシートを比較）。\n");
 }
 
 TEST(DiffFormulaStored, MachineFormsCarryTheNewCriteriaOnlyWhenCompared) {

@@ -63,7 +63,7 @@ std::string passwordFile() {
 
 const std::vector<std::string> kEveryLine = {
     "added.xlsx\tファイル2だけ",
-    "broken.xlsx\t開けません：ファイル1を開けません：ファイルが壊れています",
+    "broken.xlsx\t開けません：ファイル1を開けません。ファイルが破損しています。",
     "gone.xlsx\t開けません：フォルダー2：見つかりません",
     "links/loop\t開けません：フォルダー1：フォルダーを読めません：リンクが循環しています",
     "lo/aes.ods\t同じ",
@@ -85,7 +85,7 @@ TEST(FolderCommand, EveryPathHasItsLineInPathOrderAndAFailedPairMakesTheExitTwo)
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_EQ(stateLines(r.out), kEveryLine);
     // the differing pair's own report follows its line
-    EXPECT_NE(r.out.find("sub/changed.xlsx\t相違 1 件\n    [表] B2: 値 \"1\" → \"2\"\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("sub/changed.xlsx\t相違 1 件\n    [表] B2：テキスト \"1\" → \"2\"\n"), std::string::npos) << r.out;
 }
 
 TEST(FolderCommand, SimilarNamesPairAOneSidedBookWithItsNeighbourInTheSameFolder) {
@@ -124,7 +124,7 @@ TEST(FolderCommand, ExitCodesSayAllSameSomethingDiffersOrOneSided) {
         }
     }
     const Result protectedWithout = diff({"one/lo", "two/lo"});
-    EXPECT_NE(protectedWithout.out.find("aes.ods\t開けません：ファイル1を開けません：パスワードで保護されています"),
+    EXPECT_NE(protectedWithout.out.find("aes.ods\t開けません：ファイル1を開けません。パスワードで保護されています。"),
               std::string::npos)
         << protectedWithout.out;
     const Result missing = diff({"one", "nowhere"});

@@ -112,7 +112,7 @@ TEST(PaintFaults, AFileSizeLimitEndsTheRunWithItsReasonAndLeavesNothing) {
     const fs::path into = scratchDir() / "painted";
     const Result r = run("prlimit --fsize=4096:4096 " + paintCommand(into));
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("塗りつぶしたコピーを保存できません：ファイルサイズの上限を超えます"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("」を保存できませんでした。ファイルサイズの上限を超えます。"), std::string::npos) << r.err;
     EXPECT_EQ(namesIn(into), std::vector<std::string>{});
 }
 
@@ -126,7 +126,7 @@ TEST(PaintFaults, BothCopiesOrNeither) {
     {
         const Result r = run("prlimit --fsize=65536:65536 " + paintCommand(into));
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find("ファイルサイズの上限を超えます（" + (into / "2_P2.xlsx").string() + "）"), std::string::npos)
+        EXPECT_NE(r.err.find("「" + (into / "2_P2.xlsx").string() + "」を保存できませんでした。ファイルサイズの上限を超えます。"), std::string::npos)
             << r.err;
         EXPECT_EQ(namesIn(into), std::vector<std::string>{});
     }
@@ -145,6 +145,6 @@ TEST(PaintFaults, BothCopiesOrNeither) {
                          "exit $rc' " +
                          quoted(into.string()) + " " + paintCommand(into));
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_NE(r.err.find("塗りつぶしたコピーを保存できません：ディスクの空き容量が足りません"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("」を保存できませんでした。ディスクの空き容量が足りません。"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
 }

@@ -52,11 +52,11 @@ TEST(ProtectedWorkbooks, TheListAsksUntilThePasswordOpensTheFile) {
          {"S3CRET", "s3cret"},
          {"1:plain.xlsx.protected.xlsx:first", "1:plain.xlsx.protected.xlsx:wrong"},
          ""},
-        {"none", {}, {"1:plain.xlsx.protected.xlsx:first"}, "ファイル1を開けません：パスワードで保護されています"},
+        {"none", {}, {"1:plain.xlsx.protected.xlsx:first"}, "ファイル1を開けません。パスワードで保護されています。"},
         {"wrong, then none",
          {"x"},
          {"1:plain.xlsx.protected.xlsx:first", "1:plain.xlsx.protected.xlsx:wrong"},
-         "ファイル1を開けません：パスワードが違います"},
+         "ファイル1を開けません。パスワードが正しくありません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -111,6 +111,6 @@ TEST(ProtectedWorkbooks, ARunWithoutThePasswordSaysWhichSideIsProtected) {
     ComparisonSettings s;
     const auto r = runComparison(w, s);
     EXPECT_EQ(r.end, engine::RunEnd::Failed);
-    EXPECT_EQ(r.failure, "ファイル2を開けません：パスワードで保護されています");
+    EXPECT_EQ(r.failure, "ファイル2を開けません。パスワードで保護されています。");
     EXPECT_EQ(w.passwordQuestions, (std::vector<std::string>{"2:plain.xlsx.protected.xlsx:first"}));
 }

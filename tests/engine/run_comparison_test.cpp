@@ -183,14 +183,14 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         std::string status;
     } cases[] = {
         {"missing file 1", (dir / "missing.xlsx").string(), "/also/missing.xlsx",
-         "ファイル1を開けません：ファイルが見つかりません"},
-        {"empty path 1", "", (dir / "missing.xlsx").string(), "ファイル1を開けません：ファイルが見つかりません"},
-        {"unreadable file 1", (dir / "locked.xlsx").string(), "/b.xlsx", "ファイル1を開けません：アクセスが拒否されました"},
-        {"no workbook format", (dir / "notes.bin").string(), "/b.xlsx", "ファイル1を開けません：対応していない形式です"},
-        {"a pipe as file 1", pipe, "/b.xlsx", "ファイル1を開けません：ファイルではありません"},
+         "ファイル1を開けません。ファイルが見つかりません。"},
+        {"empty path 1", "", (dir / "missing.xlsx").string(), "ファイル1を開けません。ファイルが見つかりません。"},
+        {"unreadable file 1", (dir / "locked.xlsx").string(), "/b.xlsx", "ファイル1を開けません。アクセスが拒否されました。"},
+        {"no workbook format", (dir / "notes.bin").string(), "/b.xlsx", "ファイル1を開けません。対応していないファイル形式です。"},
+        {"a pipe as file 1", pipe, "/b.xlsx", "ファイル1を開けません。通常のファイルではありません。"},
         // Both are read at once; the second side's failure waits for the first side's.
         {"missing file 1 beside a pipe", (dir / "missing.xlsx").string(), pipe,
-         "ファイル1を開けません：ファイルが見つかりません"},
+         "ファイル1を開けません。ファイルが見つかりません。"},
     };
     for (const auto& c : cases) {
         if (canReadLocked && c.path1.find("locked") != std::string::npos) continue;
@@ -200,7 +200,7 @@ TEST(RunComparison, AWorkbookThatCannotBeOpenedIsReportedAndTheRunLetsGo) {
         w.observer = &observer;
         ComparisonSettings s;
         runComparison(w, s);
-        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.status}));
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", c.status}));
         EXPECT_EQ(w.widths, (std::vector<int>{0}));
         EXPECT_TRUE(observer.events.empty());
     }
@@ -217,13 +217,13 @@ TEST(RunComparison, ASameFileRunSaysWhetherTheSourceOrTheCopyFailed) {
         std::string status;
     } cases[] = {
         {"the folder is missing", (dir / "nowhere").string(), (dir / "a.xlsx").string(),
-         "一時ファイルを作成できません：一時フォルダが見つかりません"},
+         "一時ファイルを作成できません。一時フォルダが見つかりません。"},
         {"the source is missing", dir.string(), (dir / "gone.xlsx").string(),
-         "ファイル1を開けません：ファイルが見つかりません"},
+         "ファイル1を開けません。ファイルが見つかりません。"},
         {"the source is a folder", dir.string(), (dir / "a folder.xlsx").string(),
-         "ファイル1を開けません：ファイルではありません"},
+         "ファイル1を開けません。通常のファイルではありません。"},
         {"the source is a FIFO", dir.string(), (dir / "pipe.xlsx").string(),
-         "ファイル1を開けません：ファイルではありません"},
+         "ファイル1を開けません。通常のファイルではありません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -430,13 +430,13 @@ TEST(RunComparisonOnFiles, PairsBySelectionOrderPaintsAndHandsTheInstanceOver) {
         {"rows 0 and 2 with row 1",
          {0, 2},
          {1},
-         {"", "ファイルを開いています", "[一]と[乙]を比較中", "待機中"},
+         {"", "ファイル読み込み中", "[一]と[乙]を比較中", "待機中"},
          {{{1, 1}, {3, 2}}, {}, {}},
          {{}, {{1, 1}, {3, 2}}}},
         {"three with two",
          {0, 1, 2},
          {0, 1},
-         {"", "ファイルを開いています", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
+         {"", "ファイル読み込み中", "[一]と[甲]を比較中", "[二]と[乙]を比較中", "待機中"},
          {{{1, 1}}, {{1, 1}, {3, 2}}, {}},
          {{{1, 1}}, {{1, 1}, {3, 2}}}},
     };
@@ -475,7 +475,7 @@ TEST(RunComparisonOnFiles, OneFileTwiceComparesWithACopyAndLeavesTheMarksInTheFi
     w.observer = &observer;
     const ComparisonSettings s;
     EXPECT_TRUE(runComparison(w, s).sameFile);
-    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[二]を比較中", "待機中"}));
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", "[一]と[二]を比較中", "待機中"}));
     EXPECT_EQ(w.pathText(Side::Two), (books() / "three.xlsx").string());
     EXPECT_EQ(readFile(tmp / "Temp_three.xlsx"), "left over");
     EXPECT_EQ(copiesLeftIn(tmp), 0);
@@ -514,11 +514,11 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         std::vector<int> rows1;
         std::string status;
     } cases[] = {
-        {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません：ファイルが壊れています"},
-        {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません：ファイルが見つかりません"},
+        {"file 2 broken", (dir / "broken.xlsx").string(), kThree, {0}, "ファイル2を開けません。ファイルが破損しています。"},
+        {"file 2 box empty", "", kThree, {0}, "ファイル2を開けません。ファイルが見つかりません。"},
         {"file 2 a pipe nobody writes", (dir / "pipe.xlsx").string(), kThree, {0},
-         "ファイル2を開けません：ファイルではありません"},
-        {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません：パスワードで保護されています"},
+         "ファイル2を開けません。通常のファイルではありません。"},
+        {"file 2 encrypted", encrypted, kThree, {0}, "ファイル2を開けません。パスワードで保護されています。"},
         {"a sheet gone from file 1", (books() / "two.xlsx").string(), {"一", "二", "三", "四"}, {0, 3},
          "ファイル1のシート「四」が見つかりません。"},
     };
@@ -534,7 +534,7 @@ TEST(RunComparisonOnFiles, FailuresAfterTheFirstFileOpenedLetEverythingGo) {
         w.observer = &observer;
         ComparisonSettings s;
         runComparison(w, s);
-        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.status}));
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", c.status}));
         EXPECT_TRUE(observer.events.empty());
     }
 }
@@ -546,8 +546,8 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
     REQUIRE_BOOKS();
     const auto dir = scratchDir();
     writeFile(dir / "plain.csv", "1,2\n");
-    const std::string changed1 = "ファイル1のシートが一覧と違います。一覧を読み直しました。";
-    const std::string changed2 = "ファイル2のシートが一覧と違います。一覧を読み直しました。";
+    const std::string changed1 = "ファイル1のシート構成が一覧と異なります。シート一覧を再読み込みしました。";
+    const std::string changed2 = "ファイル2のシート構成が一覧と異なります。シート一覧を再読み込みしました。";
     struct Case {
         const char* what;
         std::string path1, path2;
@@ -588,7 +588,7 @@ TEST(RunComparisonOnFiles, ASelectedSheetNamedOtherwiseThanListedStopsTheRun) {
         EXPECT_EQ(r.staleList, c.stale);
         if (c.stale) {
             EXPECT_EQ(r.end, engine::RunEnd::Failed);
-            EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", c.last}));  // no pair was begun
+            EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", c.last}));  // no pair was begun
             EXPECT_TRUE(observer.events.empty());
             EXPECT_NE(r.detail.find(r.staleList == Side::One ? "three.xlsx" : "two.xlsx"), std::string::npos) << r.detail;
         } else {
@@ -603,7 +603,7 @@ TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     // Closed once the comparison began (a slow machine lets events through while opening).
     int firstComparingRound = 0;
     w.onEvents = [&](int round) {
-        if (w.statuses.back() == "ファイルを開いています") return;
+        if (w.statuses.back() == "ファイル読み込み中") return;
         if (firstComparingRound == 0) firstComparingRound = round;
         w.stop = true;
     };
@@ -612,7 +612,7 @@ TEST(RunComparisonOnFiles, ClosingTheWindowStopsTheRunAtItsNextProgressPoint) {
     ComparisonSettings s;
     const auto r = runComparison(w, s);
     // The first pair stops after its first row; the second never starts; nothing is shown.
-    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "[一]と[甲]を比較中", "待機中"}));
+    EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", "[一]と[甲]を比較中", "待機中"}));
     EXPECT_EQ(w.eventRounds, firstComparingRound);
     EXPECT_EQ(w.widths.back(), 0);
     EXPECT_EQ(r.end, engine::RunEnd::Stopped);
@@ -692,7 +692,7 @@ TEST(RunComparisonOnFiles, OpeningSaysSoAndMovesTheBarByTheBytesRead) {
         const auto r = runComparison(w, s);
         EXPECT_EQ(r.end, engine::RunEnd::Shown);
         // While opening: the bar only goes forward, and is empty again when the pair begins.
-        const auto opening = std::find(w.log.begin(), w.log.end(), "status:ファイルを開いています");
+        const auto opening = std::find(w.log.begin(), w.log.end(), "status:ファイル読み込み中");
         ASSERT_NE(opening, w.log.end());
         const std::string pair = std::string("status:[") + f.sheet + "]と[" + f.sheet + "]を比較中";
         const auto comparing = std::find(opening, w.log.end(), pair);
@@ -720,7 +720,7 @@ TEST(RunComparisonOnFiles, ClosingTheWindowWhileOpeningStopsReadingAndShowsNothi
         ComparisonSettings s;
         const auto r = runComparison(w, s);
         EXPECT_EQ(r.end, engine::RunEnd::Stopped);
-        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイルを開いています", "待機中"}));
+        EXPECT_EQ(w.statuses, (std::vector<std::string>{"", "ファイル読み込み中", "待機中"}));
         EXPECT_EQ(w.eventRounds, 1);
         EXPECT_EQ(w.widths.back(), 0);
         EXPECT_TRUE(observer.events.empty());

@@ -151,3 +151,26 @@ TEST(TextForm, StoredValuesKeepEveryDigitAndNoFormat) {
     };
     for (const Case& c : cases) EXPECT_EQ(storedText(c.v), c.text) << c.text;
 }
+
+// What people are shown: the office suite's forms for logical values and errors, while the
+// comparison keeps its own; a text that reads "True" stays a text.
+TEST(TextForm, ShownAsTheOfficeSuiteShowsIt) {
+    using soronea::excel::Value;
+    using soronea::excel::ValueKind;
+    const struct {
+        Value value;
+        const char* shown;
+    } cases[] = {
+        {Value{ValueKind::Boolean, 1, 0, {}}, "TRUE"},
+        {Value{ValueKind::Boolean, 0, 0, {}}, "FALSE"},
+        {Value{ValueKind::Error, 0, 2007, {}}, "#DIV/0!"},
+        {Value{ValueKind::Error, 0, 2042, {}}, "#N/A"},
+        {Value{ValueKind::Text, 0, 0, "True"}, "True"},
+        {Value{ValueKind::Number, 1234.5, 0, {}}, "1234.5"},
+        {Value{ValueKind::Date, 45383.5208333333, 0, {}}, "2024/04/01 12:30:00"},
+        {Value{}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shownText(c.value), c.shown) << c.shown;
+    EXPECT_EQ(shownBold("True"), "太字");
+    EXPECT_EQ(shownBold("False"), "標準");
+}

@@ -233,6 +233,6 @@ TEST(HostileEncryption, ALyingStreamSizeInTheContainerIsABrokenFile) {
     std::ofstream(pw) << "pw\n";
     const auto run = soronea::test::runDump({"--why", "--password-file", pw.string(), path.string()});
     EXPECT_EQ(run.code, 2);
-    EXPECT_EQ(run.err.rfind("ファイル1を開けません：ファイルが壊れています\n" + path.string() + ": ファイルが壊れています (", 0), 0u)
+    EXPECT_EQ(run.err.rfind("ファイル1を開けません。ファイルが破損しています。\n" + path.string() + ": ファイルが破損しています (", 0), 0u)
         << run.err;
 }

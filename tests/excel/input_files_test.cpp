@@ -113,7 +113,7 @@ TEST(InputFiles, AnythingButARegularFileIsRefusedAtOnceWithoutBlocking) {
                                                  << "1 another reason, 2 opened)";
     }
     ::close(sock);
-    EXPECT_EQ(reasonText(OpenFailure::NotAFile), "ファイルではありません");
+    EXPECT_EQ(reasonText(OpenFailure::NotAFile), "通常のファイルではありません");
 }
 
 TEST(InputFiles, AMappedFileThatShrinksReadsAsZerosAndSaysSo) {

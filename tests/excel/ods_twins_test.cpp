@@ -111,7 +111,7 @@ TEST(OdsTwins, OdsTwinsGiveTheValuesAndFontsOfTheirXlsxAndXlsTwins) {
         ASSERT_EQ(ods.exitCode, 0) << ods.err;
         const Dump other = dump(dir / t.other);
         if (other.exitCode != 0) {
-            // A reader still being built answers "対応していない形式です" for every file.
+            // A reader still being built answers "対応していないファイル形式です" for every file.
             if (other.err.find("not built yet") != std::string::npos) {
                 std::cout << "[ SKIPPED  ] " << t.other << ": its reader is not built yet\n";
                 continue;

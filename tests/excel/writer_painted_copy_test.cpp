@@ -453,7 +453,7 @@ TEST(WriterPaintedCopy, FailuresSayWhyAndLeaveNothingBehind) {
         {renamed.get(), dir / "a.xlsx", SaveFailure::SourceChanged},
         {gone.get(), dir / "b.xlsx", SaveFailure::SourceUnreadable},
         {broken.get(), dir / "c.xlsx", SaveFailure::SourceUnreadable},
-        {fine.get(), dir / "no-such-folder" / "d.xlsx", SaveFailure::WriteFailed},
+        {fine.get(), dir / "no-such-folder" / "d.xlsx", SaveFailure::NoFolder},
         {fine.get(), fs::path(), SaveFailure::WriteFailed},
     };
     for (const auto& c : cases) {

@@ -75,9 +75,9 @@ TEST(XlsxDump, FailureWritesTheStatusTextOnlyToStderr) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {{(dir / "absent.xlsx").string()}, "ファイル1を開けません：ファイルが見つかりません\n"},
-        {{broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
-        {{"--names", broken.string()}, "ファイル1を開けません：ファイルが壊れています\n"},
+        {{(dir / "absent.xlsx").string()}, "ファイル1を開けません。ファイルが見つかりません。\n"},
+        {{broken.string()}, "ファイル1を開けません。ファイルが破損しています。\n"},
+        {{"--names", broken.string()}, "ファイル1を開けません。ファイルが破損しています。\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -94,7 +94,7 @@ TEST(XlsxDump, HelpPrintsTheUsage) {
     const DumpRun help = runDump({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("使い方: soronea-dump", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("使い方：soronea-dump", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--password-file"), std::string::npos);
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.xlsx", "b.xlsx"}}) {
         const DumpRun wrong = runDump(args);
@@ -104,5 +104,5 @@ TEST(XlsxDump, HelpPrintsTheUsage) {
     }
     const DumpRun named = runDump({"--", "--help"});
     EXPECT_EQ(named.code, 2);
-    EXPECT_EQ(named.err, "ファイル1を開けません：ファイルが見つかりません\n");
+    EXPECT_EQ(named.err, "ファイル1を開けません。ファイルが見つかりません。\n");
 }

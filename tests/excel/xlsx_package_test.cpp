@@ -586,7 +586,7 @@ for part, needle in (("xl/worksheets/sheet1.xml", b"4242"), ("xl/sharedStrings.x
             ADD_FAILURE() << "opened";
         } catch (const OpenError& e) {
             EXPECT_EQ(e.failure(), OpenFailure::Corrupt) << e.what();
-            EXPECT_EQ(reasonText(e.failure()), "ファイルが壊れています");
+            EXPECT_EQ(reasonText(e.failure()), "ファイルが破損しています");
         }
     }
 }

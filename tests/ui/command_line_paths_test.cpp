@@ -75,12 +75,12 @@ private slots:
             << QStringList{"good1"} << QStringList{};
         // a file manager passes every file selected: the first two are taken
         QTest::newRow("three") << QStringList{"good1.csv", "good2.csv", "third.xlsx"}
-                               << "ファイルは二つまでです。「third.xlsx」は開いていません。" << QStringList{"good1"}
+                               << "ファイルは2つまでです。「third.xlsx」は開いていません。" << QStringList{"good1"}
                                << QStringList{"good2"};
         QTest::newRow("four, the first missing")
             << QStringList{"gone.xlsx", "good2.csv", "good1.csv", "d.ods"}
             << QString::fromStdString(soronea::engine::missingFileText(Side::One)) +
-                   "　ファイルは二つまでです。「good1.csv」、「d.ods」は開いていません。"
+                   "　ファイルは2つまでです。「good1.csv」、「d.ods」は開いていません。"
             << QStringList{} << QStringList{"good2"};
     }
     void paths() {

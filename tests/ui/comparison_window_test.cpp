@@ -119,9 +119,9 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     ui::ComparisonWindow w(run.results, {});
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
-    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Sheet1"));
-    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Sheet1"));
+    QCOMPARE(w.windowTitle(), QString("比較結果 - a.xlsx ↔ b.xlsx"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("ファイル1：a.xlsx［Sheet1］"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("ファイル2：b.xlsx［Sheet1］"));
     QCOMPARE(text(w.grid(engine::Side::One), 1, 1), QString("202"));
     QCOMPARE(text(w.grid(engine::Side::Two), 1, 1), QString("7"));
 
@@ -134,8 +134,8 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     }
 
     w.pairSwitcher()->setCurrentIndex(1);
-    QCOMPARE(w.header(engine::Side::One)->text(), QString("1: a.xlsx – Data"));
-    QCOMPARE(w.header(engine::Side::Two)->text(), QString("2: b.xlsx – Data"));
+    QCOMPARE(w.header(engine::Side::One)->text(), QString("ファイル1：a.xlsx［Data］"));
+    QCOMPARE(w.header(engine::Side::Two)->text(), QString("ファイル2：b.xlsx［Data］"));
     QCOMPARE(text(w.grid(engine::Side::One), 0, 0), QString("old"));
     QCOMPARE(text(w.grid(engine::Side::Two), 0, 0), QString("new"));
     // the list follows to the pair's difference
@@ -149,10 +149,10 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.list()->model()->rowCount(), 4);
-    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "B2", "B2", "値", "202", "7"}));
+    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "B2", "B2", "テキスト", "202", "7"}));
     // bold in words, as the window says everything; the text forms stay the comparison's
     QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "標準", "太字"}));
-    QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "値", "old", "new"}));
+    QCOMPARE(listRow(w, 3), (QStringList{"Data / Data", "A1", "A1", "テキスト", "old", "new"}));
 
     // F8 walks forwards through the pairs and round; Shift+F8 back
     w.activateWindow();
@@ -182,7 +182,7 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     QCOMPARE(w.list()->model()->rowCount(), 1);
     QCOMPARE(listRow(w, 0).mid(1, 3), (QStringList{"C5", "C5", "太さ"}));
     QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 1 件"));
-    w.filterBox()->setCurrentText("すべて");
+    w.filterBox()->setCurrentText("全て");
     QCOMPARE(w.list()->model()->rowCount(), 4);
 }
 
@@ -219,7 +219,7 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     QCOMPARE(w.grid(engine::Side::Two)->model()->headerData(4, Qt::Vertical).toString(), QString("5"));
 
     QCOMPARE(w.list()->model()->rowCount(), 1);
-    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4 行", "挿入", "", ""}));
+    QCOMPARE(listRow(w, 0), (QStringList{"Sheet1 / Sheet1", "", "4行目", "挿入", "", ""}));
     QCOMPARE(w.grid(engine::Side::One)->currentIndex().row(), 3);
     QCOMPARE(w.grid(engine::Side::Two)->currentIndex().row(), 3);
     // under a real display, SORONEA_SCREENSHOT_DIR keeps a picture of the window to look at
@@ -227,7 +227,8 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
         QTest::qWait(300);
         w.grab().save(dir + "/comparison_aligned.png");
     }
-    w.filterBox()->setCurrentText("削除");
+    w.filterBox()->setCurrentText("行・列の削除");
+    QCOMPARE(w.filterBox()->currentText(), QString("行・列の削除"));
     QCOMPARE(w.list()->model()->rowCount(), 0);
 }
 
@@ -249,8 +250,8 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     ui::ComparisonWindow* c = viewers.showComparison({app, &wb1, &wb2, pairs, std::move(found), {}});
     QCOMPARE(viewers.windowOf(wb1)->currentSheet(), 1);
     QCOMPARE(viewers.windowOf(wb2)->currentSheet(), 0);
-    QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ブック1 – a.xlsx – /data/one"));
-    QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ブック2 – a.xlsx – /data/two"));
+    QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ファイル1 - a.xlsx - /data/one"));
+    QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ファイル2 - a.xlsx - /data/two"));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
     // closed, it can be found again from either workbook's window
     for (ui::WorkbookWindow* viewer : {viewers.windowOf(wb1), viewers.windowOf(wb2)}) {
@@ -306,23 +307,25 @@ void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
     QVERIFY(w.saveList());
     QCOMPARE(test::runPython("import sys, openpyxl\n"
                              "wb = openpyxl.load_workbook(sys.argv[1])\n"
-                             "assert wb.sheetnames == ['概要', '組1', '組2'], wb.sheetnames\n"
-                             "s = {r[0]: r[1] for r in wb['概要'].iter_rows(values_only=True)}\n"
+                             "assert wb.sheetnames == ['概要', '比較1', '比較2'], wb.sheetnames\n"
+                             "rows = list(wb['概要'].iter_rows(values_only=True))\n"
+                             "s = {r[0]: r[1] for r in rows}\n"
                              "assert s['ファイル1'] == '/data/one/a.xlsx' and s['ファイル2'] == '/data/two/b.xlsx', s\n"
-                             "assert s['行と列の挿入・削除を揃える'] == 'オフ', s\n"
-                             "assert s['比較した項目'] == '値・太さ', s\n"
-                             "assert s['相違'] == '4 件' and s['組1'] == 'Sheet1 / Sheet1：相違 3 件', s\n"
-                             "assert s['日時'][:2] == '20', s\n"
-                             "p = wb['組1']\n"
+                             "assert s['比較方法'] == '同じ位置のセルどうしを比較する', s\n"
+                             "assert s['比較対象'] == 'テキスト・太さ', s\n"
+                             "assert s['比較日時'][:2] == '20', s\n"
+                             "counts = rows[rows.index(('比較', 'シート', '相違件数')) + 1:]\n"
+                             "assert counts == [('比較1', 'Sheet1 / Sheet1', 3), ('比較2', 'Data / Data', 1), ('合計', None, 4)], counts\n"
+                             "p = wb['比較1']\n"
                              "rows = list(p.iter_rows(values_only=True))\n"
-                             "assert rows[0][2:5] == ('ブック1 のセル', 'ブック2 のセル', '相違'), rows[0]\n"
+                             "assert rows[0][2:5] == ('ファイル1のセル', 'ファイル2のセル', '相違の種類'), rows[0]\n"
                              "assert all(c.font.b for c in p[1]), 'header not bold'\n"
                              "assert not p['A2'].font.b\n"
-                             "assert rows[1] == ('Sheet1', 'Sheet1', 'B2', 'B2', '値', '202', '7'), rows[1]\n"
-                             "assert rows[2][4:] == ('太さ', 'False', 'True'), rows[2]\n"
+                             "assert rows[1] == ('Sheet1', 'Sheet1', 'B2', 'B2', 'テキスト', '202', '7'), rows[1]\n"
+                             "assert rows[2][4:] == ('太さ', '標準', '太字'), rows[2]\n"
                              "assert p.auto_filter.ref == 'A1:G4', p.auto_filter.ref\n"
                              "assert p.freeze_panes == 'A2', p.freeze_panes\n"
-                             "assert p.column_dimensions['F'].width >= len('ブック1 の内容'), p.column_dimensions['F'].width\n",
+                             "assert p.column_dimensions['F'].width >= len('ファイル1の値'), p.column_dimensions['F'].width\n",
                              {(dir / "report.xlsx").string()}),
              0);
 }
@@ -362,18 +365,18 @@ void ComparisonWindowTest::anAlignedRunsReportNamesEachLineOnItsOwnSideInBothFor
         name = QString::fromStdString((dir / file).string());
         QVERIFY(w.saveList());
     }
-    // Each row of the .xlsx: the sheets, ブック1's cell or line, ブック2's, what differs and
+    // Each row of the .xlsx: the sheets, ファイル1's cell or line, ファイル2's, what differs and
     // both texts; the .csv lists the same, in the same order, in its own columns.
     QCOMPARE(test::runPython(R"PY(
 import csv, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 s = {r[0]: r[1] for r in wb["概要"].iter_rows(values_only=True)}
-assert s["行と列の挿入・削除を揃える"] == "オン", s
-rows = list(wb["組1"].iter_rows(values_only=True))
-assert rows[0][2:5] == ("ブック1 のセル", "ブック2 のセル", "相違"), rows[0]
+assert s["比較方法"] == "挿入・削除された行と列を揃えて比較する", s
+rows = list(wb["比較1"].iter_rows(values_only=True))
+assert rows[0][2:5] == ("ファイル1のセル", "ファイル2のセル", "相違の種類"), rows[0]
 got = [tuple("" if v is None else str(v) for v in r[2:7]) for r in rows[1:]]
-want = [("3 行", "", "削除", "", ""), ("C4", "B3", "値", "3", "33"), ("", "5 行", "挿入", "", ""),
-        ("B 列", "", "削除", "", ""), ("", "C 列", "挿入", "", ""), ("", "D 列", "挿入", "", "")]
+want = [("3行目", "", "削除", "", ""), ("C4", "B3", "テキスト", "3", "33"), ("", "5行目", "挿入", "", ""),
+        ("B列", "", "削除", "", ""), ("", "C列", "挿入", "", ""), ("", "D列", "挿入", "", "")]
 assert got == want, got
 rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8-sig", newline="")))
 got = [(r["kind"], r["cell1"], r["cell2"], r["value1"], r["value2"]) for r in rows]
@@ -479,15 +482,15 @@ void ComparisonWindowTest::aClickInAGridChoosesItsDifferenceOrShowsBothTexts() {
     QCOMPARE(w.list()->currentIndex().row(), 1);
     QCOMPARE(w.grid(engine::Side::One)->currentIndex(), w.grid(engine::Side::One)->model()->index(4, 2));
     QCOMPARE(w.grid(engine::Side::One)->model()->index(4, 2).data(ui::FacingSheetModel::FrameRole).toInt(), 15);
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 C5：503　ブック2 C5：503"));
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 C5：503　ファイル2 C5：503"));
     // back to B2, from the left
     click(engine::Side::One, 1, 1);
     QCOMPARE(w.list()->currentIndex().row(), 0);
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 B2：202　ブック2 B2：7"));
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 B2：202　ファイル2 B2：7"));
     // an unpainted cell chooses nothing and shows what both sides hold
     click(engine::Side::One, 2, 3);
     QCOMPARE(w.list()->currentIndex().row(), 0);
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 D3：304　ブック2 D3：304"));
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 D3：304　ファイル2 D3：304"));
 }
 
 void ComparisonWindowTest::theGridsShowWhatTheyHold() {
@@ -531,7 +534,9 @@ void ComparisonWindowTest::theGridsShowWhatTheyHold() {
     QVERIFY(g->itemDelegate()->helpEvent(&tip, g, option, a3));
     QTRY_COMPARE(QToolTip::text(), QString("2024/04/01 12:30"));
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A3：2024/04/01 12:30　ブック2 A3：2024/04/01 12:30"));
+    // the status line has the value in full, as a formula bar and the list of differences show it
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QString("ファイル1 A3：2024/04/01 12:30:00　ファイル2 A3：2024/04/01 12:30:00"));
 
     // the text running on is not crossed by the grid line it runs over; an empty row's line stays
     g->selectionModel()->clearSelection();
@@ -560,6 +565,38 @@ void ComparisonWindowTest::eachCriterionIsShownInWords() {
     for (const QString& mixed : {ui::shownBoldText(std::nullopt), ui::shownSizeText(std::nullopt),
                                  ui::shownFontText(std::nullopt)})
         QCOMPARE(mixed, QString("（混在）"));
+
+    // logical values and errors as the office suite shows them, in the list and on the
+    // status line alike; the comparison keeps its text forms, so a logical TRUE and a text
+    // "True" do not differ
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/b.xlsx");
+    auto& l = left.sheet("Sheet1");
+    auto& r = right.sheet("Sheet1");
+    const auto put = [](excel::Sheet& sheet, std::uint32_t col, excel::ValueKind kind, double number, std::int32_t error) {
+        excel::CellEntry c;
+        c.row = 1;
+        c.col = col;
+        c.kind = kind;
+        if (kind == excel::ValueKind::Error) c.error = error;
+        else c.number = number;
+        sheet.addCell(c);
+    };
+    put(l, 1, excel::ValueKind::Boolean, 1, 0);
+    put(r, 1, excel::ValueKind::Boolean, 0, 0);
+    put(l, 3, excel::ValueKind::Error, 0, excel::kErrDiv0);
+    right.number(r, 1, 3, 3);
+    put(l, 5, excel::ValueKind::Boolean, 1, 0);
+    right.text(r, 1, 5, "True");
+    Run run = compare(left.finish(), right.finish(), {{{1, "Sheet1"}, {1, "Sheet1"}}}, {});
+    ui::ComparisonWindow w(run.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.list()->model()->rowCount(), 2);
+    QCOMPARE(listRow(w, 0).mid(4), (QStringList{"TRUE", "FALSE"}));
+    QCOMPARE(listRow(w, 1).mid(4), (QStringList{"#DIV/0!", "3"}));
+    QTableView* g = w.grid(engine::Side::One);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 2)).center());
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 C1：#DIV/0!　ファイル2 C1：3"));
 }
 
 void ComparisonWindowTest::theListTellsFormulaAndStoredValueDifferencesWithBothTexts() {
@@ -596,7 +633,7 @@ void ComparisonWindowTest::theListTellsFormulaAndStoredValueDifferencesWithBothT
     // A click shows both sides' formulas after their texts.
     QTableView* g = w.grid(engine::Side::One);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 0)).center());
-    QCOMPARE(w.statusBar()->currentMessage(), QString("ブック1 A2：6 =2*3　ブック2 A2：6"));
+    QCOMPARE(w.statusBar()->currentMessage(), QString("ファイル1 A2：6 =2*3　ファイル2 A2：6"));
     w.filterBox()->setCurrentText("保存値");
     QCOMPARE(w.list()->model()->rowCount(), 1);
     w.filterBox()->setCurrentText("数式");
@@ -609,7 +646,7 @@ void ComparisonWindowTest::eachWindowOfARunOpensInsideTheScreenAtItsOwnPlace() {
     ui::ComparisonWindow* first = viewers.showComparison(one.results);
     ui::ComparisonWindow* second = viewers.showComparison(two.results);
     QTRY_VERIFY(first->isVisible() && second->isVisible());
-    QCOMPARE(second->windowTitle(), QString("比較結果 – a.xlsx ↔ b.xlsx"));
+    QCOMPARE(second->windowTitle(), QString("比較結果 - a.xlsx ↔ b.xlsx"));
     QVERIFY(first->pos() != second->pos());
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (ui::ComparisonWindow* w : {first, second}) QVERIFY(area.contains(w->frameGeometry()));

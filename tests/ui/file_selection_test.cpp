@@ -203,7 +203,7 @@ private slots:
         std::ofstream(dir / "notes.xlsx") << "not a workbook";
         dialog.answers = {qs(dir / "notes.xlsx"), qs(two)};
         QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
-        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：対応していない形式です"));
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません。対応していないファイル形式です。"));
         QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
         QCOMPARE(status(), QStringLiteral("待機中"));
     }
@@ -338,7 +338,7 @@ private slots:
             box(Side::One)->setFocus(Qt::TabFocusReason);
             box(Side::One)->setText(qs(p));
             leaveBox();
-            QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルではありません"));
+            QCOMPARE(status(), QStringLiteral("ファイル1を開けません。通常のファイルではありません。"));
             QCOMPARE(list(Side::One)->count(), 0);
         }
     }
@@ -348,7 +348,7 @@ private slots:
         markList(Side::One);
         box(Side::One)->setText(qs(dir / "notes.xlsx"));
         window->LoadSheetList(Side::One);
-        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：対応していない形式です"));
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません。対応していないファイル形式です。"));
         QCOMPARE(rowsOf(list(Side::One)), (QStringList{"old1", "old2"}));
         QCOMPARE(selectedCount(list(Side::One)), 1);
     }
@@ -375,7 +375,7 @@ private slots:
             window->LoadSheetList(Side::Two);
             // Whatever a hostile file holds, a load either lists it or says why not.
             if (status() == QStringLiteral("待機中")) continue;
-            QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません：")), qPrintable(qs(f) + status()));
+            QVERIFY2(status().startsWith(QStringLiteral("ファイル2を開けません。")), qPrintable(qs(f) + status()));
             // a password turned down empties the list; any other failure keeps it
             if (cancelled > cancelledBefore)
                 QCOMPARE(list(Side::Two)->count(), 0);
@@ -437,7 +437,7 @@ private slots:
         markList(Side::Two);
         QTest::mouseClick(browseButton(Side::Two), Qt::LeftButton);
         QCOMPARE(box(Side::Two)->text(), qs(dir / "gone.xlsx"));
-        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません。ファイルが見つかりません。"));
         QCOMPARE(list(Side::Two)->count(), 2);
     }
 
@@ -498,12 +498,13 @@ private slots:
 
     void filter_in_qt_syntax() {
         QCOMPARE(FrmMain::fileFilter(),
-                 QStringLiteral("すべての対応ファイル (*.xlsx *.xlsm *.xltx *.xlsb *.xls *.ods *.fods *.xml *.csv *.tsv *.txt);;"
+                 QStringLiteral("全ての対応ファイル (*.xlsx *.xlsm *.xltx *.xlsb *.xls *.ods *.fods *.xml *.csv *.tsv *.txt);;"
                                 "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb) (*.xlsx *.xlsm *.xltx *.xlsb);;"
                                 "エクセル ファイル (*.xls) (*.xls);;"
                                 "OpenDocument スプレッドシート (*.ods *.fods) (*.ods *.fods);;"
                                 "XML スプレッドシート 2003 (*.xml) (*.xml);;"
                                 "カンマ区切り ファイル (*.csv) (*.csv);;"
+                                "テキスト ファイル (*.txt *.tsv) (*.txt *.tsv);;"
                                 "全てのファイル(*.*) (*)"));
         QCOMPARE(soronea::ui::qtFilterFromBarList(QStringLiteral("Text|*.txt;*.log|")),
                  QStringLiteral("Text (*.txt *.log)"));
@@ -521,12 +522,13 @@ private slots:
         std::ofstream(dir / "notes.doc") << "x";
         QStringList everything = QStringList(workbooks) << "README" << "notes.doc";
         everything.sort(Qt::CaseInsensitive);
-        const QStringList shownEntries{"すべての対応ファイル",
+        const QStringList shownEntries{"全ての対応ファイル",
                                        "Excel ブック (*.xlsx *.xlsm *.xltx *.xlsb)",
                                        "エクセル ファイル (*.xls)",
                                        "OpenDocument スプレッドシート (*.ods *.fods)",
                                        "XML スプレッドシート 2003 (*.xml)",
                                        "カンマ区切り ファイル (*.csv)",
+                                       "テキスト ファイル (*.txt *.tsv)",
                                        "全てのファイル(*.*)"};
         const QList<QStringList> filesOf{workbooks,
                                          {"a.xlsx", "b.xlsm", "c.xltx", "d.xlsb", "K.XLSX"},
@@ -534,6 +536,7 @@ private slots:
                                          {"f.ods", "g.fods"},
                                          {"l.xml"},
                                          {"h.csv"},
+                                         {"i.tsv", "j.txt"},
                                          everything};
         auto chooser = soronea::ui::makeDialogFileChooser();
         for (const bool cancel : {false, true}) {

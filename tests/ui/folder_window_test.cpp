@@ -88,11 +88,11 @@ private slots:
         runTree(*w);
         const QStringList expected[] = {
             {"added.xlsx", "ファイル2だけ", ""},
-            {"broken.xlsx", "開けません：ファイル1を開けません：ファイルが壊れています", ""},
+            {"broken.xlsx", "開けません：ファイル1を開けません。ファイルが破損しています。", ""},
             {"gone.xlsx", "開けません：フォルダー2：見つかりません", ""},
             {"links/loop", "開けません：フォルダー1：フォルダーを読めません：リンクが循環しています", ""},
             // the window asks no password on its worker threads; a double-click asks
-            {"lo/aes.ods", "開けません：ファイル1を開けません：パスワードで保護されています", ""},
+            {"lo/aes.ods", "開けません：ファイル1を開けません。パスワードで保護されています。", ""},
             {"lo/plain.xls", "同じ", "0"},
             {"notes.md", "比較しません", ""},
             {"pipe.xlsx", "開けません：フォルダー1：通常のファイルではありません", ""},

@@ -480,7 +480,14 @@ void FrmopTest::alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting() {
         OpenDialog open(s);
         QCheckBox* box = open.check(QStringLiteral("chkalign"));
         QVERIFY(box);
-        QCOMPARE(box->text(), QStringLiteral("行と列の挿入・削除を揃える"));
+        QCOMPARE(box->text(), QStringLiteral("挿入・削除された行と列を揃える"));
+        // not under 比較対象: under a heading of its own, between the criteria and the box
+        auto* heading = open.control<QLabel>("lblmethod");
+        QCOMPARE(heading->text(), QStringLiteral("比較方法"));
+        QVERIFY(heading->geometry().top() > open.check(QStringLiteral("chkfont"))->geometry().bottom());
+        QVERIFY(heading->geometry().bottom() < box->geometry().top());
+        // the whole caption is shown, not cut at the dialog's edge
+        QVERIFY(box->sizeHint().width() <= box->width());
         QCOMPARE(box->isChecked(), before);
         // Under the four criteria, inside the dialog, clear of the buttons.
         const QRect font = open.check(QStringLiteral("chkfont"))->geometry();

@@ -109,7 +109,7 @@ private slots:
     void aWrongPasswordAsksAgainAndTheRunDoesNotAsk() {
         DialogAnswers answers({QStringLiteral("wrong"), QStringLiteral("s3cret")});
         loadList(Side::One, protectedPath);
-        QCOMPARE(answers.seen, (QStringList{message(), message() + QStringLiteral(" | パスワードが違います。")}));
+        QCOMPARE(answers.seen, (QStringList{message(), message() + QStringLiteral(" | パスワードが正しくありません。もう一度入力してください。")}));
         QCOMPARE(list(Side::One)->count(), 2);
         QCOMPARE(status(), QStringLiteral("待機中"));
 
@@ -131,7 +131,7 @@ private slots:
         DialogAnswers answers({std::nullopt});
         loadList(Side::One, protectedPath);
         QCOMPARE(answers.seen, QStringList{message()});
-        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：パスワードで保護されています"));
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません。パスワードで保護されています。"));
         // the other file's sheets are not left to be taken for this one's
         QCOMPARE(list(Side::One)->count(), 0);
         QCOMPARE(list(Side::Two)->count(), 2);

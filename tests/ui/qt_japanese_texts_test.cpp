@@ -56,14 +56,14 @@ private slots:
         QCommandLineParser parser;
         parser.addHelpOption();
         parser.addVersionOption();
-        parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1のブック"));
+        parser.addPositionalArgument(QStringLiteral("FILE1"), QStringLiteral("ファイル1として開くブック"));
         const QString help = parser.helpText();
         for (const char* japanese : {"使い方：", "[オプション]", "オプション：", "引数：",
-                                     "コマンドラインのオプションの説明を表示します。", "バージョンを表示します。"})
+                                     "このヘルプを表示します。", "バージョン情報を表示します。"})
             QVERIFY2(help.contains(QString::fromUtf8(japanese)), qPrintable(help));
         QVERIFY2(!help.contains(QStringLiteral("Displays")), qPrintable(help));
         QVERIFY(!parser.parse({QStringLiteral("soronea"), QStringLiteral("--nonsense")}));
-        QCOMPARE(parser.errorText(), QStringLiteral("「nonsense」というオプションはありません。"));
+        QCOMPARE(parser.errorText(), QStringLiteral("不明なオプションです：nonsense。"));
     }
 
     void openDialogIsJapanese() {

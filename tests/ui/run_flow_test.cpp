@@ -130,7 +130,7 @@ class RunFlowTest : public QObject {
             commands();
             // the bar of the comparison; while opening it follows the bytes read, and it is
             // emptied between the steps
-            if (status() != QStringLiteral("ファイルを開いています") && twips > 0) w.widths << twips;
+            if (status() != QStringLiteral("ファイル読み込み中") && twips > 0) w.widths << twips;
         });
     }
     // Clicks the compare button and waits for the run, which works on a thread of its own.
@@ -171,7 +171,7 @@ private slots:
 
         // During the run: the line cleared, the opening's text, the pair's, the commands
         // disabled, the bar moving.
-        QCOMPARE(w.statuses, (QStringList{QString(), QStringLiteral("ファイルを開いています"),
+        QCOMPARE(w.statuses, (QStringList{QString(), QStringLiteral("ファイル読み込み中"),
                                           QStringLiteral("[一]と[甲]を比較中")}));
         QVERIFY(!w.commandsEnabled.isEmpty());
         QVERIFY(!w.commandsEnabled.contains(true));
@@ -242,7 +242,7 @@ private slots:
         clickRow(Side::Two, 0);
         fs::remove(copy);
         runComparison();
-        QCOMPARE(status(), QStringLiteral("ファイル1を開けません：ファイルが見つかりません"));
+        QCOMPARE(status(), QStringLiteral("ファイル1を開けません。ファイルが見つかりません。"));
         QVERIFY(observer.events.isEmpty());
         QVERIFY(child<QPushButton>("cmdhikaku")->isEnabled());
         QCOMPARE(list(Side::One)->count(), 2);
@@ -275,7 +275,7 @@ private slots:
         child<QPushButton>("cmdhikaku")->installEventFilter(&painted);
         window->setStatusText("marker");
         runComparison();
-        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが見つかりません"));
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません。ファイルが見つかりません。"));
         // the window was drawn during the run, its commands disabled
         QVERIFY(painted.disabledButton);
         QVERIFY2(!painted.statuses.isEmpty(), "not painted during the run");
@@ -295,7 +295,7 @@ private slots:
         Watch w;
         watch(w);
         runComparison();
-        QCOMPARE(status(), QStringLiteral("ファイル1のシートが一覧と違います。一覧を読み直しました。"));
+        QCOMPARE(status(), QStringLiteral("ファイル1のシート構成が一覧と異なります。シート一覧を再読み込みしました。"));
         QVERIFY(!w.statuses.contains(QStringLiteral("[S3]と[甲]を比較中")));
         QVERIFY(observer.events.isEmpty());
         QCOMPARE(rows(Side::One), (QStringList{"S3", "S2", "S1"}));
@@ -335,11 +335,11 @@ private slots:
         clickRow(Side::Two, 1);
         std::ofstream(later, std::ios::binary) << "PK\x03\x04 still being written";
         loadList(Side::Two, later);
-        QCOMPARE(status(), QStringLiteral("ファイル2を開けません：ファイルが壊れています"));
+        QCOMPARE(status(), QStringLiteral("ファイル2を開けません。ファイルが破損しています。"));
         QCOMPARE(rows(Side::Two), (QStringList{"S1", "S2", "S3"}));
         QCOMPARE(writeBook(later, "X,Y,Z"), 0);
         runComparison();
-        QCOMPARE(status(), QStringLiteral("ファイル2のシートが一覧と違います。一覧を読み直しました。"));
+        QCOMPARE(status(), QStringLiteral("ファイル2のシート構成が一覧と異なります。シート一覧を再読み込みしました。"));
         QVERIFY(observer.events.isEmpty());
         QCOMPARE(rows(Side::Two), (QStringList{"X", "Y", "Z"}));
     }

@@ -75,8 +75,8 @@ private slots:
         QTRY_COMPARE(viewers.windows().size(), std::size_t(2));
         auto windows = viewers.windows();
         // workbook 2 was activated last: its window is in front
-        QVERIFY2(windows[0]->windowTitle().startsWith("ブック1 – sheetjs__write.xlsx – "), qPrintable(windows[0]->windowTitle()));
-        QVERIFY2(windows[1]->windowTitle().startsWith("ブック2 – sheetjs__artifacts_wps_write.xlsx – "), qPrintable(windows[1]->windowTitle()));
+        QVERIFY2(windows[0]->windowTitle().startsWith("ファイル1 - sheetjs__write.xlsx - "), qPrintable(windows[0]->windowTitle()));
+        QVERIFY2(windows[1]->windowTitle().startsWith("ファイル2 - sheetjs__artifacts_wps_write.xlsx - "), qPrintable(windows[1]->windowTitle()));
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(windows[1]));
         for (WorkbookWindow* w : windows) {
             QVERIFY(w->isVisible());
@@ -127,7 +127,7 @@ private slots:
         QTRY_VERIFY(!main.isRunning());
         QTRY_COMPARE(opened.count(), 2);  // both were shown when the instance became visible
         QTRY_COMPARE(viewers.windows().size(), std::size_t(1));  // the copy's is gone
-        QVERIFY2(viewers.windows()[0]->windowTitle().startsWith("ブック1 – calamine__errors.xlsx – "), qPrintable(viewers.windows()[0]->windowTitle()));
+        QVERIFY2(viewers.windows()[0]->windowTitle().startsWith("ファイル1 - calamine__errors.xlsx - "), qPrintable(viewers.windows()[0]->windowTitle()));
         QCOMPARE(QString::fromStdString(viewers.windows()[0]->workbook()->FullName()), file);
 
         // a second run: new windows beside the old one
@@ -165,12 +165,12 @@ private slots:
         QVERIFY(viewers.comparisonWindows()[0]->isVisible());
         ComparisonWindow* c = viewers.comparisonWindows()[0];
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
-        QCOMPARE(c->header(Side::One)->text(), QString("1: sheetjs__write.xls – SheetJS"));
-        QCOMPARE(c->header(Side::Two)->text(), QString("2: sheetjs__artifacts_wps_write.xls – Sheet1"));
+        QCOMPARE(c->header(Side::One)->text(), QString("ファイル1：sheetjs__write.xls［SheetJS］"));
+        QCOMPARE(c->header(Side::Two)->text(), QString("ファイル2：sheetjs__artifacts_wps_write.xls［Sheet1］"));
         // what differs at C3 is the time of day, which the list shows as the comparison saw it
         QStringList first;
         for (int col = 0; col < 6; ++col) first << c->list()->model()->index(0, col).data().toString();
-        QCOMPARE(first, (QStringList{"SheetJS / Sheet1", "C3", "C3", "値", "2014/02/19 14:30:00", "2014/02/19"}));
+        QCOMPARE(first, (QStringList{"SheetJS / Sheet1", "C3", "C3", "テキスト", "2014/02/19 14:30:00", "2014/02/19"}));
         if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
             QTest::qWait(300);
             c->grab().save(dir + "/comparison.png");
@@ -179,7 +179,7 @@ private slots:
         // the menu "表示" reaches each workbook's window
         c->findChild<QAction*>("viewer1")->trigger();
         QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(viewers.windows().back()));
-        QVERIFY2(viewers.windows().back()->windowTitle().startsWith("ブック1 – sheetjs__write.xls – "), qPrintable(viewers.windows().back()->windowTitle()));
+        QVERIFY2(viewers.windows().back()->windowTitle().startsWith("ファイル1 - sheetjs__write.xls - "), qPrintable(viewers.windows().back()->windowTitle()));
 
         // a second run has a window of its own; closing a workbook takes its run's window away
         QTest::mouseClick(main.findChild<QPushButton*>("cmdhikaku"), Qt::LeftButton);

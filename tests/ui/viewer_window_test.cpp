@@ -135,8 +135,8 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     auto* w2 = manager.windowOf(wb2);
     QVERIFY(w1 && w2);
     QTRY_VERIFY(w1->isVisible() && w2->isVisible());
-    QCOMPARE(w1->windowTitle(), QString("ブック1 – left.xlsx – /data"));
-    QCOMPARE(w2->windowTitle(), QString("ブック2 – right.xlsx – /data"));
+    QCOMPARE(w1->windowTitle(), QString("ファイル1 - left.xlsx - /data"));
+    QCOMPARE(w2->windowTitle(), QString("ファイル2 - right.xlsx - /data"));
     QCOMPARE(w1->sheetCount(), 3);
     auto* tabs = w1->findChild<QTabWidget*>();
     QCOMPARE(tabs->tabText(0), QString("一"));
@@ -368,7 +368,7 @@ void ViewerWindowTest::menusHaveTheirCaptions() {
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{"ファイル(&F)", "表示(&V)"}));
-    QCOMPARE(w->proposedSavePath(), QString("/data/a_相違.xlsx"));
+    QCOMPARE(w->proposedSavePath(), QString("/data/a_比較結果.xlsx"));
 }
 
 void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
@@ -394,9 +394,10 @@ void ViewerWindowTest::aFailedSaveSaysWhyAndKeepsTheWindow() {
     QTRY_VERIFY(w->isVisible());
     QVERIFY(!w->saveAs());  // the original is gone; the question is answered no
     QCOMPARE(questions, 1);
-    QCOMPARE(proposed, QString("/nonexistent-folder/in_相違.xlsx"));
+    QCOMPARE(proposed, QString("/nonexistent-folder/in_比較結果.xlsx"));
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings[0].startsWith("保存できません|/nonexistent-folder/out.xlsx を保存できません："), qPrintable(warnings[0]));
+    // the reason in words, without the reader's English detail
+    QCOMPARE(warnings[0], QString("保存できません|「/nonexistent-folder/out.xlsx」を保存できませんでした。元のファイルを読み込めません。"));
     QVERIFY(w->isVisible());
     QCOMPARE(manager.windows().size(), std::size_t(1));
 }
@@ -448,7 +449,7 @@ void ViewerWindowTest::aSaveWritesTheCopyWithItsExtension() {
     QVERIFY(w->saveAs());
     QVERIFY(warnings.isEmpty());
     QVERIFY(QFileInfo::exists(dir.filePath("painted.xlsx")));
-    QVERIFY(w->statusBar()->currentMessage().startsWith("保存しました"));
+    QVERIFY(w->statusBar()->currentMessage().startsWith("「" + dir.filePath("painted.xlsx") + "」を保存しました。"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     // cancelling the dialog writes nothing and says nothing
     ui::ViewerDialogs cancel = dialogs;
@@ -481,7 +482,7 @@ void ViewerWindowTest::aGoneOriginalCanStillBeSavedFromWhatIsShown() {
     auto* w = manager.windowOf(wb);
     QVERIFY(w->saveAs());
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions[0].contains("元のファイルを読めません"), qPrintable(questions[0]));
+    QVERIFY2(questions[0].contains("」を読み込めません。\n"), qPrintable(questions[0]));
     QVERIFY(warnings.isEmpty());
     QVERIFY(QFileInfo(dir.filePath("kept.xlsx")).size() > 0);
 }
@@ -515,7 +516,7 @@ void ViewerWindowTest::aCopySavedOverAComparedFileAsksFirst() {
             engine::CompareSheets(wb1, wb2, 1, 1, {}, headless);
             app->SetVisible(true);
             QCOMPARE(manager.windowOf(wb1)->saveAs(), yes);
-            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
+            QCOMPARE(firstNo, QStringList{QString("比較したファイル「%1」を上書きします。\n元のセルの塗りつぶしは失われます。\nよろしいですか？")
                                               .arg(QString::fromStdString(target.filename().string()))});
             QVERIFY2((fileBytes(target) == before) == !yes, target.c_str());
         }
@@ -548,10 +549,13 @@ void ViewerWindowTest::anXlsCopySavedUnderItsOwnNameBecomesAnXlsxBesideIt() {
     QVERIFY(w->saveAs());
     QVERIFY(warnings.isEmpty());
     QVERIFY(questions.isEmpty());
-    QVERIFY2(filters.value(0).contains("*.xlsx") && filters.value(0).contains("book.xls"), qPrintable(filters.value(0)));
+    QCOMPARE(filters.value(0), QString("Excel ブック (*.xlsx)"));
     QCOMPARE(excel::readSheetNames((dir / "book.xlsx").string()), std::vector<std::string>{"S"});
     QVERIFY(fileBytes(original) == before);
-    QVERIFY2(w->statusBar()->currentMessage().endsWith("book.xlsx"), qPrintable(w->statusBar()->currentMessage()));
+    // the type list has no room to say the copy is new: the status says it once written
+    QCOMPARE(w->statusBar()->currentMessage(),
+             QString("「%1」を保存しました。「book.xls」の内容から新しい .xlsx ブックとして作成しました。")
+                 .arg(QString::fromStdString((dir / "book.xlsx").string())));
     // the dialog asked about book.xls, not about the book.xlsx now there: that is asked here
     const std::string saved = fileBytes(dir / "book.xlsx");
     std::ofstream(dir / "book.xlsx", std::ios::binary) << "someone's file";
@@ -588,7 +592,8 @@ void ViewerWindowTest::anOriginalChangedOnDiskIsOfferedAsANewWorkbook() {
     auto* w = manager.windowOf(wb);
     QVERIFY(w->saveAs());
     QCOMPARE(questions.size(), 1);
-    QVERIFY2(questions[0].contains("元のファイルが開いた後で変更されています"), qPrintable(questions[0]));
+    QVERIFY2(questions[0].startsWith("元のファイル「" + QString::fromStdString(original.string()) + "」は開いた後に変更されています。\n"),
+             qPrintable(questions[0]));
     QVERIFY(warnings.isEmpty());
     // what the window shows: five rows, not the nine the file has now
     auto kept = excel::readWorkbook((dir / "kept.xlsx").string());
@@ -632,7 +637,8 @@ void ViewerWindowTest::openingWithoutAnApplicationSaysSo() {
     QVERIFY(opened[0].toLocalFile().endsWith("/list.xlsx"));
     QVERIFY(QFileInfo::exists(opened[0].toLocalFile()));
     QCOMPARE(warnings.size(), 1);
-    QVERIFY2(warnings[0].contains("見つかりません"), qPrintable(warnings[0]));
+    QCOMPARE(warnings[0], "表計算ソフトで開く|拡張子 .xlsx のファイルを開くアプリケーションが設定されていません。\n"
+                          "相違を塗りつぶしたコピーは「" + QDir::toNativeSeparators(opened[0].toLocalFile()) + "」に保存されています。");
     QDir(QFileInfo(opened[0].toLocalFile()).absolutePath()).removeRecursively();
 }
 

@@ -51,8 +51,8 @@ std::optional<excel::crypto::Secret> CommandLinePasswords::passwordFor(const std
     } else if (interactive_ && next < kTerminalTries) {
         ++next;
         const std::string name = std::filesystem::path(path).filename().string();
-        answer = askTerminal((wrongBefore ? "パスワードが違います。" : "") + std::string("「") + name +
-                             "」のパスワード: ");
+        answer = askTerminal((wrongBefore ? "パスワードが正しくありません。" : "") + std::string("「") + name +
+                             "」のパスワード：");
     }
     if (answer) lastGiven_.insert_or_assign(key, *answer);
     else lastGiven_.erase(key);

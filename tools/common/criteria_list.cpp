@@ -36,8 +36,8 @@ std::string criteriaErrorText(std::string_view list) {
         names += c.key;
         if (c.id == engine::CriterionId::Value) names += "（" + std::string(kValueAlias) + " とも書けます）";
     }
-    return "比較する項目が正しくありません：「" + std::string(list) + "」。項目は " + names +
-           " から一つ以上をコンマで区切って指定します。";
+    return "比較対象の指定「" + std::string(list) + "」が正しくありません。比較対象は " + names +
+           " から1つ以上をコンマで区切って指定してください。";
 }
 
 }  // namespace soronea::tools

@@ -95,4 +95,8 @@ std::vector<excel::crypto::Secret> readPasswordLines(const std::string& path) {
     return lines;
 }
 
+std::string passwordFileFailureText(const std::exception& e) {
+    return std::string("パスワードファイルを読み込めません。") + e.what() + "。";
+}
+
 }  // namespace soronea::tools

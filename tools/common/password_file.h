@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,8 @@ inline constexpr int kPasswordFifoSeconds = 10;
 // folder, a device, a socket) is refused before it is read. Throws std::runtime_error
 // whose text is the Japanese reason and the path: "通常のファイルではありません（/dev/zero）".
 std::vector<excel::crypto::Secret> readPasswordLines(const std::string& path);
+
+// The message for a password file refused: "パスワードファイルを読み込めません。通常のファイルではありません（/dev/zero）。"
+std::string passwordFileFailureText(const std::exception& e);
 
 }  // namespace soronea::tools

@@ -12,6 +12,7 @@
 #include "excel/cell_reference.h"
 #include "excel/writer/painted_copy.h"
 #include "engine/difference_report.h"
+#include "tools/common/password_file.h"
 #include "tools/diff/terminal_progress.h"
 
 namespace soronea::tools {
@@ -84,13 +85,13 @@ void paintCopies(const fs::path& dir, const std::vector<std::string>& inputs, co
         const fs::path target = copyPath(dir, k == 0 ? Side::One : Side::Two, *books[k]);
         for (const std::string& input : inputs)
             if (fs::exists(target) && fs::equivalent(target, input, ec))
-                throw Failure{"比較したファイル「" + target.filename().string() + "」には書き込みません"};
+                throw Failure{"比較したファイル「" + target.filename().string() + "」は上書きできません。"};
         copies.push_back({&books[k]->data(), target.string()});
     }
     try {
         excel::savePaintedCopies(copies);
     } catch (const excel::SaveError& e) {
-        throw Failure{"塗りつぶしたコピーを保存できません：" + excel::saveReasonText(e.failure()) + "（" + e.path() + "）"};
+        throw Failure{"塗りつぶしたコピー「" + e.path() + "」を保存できませんでした。" + excel::saveReasonText(e.failure()) + "。"};
     }
 }
 
@@ -129,7 +130,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
             try {
                 progress.passwords().readPasswordFile(*o.passwordFile);
             } catch (const std::exception& e) {
-                throw Failure{std::string("パスワードファイルを読めません：") + e.what()};
+                throw Failure{passwordFileFailureText(e)};
             }
         }
         const std::vector<std::string> names1 = listSheets(Side::One, o.files[0], progress.passwords());
@@ -164,7 +165,7 @@ int compareWorkbooks(const DiffOptions& o, std::FILE* out, std::FILE* errors) {
         const auto writer = engine::makeReportWriter(o.format, o.quiet ? nullptr : out);
         const std::uint64_t differences = engine::writeReport(
             *writer, {o.files, o.settings, &request.pairs, &result.pairs, wb1, wb2, pairing.onlyIn1, pairing.onlyIn2});
-        if (out && std::fflush(out) != 0) throw Failure{"出力を書き込めません"};
+        if (out && std::fflush(out) != 0) throw Failure{"出力できません。"};
 
         if (o.paintDir && wb1) {
             std::vector<excel::Workbook*> books{wb1};

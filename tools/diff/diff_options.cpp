@@ -38,34 +38,34 @@ bool parseSheets(std::string_view list, std::vector<SheetChoice>& out) {
 }  // namespace
 
 const char* diffUsage() {
-    return "使い方: soronea-diff [オプション] ファイル1 ファイル2\n"
+    return "使い方：soronea-diff [オプション] ファイル1 ファイル2\n"
            "        soronea-diff [オプション] フォルダー1 フォルダー2\n"
            "        soronea-diff --git パス 旧ファイル 旧ハッシュ 旧モード 新ファイル 新ハッシュ 新モード\n"
            "        soronea-diff --textconv ファイル\n"
            "\n"
-           "二つのブックをシートごと、セルごとに比較し、違うセルを一覧にします。\n"
-           "シートは同じ名前どうしで組にします（ファイル1の順）。\n"
+           "2つのブックをシートごと、セルごとに比較し、相違のあるセルを一覧表示します。\n"
+           "同じ名前のシートどうしを比較します（順序はファイル1のとおり）。\n"
            "\n"
-           "オプション:\n"
+           "オプション：\n"
            "  --sheets 1:2,Data:Daten   比較するシートの組（番号または名前）\n"
            "  --criteria value,size,bold,font,formula,stored\n"
-           "                            比較する項目（値・サイズ・太さ・フォント・数式・保存値。既定は value）\n"
-           "  --align                   行と列の挿入・削除を揃えてから比較する\n"
+           "                            比較対象（テキスト・サイズ・太さ・フォント・数式・保存値。既定は value）\n"
+           "  --align                   挿入・削除された行と列を揃えて比較する\n"
            "  --color red|blue|green|RRGGBB\n"
-           "                            塗りつぶしの色（既定は red）\n"
+           "                            比較色（塗りつぶしの色。既定は red）\n"
            "  --format text|json|csv    出力の形式（既定は text）\n"
            "  --quiet                   何も出力せず、終了コードだけを返す\n"
-           "  --paint フォルダ          塗りつぶした両ブックのコピーをフォルダに保存する\n"
-           "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
+           "  --paint フォルダ          相違を塗りつぶした両ファイルのコピーを指定のフォルダに保存する\n"
+           "  --password-file ファイル  パスワードを記載したファイル（1行に1つ。順に試す）\n"
            "  --similar-names           フォルダーの比較で、片方にだけあるブックを同じフォルダーの\n"
            "                            よく似た名前のブックと組にする\n"
-           "  --jobs N                  フォルダーの比較で同時に比べる組の数（既定は CPU の数）\n"
-           "  --git                     git の外部 diff として動く（常に終了コード 0）\n"
-           "  --textconv ファイル       git の textconv 用にブックを文字で書き出す\n"
-           "  --help                    この説明を表示する\n"
-           "  --version                 版を表示する\n"
+           "  --jobs N                  フォルダーの比較で同時に比較する組の数（既定は CPU の数）\n"
+           "  --git                     Git の外部 diff ツールとして動作する（常に終了コード 0）\n"
+           "  --textconv ファイル       ブックの内容をテキストで出力する（Git の textconv 用）\n"
+           "  --help                    このヘルプを表示する\n"
+           "  --version                 バージョン情報を表示する\n"
            "\n"
-           "終了コード: 0 相違なし、1 相違あり（フォルダーでは片方だけのブックも）、2 エラー\n";
+           "終了コード：0 相違なし、1 相違あり（フォルダーでは片方だけのブックも）、2 エラー\n";
 }
 
 std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& error) {
@@ -74,7 +74,7 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
         const std::string eq = std::string(name) + "=";
         if (arg.starts_with(eq)) return std::string(arg.substr(eq.size()));
         if (i + 1 >= argc) {
-            error = std::string(name) + " には値が必要です";
+            error = std::string(name) + " には値が必要です。";
             return std::nullopt;
         }
         return std::string(argv[++i]);
@@ -126,7 +126,7 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             if (!v) return std::nullopt;
             const auto c = parseColor(*v);
             if (!c) {
-                error = "色が正しくありません: " + *v;
+                error = "色の指定「" + *v + "」が正しくありません。";
                 return std::nullopt;
             }
             o.settings.gHighlightColor = *c;
@@ -140,14 +140,14 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             else if (*v == "csv")
                 o.format = OutputFormat::Csv;
             else {
-                error = "出力の形式が正しくありません: " + *v;
+                error = "出力形式の指定「" + *v + "」が正しくありません。";
                 return std::nullopt;
             }
         } else if (is(arg, "--sheets")) {
             const auto v = value(i, "--sheets", arg);
             if (!v) return std::nullopt;
             if (!parseSheets(*v, o.sheets)) {
-                error = "シートの組が正しくありません: " + *v;
+                error = "シートの指定「" + *v + "」が正しくありません。";
                 return std::nullopt;
             }
         } else if (is(arg, "--password-file")) {
@@ -159,15 +159,15 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             if (!v) return std::nullopt;
             o.paintDir = *v;
         } else {
-            error = "知らないオプションです: " + std::string(arg);
+            error = "不明なオプションです：" + std::string(arg) + "。";
             return std::nullopt;
         }
     }
     const std::size_t wanted = o.mode == Mode::Git ? 7 : o.mode == Mode::Textconv ? 1 : 2;
     if (o.mode != Mode::Help && o.mode != Mode::Version && o.files.size() != wanted) {
-        error = o.mode == Mode::Git       ? "--git には git の七つの引数が必要です"
-                : o.mode == Mode::Textconv ? "--textconv にはファイルを一つ指定します"
-                                           : "比較するファイルを二つ指定してください";
+        error = o.mode == Mode::Git       ? "--git には Git の7つの引数が必要です。"
+                : o.mode == Mode::Textconv ? "--textconv にはファイルを1つ指定してください。"
+                                           : "比較するファイルを2つ指定してください。";
         return std::nullopt;
     }
     return o;

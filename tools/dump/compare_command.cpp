@@ -13,13 +13,15 @@
 #include "engine/run_comparison.h"
 #include "tools/common/command_line_passwords.h"
 #include "tools/common/criteria_list.h"
+#include "tools/common/password_file.h"
 
 namespace {
 
 using namespace soronea;
 
 constexpr const char* kUsage =
-    "usage: soronea-dump --compare FILE1 FILE2 S1 S2 [--criteria text,size,bold,font,formula,stored] [--same-file] [--summary] [--align] [--password-file PATH]\n";
+    "使い方：soronea-dump --compare ファイル1 ファイル2 シート1 シート2 [--criteria text,size,bold,font,formula,stored] [--same-file]\n"
+    "        [--summary] [--align] [--password-file ファイル]\n";
 
 // A line per cell painted, or with `summary` only their number.
 class PrintPaintings : public engine::PaintListener {
@@ -75,23 +77,23 @@ int runCompareCommand(int argc, char** argv) {
         } else if (arg == "--summary") {
             summary = true;
         } else if (arg == "--password-file") {
-            if (i + 1 >= argc) return usage("--password-file needs a path");
+            if (i + 1 >= argc) return usage("--password-file にはファイルを指定してください。");
             passwordFile = argv[++i];
         } else if (arg == "--criteria") {
-            if (i + 1 >= argc) return usage("--criteria needs a list");
+            if (i + 1 >= argc) return usage("--criteria には比較対象を指定してください。");
             if (!tools::parseCriteria(argv[++i], settings)) return usage(tools::criteriaErrorText(argv[i]));
         } else if (arg.starts_with("--criteria=")) {
             if (!tools::parseCriteria(arg.substr(11), settings)) return usage(tools::criteriaErrorText(arg.substr(11)));
         } else if (arg.starts_with("--") && arg.size() > 2) {
-            return usage("unknown option " + std::string(arg));
+            return usage("不明なオプションです：" + std::string(arg) + "。");
         } else {
             positional.emplace_back(arg);
         }
     }
-    if (positional.size() != 4) return usage("--compare takes two files and two sheet numbers");
+    if (positional.size() != 4) return usage("--compare にはファイルを2つとシート番号を2つ指定してください。");
     int sheet1 = 0, sheet2 = 0;
     if (!parseSheet(positional[2], sheet1) || !parseSheet(positional[3], sheet2))
-        return usage("sheet numbers start at 1");
+        return usage("シート番号は1から始まります。");
 
     // As the run does when both boxes name FILE1: the second side is a copy of it.
     // Without --same-file a file named twice is opened twice.
@@ -102,7 +104,8 @@ int runCompareCommand(int argc, char** argv) {
         try {
             passwords.readPasswordFile(*passwordFile);
         } catch (const std::exception& e) {
-            return usage(e.what());
+            std::cerr << tools::passwordFileFailureText(e) << '\n';
+            return 2;
         }
     }
     engine::NoProgress quiet;

@@ -113,7 +113,7 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
 }
 
 std::string failureText(excel::OpenFailure failure) {
-    return "ファイル1を開けません：" + excel::reasonText(failure);
+    return "ファイル1を開けません。" + excel::reasonText(failure) + "。";
 }
 
 }  // namespace soronea::dump

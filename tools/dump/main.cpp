@@ -16,27 +16,28 @@
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
 #include "tools/common/command_line_passwords.h"
+#include "tools/common/password_file.h"
 #include "tools/dump/compare_command.h"
 #include "tools/dump/dump_format.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "使い方: soronea-dump [--why] [--names] [--password-file ファイル] [--] ファイル\n"
+    "使い方：soronea-dump [--why] [--names] [--password-file ファイル] [--] ファイル\n"
     "        soronea-dump --compare ファイル1 ファイル2 シート1 シート2 [オプション]\n"
     "\n"
-    "ブックをエンジンが読んだとおりに文字で書き出します（シート、セルごとに 1 行）。\n"
+    "ブックの内容をエンジンが読み込んだとおりにテキストで出力します（シート、セルごとに1行）。\n"
     "\n"
-    "オプション:\n"
-    "  --names                   シート名だけを書き出す\n"
+    "オプション：\n"
+    "  --names                   シート名だけを出力する\n"
     "  --why                     開けないとき、ファイルのどこが原因かも表示する\n"
-    "                            (読めない数式 #FORMULA? の理由も標準エラーに書く)\n"
-    "  --password-file ファイル  保護されたブックのパスワード（1 行に 1 つ、順に試す）\n"
-    "  --compare                 二つのシートを比較し、塗るセルを書き出す\n"
-    "  --help                    この説明を表示する\n"
-    "  --                        これより後はファイル名（- で始まる名前に）\n"
+    "                            （読めない数式 #FORMULA? の理由も標準エラーに出力する）\n"
+    "  --password-file ファイル  パスワードを記載したファイル（1行に1つ。順に試す）\n"
+    "  --compare                 2つのシートを比較し、塗りつぶすセルを出力する\n"
+    "  --help                    このヘルプを表示する\n"
+    "  --                        これより後はファイル名（- で始まる名前のため）\n"
     "\n"
-    "終了コード: 0 成功、2 エラー\n";
+    "終了コード：0 成功、2 エラー\n";
 
 int usage() {
     std::cerr << kUsage;
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
             try {
                 passwords.readPasswordFile(argv[++i]);
             } catch (const std::exception& e) {
-                std::cerr << "パスワードファイルを読めません：" << e.what() << '\n';
+                std::cerr << soronea::tools::passwordFileFailureText(e) << '\n';
                 return 2;
             }
         }

@@ -99,28 +99,25 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ComparisonWindow"));
     // Several runs' windows may be open at once: the title says which pair each one shows.
-    setWindowTitle(QStringLiteral("比較結果 – %1 ↔ %2").arg(fileName(*results_.book1), fileName(*results_.book2)));
+    setWindowTitle(QStringLiteral("比較結果 - %1 ↔ %2").arg(fileName(*results_.book1), fileName(*results_.book2)));
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     auto* bar = new QHBoxLayout;
-    auto* pairLabel = new QLabel(QStringLiteral("シート(&S):"), central);
+    auto* pairLabel = new QLabel(QStringLiteral("比較するシート(&S)："), central);
     pairs_ = new QComboBox(central);
     pairs_->setObjectName(QStringLiteral("pairSwitcher"));
     for (const engine::SheetPair& p : results_.pairs)
         pairs_->addItem(QStringLiteral("%1 / %2").arg(QString::fromStdString(p.sheet1.name),
                                                       QString::fromStdString(p.sheet2.name)));
     pairLabel->setBuddy(pairs_);
-    auto* filterLabel = new QLabel(QStringLiteral("相違の種類(&K):"), central);
+    auto* filterLabel = new QLabel(QStringLiteral("相違の種類(&K)："), central);
     filter_ = new QComboBox(central);
     filter_->setObjectName(QStringLiteral("differenceFilter"));
     for (const auto& [text, kept] : differenceFilters()) filter_->addItem(text);
     filterLabel->setBuddy(filter_);
     bar->addWidget(pairLabel);
     bar->addWidget(pairs_, 1);
-    bar->addSpacing(12);
-    bar->addWidget(filterLabel);
-    bar->addWidget(filter_);
     layout->addLayout(bar);
 
     auto* split = new QSplitter(Qt::Vertical, central);
@@ -149,7 +146,17 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     }
 
     differences_ = new DifferenceListModel(results_, this);
-    list_ = new QTableView(split);
+    // The filter sits over the list it narrows; beside the sheet box the row would not fit
+    // a small screen.
+    auto* listPane = new QWidget(split);
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    auto* filterBar = new QHBoxLayout;
+    filterBar->addWidget(filterLabel);
+    filterBar->addWidget(filter_);
+    filterBar->addStretch(1);
+    listLayout->addLayout(filterBar);
+    list_ = new QTableView(listPane);
     list_->setObjectName(QStringLiteral("differenceList"));
     list_->setModel(differences_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -162,7 +169,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     list_->setColumnWidth(DifferenceListModel::PairColumn, 140);
     list_->setColumnWidth(DifferenceListModel::Text1Column, 200);
     split->addWidget(sides);
-    split->addWidget(list_);
+    listLayout->addWidget(list_, 1);
+    split->addWidget(listPane);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
@@ -235,7 +243,7 @@ void ComparisonWindow::buildMenus() {
     if (results_.book2 != results_.book1) books.push_back(results_.book2);
     for (std::size_t k = 0; k < books.size(); ++k) {
         excel::Workbook* book = books[k];
-        QAction* a = view->addAction(QStringLiteral("ブック%1 – %2").arg(k + 1).arg(fileName(*book)), this,
+        QAction* a = view->addAction(QStringLiteral("ファイル%1 - %2").arg(k + 1).arg(fileName(*book)), this,
                                      [this, book] {
                                          if (raiseViewer_) raiseViewer_(*book);
                                      });
@@ -284,9 +292,9 @@ void ComparisonWindow::showPair(std::size_t pair) {
     delete model2_;
     model1_ = m1;
     model2_ = m2;
-    header1_->setText(QStringLiteral("1: %1 – %2").arg(fileName(*results_.book1),
+    header1_->setText(QStringLiteral("ファイル1：%1［%2］").arg(fileName(*results_.book1),
                                                        QString::fromStdString(results_.pairs[pair].sheet1.name)));
-    header2_->setText(QStringLiteral("2: %1 – %2").arg(fileName(*results_.book2),
+    header2_->setText(QStringLiteral("ファイル2：%1［%2］").arg(fileName(*results_.book2),
                                                        QString::fromStdString(results_.pairs[pair].sheet2.name)));
     updateCount();
 }
@@ -346,14 +354,15 @@ void ComparisonWindow::cellClicked(engine::Side side, const QModelIndex& at) {
         const std::uint32_t row = m->rows().sheetLine(static_cast<std::uint32_t>(at.row()));
         const std::uint32_t col = m->cols().sheetLine(static_cast<std::uint32_t>(at.column()));
         if (row == 0 || col == 0) {
-            texts << QStringLiteral("ブック%1：なし").arg(s);
+            texts << QStringLiteral("ファイル%1：なし").arg(s);
             continue;
         }
-        QString text = m->index(at.row(), at.column()).data(Qt::DisplayRole).toString();
+        const excel::Workbook& book = s == 1 ? *results_.book1 : *results_.book2;
+        QString text = cellValueText(book.data(), s == 1 ? results_.sheet1(pair_) : results_.sheet2(pair_), row, col);
         text.replace(QLatin1Char('\n'), QChar(0x21B5));
         if (const auto formula = m->sheet().formulaAt(row, col))
             text += QStringLiteral(" ") + QString::fromStdString(*formula);
-        texts << QStringLiteral("ブック%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
+        texts << QStringLiteral("ファイル%1 %2：%3").arg(s).arg(cellAddress(row, col), text);
     }
     statusBar()->showMessage(texts.join(QStringLiteral("　")));
     const FacingSheetModel* clicked = side == engine::Side::One ? model1_ : model2_;
@@ -388,7 +397,7 @@ void ComparisonWindow::previousDifference() {
 bool ComparisonWindow::saveList() {
     const QFileInfo first(QString::fromStdString(results_.book1->FullName()));
     const QString path = saveFileName_(this, first.dir().filePath(QStringLiteral("相違一覧.xlsx")),
-                                 QStringLiteral("Excel ブック (*.xlsx);;CSV（UTF-8、BOM 付き） (*.csv)"));
+                                 QStringLiteral("Excel ブック (*.xlsx);;CSV UTF-8 (カンマ区切り) (*.csv)"));
     if (path.isEmpty()) return false;
     const engine::ReportFile file = engine::reportFileFor(QFile::encodeName(path).toStdString());
     const engine::ReportInput input{{results_.book1->FullName(), results_.book2->FullName()},
@@ -401,8 +410,8 @@ bool ComparisonWindow::saveList() {
                                     {}};
     const bool written = engine::saveReport(input, file).empty();
     const QString shown = QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(file.path)));
-    statusBar()->showMessage(written ? QStringLiteral("保存しました：%1").arg(shown)
-                                     : QStringLiteral("保存できません：%1").arg(shown),
+    statusBar()->showMessage(written ? QStringLiteral("「%1」を保存しました。").arg(shown)
+                                     : QStringLiteral("「%1」を保存できませんでした。").arg(shown),
                              8000);
     return written;
 }

@@ -17,9 +17,7 @@ QString shownSizeText(const engine::AttrText& size) {
 
 QString shownBoldText(const engine::AttrText& bold) {
     if (!bold) return kMixed;
-    if (*bold == "True") return QStringLiteral("太字");
-    if (*bold == "False") return QStringLiteral("標準");
-    return QString::fromStdString(*bold);
+    return QString::fromStdString(engine::shownBold(*bold));
 }
 
 QString shownFontText(const engine::AttrText& font) { return font ? QString::fromStdString(*font) : kMixed; }

@@ -11,7 +11,7 @@ namespace {
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
 
 QString lineText(const engine::Found& f) {
-    return f.line == engine::Orientation::Row ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
+    return f.line == engine::Orientation::Row ? QStringLiteral("%1行目").arg(f.number) : QStringLiteral("%1列").arg(columnLetters(f.number));
 }
 
 }  // namespace
@@ -20,10 +20,10 @@ QString label(const engine::Criterion& c) { return QString::fromUtf8(c.label.dat
 
 std::vector<std::pair<QString, DifferenceFilter>> differenceFilters() {
     using Keep = DifferenceFilter::Keep;
-    std::vector<std::pair<QString, DifferenceFilter>> out{{QStringLiteral("すべて"), {Keep::All}}};
+    std::vector<std::pair<QString, DifferenceFilter>> out{{QStringLiteral("全て"), {Keep::All}}};
     for (const engine::Criterion& c : engine::kCriteria) out.push_back({label(c), {Keep::Criterion, c.id}});
-    out.push_back({QStringLiteral("挿入"), {Keep::Inserted}});
-    out.push_back({QStringLiteral("削除"), {Keep::Deleted}});
+    out.push_back({QStringLiteral("行・列の挿入"), {Keep::Inserted}});
+    out.push_back({QStringLiteral("行・列の削除"), {Keep::Deleted}});
     return out;
 }
 
@@ -31,8 +31,8 @@ QString differingTexts(const engine::DifferenceTexts& d, engine::Side side) {
     const engine::CellTexts& c = side == engine::Side::One ? d.one : d.two;
     QStringList parts;
     for (const engine::Criterion& k : engine::kCriteria)
-        if (d[k.id]) parts << shownText(k.id, c[k.id]);
-    return parts.join(QStringLiteral(" ・ "));
+        if (d[k.id]) parts << (k.id == engine::CriterionId::Value ? shownValueText(c.shownValue) : shownText(k.id, c[k.id]));
+    return parts.join(QStringLiteral("・"));
 }
 
 DifferenceListModel::DifferenceListModel(const ComparisonResults& results, QObject* parent)
@@ -136,11 +136,11 @@ QVariant DifferenceListModel::headerData(int section, Qt::Orientation orientatio
     if (orientation == Qt::Vertical) return section + 1;
     switch (section) {
     case PairColumn: return QStringLiteral("シート");
-    case Cell1Column: return QStringLiteral("ブック1 のセル");
-    case Cell2Column: return QStringLiteral("ブック2 のセル");
-    case WhatColumn: return QStringLiteral("相違");
-    case Text1Column: return QStringLiteral("ブック1 の内容");
-    case Text2Column: return QStringLiteral("ブック2 の内容");
+    case Cell1Column: return QStringLiteral("ファイル1のセル");
+    case Cell2Column: return QStringLiteral("ファイル2のセル");
+    case WhatColumn: return QStringLiteral("相違の種類");
+    case Text1Column: return QStringLiteral("ファイル1の値");
+    case Text2Column: return QStringLiteral("ファイル2の値");
     default: return {};
     }
 }

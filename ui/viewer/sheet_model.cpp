@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/text_form.h"
 #include "excel/display_text.h"
 #include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
@@ -31,6 +32,11 @@ QString columnLetters(std::uint32_t col) {
 }
 
 QString cellAddress(std::uint32_t row, std::uint32_t col) { return columnLetters(col) + QString::number(row); }
+
+QString cellValueText(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+    const excel::Cell* cell = sheet.find(row, col);
+    return cell ? QString::fromStdString(engine::shownText(book.value(*cell))) : QString();
+}
 
 QColor toQColor(excel::Rgb rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 

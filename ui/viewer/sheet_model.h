@@ -65,6 +65,9 @@ private:
 QString columnLetters(std::uint32_t col);
 // "B3"
 QString cellAddress(std::uint32_t row, std::uint32_t col);
+// A cell's value in full, as a formula bar shows it ("TRUE", "#DIV/0!", a date with its
+// time): the status lines show it as the list of differences does.
+QString cellValueText(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t row, std::uint32_t col);
 QColor toQColor(excel::Rgb rgb);
 
 }  // namespace soronea::ui

@@ -53,17 +53,25 @@ QString lineChangeText(const excel::Workbook& workbook, const CellPosition& at) 
 // Digits grouped by thousands: a whole grid painted is "相違 17,179,869,184 件".
 QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
 
+// A copy the model rebuilt holds what the window shows, not the original's every part:
+// the user learns so once it is written, the type list being too narrow to say it.
+QString savedText(const excel::WorkbookData& workbook, const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!excel::copiedThroughModel(workbook)) return QStringLiteral("「%1」を保存しました。").arg(shown);
+    return QStringLiteral("「%1」を保存しました。「%2」の内容から新しい .xlsx ブックとして作成しました。")
+        .arg(shown, QFileInfo(QString::fromStdString(workbook.path)).fileName());
+}
+
 QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
 
 QString filterFor(const excel::WorkbookData& workbook) {
     if (excel::copiedThroughModel(workbook))
-        return QStringLiteral("Excel ブック（%1 の内容から新しい .xlsx ブックとして保存） (*.xlsx)")
-            .arg(QFileInfo(QString::fromStdString(workbook.path)).fileName());
+        return QStringLiteral("Excel ブック (*.xlsx)");
     return excel::paintedCopyExtension(workbook) == ".xlsm" ? QStringLiteral("Excel マクロ有効ブック (*.xlsm)")
                                                             : QStringLiteral("Excel ブック (*.xlsx)");
 }
 
-// "ブック1 – a.xlsx – /home/user": the side a workbook was compared on, its name and its
+// "ファイル1 - a.xlsx - /home/user": the side a workbook was compared on, its name and its
 // folder, so that two files of one name are told apart.
 QString titleOf(excel::Workbook& workbook) {
     const QFileInfo file(QString::fromStdString(workbook.FullName()));
@@ -71,8 +79,8 @@ QString titleOf(excel::Workbook& workbook) {
     auto& books = workbook.Parent().Workbooks();
     for (int i = 1; i <= books.Count(); ++i)
         if (&books.Item(i) == &workbook)
-            return QStringLiteral("ブック%1 – %2 – %3").arg(i).arg(QString::fromStdString(workbook.Name()), folder);
-    return QStringLiteral("%1 – %2").arg(QString::fromStdString(workbook.Name()), folder);
+            return QStringLiteral("ファイル%1 - %2 - %3").arg(i).arg(QString::fromStdString(workbook.Name()), folder);
+    return QStringLiteral("%1 - %2").arg(QString::fromStdString(workbook.Name()), folder);
 }
 
 }  // namespace
@@ -304,11 +312,9 @@ void WorkbookWindow::updateCellLabel() {
     QString text = cellAddress(here->row, here->col);
     if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(groupedNumber(inSheet));
     if (const QString why = lineChangeText(*workbook_, *here); !why.isEmpty()) text += QStringLiteral("　") + why;
-    // the cell's text in full, as a formula bar would show it
-    QString value = models_[static_cast<std::size_t>(here->sheet)]
-                        ->index(static_cast<int>(here->row) - 1, static_cast<int>(here->col) - 1)
-                        .data(Qt::DisplayRole)
-                        .toString();
+    // the cell's value in full, as a formula bar shows it and as the list of differences does
+    QString value = cellValueText(workbook_->data(), *workbook_->data().sheets[static_cast<std::size_t>(here->sheet)],
+                                  here->row, here->col);
     value.replace(QLatin1Char('\n'), QChar(0x21B5));
     if (!value.isEmpty())
         text += QStringLiteral("　") + fontMetrics().elidedText(value, Qt::ElideRight, 600);
@@ -324,7 +330,7 @@ QString WorkbookWindow::proposedSavePath() const {
     if (!workbook_) return {};
     const QFileInfo original(QString::fromStdString(workbook_->FullName()));
     const QString extension = QString::fromStdString(excel::paintedCopyExtension(workbook_->data()));
-    return original.absoluteDir().filePath(original.completeBaseName() + QStringLiteral("_相違") + extension);
+    return original.absoluteDir().filePath(original.completeBaseName() + QStringLiteral("_比較結果") + extension);
 }
 
 bool WorkbookWindow::writeCopy(const QString& path, bool keepProtection) {
@@ -351,29 +357,32 @@ bool WorkbookWindow::writeCopy(const QString& path, bool keepProtection) {
                             e.failure() == excel::SaveFailure::SourceChanged;
         if (source && dialogs_.ask &&
             dialogs_.ask(this, QStringLiteral("保存"),
-                         QStringLiteral("%1：%2\n表示している内容（値、書式、フォント、塗りつぶし）から新しいブックとして保存しますか？")
-                             .arg(QDir::toNativeSeparators(QString::fromStdString(workbook_->FullName())),
-                                  QString::fromStdString(excel::saveReasonText(e.failure()))))) {
+                         (e.failure() == excel::SaveFailure::SourceChanged
+                              ? QStringLiteral("元のファイル「%1」は開いた後に変更されています。")
+                              : QStringLiteral("元のファイル「%1」を読み込めません。"))
+                                 .arg(QDir::toNativeSeparators(QString::fromStdString(workbook_->FullName()))) +
+                             QStringLiteral("\n表示している内容（値、書式、フォント、塗りつぶし）から新しいブックとして保存しますか？"))) {
             try {
                 // the new workbook carries no macros: an .xlsm name would not open
                 excel::saveModelCopy(workbook_->data(), excel::modelCopyPath(path.toStdString()), keepProtection);
                 return true;
             } catch (const excel::SaveError& again) {
                 dialogs_.warn(this, QStringLiteral("保存できません"),
-                              QStringLiteral("%1 を保存できません：%2")
+                              QStringLiteral("「%1」を保存できませんでした。%2。")
                                   .arg(QDir::toNativeSeparators(path),
                                        QString::fromStdString(excel::saveReasonText(again.failure()))));
                 return false;
             }
         }
         dialogs_.warn(this, QStringLiteral("保存できません"),
-                      QStringLiteral("%1 を保存できません：%2")
-                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))) +
-                          (e.detail().empty() ? QString() : QStringLiteral("\n（%1）").arg(QString::fromStdString(e.detail()))));
+                      QStringLiteral("「%1」を保存できませんでした。%2。")
+                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(excel::saveReasonText(e.failure()))));
         return false;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         dialogs_.warn(this, QStringLiteral("保存できません"),
-                      QStringLiteral("%1 を保存できません：%2").arg(QDir::toNativeSeparators(path), QString::fromUtf8(e.what())));
+                      QStringLiteral("「%1」を保存できませんでした。%2。")
+                          .arg(QDir::toNativeSeparators(path),
+                               QString::fromStdString(excel::saveReasonText(excel::SaveFailure::WriteFailed))));
         return false;
     }
     return true;
@@ -404,12 +413,12 @@ bool WorkbookWindow::saveAs() {
     // The dialog asked about replacing the name chosen, not this one.
     if (path != chosen && QFileInfo::exists(path) &&
         !(dialogs_.ask && dialogs_.ask(this, QStringLiteral("名前を付けて保存"),
-                                       QStringLiteral("%1 は既にあります。置き換えますか？").arg(QDir::toNativeSeparators(path)))))
+                                       QStringLiteral("「%1」は既に存在します。上書きしますか？").arg(QDir::toNativeSeparators(path)))))
         return false;
     if (const excel::Workbook* input = comparedFileAt(path)) {
         const auto& confirm = dialogs_.askNoFirst ? dialogs_.askNoFirst : dialogs_.ask;
         // A line a sentence: a box that wraps Japanese breaks it anywhere, inside a word too.
-        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。\n元のファイルの塗りつぶしは失われます。")
+        const QString text = QStringLiteral("比較したファイル「%1」を上書きします。\n元のセルの塗りつぶしは失われます。\nよろしいですか？")
                                  .arg(QString::fromStdString(input->Name()));
         if (!(confirm && confirm(this, QStringLiteral("名前を付けて保存"), text))) return false;
     }
@@ -420,7 +429,7 @@ bool WorkbookWindow::saveAs() {
                      QStringLiteral("「%1」はパスワードで保護されています。\nコピーも同じパスワードで保護しますか？")
                          .arg(QString::fromStdString(workbook_->Name())));
     if (!writeCopy(path, keepProtection)) return false;
-    statusBar()->showMessage(QStringLiteral("保存しました：%1").arg(QDir::toNativeSeparators(path)), 8000);
+    statusBar()->showMessage(savedText(workbook_->data(), path), 8000);
     return true;
 }
 
@@ -432,7 +441,7 @@ bool WorkbookWindow::openExternally() {
     const QString folder = makeExternalCopyFolder(&why);
     if (folder.isEmpty()) {
         dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
-                      QStringLiteral("一時フォルダーにファイルを作成できません：%1").arg(why));
+                      QStringLiteral("一時フォルダにファイルを作成できません。%1。").arg(why));
         return false;
     }
     const QFileInfo original(QString::fromStdString(workbook_->FullName()));
@@ -445,11 +454,11 @@ bool WorkbookWindow::openExternally() {
     }
     if (!dialogs_.openUrl(QUrl::fromLocalFile(path))) {
         dialogs_.warn(this, QStringLiteral("表計算ソフトで開く"),
-                      QStringLiteral("%1 のファイルを開くアプリケーションが見つかりません。\n塗られたコピーは %2 にあります。")
+                      QStringLiteral("拡張子 %1 のファイルを開くアプリケーションが設定されていません。\n相違を塗りつぶしたコピーは「%2」に保存されています。")
                           .arg(extension, QDir::toNativeSeparators(path)));
         return false;
     }
-    statusBar()->showMessage(QStringLiteral("開きました：%1").arg(QDir::toNativeSeparators(path)), 8000);
+    statusBar()->showMessage(QStringLiteral("「%1」を開きました。").arg(QDir::toNativeSeparators(path)), 8000);
     return true;
 }
 
