@@ -1,3 +1,4 @@
+#include "excel/gcc_false_positive.h"
 #include "excel/xlsb/xlsb_formula_names.h"
 
 #include "excel/formula_text.h"
@@ -67,7 +68,9 @@ TokenNames XlsbFormulaNames::tokenNames(const std::vector<std::string>& sheets) 
         if (x.first >= list.size()) return "#REF";
         std::string prefix;  // "[1]"; appended, as a literal before a temporary sets off GCC 12's false -Wrestrict
         if (!book.self) {
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             prefix = "[";
+            SORONEA_GCC_FALSE_POSITIVE_END
             prefix += std::to_string(book.number);
             prefix += ']';
         }
