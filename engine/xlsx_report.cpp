@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/list_report.h"
+#include "engine/list_texts.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -17,12 +19,6 @@ double widthOf(const std::string& s) {
         w += c >= 0xE0 ? 2 : 1;
     }
     return w;
-}
-
-std::string columnLetters(std::uint32_t col) {
-    std::string r = excel::cellReference(1, col);
-    r.pop_back();
-    return r;
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator) {
@@ -70,47 +66,18 @@ private:
     std::vector<double> widths_;
 };
 
-// The texts of one side of a difference: of each criterion that differs.
-std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
-    std::vector<std::string> parts;
-    for (const Criterion& k : kCriteria)
-        if (d[k.id]) parts.push_back(c[k.id].value_or(""));
-    return joined(parts, " ・ ");
-}
-
 class WorkbookReport : public ReportWriter {
 public:
     WorkbookReport(excel::WorkbookData& book, std::uint32_t bold) : book_(book), bold_(bold) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
-    void beginPair(const ReportPair& pair) override {
+    void beginPair(const ReportPair&) override {
         excel::Sheet& sheet = book_.addSheet("組" + std::to_string(++pairs_));
         current_ = std::make_unique<SheetFiller>(book_, sheet);
-        current_->row({"ブック1 のシート", "ブック2 のシート", "ブック1 のセル", "ブック2 のセル", "相違",
-                       "ブック1 の内容", "ブック2 の内容"},
-                      bold_);
-        (void)pair;
+        current_->row(listHeaders(), bold_);
     }
-    void difference(const ReportPair& p, const ReportDifference& d) override {
-        using K = ReportDifference::Kind;
-        std::string cell1 = d.cell1, cell2 = d.cell2, what;
-        const std::string line = std::to_string(d.line);
-        switch (d.kind) {
-        case K::RowDeleted: cell1 = line + " 行"; what = "削除"; break;
-        case K::ColumnDeleted: cell1 = columnLetters(d.line) + " 列"; what = "削除"; break;
-        case K::RowInserted: cell2 = line + " 行"; what = "挿入"; break;
-        case K::ColumnInserted: cell2 = columnLetters(d.line) + " 列"; what = "挿入"; break;
-        case K::Cell: {
-            std::vector<std::string> parts;
-            for (const Criterion& c : kCriteria)
-                if (d.texts[c.id]) parts.emplace_back(c.label);
-            what = joined(parts, "・");
-        }
-        }
-        const bool cell = d.kind == K::Cell;
-        current_->row({p.sheet1, p.sheet2, cell1, cell2, what, cell ? textsOf(d.texts, d.texts.one) : "",
-                       cell ? textsOf(d.texts, d.texts.two) : ""});
-    }
+    // Each difference as the window's list shows it.
+    void difference(const ReportPair& p, const ReportDifference& d) override { current_->row(listRow(p, d)); }
     void endPair(const ReportPair& pair, std::uint64_t, std::uint64_t) override {
         current_->finish(true);
         current_.reset();
@@ -153,10 +120,13 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     const std::size_t n = in.pairs ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < n; ++k) {
         const SheetPair& p = (*in.pairs)[k];
-        s.row({"組" + std::to_string(k + 1), p.sheet1.name + " / " + p.sheet2.name + "：相違 " +
-                                                 std::to_string((*in.results)[k].found.size()) + " 件"});
+        const DifferenceCount c = countOf((*in.results)[k]);
+        s.row({"組" + std::to_string(k + 1), pairText(p.sheet1.name, p.sheet2.name) + "：相違" +
+                                                 std::to_string(c.differences) + "件（塗りつぶしたセル ファイル1：" +
+                                                 std::to_string(c.cells1) + "、ファイル2：" +
+                                                 std::to_string(c.cells2) + "）"});
     }
-    s.row({"相違", std::to_string(total) + " 件"});
+    s.row({"相違", std::to_string(total) + "件"});
     s.finish(false);
     return book;
 }

@@ -1,0 +1,87 @@
+#include "engine/list_texts.h"
+
+#include "excel/cell_reference.h"
+
+namespace soronea::engine {
+namespace {
+
+constexpr std::string_view kMixed = "（混在）";
+
+std::string columnLetters(std::uint32_t col) {
+    std::string r = excel::cellReference(1, col);
+    r.pop_back();
+    return r;
+}
+
+}  // namespace
+
+std::string_view listHeader(ListColumn column) {
+    switch (column) {
+    case ListColumn::Pair: return "シート";
+    case ListColumn::Cell1: return "ブック1 のセル";
+    case ListColumn::Cell2: return "ブック2 のセル";
+    case ListColumn::What: return "相違";
+    case ListColumn::Text1: return "ブック1 の内容";
+    case ListColumn::Text2: return "ブック2 の内容";
+    }
+    return {};
+}
+
+std::string pairText(std::string_view sheet1, std::string_view sheet2) {
+    std::string out(sheet1);
+    out += " / ";
+    out += sheet2;
+    return out;
+}
+
+std::string lineText(Orientation line, std::uint32_t number) {
+    return line == Orientation::Row ? std::to_string(number) + " 行" : columnLetters(number) + " 列";
+}
+
+std::string_view lineChangeText(Side side) { return side == Side::Two ? "挿入" : "削除"; }
+
+std::string whatText(const DifferenceTexts& texts) {
+    std::string out;
+    for (const Criterion& c : kCriteria)
+        if (texts[c.id]) {
+            if (!out.empty()) out += "・";
+            out += c.label;
+        }
+    return out;
+}
+
+std::string differingTexts(const DifferenceTexts& texts, Side side) {
+    const CellTexts& c = side == Side::One ? texts.one : texts.two;
+    std::string out;
+    for (const Criterion& k : kCriteria)
+        if (texts[k.id]) {
+            if (!out.empty()) out += " ・ ";
+            out += shownText(k.id, c[k.id]);
+        }
+    return out;
+}
+
+std::string shownValueText(const std::string& value) { return value.empty() ? "（空白）" : value; }
+
+std::string shownSizeText(const AttrText& size) { return size ? *size + "pt" : std::string(kMixed); }
+
+std::string shownBoldText(const AttrText& bold) {
+    if (!bold) return std::string(kMixed);
+    if (*bold == boldText(true)) return "太字";
+    if (*bold == boldText(false)) return "標準";
+    return *bold;
+}
+
+std::string shownFontText(const AttrText& font) { return font ? *font : std::string(kMixed); }
+
+std::string shownText(CriterionId id, const AttrText& text) {
+    switch (id) {
+    case CriterionId::Value: return shownValueText(text.value_or(std::string()));
+    case CriterionId::Size: return shownSizeText(text);
+    case CriterionId::Bold: return shownBoldText(text);
+    case CriterionId::Font: return shownFontText(text);
+    }
+    return shownFontText(text);
+}
+
+}  // namespace soronea::engine
