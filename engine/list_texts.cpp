@@ -61,6 +61,20 @@ std::string differingTexts(const DifferenceTexts& texts, Side side) {
     return out;
 }
 
+std::string groupedNumber(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+        out += digits[k];
+    }
+    return out;
+}
+
+std::string differenceCountText(const DifferenceCount& count) {
+    return "相違" + groupedNumber(count.differences) + "件（塗りつぶしたセル ファイル1：" + groupedNumber(count.cells1) +
+           "、ファイル2：" + groupedNumber(count.cells2) + "）";
+}
+
 std::string shownValueText(const std::string& value) { return value.empty() ? "（空白）" : value; }
 
 std::string shownSizeText(const AttrText& size) { return size ? *size + "pt" : std::string(kMixed); }

@@ -6,6 +6,7 @@
 #include "engine/criteria_table.h"
 #include "engine/difference_texts.h"
 #include "engine/orientation.h"
+#include "engine/pair_result.h"
 #include "engine/side.h"
 #include "engine/text_form.h"
 
@@ -27,6 +28,12 @@ std::string_view lineChangeText(Side side);  // "削除" / "挿入"
 std::string whatText(const DifferenceTexts& texts);
 // One side's texts of the criteria that differ, in words: "標準 ・ 11pt".
 std::string differingTexts(const DifferenceTexts& texts, Side side);
+
+// "相違7件（塗りつぶしたセル ファイル1：54、ファイル2：18）": the differences the list holds and
+// the cells painted for them, so that a whole column, one difference of a million cells,
+// reads alike in the window, its viewers and the saved summary. Digits grouped by thousands.
+std::string differenceCountText(const DifferenceCount& count);
+std::string groupedNumber(std::uint64_t n);  // "1,048,576"
 
 // A criterion's compared text in words where the text form is a machine's ("True" is
 // 太字), the text form itself elsewhere; "（混在）" for an attribute that varies inside

@@ -120,11 +120,8 @@ std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const
     const std::size_t n = in.pairs ? in.pairs->size() : 0;
     for (std::size_t k = 0; k < n; ++k) {
         const SheetPair& p = (*in.pairs)[k];
-        const DifferenceCount c = countOf((*in.results)[k]);
-        s.row({"組" + std::to_string(k + 1), pairText(p.sheet1.name, p.sheet2.name) + "：相違" +
-                                                 std::to_string(c.differences) + "件（塗りつぶしたセル ファイル1：" +
-                                                 std::to_string(c.cells1) + "、ファイル2：" +
-                                                 std::to_string(c.cells2) + "）"});
+        s.row({"組" + std::to_string(k + 1),
+               pairText(p.sheet1.name, p.sheet2.name) + "：" + differenceCountText(countOf((*in.results)[k]))});
     }
     s.row({"相違", std::to_string(total) + "件"});
     s.finish(false);

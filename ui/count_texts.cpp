@@ -1,14 +1,13 @@
 #include "ui/count_texts.h"
 
-#include <QLocale>
+#include "engine/list_texts.h"
 
 namespace soronea::ui {
 
-QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
+QString groupedNumber(std::uint64_t n) { return QString::fromStdString(engine::groupedNumber(n)); }
 
 QString differenceCountText(const engine::DifferenceCount& count) {
-    return QStringLiteral("相違%1件（塗りつぶしたセル ファイル1：%2、ファイル2：%3）")
-        .arg(groupedNumber(count.differences), groupedNumber(count.cells1), groupedNumber(count.cells2));
+    return QString::fromStdString(engine::differenceCountText(count));
 }
 
 QString paintedCellsText(std::uint64_t cells) {

@@ -10,9 +10,7 @@ namespace soronea::ui {
 // Digits grouped by thousands: a whole grid painted is "17,179,869,184".
 QString groupedNumber(std::uint64_t n);
 
-// "相違7件（塗りつぶしたセル ファイル1：54、ファイル2：18）": the differences the list shows
-// and the cells painted for them, so that a whole column, one difference of a million
-// cells, reads alike in every window.
+// engine/list_texts.h's words of the run's counts, for the windows.
 QString differenceCountText(const engine::DifferenceCount& count);
 
 // "塗りつぶしたセル54", what a viewer counts of its own workbook.
