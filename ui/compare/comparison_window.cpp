@@ -171,6 +171,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     count_->setObjectName(QStringLiteral("differenceCount"));
     // The counts never widen the window past a small screen: cut short, they are in the tooltip.
     count_->setMinimumWidth(1);
+    // kept apart from a message shown beside it ("保存しました：…")
+    count_->setContentsMargins(fontMetrics().horizontalAdvance(QChar(0x3000)), 0, 0, 0);
     statusBar()->addPermanentWidget(count_);
 
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
