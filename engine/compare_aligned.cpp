@@ -35,8 +35,10 @@ public:
 
 private:
     CompareOutcome compare() {
-        alignment_ = alignSheets(book1_, s1_, book2_, s2_, [this] { return !pace_.pause(); });
+        alignment_ = alignSheets(book1_, s1_, book2_, s2_,
+                                 {[this] { return !pace_.pause(); }, [this](ProgressShare s) { pace_.aligning(s); }});
         if (!alignment_) return pace_.end(CompareOutcome::Stopped);
+        pace_.aligned();
         const SheetAlignment& alignment = *alignment_;
         lastCol1_ = lastUsed(s1_, Orientation::Column);
         const std::uint32_t lastCol2 = lastUsed(s2_, Orientation::Column);

@@ -22,7 +22,8 @@ public:
     // Changed when the criteria changed there.
     Point after(std::uint64_t done, std::uint64_t total) {
         if (done % 20 != 1) return Point::Same;
-        if (!points_.reach({done, total})) return Point::Stop;
+        if (!points_.reach(aligned_ ? ProgressShare{total + done, 2 * total} : ProgressShare{done, total}))
+            return Point::Stop;
         const Criteria now = Criteria::of(settings_, sameFile_);
         if (now == criteria_) return Point::Same;
         previous_ = criteria_;
@@ -31,6 +32,10 @@ public:
     }
     // For long work between points: the events now and then; false when the run is to stop.
     bool pause() { return points_.pause(); }
+    // An aligned comparison fills the bar's first half as it aligns and, once aligned, the
+    // second half with its steps, so that the bar moves through both.
+    void aligning(ProgressShare share) { points_.reach({share.done, 2 * share.total}); }
+    void aligned() { aligned_ = true; }
     // The bar back to empty, however the comparison ended.
     CompareOutcome end(CompareOutcome outcome) {
         progress_.setProgress({});
@@ -47,6 +52,7 @@ private:
     RunProgress& progress_;
     ProgressPoints points_{progress_};
     Criteria criteria_, previous_;
+    bool aligned_ = false;
 };
 
 }  // namespace soronea::engine

@@ -271,6 +271,8 @@ private:
 
 std::string_view orEmpty(const AttrText& text) { return text ? std::string_view(*text) : std::string_view(); }
 
+}  // namespace
+
 std::string csvField(std::string_view s) {
     if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
     std::string out = "\"";
@@ -280,6 +282,8 @@ std::string csvField(std::string_view s) {
     }
     return out + "\"";
 }
+
+namespace {
 
 class CsvWriter : public ReportWriter {
 public:

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/comparison_settings.h"
@@ -46,6 +47,9 @@ public:
     // The texts a difference comes with: only those that are printed are made.
     virtual TextsWanted textsWanted() const { return TextsWanted::All; }
 };
+
+// A CSV field, quoted where it must be.
+std::string csvField(std::string_view s);
 
 // Nothing is written when out is null.
 std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out);

@@ -4,6 +4,18 @@
 
 namespace soronea::engine {
 
+DifferenceCount countOf(const PairResult& result) { return {result.found.size(), result.cells1, result.cells2}; }
+
+DifferenceCount countOf(const std::vector<PairResult>& results) {
+    DifferenceCount total;
+    for (const PairResult& r : results) {
+        total.differences += r.found.size();
+        total.cells1 += r.cells1;
+        total.cells2 += r.cells2;
+    }
+    return total;
+}
+
 std::string rangeText(const excel::PaintRect& r) {
     std::string a = excel::cellReference(r.firstRow, r.firstCol);
     if (r.cellCount() == 1) return a;

@@ -34,6 +34,15 @@ struct PairResult {
     std::uint64_t cells1 = 0, cells2 = 0;  // cells painted in sheet 1 and in sheet 2
 };
 
+// What a run found, counted once for every window and report: the differences as the list
+// names them (a whole column inserted is one) and the cells painted on each side for them.
+struct DifferenceCount {
+    std::uint64_t differences = 0;
+    std::uint64_t cells1 = 0, cells2 = 0;
+};
+DifferenceCount countOf(const PairResult& result);
+DifferenceCount countOf(const std::vector<PairResult>& results);
+
 // "C3", or "A2:XFD2" for a run of cells.
 std::string rangeText(const excel::PaintRect& cells);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/list_report.h"
 #include "engine/xlsx_report.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/painted_copy.h"
@@ -42,7 +43,7 @@ std::string saveReport(const ReportInput& input, const ReportFile& file) {
     try {
         if (file.format == ReportFileFormat::Csv) {
             std::string bytes = "\xEF\xBB\xBF";
-            writeReport(*makeReportWriter(ReportFormat::Csv, bytes), input);
+            writeReport(*makeListCsvWriter(bytes), input);
             excel::writer::commitFile(file.path, bytes);
         } else {
             excel::saveModelCopy(*reportWorkbook(input, now()), file.path);

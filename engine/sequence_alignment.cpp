@@ -43,7 +43,18 @@ public:
 private:
     bool stopped() {
         if (stopped_) return true;
-        if (in_.stopRequested && ++polls_ % 64 == 0) stopped_ = in_.stopRequested();
+        if (in_.stopRequested && ++polls_ % 64 == 0) {
+            if (in_.stepsMade) in_.stepsMade(out_.size());
+            stopped_ = in_.stopRequested();
+        }
+        return stopped_;
+    }
+    // Asked outright, between stretches and every so many items of one: a hash table's pass
+    // over a million items takes a tenth of a second.
+    static constexpr std::size_t kItemsBetweenPolls = 65536;
+    bool stoppedNow() {
+        if (in_.stepsMade) in_.stepsMade(out_.size());
+        if (!stopped_ && in_.stopRequested) stopped_ = in_.stopRequested();
         return stopped_;
     }
 
@@ -63,9 +74,11 @@ private:
         if (cost > anchorWork_) return alignGap(t);
         anchorWork_ -= cost;
         const std::vector<std::pair<std::size_t, std::size_t>> anchors = anchorsOf(t);
+        if (stopped_) return false;
         if (anchors.empty()) return alignGap(t);
         std::size_t end1 = t.hi1, end2 = t.hi2;
         for (std::size_t k = anchors.size(); k-- > 0;) {
+            if (k % kItemsBetweenPolls == 0 && stoppedNow()) return false;
             const auto [i, j] = anchors[k];
             stack.push_back({false, i + 1, end1, j + 1, end2});
             stack.push_back({true, i, i + 1, j, j + 1});
@@ -86,16 +99,21 @@ private:
         std::unordered_map<std::uint64_t, Seen> seen;
         seen.reserve((t.hi1 - t.lo1) + (t.hi2 - t.lo2));
         for (std::size_t i = t.lo1; i < t.hi1; ++i) {
+            if (i % kItemsBetweenPolls == 0 && stoppedNow()) return {};
             Seen& s = seen[a_[i]];
             if (s.count1++ == 0) s.at1 = i;
         }
+        if (stoppedNow()) return {};
         for (std::size_t j = t.lo2; j < t.hi2; ++j) {
+            if (j % kItemsBetweenPolls == 0 && stoppedNow()) return {};
             auto it = seen.find(b_[j]);
             if (it == seen.end()) continue;
             if (it->second.count2++ == 0) it->second.at2 = j;
         }
+        if (stoppedNow()) return {};
         std::vector<std::pair<std::size_t, std::size_t>> unique;
         for (std::size_t i = t.lo1; i < t.hi1; ++i) {
+            if (i % kItemsBetweenPolls == 0 && stoppedNow()) return {};
             const Seen& s = seen.find(a_[i])->second;
             if (s.count1 == 1 && s.count2 == 1) unique.emplace_back(i, s.at2);
         }

@@ -28,6 +28,9 @@ struct AlignmentInput {
     std::function<bool(std::size_t, std::size_t)> similar;
     // Asked now and then; true ends the alignment without a result.
     std::function<bool()> stopRequested;
+    // Told then how many steps of the alignment are made (at least the longer side's items
+    // in all), so that a bar can move.
+    std::function<void(std::size_t)> stepsMade;
     // The largest gap between anchors (items of one side times items of the other)
     // that is aligned pair by pair; a larger one is paired by position, so that no
     // input makes the cost quadratic in the sheet's size.

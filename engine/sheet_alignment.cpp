@@ -50,7 +50,11 @@ struct SheetValues {
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows)
+    bool stopped = false;
+
+    // `read` is told the rows read so far now and then, and stops the reading by false.
+    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows,
+                const std::function<bool(std::uint32_t)>& read)
         : lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
         const auto cells = sheet.cells();
         const std::size_t from = sheet.lowerBound(skipTop + 1, 1);
@@ -58,6 +62,11 @@ struct SheetValues {
         entries.reserve(to - from);
         for (std::size_t k = from; k < to; ++k) {
             const Cell& c = cells[k];
+            // a million cells take a tenth of a second: a few milliseconds between points
+            if ((k - from) % 16384 == 16383 && !read(c.row() - skipTop)) {
+                stopped = true;
+                return;
+            }
             if (!holdsValue(book, c)) continue;
             const excel::Value v = book.value(c);
             const std::uint64_t h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
@@ -219,11 +228,19 @@ struct RowValues {
     std::vector<std::size_t> start;
     std::vector<std::uint64_t> keys;
 
-    RowValues(const SheetValues& side, const std::vector<std::uint32_t>& slots) {
+    bool stopped = false;
+
+    RowValues(const SheetValues& side, const std::vector<std::uint32_t>& slots,
+              const std::function<bool()>& stopRequested) {
         values.reserve(side.entries.size());
         start.reserve(std::size_t(side.lastRow) + 1);
         keys.reserve(side.lastRow);
         for (std::size_t r = 0; r < side.lastRow; ++r) {
+            // half a million rows take a twentieth of a second
+            if (r % 65536 == 65535 && stopRequested && stopRequested()) {
+                stopped = true;
+                return;
+            }
             start.push_back(values.size());
             std::uint64_t key = kEmptyRow;
             for (const Entry& e : side.row(r)) {
@@ -275,10 +292,23 @@ enum class Outcome { Aligned, Stopped, CutTooFar };
 
 // Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
 Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2, const Sheet& sheet2,
-                     const std::function<bool()>& stopRequested, const EqualEndRows& cut, SheetAlignment& out) {
+                     const AlignmentWatch& watch, const EqualEndRows& cut, SheetAlignment& out) {
+    const std::function<bool()>& stopRequested = watch.stopRequested;
     const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
-    const SheetValues a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom);
-    const SheetValues b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
+    const std::uint32_t rows1 = n1 - cut.top - cut.bottom, rows2 = n2 - cut.top - cut.bottom;
+    // The work told: each side's rows read, then the row alignment's steps.
+    const std::uint64_t allRows = std::uint64_t(rows1) + rows2, work = allRows + std::max(rows1, rows2);
+    const auto reading = [&](std::uint64_t before) {
+        return [&watch, before, work](std::uint32_t read) {
+            if (watch.progressed) watch.progressed({before + read, work});
+            return !(watch.stopRequested && watch.stopRequested());
+        };
+    };
+    const SheetValues a(book1, sheet1, cut.top, rows1, reading(0));
+    if (a.stopped) return Outcome::Stopped;
+    const SheetValues b(book2, sheet2, cut.top, rows2, reading(rows1));
+    if (b.stopped) return Outcome::Stopped;
+    if (watch.progressed) watch.progressed({allRows, work});
 
     // Sheets as wide as each other keep their columns where they stand; only a sheet that
     // gained or lost columns has them aligned, and a pairing that finds too few columns
@@ -300,7 +330,10 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
     }
 
     const Slots slots = slotsOf(out.cols, a.lastCol, b.lastCol);
-    const RowValues ra(a, slots.first), rb(b, slots.second);
+    const RowValues ra(a, slots.first, stopRequested);
+    if (ra.stopped) return Outcome::Stopped;
+    const RowValues rb(b, slots.second, stopRequested);
+    if (rb.stopped) return Outcome::Stopped;
     if (cut.bottom > 0) {
         // Aligning every row begins by pairing the equal rows at the top; were the rows left
         // between the runs all equal so, it would pair on into the bottom run, and only that
@@ -315,6 +348,10 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
     rows.keys2 = rb.keys;
     rows.similar = [&](std::size_t i, std::size_t j) { return rowsAlike(ra, i, rb, j); };
     rows.stopRequested = stopRequested;
+    if (watch.progressed)
+        rows.stepsMade = [&](std::size_t steps) {
+            watch.progressed({allRows + std::min<std::uint64_t>(steps, work - allRows), work});
+        };
     rows.pairedAround = 2 * (std::size_t(cut.top) + cut.bottom);
     auto steps = alignSequences(rows);
     if (!steps) return Outcome::Stopped;
@@ -336,22 +373,21 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
 }  // namespace
 
 std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
-                                          const Sheet& sheet2, const std::function<bool()>& stopRequested,
-                                          EqualEnds ends) {
+                                          const Sheet& sheet2, const AlignmentWatch& watch, EqualEnds ends) {
     SheetAlignment out;
     // Columns that are not where they stood are aligned on every row's values, so rows are
     // cut only from sheets as wide as each other.
     if (ends == EqualEnds::Trimmed && lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
         const EqualEndRows cut = equalEndRows(book1, sheet1, book2, sheet2);
         if (cut.top > 0 || cut.bottom > 0) {
-            switch (alignBetween(book1, sheet1, book2, sheet2, stopRequested, cut, out)) {
+            switch (alignBetween(book1, sheet1, book2, sheet2, watch, cut, out)) {
             case Outcome::Aligned: return out;
             case Outcome::Stopped: return std::nullopt;
             case Outcome::CutTooFar: break;
             }
         }
     }
-    if (alignBetween(book1, sheet1, book2, sheet2, stopRequested, {}, out) == Outcome::Stopped) return std::nullopt;
+    if (alignBetween(book1, sheet1, book2, sheet2, watch, {}, out) == Outcome::Stopped) return std::nullopt;
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/run_progress.h"
 #include "engine/sequence_alignment.h"
 #include "excel/workbook_data.h"
 
@@ -19,11 +20,19 @@ struct SheetAlignment {
     std::size_t alikeTop = 0, alikeBottom = 0;
 };
 
+// Who watches an alignment: asked now and then whether it is to stop, and told how much of
+// the sheets' values it has read, which is most of its work (the sequences' own alignment
+// is asked, not told).
+struct AlignmentWatch {
+    std::function<bool()> stopRequested;
+    std::function<void(ProgressShare)> progressed;
+};
+
 // Aligns rows on the text forms of their values over the columns that face each other,
 // whatever criteria a comparison uses: equal rows pair, a row with most of its values equal
 // pairs as an edited row, the rest are deleted (sheet 1 only) or inserted (sheet 2 only).
 // Columns are aligned first by their headers and values, so that an inserted column does
-// not make every row differ. Empty when stopRequested said so.
+// not make every row differ. Empty when the watch said to stop.
 //
 // Rows equal at both ends of sheets as wide as each other are paired first, by their cells
 // alone, and only the rows between them are aligned: two identical sheets cost a pass over
@@ -32,7 +41,7 @@ struct SheetAlignment {
 enum class EqualEnds { Trimmed, Aligned };
 std::optional<SheetAlignment> alignSheets(const excel::WorkbookData& book1, const excel::Sheet& sheet1,
                                           const excel::WorkbookData& book2, const excel::Sheet& sheet2,
-                                          const std::function<bool()>& stopRequested = {},
+                                          const AlignmentWatch& watch = {},
                                           EqualEnds ends = EqualEnds::Trimmed);
 
 }  // namespace soronea::engine

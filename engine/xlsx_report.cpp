@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/text_form.h"
+#include "engine/list_report.h"
+#include "engine/list_texts.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -77,51 +78,18 @@ private:
     std::vector<double> widths_;
 };
 
-// The texts of one side of a difference: of each criterion that differs.
-std::string textsOf(const DifferenceTexts& d, const CellTexts& c) {
-    std::vector<std::string> parts;
-    for (const Criterion& k : kCriteria) {
-        if (!d[k.id]) continue;
-        if (k.id == CriterionId::Value) parts.push_back(c.shownValue);
-        else if (k.id == CriterionId::Bold && c[k.id]) parts.push_back(shownBold(*c[k.id]));
-        else parts.push_back(c[k.id].value_or(""));
-    }
-    return joined(parts, "・");
-}
-
 class WorkbookReport : public ReportWriter {
 public:
     WorkbookReport(excel::WorkbookData& book, std::uint32_t bold) : book_(book), bold_(bold) {}
 
     void begin(const std::vector<std::string>&, const ComparisonSettings&, bool) override {}
-    void beginPair(const ReportPair& pair) override {
+    void beginPair(const ReportPair&) override {
         excel::Sheet& sheet = book_.addSheet("比較" + std::to_string(++pairs_));
         current_ = std::make_unique<SheetFiller>(book_, sheet);
-        current_->row({"ファイル1のシート", "ファイル2のシート", "ファイル1のセル", "ファイル2のセル", "相違の種類",
-                       "ファイル1の値", "ファイル2の値"},
-                      bold_);
-        (void)pair;
+        current_->row(listHeaders(), bold_);
     }
-    void difference(const ReportPair& p, const ReportDifference& d) override {
-        using K = ReportDifference::Kind;
-        std::string cell1 = d.cell1, cell2 = d.cell2, what;
-        const std::string line = std::to_string(d.line);
-        switch (d.kind) {
-        case K::RowDeleted: cell1 = line + "行目"; what = "削除"; break;
-        case K::ColumnDeleted: cell1 = excel::columnLetters(d.line) + "列"; what = "削除"; break;
-        case K::RowInserted: cell2 = line + "行目"; what = "挿入"; break;
-        case K::ColumnInserted: cell2 = excel::columnLetters(d.line) + "列"; what = "挿入"; break;
-        case K::Cell: {
-            std::vector<std::string> parts;
-            for (const Criterion& c : kCriteria)
-                if (d.texts[c.id]) parts.emplace_back(c.label);
-            what = joined(parts, "・");
-        }
-        }
-        const bool cell = d.kind == K::Cell;
-        current_->row({p.sheet1, p.sheet2, cell1, cell2, what, cell ? textsOf(d.texts, d.texts.one) : "",
-                       cell ? textsOf(d.texts, d.texts.two) : ""});
-    }
+    // Each difference as the window's list shows it.
+    void difference(const ReportPair& p, const ReportDifference& d) override { current_->row(listRow(p, d)); }
     void endPair(const ReportPair& pair, std::uint64_t, std::uint64_t) override {
         current_->finish(true);
         current_.reset();

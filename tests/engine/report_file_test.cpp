@@ -51,15 +51,15 @@ TEST(ReportFile, EitherFormSaysWhyItWasNotWrittenAndLeavesNothingHalfDone) {
     }
     const std::filesystem::path csv = dir / "list.csv";
     ASSERT_EQ(engine::saveReport(empty, engine::reportFileFor(csv.string())), "");
-    EXPECT_EQ(contents(csv),
-              "\xEF\xBB\xBFkind,sheet1,sheet2,cell1,cell2,what,value1,value2,size1,size2,bold1,bold2,font1,font2\n");
+    // the list's own headers, as the window shows them
+    EXPECT_EQ(contents(csv), "\xEF\xBB\xBFシート,ファイル1のセル,ファイル2のセル,相違の種類,ファイル1の値,ファイル2の値\n");
     std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const bool refused = !engine::saveReport(empty, engine::reportFileFor(csv.string())).empty();
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
         EXPECT_TRUE(refused);
     }
-    EXPECT_EQ(contents(csv).substr(0, 7), "\xEF\xBB\xBFkind");
+    EXPECT_EQ(contents(csv).substr(0, 12), "\xEF\xBB\xBFシート");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -194,3 +195,64 @@ TEST(SheetAlignment, EqualEndsAreCutOnlyWhereThatKeepsTheAlignment) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sheet 2 lost one row in the middle of 40,000 and gained one near its end: enough cells
+// that reading them tells the watch several times.
+struct LongPair {
+    std::unique_ptr<soronea::excel::WorkbookData> one, two;
+    LongPair() {
+        WorkbookBuilder b1("/a/one.xlsx"), b2("/b/two.xlsx");
+        auto& s1 = b1.sheet("Sheet1");
+        auto& s2 = b2.sheet("Sheet1");
+        std::uint32_t row2 = 1;
+        for (std::uint32_t r = 1; r <= 40000; ++r) {
+            const std::string n = std::to_string(r);
+            b1.text(s1, "A" + n, "id" + n);
+            b1.number(s1, "B" + n, r);
+            if (r == 20000) continue;
+            if (r == 39000) b2.text(s2, "A" + std::to_string(row2++), "new");
+            b2.text(s2, "A" + std::to_string(row2), "id" + n);
+            b2.number(s2, "B" + std::to_string(row2++), r);
+        }
+        one = b1.take();
+        two = b2.take();
+    }
+};
+
+}  // namespace
+
+// The bar moves while the values are read and the rows aligned, never backwards, and a stop
+// asked at any of the watch's points ends the alignment there without a result.
+TEST(SheetAlignment, TheWatchIsToldHowFarItGotAndStopsItAtAnyPoint) {
+    const LongPair p;
+    std::vector<soronea::engine::ProgressShare> told;
+    std::size_t asked = 0;
+    soronea::engine::AlignmentWatch watch{[&] { return ++asked, false; },
+                                          [&](soronea::engine::ProgressShare s) { told.push_back(s); }};
+    const auto whole = alignSheets(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0], watch, EqualEnds::Aligned);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->rows.size(), 40001u);
+    ASSERT_GE(told.size(), 4u);
+    std::size_t between = 0;
+    for (std::size_t k = 0; k < told.size(); ++k) {
+        EXPECT_LE(told[k].done, told[k].total);
+        EXPECT_EQ(told[k].total, told.front().total);
+        if (k > 0) {
+            EXPECT_GE(told[k].done, told[k - 1].done);
+        }
+        between += told[k].done > 0 && told[k].done < told[k].total;
+    }
+    EXPECT_GE(between, 3u);
+    EXPECT_GT(asked, 4u);
+
+    const std::size_t points = asked;
+    for (const std::size_t at : {std::size_t(1), points / 4, points / 2, points - 1, points}) {
+        SCOPED_TRACE("stopped at point " + std::to_string(at));
+        std::size_t n = 0;
+        const soronea::engine::AlignmentWatch stopping{[&] { return ++n >= at; }, {}};
+        EXPECT_FALSE(alignSheets(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0], stopping, EqualEnds::Aligned));
+        EXPECT_EQ(n, at);
+    }
+}

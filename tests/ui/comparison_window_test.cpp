@@ -140,7 +140,8 @@ void ComparisonWindowTest::thePairsSwitchAndBothGridsScrollTogether() {
     QCOMPARE(text(w.grid(engine::Side::Two), 0, 0), QString("new"));
     // the list follows to the pair's difference
     QCOMPARE(listRow(w, w.list()->currentIndex().row()).mid(1, 2), (QStringList{"A1", "A1"}));
-    QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 4 件"));
+    QCOMPARE(w.countLabel()->text(), QString("このシート：相違1件（塗りつぶしたセル ファイル1：1、ファイル2：1）"
+                                              "　全体：相違4件（塗りつぶしたセル ファイル1：4、ファイル2：4）"));
 }
 
 void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
@@ -181,7 +182,10 @@ void ComparisonWindowTest::theListWalksInOrderMovesBothGridsAndFilters() {
     w.filterBox()->setCurrentText("太さ");
     QCOMPARE(w.list()->model()->rowCount(), 1);
     QCOMPARE(listRow(w, 0).mid(1, 3), (QStringList{"C5", "C5", "太さ"}));
-    QCOMPARE(w.countLabel()->text(), QString("このシート: 相違 1 件　全体: 相違 1 件"));
+    // the counts stay the run's; the filter says what it leaves
+    QCOMPARE(w.countLabel()->text(), QString("このシート：相違3件（塗りつぶしたセル ファイル1：3、ファイル2：3）"
+                                             "　全体：相違4件（塗りつぶしたセル ファイル1：4、ファイル2：4）"
+                                             "　表示中：このシート1件、全体1件"));
     w.filterBox()->setCurrentText("全て");
     QCOMPARE(w.list()->model()->rowCount(), 4);
 }
@@ -252,6 +256,11 @@ void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOn
     QCOMPARE(viewers.windowOf(wb2)->currentSheet(), 0);
     QCOMPARE(viewers.windowOf(wb1)->windowTitle(), QString("ファイル1 - a.xlsx - /data/one"));
     QCOMPARE(viewers.windowOf(wb2)->windowTitle(), QString("ファイル2 - a.xlsx - /data/two"));
+    // each viewer says the run's count and its own workbook's painted cells, as the window does
+    for (excel::Workbook* wb : {&wb1, &wb2})
+        QCOMPARE(viewers.windowOf(*wb)->findChild<QLabel*>("differenceCount")->text(), QString("相違1件（塗りつぶしたセル1）"));
+    QCOMPARE(c->countLabel()->text(), QString("このシート：相違1件（塗りつぶしたセル ファイル1：1、ファイル2：1）"
+                                              "　全体：相違1件（塗りつぶしたセル ファイル1：1、ファイル2：1）"));
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(c));
     // closed, it can be found again from either workbook's window
     for (ui::WorkbookWindow* viewer : {viewers.windowOf(wb1), viewers.windowOf(wb2)}) {
@@ -282,17 +291,20 @@ void ComparisonWindowTest::theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8() {
     });
     QVERIFY(w.saveList());
     QCOMPARE(proposed, QString("/data/one/相違一覧.xlsx"));
+    // the list's own words, row by row
+    QCOMPARE(listRow(w, 1), (QStringList{"Sheet1 / Sheet1", "C5", "C5", "太さ", "標準", "太字"}));
     const std::string file = (dir / "list.csv").string();
     QCOMPARE(test::runPython("import sys, csv\n"
                              "raw = open(sys.argv[1], 'rb').read()\n"
                              "assert raw.startswith(b'\\xef\\xbb\\xbf'), raw[:8]\n"
                              "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
-                             "assert rows[0][:6] == ['kind', 'sheet1', 'sheet2', 'cell1', 'cell2', 'what'], rows[0]\n"
-                             "got = [r[:8] for r in rows[1:]]\n"
-                             "assert got[0] == ['cell', 'Sheet1', 'Sheet1', 'B2', 'B2', 'value', '202', '7'], got\n"
-                             "assert [r[3] for r in got] == ['B2', 'C5', 'AI280', 'A1'], got\n"
-                             "assert rows[2][5] == 'bold' and rows[2][10:12] == ['False', 'True'], rows[2]\n"
-                             "assert got[3][1:3] == ['データ', 'Data'], got[3]\n",
+                             "assert rows[0] == ['シート', 'ファイル1のセル', 'ファイル2のセル', '相違の種類', 'ファイル1の値',"
+                             " 'ファイル2の値'], rows[0]\n"
+                             "got = rows[1:]\n"
+                             "assert got[0] == ['Sheet1 / Sheet1', 'B2', 'B2', 'テキスト', '202', '7'], got\n"
+                             "assert [r[1] for r in got] == ['B2', 'C5', 'AI280', 'A1'], got\n"
+                             "assert got[1][3:] == ['太さ', '標準', '太字'], got[1]\n"
+                             "assert got[3][0] == 'データ / Data', got[3]\n",
                              {file}),
              0);
 }
@@ -318,14 +330,14 @@ void ComparisonWindowTest::theListIsSavedAsAnXlsxReport() {
                              "assert counts == [('比較1', 'Sheet1 / Sheet1', 3), ('比較2', 'Data / Data', 1), ('合計', None, 4)], counts\n"
                              "p = wb['比較1']\n"
                              "rows = list(p.iter_rows(values_only=True))\n"
-                             "assert rows[0][2:5] == ('ファイル1のセル', 'ファイル2のセル', '相違の種類'), rows[0]\n"
+                             "assert rows[0][1:4] == ('ファイル1のセル', 'ファイル2のセル', '相違の種類'), rows[0]\n"
                              "assert all(c.font.b for c in p[1]), 'header not bold'\n"
                              "assert not p['A2'].font.b\n"
-                             "assert rows[1] == ('Sheet1', 'Sheet1', 'B2', 'B2', 'テキスト', '202', '7'), rows[1]\n"
-                             "assert rows[2][4:] == ('太さ', '標準', '太字'), rows[2]\n"
-                             "assert p.auto_filter.ref == 'A1:G4', p.auto_filter.ref\n"
+                             "assert rows[1] == ('Sheet1 / Sheet1', 'B2', 'B2', 'テキスト', '202', '7'), rows[1]\n"
+                             "assert rows[2][3:] == ('太さ', '標準', '太字'), rows[2]\n"
+                             "assert p.auto_filter.ref == 'A1:F4', p.auto_filter.ref\n"
                              "assert p.freeze_panes == 'A2', p.freeze_panes\n"
-                             "assert p.column_dimensions['F'].width >= len('ファイル1の値'), p.column_dimensions['F'].width\n",
+                             "assert p.column_dimensions['E'].width >= len('ファイル1の値'), p.column_dimensions['E'].width\n",
                              {(dir / "report.xlsx").string()}),
              0);
 }
@@ -365,25 +377,23 @@ void ComparisonWindowTest::anAlignedRunsReportNamesEachLineOnItsOwnSideInBothFor
         name = QString::fromStdString((dir / file).string());
         QVERIFY(w.saveList());
     }
-    // Each row of the .xlsx: the sheets, ファイル1's cell or line, ファイル2's, what differs and
-    // both texts; the .csv lists the same, in the same order, in its own columns.
+    // Each row of both: the sheets, ファイル1's cell or line, ファイル2's, what differs and both
+    // texts, in the list's own words and under its own headers.
     QCOMPARE(test::runPython(R"PY(
 import csv, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 s = {r[0]: r[1] for r in wb["概要"].iter_rows(values_only=True)}
 assert s["比較方法"] == "挿入・削除された行と列を揃えて比較する", s
 rows = list(wb["比較1"].iter_rows(values_only=True))
-assert rows[0][2:5] == ("ファイル1のセル", "ファイル2のセル", "相違の種類"), rows[0]
-got = [tuple("" if v is None else str(v) for v in r[2:7]) for r in rows[1:]]
+assert rows[0][1:4] == ("ファイル1のセル", "ファイル2のセル", "相違の種類"), rows[0]
+got = [tuple("" if v is None else str(v) for v in r[1:6]) for r in rows[1:]]
 want = [("3行目", "", "削除", "", ""), ("C4", "B3", "テキスト", "3", "33"), ("", "5行目", "挿入", "", ""),
         ("B列", "", "削除", "", ""), ("", "C列", "挿入", "", ""), ("", "D列", "挿入", "", "")]
 assert got == want, got
 rows = list(csv.DictReader(open(sys.argv[2], encoding="utf-8-sig", newline="")))
-got = [(r["kind"], r["cell1"], r["cell2"], r["value1"], r["value2"]) for r in rows]
-want = [("row_deleted", "3", "", "", ""), ("cell", "C4", "B3", "3", "33"), ("row_inserted", "", "5", "", ""),
-        ("column_deleted", "2", "", "", ""), ("column_inserted", "", "3", "", ""),
-        ("column_inserted", "", "4", "", "")]
+got = [tuple(r[k] for k in ("ファイル1のセル", "ファイル2のセル", "相違の種類", "ファイル1の値", "ファイル2の値")) for r in rows]
 assert got == want, got
+assert all(r["シート"] == "Sheet1 / Sheet1" for r in rows), rows
 )PY",
                              {(dir / "report.xlsx").string(), (dir / "report.csv").string()}),
              0);

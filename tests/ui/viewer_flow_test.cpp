@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QTableView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -41,9 +42,12 @@ void choose(FrmMain& window, Side side, const QString& path, std::initializer_li
     for (int r : rows) list->item(r)->setSelected(true);
 }
 
+// The cells painted, as the status counts them: "相違{n}件（塗りつぶしたセル{cells}）" once the run's
+// result is there, "塗りつぶしたセル{cells}" without it.
 int countOf(WorkbookWindow* w) {
-    const QString text = w->findChild<QLabel*>("differenceCount")->text();  // "相違 {n} 件"
-    return text.mid(3, text.size() - 5).remove(QLatin1Char(',')).toInt();
+    const QString text = w->findChild<QLabel*>("differenceCount")->text();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("塗りつぶしたセル([0-9,]+)")).match(text);
+    return m.hasMatch() ? m.captured(1).remove(QLatin1Char(',')).toInt() : -1;
 }
 
 // Windows on screen: the program ends when none is left.

@@ -141,7 +141,7 @@ void ViewerWindowTest::windowsOpenWhenShownAndFollowActivation() {
     auto* tabs = w1->findChild<QTabWidget*>();
     QCOMPARE(tabs->tabText(0), QString("一"));
     QCOMPARE(tabs->tabText(2), QString("三"));
-    QCOMPARE(statusCount(w1), QString("相違 3 件"));
+    QCOMPARE(statusCount(w1), QString("塗りつぶしたセル3"));
 
     wb2.Activate();
     wb1.Activate();
@@ -292,7 +292,7 @@ void ViewerWindowTest::aWholeGridOfDifferencesIsCountedAndWalkedCellByCell() {
     auto* w = manager.windowOf(left);
     QTRY_VERIFY(w->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(w));
-    QCOMPARE(statusCount(w), QString("相違 17,179,869,183 件"));
+    QCOMPARE(statusCount(w), QString("塗りつぶしたセル17,179,869,183"));
 
     using P = ui::CellPosition;
     const P forwards[] = {{0, 1, 1}, {0, 1, 2}, {0, 1, 3}};

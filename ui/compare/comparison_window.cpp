@@ -26,6 +26,7 @@
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_line_sizes.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/count_texts.h"
 #include "ui/readable_colors.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/grid_metrics.h"
@@ -84,8 +85,6 @@ std::pair<LineLayout, LineLayout> layoutsOf(const std::vector<engine::AlignmentS
     return {LineLayout(std::move(one)), LineLayout(std::move(two))};
 }
 
-QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
-QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
 QString fileName(const excel::Workbook& book) { return QFileInfo(QString::fromStdString(book.FullName())).fileName(); }
 
 }  // namespace
@@ -178,6 +177,10 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
 
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("differenceCount"));
+    // The counts never widen the window past a small screen: cut short, they are in the tooltip.
+    count_->setMinimumWidth(1);
+    // kept apart from a message shown beside it ("保存しました：…")
+    count_->setContentsMargins(fontMetrics().horizontalAdvance(QChar(0x3000)), 0, 0, 0);
     statusBar()->addPermanentWidget(count_);
 
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -417,10 +420,16 @@ bool ComparisonWindow::saveList() {
 }
 
 void ComparisonWindow::updateCount() {
-    std::uint64_t total = 0;
-    for (std::size_t p = 0; p < results_.pairs.size(); ++p) total += differences_->shownInPair(p);
-    count_->setText(QStringLiteral("このシート: %1　全体: %2")
-                        .arg(countText(differences_->shownInPair(pair_)), countText(total)));
+    if (pair_ >= results_.pairResults.size()) return;
+    // The counts are the run's; a filter that hides some says how many it leaves.
+    QString text = QStringLiteral("このシート：%1　全体：%2")
+                       .arg(differenceCountText(engine::countOf(results_.pairResults[pair_])),
+                            differenceCountText(engine::countOf(results_.pairResults)));
+    if (differences_->rowCount() != static_cast<int>(engine::countOf(results_.pairResults).differences))
+        text += QStringLiteral("　表示中：このシート%1件、全体%2件")
+                    .arg(groupedNumber(differences_->shownInPair(pair_)), groupedNumber(differences_->rowCount()));
+    count_->setText(text);
+    count_->setToolTip(text);
 }
 
 }  // namespace soronea::ui

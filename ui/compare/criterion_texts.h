@@ -8,9 +8,8 @@
 
 namespace soronea::ui {
 
-// How our windows show a criterion's compared text: in words where the text form is a
-// machine's ("True" is 太字), the text form itself elsewhere. Display only: the comparison,
-// JSON and `--format csv` keep the text forms.
+// How our windows show a criterion's compared text, as engine/list_texts.h words it for the
+// list and its saved reports alike.
 QString shownValueText(const std::string& value);        // "（空白）" for an empty cell
 QString shownSizeText(const engine::AttrText& size);     // "11pt"
 QString shownBoldText(const engine::AttrText& bold);     // "太字" / "標準"

@@ -1,6 +1,6 @@
 #include "ui/compare/difference_list_model.h"
 
-#include "ui/compare/criterion_texts.h"
+#include "engine/list_texts.h"
 #include "ui/viewer/sheet_model.h"
 
 #include <QStringList>
@@ -10,8 +10,11 @@ namespace {
 
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
 
-QString lineText(const engine::Found& f) {
-    return f.line == engine::Orientation::Row ? QStringLiteral("%1行目").arg(f.number) : QStringLiteral("%1列").arg(columnLetters(f.number));
+QString lineText(const engine::Found& f) { return QString::fromStdString(engine::lineText(f.line, f.number)); }
+
+QString header(engine::ListColumn column) {
+    const std::string_view h = engine::listHeader(column);
+    return QString::fromUtf8(h.data(), qsizetype(h.size()));
 }
 
 }  // namespace
@@ -28,11 +31,7 @@ std::vector<std::pair<QString, DifferenceFilter>> differenceFilters() {
 }
 
 QString differingTexts(const engine::DifferenceTexts& d, engine::Side side) {
-    const engine::CellTexts& c = side == engine::Side::One ? d.one : d.two;
-    QStringList parts;
-    for (const engine::Criterion& k : engine::kCriteria)
-        if (d[k.id]) parts << (k.id == engine::CriterionId::Value ? shownValueText(c.shownValue) : shownText(k.id, c[k.id]));
-    return parts.join(QStringLiteral("・"));
+    return QString::fromStdString(engine::differingTexts(d, side));
 }
 
 DifferenceListModel::DifferenceListModel(const ComparisonResults& results, QObject* parent)
@@ -74,11 +73,11 @@ engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const eng
 }
 
 QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
-    if (isLine(f)) return f.side == engine::Side::Two ? QStringLiteral("挿入") : QStringLiteral("削除");
-    QStringList parts;
-    for (const engine::Criterion& c : engine::kCriteria)
-        if (t[c.id]) parts << label(c);
-    return parts.join(QStringLiteral("・"));
+    if (isLine(f)) {
+        const std::string_view change = engine::lineChangeText(f.side);
+        return QString::fromUtf8(change.data(), qsizetype(change.size()));
+    }
+    return QString::fromStdString(engine::whatText(t));
 }
 
 const engine::Found& DifferenceListModel::found(int row) const {
@@ -109,8 +108,7 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
     const engine::SheetPair& pair = results_.pairs[e.pair];
     switch (index.column()) {
     case PairColumn:
-        return QStringLiteral("%1 / %2").arg(QString::fromStdString(pair.sheet1.name),
-                                             QString::fromStdString(pair.sheet2.name));
+        return QString::fromStdString(engine::pairText(pair.sheet1.name, pair.sheet2.name));
     case Cell1Column:
         if (isLine(f)) return f.side == engine::Side::One ? lineText(f) : QString();
         return QString::fromStdString(engine::rangeText(f.cells1));
@@ -125,8 +123,8 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
     }
     switch (index.column()) {
     case WhatColumn: return whatText(f, cached_);
-    case Text1Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::One);
-    case Text2Column: return isLine(f) ? QString() : differingTexts(cached_, engine::Side::Two);
+    case Text1Column: return isLine(f) ? QString() : ui::differingTexts(cached_, engine::Side::One);
+    case Text2Column: return isLine(f) ? QString() : ui::differingTexts(cached_, engine::Side::Two);
     default: return {};
     }
 }
@@ -135,12 +133,12 @@ QVariant DifferenceListModel::headerData(int section, Qt::Orientation orientatio
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
     switch (section) {
-    case PairColumn: return QStringLiteral("シート");
-    case Cell1Column: return QStringLiteral("ファイル1のセル");
-    case Cell2Column: return QStringLiteral("ファイル2のセル");
-    case WhatColumn: return QStringLiteral("相違の種類");
-    case Text1Column: return QStringLiteral("ファイル1の値");
-    case Text2Column: return QStringLiteral("ファイル2の値");
+    case PairColumn: return header(engine::ListColumn::Pair);
+    case Cell1Column: return header(engine::ListColumn::Cell1);
+    case Cell2Column: return header(engine::ListColumn::Cell2);
+    case WhatColumn: return header(engine::ListColumn::What);
+    case Text1Column: return header(engine::ListColumn::Text1);
+    case Text2Column: return header(engine::ListColumn::Text2);
     default: return {};
     }
 }

@@ -109,6 +109,14 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
         if (WorkbookWindow* w = windowOf(*window->results().book2)) w->showSheet(first.sheet2.number - 1);
         if (WorkbookWindow* w = windowOf(*window->results().book1)) w->showSheet(first.sheet1.number - 1);
     }
+    const ComparisonResults& shown = window->results();
+    const engine::DifferenceCount count = engine::countOf(shown.pairResults);
+    if (shown.book1 == shown.book2) {
+        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1 + count.cells2);
+    } else {
+        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1);
+        if (WorkbookWindow* w = windowOf(*shown.book2)) w->showRunCount(count.differences, count.cells2);
+    }
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
     // its own place among the run's windows, not on top of the last one

@@ -25,6 +25,7 @@
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/writer/painted_copy.h"
+#include "ui/count_texts.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/external_copies.h"
 #include "ui/viewer/merged_spans.h"
@@ -50,9 +51,6 @@ QString lineChangeText(const excel::Workbook& workbook, const CellPosition& at) 
     return {};
 }
 
-// Digits grouped by thousands: a whole grid painted is "相違 17,179,869,184 件".
-QString groupedNumber(std::uint64_t n) { return QLocale(QLocale::English).toString(qulonglong(n)); }
-
 // A copy the model rebuilt holds what the window shows, not the original's every part:
 // the user learns so once it is written, the type list being too narrow to say it.
 QString savedText(const excel::WorkbookData& workbook, const QString& path) {
@@ -62,7 +60,6 @@ QString savedText(const excel::WorkbookData& workbook, const QString& path) {
         .arg(shown, QFileInfo(QString::fromStdString(workbook.path)).fileName());
 }
 
-QString countText(std::uint64_t n) { return QStringLiteral("相違 %1 件").arg(groupedNumber(n)); }
 
 QString filterFor(const excel::WorkbookData& workbook) {
     if (excel::copiedThroughModel(workbook))
@@ -99,11 +96,11 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
     for (int i = 0; i < static_cast<int>(sheets.size()); ++i) {
         const auto& sheet = *sheets[static_cast<std::size_t>(i)];
         tabs_->addTab(makeView(i), QString::fromStdString(sheet.name));
-        if (const auto n = differences_.countInSheet(i); n > 0) tabs_->setTabToolTip(i, countText(n));
+        if (const auto n = differences_.countInSheet(i); n > 0) tabs_->setTabToolTip(i, paintedCellsText(n));
         if (sheet.hidden) {
             tabs_->tabBar()->setTabTextColor(i, palette().color(QPalette::Disabled, QPalette::WindowText));
             tabs_->setTabToolTip(i, QStringLiteral("非表示のシート") +
-                                        (differences_.countInSheet(i) ? QStringLiteral("　") + countText(differences_.countInSheet(i)) : QString()));
+                                        (differences_.countInSheet(i) ? QStringLiteral("　") + paintedCellsText(differences_.countInSheet(i)) : QString()));
         }
     }
     setCentralWidget(tabs_);
@@ -111,7 +108,7 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
 
     cellLabel_ = new QLabel(this);
     cellLabel_->setObjectName(QStringLiteral("cellLabel"));
-    countLabel_ = new QLabel(countText(differences_.count()), this);
+    countLabel_ = new QLabel(paintedCellsText(differences_.count()), this);
     countLabel_->setObjectName(QStringLiteral("differenceCount"));
     statusBar()->addWidget(cellLabel_, 1);
     statusBar()->addPermanentWidget(countLabel_);
@@ -120,6 +117,10 @@ WorkbookWindow::WorkbookWindow(excel::Workbook& workbook, const ViewerDialogs& d
 }
 
 WorkbookWindow::~WorkbookWindow() = default;
+
+void WorkbookWindow::showRunCount(std::uint64_t differences, std::uint64_t paintedCells) {
+    countLabel_->setText(QStringLiteral("相違%1件（%2）").arg(groupedNumber(differences), paintedCellsText(paintedCells)));
+}
 
 void WorkbookWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
@@ -310,7 +311,7 @@ void WorkbookWindow::updateCellLabel() {
     }
     const std::uint64_t inSheet = differences_.countInSheet(here->sheet);
     QString text = cellAddress(here->row, here->col);
-    if (inSheet > 0) text += QStringLiteral("　（このシートの相違 %1 件）").arg(groupedNumber(inSheet));
+    if (inSheet > 0) text += QStringLiteral("　（このシートの%1）").arg(paintedCellsText(inSheet));
     if (const QString why = lineChangeText(*workbook_, *here); !why.isEmpty()) text += QStringLiteral("　") + why;
     // the cell's value in full, as a formula bar shows it and as the list of differences does
     QString value = cellValueText(workbook_->data(), *workbook_->data().sheets[static_cast<std::size_t>(here->sheet)],

@@ -38,6 +38,9 @@ public:
     void showCell(const CellPosition& position);
     // Brings the sheet at a 0-based position into view.
     void showSheet(int sheet);
+    // The status says what the run found too: the differences its list shows and the
+    // cells it painted in this workbook, both read from the run's result.
+    void showRunCount(std::uint64_t differences, std::uint64_t paintedCells);
 
     // Forgets the workbook before it is destroyed: the grids go empty.
     void detach();
