@@ -1,3 +1,4 @@
+#include "excel/gcc_false_positive.h"
 #include "engine/sheet_alignment.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,8 @@ struct LongPair {
         auto& s1 = b1.sheet("Sheet1");
         auto& s2 = b2.sheet("Sheet1");
         std::uint32_t row2 = 1;
+        // "A" + a number: GCC 12's false overlap at -O3, as its header says
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
         for (std::uint32_t r = 1; r <= 40000; ++r) {
             const std::string n = std::to_string(r);
             b1.text(s1, "A" + n, "id" + n);
@@ -216,6 +219,7 @@ struct LongPair {
             b2.text(s2, "A" + std::to_string(row2), "id" + n);
             b2.number(s2, "B" + std::to_string(row2++), r);
         }
+        SORONEA_GCC_FALSE_POSITIVE_END
         one = b1.take();
         two = b2.take();
     }
