@@ -46,15 +46,15 @@ bool holdsValue(const WorkbookData& book, const Cell& c) {
 // One sheet as the alignment sees it: its values in row order, and where each row starts;
 // of the rows from skipTop + 1 on, `rows` of them, numbered from 1 here.
 struct SheetValues {
-    std::uint32_t lastRow = 0, lastCol = 0;
+    std::uint32_t skipTop = 0, lastRow = 0, lastCol = 0;
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
-    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows)
-        : lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
+    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t top, std::uint32_t rows)
+        : skipTop(top), lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
         const auto cells = sheet.cells();
-        const std::size_t from = sheet.lowerBound(skipTop + 1, 1);
-        const std::size_t to = sheet.lowerBound(skipTop + rows + 1, 1);
+        const std::size_t from = sheet.lowerBound(top + 1, 1);
+        const std::size_t to = sheet.lowerBound(top + rows + 1, 1);
         entries.reserve(to - from);
         for (std::size_t k = from; k < to; ++k) {
             const Cell& c = cells[k];
@@ -62,7 +62,7 @@ struct SheetValues {
             const excel::Value v = book.value(c);
             const std::uint64_t h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
                                                               : mix(std::hash<std::string>{}(textForm(v)));
-            entries.push_back({c.row() - skipTop, c.col(), h});
+            entries.push_back({c.row() - top, c.col(), h});
         }
         rowStart.assign(std::size_t(lastRow) + 1, entries.size());
         for (std::size_t k = entries.size(); k-- > 0;) rowStart[entries[k].row - 1] = k;
@@ -168,8 +168,9 @@ EqualEndRows equalEndRows(const WorkbookData& book1, const Sheet& sheet1, const 
     return out;
 }
 
-// What a column is known by: its header (the value in row 1) and a sketch of its values
-// that a few inserted or edited rows barely change.
+// What a column is known by: its header (the value in row 1, unless that row was cut as
+// equal on both sides) and a sketch of its values that a few inserted or edited rows barely
+// change.
 struct ColumnTraits {
     std::vector<std::uint64_t> keys;
     std::vector<std::uint64_t> headers;  // 0: no header
@@ -180,7 +181,7 @@ struct ColumnTraits {
         for (auto& s : signatures) s.fill(std::numeric_limits<std::uint64_t>::max());
         for (const Entry& e : side.entries) {
             const std::size_t c = e.col - 1;
-            if (e.row == 1) headers[c] = e.hash;
+            if (e.row == 1 && side.skipTop == 0) headers[c] = e.hash;
             keys[c] += mix(e.hash);
             for (std::size_t k = 0; k < kSignature; ++k)
                 signatures[c][k] = std::min(signatures[c][k], mix(e.hash ^ (0x51ED27ull * (k + 1))));
@@ -271,33 +272,71 @@ std::vector<AlignmentStep> identity(std::size_t n1, std::size_t n2) {
 
 namespace {
 
-enum class Outcome { Aligned, Stopped, CutTooFar };
+// How well a pairing of columns makes them face each other: 3 for a pair of equal columns,
+// 2 for a pair alike by header or values, nothing for a pair that is neither or a gap.
+std::size_t columnScore(const ColumnTraits& a, const ColumnTraits& b, const std::vector<AlignmentStep>& steps) {
+    std::size_t score = 0;
+    for (const AlignmentStep& s : steps) {
+        if (s.first == kUnpaired || s.second == kUnpaired) continue;
+        if (a.keys[s.first] == b.keys[s.second])
+            score += 3;
+        else if (columnsAlike(a, s.first, b, s.second))
+            score += 2;
+    }
+    return score;
+}
+
+// The columns' pairing on the rows of a and b. Columns are aligned by their headers and
+// values wherever that pairs them better than their places do; a sheet that gained or lost
+// columns has them aligned unless too few columns are alike, which says that the columns
+// were not moved but rewritten. Empty when stopped.
+std::optional<std::vector<AlignmentStep>> pairColumns(const SheetValues& a, const SheetValues& b,
+                                                      const std::function<bool()>& stopRequested) {
+    std::vector<AlignmentStep> byPlace = identity(a.lastCol, b.lastCol);
+    const ColumnTraits ca(a), cb(b);
+    AlignmentInput cols;
+    cols.keys1 = ca.keys;
+    cols.keys2 = cb.keys;
+    if (a.lastCol == b.lastCol && std::equal(ca.keys.begin(), ca.keys.end(), cb.keys.begin())) return byPlace;
+    cols.similar = [&](std::size_t i, std::size_t j) { return columnsAlike(ca, i, cb, j); };
+    cols.stopRequested = stopRequested;
+    auto steps = alignSequences(cols);
+    if (!steps) return std::nullopt;
+    if (a.lastCol == b.lastCol) {
+        if (columnScore(ca, cb, *steps) > columnScore(ca, cb, byPlace)) return steps;
+        return byPlace;
+    }
+    const auto paired = std::count_if(steps->begin(), steps->end(), [](const AlignmentStep& s) {
+        return s.first != kUnpaired && s.second != kUnpaired;
+    });
+    if (2 * std::size_t(paired) >= std::min(a.lastCol, b.lastCol)) return steps;
+    return byPlace;
+}
+
+bool atTheirPlaces(const std::vector<AlignmentStep>& cols) {
+    return std::all_of(cols.begin(), cols.end(), [](const AlignmentStep& s) { return s.first == s.second; });
+}
+
+enum class Outcome { Aligned, Stopped, CutTooFar, ColumnsMoved };
 
 // Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
+// The columns are paired on the rows between the runs unless `cols` gives them; rows are
+// cut only where the columns stay at their places, as only there do the rows cut pair.
 Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2, const Sheet& sheet2,
-                     const std::function<bool()>& stopRequested, const EqualEndRows& cut, SheetAlignment& out) {
+                     const std::function<bool()>& stopRequested, const EqualEndRows& cut,
+                     const std::vector<AlignmentStep>* cols, SheetAlignment& out) {
     const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
     const SheetValues a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom);
     const SheetValues b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
 
-    // Sheets as wide as each other keep their columns where they stand; only a sheet that
-    // gained or lost columns has them aligned, and a pairing that finds too few columns
-    // alike says that the columns were not moved but rewritten.
-    out.cols = identity(a.lastCol, b.lastCol);
-    if (a.lastCol != b.lastCol) {
-        const ColumnTraits ca(a), cb(b);
-        AlignmentInput cols;
-        cols.keys1 = ca.keys;
-        cols.keys2 = cb.keys;
-        cols.similar = [&](std::size_t i, std::size_t j) { return columnsAlike(ca, i, cb, j); };
-        cols.stopRequested = stopRequested;
-        auto steps = alignSequences(cols);
-        if (!steps) return Outcome::Stopped;
-        const auto paired = std::count_if(steps->begin(), steps->end(), [](const AlignmentStep& s) {
-            return s.first != kUnpaired && s.second != kUnpaired;
-        });
-        if (2 * std::size_t(paired) >= std::min(a.lastCol, b.lastCol)) out.cols = std::move(*steps);
+    if (cols) {
+        out.cols = *cols;
+    } else {
+        auto paired = pairColumns(a, b, stopRequested);
+        if (!paired) return Outcome::Stopped;
+        out.cols = std::move(*paired);
     }
+    if ((cut.top > 0 || cut.bottom > 0) && !atTheirPlaces(out.cols)) return Outcome::ColumnsMoved;
 
     const Slots slots = slotsOf(out.cols, a.lastCol, b.lastCol);
     const RowValues ra(a, slots.first), rb(b, slots.second);
@@ -339,19 +378,33 @@ std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet
                                           const Sheet& sheet2, const std::function<bool()>& stopRequested,
                                           EqualEnds ends) {
     SheetAlignment out;
-    // Columns that are not where they stood are aligned on every row's values, so rows are
-    // cut only from sheets as wide as each other.
-    if (ends == EqualEnds::Trimmed && lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
+    // Sheets as wide as each other have the rows equal at their ends by place cut; their
+    // columns are paired on the rows between, whether those rows are then aligned alone or
+    // with the rest, so that cutting changes nothing. Columns that are not where they stood
+    // are aligned on every row's values.
+    std::optional<std::vector<AlignmentStep>> cols;
+    if (lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
         const EqualEndRows cut = equalEndRows(book1, sheet1, book2, sheet2);
         if (cut.top > 0 || cut.bottom > 0) {
-            switch (alignBetween(book1, sheet1, book2, sheet2, stopRequested, cut, out)) {
-            case Outcome::Aligned: return out;
-            case Outcome::Stopped: return std::nullopt;
-            case Outcome::CutTooFar: break;
+            if (ends == EqualEnds::Trimmed) {
+                switch (alignBetween(book1, sheet1, book2, sheet2, stopRequested, cut, nullptr, out)) {
+                case Outcome::Aligned: return out;
+                case Outcome::Stopped: return std::nullopt;
+                case Outcome::CutTooFar:
+                case Outcome::ColumnsMoved: cols = out.cols; break;
+                }
+            } else {
+                const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+                const SheetValues a(book1, sheet1, cut.top, n1 - cut.top - cut.bottom);
+                const SheetValues b(book2, sheet2, cut.top, n2 - cut.top - cut.bottom);
+                cols = pairColumns(a, b, stopRequested);
+                if (!cols) return std::nullopt;
             }
         }
     }
-    if (alignBetween(book1, sheet1, book2, sheet2, stopRequested, {}, out) == Outcome::Stopped) return std::nullopt;
+    if (alignBetween(book1, sheet1, book2, sheet2, stopRequested, {}, cols ? &*cols : nullptr, out) ==
+        Outcome::Stopped)
+        return std::nullopt;
     return out;
 }
 

@@ -21,7 +21,8 @@ namespace {
 // Then the harder pairs: rows X, A against A, X, A (one row inserted at the top, though
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
-// is empty throughout; one cell of book 2 is bold by its own format.
+// is empty throughout; one cell of book 2 is bold by its own format. And two sheets as wide as
+// each other, one column deleted and another inserted, fig's name edited.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -45,6 +46,15 @@ two.insert(6, [99, "n99", "kiwi", 990, "e99"])
 two[4][2] = "ELDER"
 save("lines1", one)
 save("lines2", two)
+
+# As wide as each other: column C (gone) deleted, a column inserted at B.
+wide1 = [["id", "name", "gone", "qty", "note"]] + [[i + 1, f, "x%d" % i, 10 * (i + 1), "m%d" % i]
+                                                   for i, f in enumerate(fruits)]
+wide2 = [["id", "added", "name", "qty", "note"]] + [[i + 1, "n%d" % i, f, 10 * (i + 1), "m%d" % i]
+                                                    for i, f in enumerate(fruits)]
+wide2[6][2] = "FIG"
+save("wide1", wide1)
+save("wide2", wide2)
 
 save("repeat1", [["X", 5], ["A", 5]])
 save("repeat2", [["A", 5], ["X", 5], ["A", 5]])
@@ -154,6 +164,11 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {book("repeatEdited1"), book("repeatEdited2")},
          "[('row_inserted', 1), ('cell', 'A4', 'A5', ['value'])]",
          "[1, 3]"},
+        // Only the two columns and the edited cell: by place every column between would differ.
+        {"a column deleted and another inserted at equal width",
+         {book("wide1"), book("wide2")},
+         "[('cell', 'B7', 'C7', ['value']), ('column_inserted', 2), ('column_deleted', 3)]",
+         "[10, 10]"},
         // The empty cells of B and C in book 1 look as their columns do, and so do C and D
         // in book 2: compared against the wrong column they would differ in size and bold.
         {"a column beside styled columns",
