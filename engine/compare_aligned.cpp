@@ -47,6 +47,11 @@ private:
                 partner1_[c.first + 1] = static_cast<std::uint32_t>(c.second + 1);
                 partner2_[c.second + 1] = static_cast<std::uint32_t>(c.first + 1);
             }
+        for (std::uint32_t c = 1, last = 0; c <= lastCol2; ++c) {
+            if (partner2_[c] == 0) continue;
+            if (partner2_[c] < last) partnersInOrder_ = false;
+            last = partner2_[c];
+        }
         formats_ = columnFormatRuns(s1_, s2_, facingStretches());
         runs_ = columnRuns();
 
@@ -139,7 +144,9 @@ private:
 
     void compareRows(std::uint32_t r1, std::uint32_t r2) {
         const auto rf1 = s1_.rowFormat(r1), rf2 = s2_.rowFormat(r2);
-        const auto x = rowCells(s1_, r1, next1_), y = rowCells(s2_, r2, next2_);
+        const auto x = rowCells(s1_, r1, next1_);
+        auto y = rowCells(s2_, r2, next2_);
+        if (!partnersInOrder_) y = byPartner(y);
         const bool anyFont = cells_.criteria().anyFont();
         if (x.empty() && y.empty() && !rf1 && !rf2) {
             // Only column formats decide here: rows like it are painted together.
@@ -184,6 +191,16 @@ private:
 
     static constexpr std::uint32_t kNoColumn = 0xFFFFFFFFu;
 
+    // A sheet-2 row's cells in the order of the sheet-1 columns they face, for the walk in
+    // step with sheet 1's row: a moved column puts that order out of sheet 2's own.
+    std::span<const Cell> byPartner(std::span<const Cell> y) {
+        reordered_.assign(y.begin(), y.end());
+        std::stable_sort(reordered_.begin(), reordered_.end(), [this](const Cell& p, const Cell& q) {
+            return partner2_[p.col()] < partner2_[q.col()];
+        });
+        return reordered_;
+    }
+
     // Matched rows that hold nothing and no row format: their marks follow from the columns.
     struct Band {
         std::uint32_t row1, row2, rows;
@@ -218,6 +235,8 @@ private:
     std::optional<SheetAlignment> alignment_;
     std::uint32_t lastCol1_ = 0;
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
+    bool partnersInOrder_ = true;  // sheet 2's paired columns face sheet 1's in their order
+    std::vector<Cell> reordered_;  // byPartner's cells, kept from row to row
     std::size_t next1_ = 0, next2_ = 0;  // each side's first cell in a row not compared yet
     std::vector<ColumnFormatRun> formats_;
     std::vector<BackgroundRun> runs_;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/last_used.h"
 #include "engine/text_form.h"
@@ -224,15 +225,20 @@ struct RowValues {
         values.reserve(side.entries.size());
         start.reserve(std::size_t(side.lastRow) + 1);
         keys.reserve(side.lastRow);
+        // A moved column puts a side's pairs out of its columns' order; each row's values
+        // are then put in pair order, which keys and the edited-row test read them in.
+        const bool inOrder = std::is_sorted(slots.begin(), slots.end());
         for (std::size_t r = 0; r < side.lastRow; ++r) {
-            start.push_back(values.size());
-            std::uint64_t key = kEmptyRow;
+            const std::size_t first = values.size();
+            start.push_back(first);
             for (const Entry& e : side.row(r)) {
                 const std::uint32_t slot = slots[e.col - 1];
-                if (slot == kNoSlot) continue;
-                values.emplace_back(slot, e.hash);
-                key = mix(key ^ (e.hash + 0x9E3779B97F4A7C15ull * (std::uint64_t(slot) + 1)));
+                if (slot != kNoSlot) values.emplace_back(slot, e.hash);
             }
+            if (!inOrder) std::sort(values.begin() + std::ptrdiff_t(first), values.end());
+            std::uint64_t key = kEmptyRow;
+            for (std::size_t k = first; k < values.size(); ++k)
+                key = mix(key ^ (values[k].second + 0x9E3779B97F4A7C15ull * (std::uint64_t(values[k].first) + 1)));
             keys.push_back(key);
         }
         start.push_back(values.size());
@@ -286,10 +292,49 @@ std::size_t columnScore(const ColumnTraits& a, const ColumnTraits& b, const std:
     return score;
 }
 
+// A column that the aligned order leaves deleted on one side and inserted on the other, with
+// the same values there, or the same header and values alike, was moved: the two are paired
+// where the deleted one stood, so that its cells are compared with their counterparts rather
+// than painted whole on both sides.
+void pairMovedColumns(const ColumnTraits& a, const ColumnTraits& b, std::vector<AlignmentStep>& steps) {
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byKey, byHeader;
+    for (const AlignmentStep& s : steps)
+        if (s.first == kUnpaired) {
+            byKey[b.keys[s.second]].push_back(s.second);
+            if (b.headers[s.second] != 0) byHeader[b.headers[s.second]].push_back(s.second);
+        }
+    if (byKey.empty()) return;
+    std::vector<bool> taken(b.keys.size(), false);
+    bool moved = false;
+    const auto first = [&](const auto& map, std::uint64_t of, auto&& fits) {
+        const auto found = map.find(of);
+        if (found == map.end()) return kUnpaired;
+        for (const std::size_t j : found->second)
+            if (!taken[j] && fits(j)) return j;
+        return kUnpaired;
+    };
+    const auto partnerOf = [&](std::size_t i) {
+        const std::size_t j = first(byKey, a.keys[i], [](std::size_t) { return true; });
+        if (j != kUnpaired || a.headers[i] == 0) return j;
+        return first(byHeader, a.headers[i], [&](std::size_t k) { return columnsAlike(a, i, b, k); });
+    };
+    for (AlignmentStep& s : steps) {
+        if (s.second != kUnpaired) continue;
+        const std::size_t j = partnerOf(s.first);
+        if (j == kUnpaired) continue;
+        s.second = j;
+        taken[j] = true;
+        moved = true;
+    }
+    if (!moved) return;
+    std::erase_if(steps, [&](const AlignmentStep& s) { return s.first == kUnpaired && taken[s.second]; });
+}
+
 // The columns' pairing on the rows of a and b. Columns are aligned by their headers and
 // values wherever that pairs them better than their places do; a sheet that gained or lost
 // columns has them aligned unless too few columns are alike, which says that the columns
-// were not moved but rewritten. Empty when stopped.
+// were not moved but rewritten. A column moved elsewhere is paired with its counterpart.
+// Empty when stopped.
 std::optional<std::vector<AlignmentStep>> pairColumns(const SheetValues& a, const SheetValues& b,
                                                       const std::function<bool()>& stopRequested) {
     std::vector<AlignmentStep> byPlace = identity(a.lastCol, b.lastCol);
@@ -302,6 +347,7 @@ std::optional<std::vector<AlignmentStep>> pairColumns(const SheetValues& a, cons
     cols.stopRequested = stopRequested;
     auto steps = alignSequences(cols);
     if (!steps) return std::nullopt;
+    pairMovedColumns(ca, cb, *steps);
     if (a.lastCol == b.lastCol) {
         if (columnScore(ca, cb, *steps) > columnScore(ca, cb, byPlace)) return steps;
         return byPlace;

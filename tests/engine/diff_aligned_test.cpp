@@ -22,7 +22,8 @@ namespace {
 // its value repeats a row further down), the same with a last row edited, and a column inserted before a bold column and a
 // 14-point one, whose even rows are empty there and so take their column's look, and row 7
 // is empty throughout; one cell of book 2 is bold by its own format. And two sheets as wide as
-// each other, one column deleted and another inserted, fig's name edited.
+// each other, one column deleted and another inserted, fig's name edited; and the same
+// columns reordered, damson's name edited.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -55,6 +56,11 @@ wide2 = [["id", "added", "name", "qty", "note"]] + [[i + 1, "n%d" % i, f, 10 * (
 wide2[6][2] = "FIG"
 save("wide1", wide1)
 save("wide2", wide2)
+# The same columns in another order: qty moved before name, note to the front.
+moved2 = [[r[4], r[0], r[3], r[1], r[2]] for r in wide1]
+moved2[3][3] = "DAMSON"
+save("moved1", wide1)
+save("moved2", moved2)
 
 save("repeat1", [["X", 5], ["A", 5]])
 save("repeat2", [["A", 5], ["X", 5], ["A", 5]])
@@ -169,6 +175,8 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {book("wide1"), book("wide2")},
          "[('cell', 'B7', 'C7', ['value']), ('column_inserted', 2), ('column_deleted', 3)]",
          "[10, 10]"},
+        // Every column found where it went: only the edited cell, at its own place on each side.
+        {"columns reordered", {book("moved1"), book("moved2")}, "[('cell', 'B4', 'D4', ['value'])]", "[1, 1]"},
         // The empty cells of B and C in book 1 look as their columns do, and so do C and D
         // in book 2: compared against the wrong column they would differ in size and bold.
         {"a column beside styled columns",
