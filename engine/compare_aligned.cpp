@@ -22,7 +22,7 @@ public:
     AlignedComparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
                       RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult* result)
         : s1_(wb1.Sheets().Item(n1).data()), s2_(wb2.Sheets().Item(n2).data()), book1_(wb1.data()),
-          book2_(wb2.data()), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
+          book2_(wb2.data()), settings_(settings), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
           result_(result), cells_(book1_, s1_, book2_, s2_) {
         cells_.setCriteria(pace_.criteria());
     }
@@ -35,7 +35,18 @@ public:
 
 private:
     CompareOutcome compare() {
-        alignment_ = alignSheets(book1_, s1_, book2_, s2_, [this] { return !pace_.pause(); });
+        const auto stop = [this] { return !pace_.pause(); };
+        if (!settings_.keyColumns.empty()) {
+            std::string error;
+            alignment_ = alignSheetsByKey(book1_, s1_, book2_, s2_, settings_.keyColumns, stop, error);
+            // Keys that name no column leave the rows aligned in order, saying so.
+            if (!alignment_ && !error.empty()) {
+                alignment_ = alignSheets(book1_, s1_, book2_, s2_, stop);
+                if (alignment_) alignment_->notes.push_back(error);
+            }
+        } else {
+            alignment_ = alignSheets(book1_, s1_, book2_, s2_, stop);
+        }
         if (!alignment_) return pace_.end(CompareOutcome::Stopped);
         const SheetAlignment& alignment = *alignment_;
         lastCol1_ = lastUsed(s1_, Orientation::Column);
@@ -133,9 +144,11 @@ private:
     }
 
     // Each side's rows come in increasing order, so its cells are walked once from `next`,
-    // the first cell not passed yet, rather than searched for row by row.
+    // the first cell not passed yet, rather than searched for row by row; rows matched by
+    // key come in any order on sheet 2, and a row before `next` is searched for.
     static std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row, std::size_t& next) {
         const auto cells = s.cells();
+        if (next > 0 && next <= cells.size() && cells[next - 1].row() >= row) next = s.lowerBound(row, 1);
         while (next < cells.size() && cells[next].row() < row) ++next;
         std::size_t end = next;
         while (end < cells.size() && cells[end].row() == row) ++end;
@@ -228,6 +241,7 @@ private:
     const Sheet& s2_;
     const excel::WorkbookData& book1_;
     const excel::WorkbookData& book2_;
+    const ComparisonSettings& settings_;
     ComparisonPace pace_;
     MarkPainter painter_;
     PairResult* result_;

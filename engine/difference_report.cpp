@@ -164,8 +164,12 @@ public:
         texts(d.texts.two);
         out_ << "}";
     }
+    void note(const ReportPair&, const std::string& text) override { notes_.push_back(text); }
     void endPair(const ReportPair&, std::uint64_t cells1, std::uint64_t cells2) override {
-        out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]}";
+        out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]";
+        if (!notes_.empty()) out_ << ", \"notes\": " << list(notes_);
+        notes_.clear();
+        out_ << "}";
     }
     void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
              std::uint64_t differences) override {
@@ -198,6 +202,7 @@ private:
     Output out_;
     ComparisonSettings settings_;
     std::uint64_t pairs_ = 0, inPair_ = 0;
+    std::vector<std::string> notes_;  // the pair's, written at its end
 };
 
 // "[Sheet1] C3: 値 "abc" → "abd"", one line a difference, and a summary line.
@@ -209,6 +214,11 @@ public:
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
+    void note(const ReportPair& p, const std::string& text) override {
+        std::string where = "[";
+        appendTerminalText(where, p.sheet1);
+        out_ << where << "] " << terminalText(text) << "\n";
+    }
     void difference(const ReportPair& p, const ReportDifference& d) override {
         std::string where = "[";
         appendTerminalText(where, p.sheet1);
@@ -359,6 +369,8 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
         const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
         const PairResult& result = (*in.results)[k];
         writer.beginPair(shown);
+        if (result.alignment)
+            for (const std::string& n : result.alignment->notes) writer.note(shown, n);
         const excel::Sheet& s1 = in.book1->Sheets().Item(pair.sheet1.number).data();
         const excel::Sheet& s2 = in.book2->Sheets().Item(pair.sheet2.number).data();
         for (const Found& f : result.found) {

@@ -40,6 +40,8 @@ public:
                        bool align) = 0;
     virtual void beginPair(const ReportPair& pair) = 0;
     virtual void difference(const ReportPair& pair, const ReportDifference& d) = 0;
+    // What matching the pair's rows by key said: the key columns chosen, keys duplicated.
+    virtual void note(const ReportPair&, const std::string&) {}
     virtual void endPair(const ReportPair& pair, std::uint64_t cells1, std::uint64_t cells2) = 0;
     virtual void end(const std::vector<std::string>& onlyIn1, const std::vector<std::string>& onlyIn2,
                      std::uint64_t differences) = 0;

@@ -454,4 +454,243 @@ std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet
     return out;
 }
 
+namespace {
+
+// A key column on each side, and the name it is shown by.
+struct KeyColumn {
+    std::uint32_t col1 = 0, col2 = 0;  // 1-based
+    std::string name;
+};
+
+std::string trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return std::string(t);
+}
+
+// The column named by letters ("C", "AB"), 0 for none.
+std::uint32_t columnOfLetters(std::string_view t) {
+    if (t.empty() || t.size() > 3) return 0;
+    std::uint32_t n = 0;
+    for (const char ch : t) {
+        const char u = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+        if (u < 'A' || u > 'Z') return 0;
+        n = n * 26 + std::uint32_t(u - 'A' + 1);
+    }
+    return n <= excel::kMaxCols ? n : 0;
+}
+
+std::string cellText(const WorkbookData& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+    const std::size_t k = sheet.lowerBound(row, col);
+    const auto cells = sheet.cells();
+    if (k >= cells.size() || cells[k].row() != row || cells[k].col() != col) return {};
+    return textForm(book.value(cells[k]));
+}
+
+// The column of row 1 holding `header`, 0 for none.
+std::uint32_t columnOfHeader(const WorkbookData& book, const Sheet& sheet, const std::string& header) {
+    for (std::uint32_t c = 1, last = lastUsed(sheet, Orientation::Column); c <= last; ++c)
+        if (cellText(book, sheet, 1, c) == header) return c;
+    return 0;
+}
+
+std::string columnLetters(std::uint32_t col) {
+    std::string s;
+    for (std::uint32_t n = col; n > 0; n = (n - 1) / 26) s.insert(s.begin(), char('A' + (n - 1) % 26));
+    return s;
+}
+
+// Each row's key over the key columns (0: the row holds none of them), 1-based rows at [r - 1].
+std::vector<std::uint64_t> rowKeys(const SheetValues& side, const std::vector<std::uint32_t>& cols) {
+    std::vector<std::uint64_t> out(side.lastRow, 0);
+    for (std::size_t r = 0; r < side.lastRow; ++r) {
+        std::uint64_t key = 0;
+        bool any = false;
+        for (const Entry& e : side.row(r))
+            for (std::size_t k = 0; k < cols.size(); ++k)
+                if (e.col == cols[k]) {
+                    key += mix(e.hash + 0x9E3779B97F4A7C15ull * (k + 1));
+                    any = true;
+                }
+        out[r] = any ? mix(key) | 1 : 0;
+    }
+    return out;
+}
+
+// How many rows' keys both sides hold, or none when a key repeats on either side.
+std::optional<std::size_t> sharedUnique(const std::vector<std::uint64_t>& k1, const std::vector<std::uint64_t>& k2) {
+    std::vector<std::uint64_t> a, b;
+    for (const auto k : k1)
+        if (k) a.push_back(k);
+    for (const auto k : k2)
+        if (k) b.push_back(k);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (std::adjacent_find(a.begin(), a.end()) != a.end() || std::adjacent_find(b.begin(), b.end()) != b.end())
+        return std::nullopt;
+    std::size_t shared = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) ++i;
+        else if (b[j] < a[i]) ++j;
+        else ++shared, ++i, ++j;
+    }
+    return shared;
+}
+
+std::string nameOf(const WorkbookData& book, const Sheet& sheet, std::uint32_t col) {
+    const std::string header = cellText(book, sheet, 1, col);
+    return header.empty() ? columnLetters(col) : header;
+}
+
+// The fewest facing columns, one or two, unique on both sides and shared by most rows.
+std::vector<KeyColumn> chooseKeys(const WorkbookData& book1, const Sheet& sheet1, const SheetValues& a,
+                                  const SheetValues& b, const std::vector<AlignmentStep>& cols) {
+    std::vector<KeyColumn> facing;
+    for (const AlignmentStep& s : cols)
+        if (s.first != kUnpaired && s.second != kUnpaired)
+            facing.push_back({std::uint32_t(s.first + 1), std::uint32_t(s.second + 1), {}});
+    std::vector<KeyColumn> best;
+    std::size_t bestShared = 0;
+    const auto consider = [&](std::vector<KeyColumn> keys) {
+        std::vector<std::uint32_t> c1, c2;
+        for (const auto& k : keys) c1.push_back(k.col1), c2.push_back(k.col2);
+        const auto shared = sharedUnique(rowKeys(a, c1), rowKeys(b, c2));
+        if (shared && *shared > bestShared) bestShared = *shared, best = std::move(keys);
+    };
+    for (const auto& k : facing) consider({k});
+    // Two columns only where no one column will do, among the first few, as a pair costs a
+    // pass over the rows each.
+    const std::size_t few = std::min<std::size_t>(facing.size(), 12);
+    for (std::size_t i = 0; best.empty() && i < few; ++i)
+        for (std::size_t j = i + 1; j < few; ++j) consider({facing[i], facing[j]});
+    for (auto& k : best) k.name = nameOf(book1, sheet1, k.col1);
+    return best;
+}
+
+}  // namespace
+
+std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const Sheet& sheet1,
+                                               const WorkbookData& book2, const Sheet& sheet2, std::string_view keys,
+                                               const std::function<bool()>& stopRequested, std::string& error) {
+    const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+    const SheetValues a(book1, sheet1, 0, n1), b(book2, sheet2, 0, n2);
+    SheetAlignment out;
+    auto paired = pairColumns(a, b, stopRequested);
+    if (!paired) return std::nullopt;
+    out.cols = std::move(*paired);
+    out.byKey = true;
+    std::vector<std::uint32_t> partner(std::size_t(a.lastCol) + 1, 0);
+    for (const AlignmentStep& s : out.cols)
+        if (s.first != kUnpaired && s.second != kUnpaired) partner[s.first + 1] = std::uint32_t(s.second + 1);
+
+    std::vector<KeyColumn> key;
+    if (trimmed(keys) == "auto") {
+        key = chooseKeys(book1, sheet1, a, b, out.cols);
+        if (key.empty()) {
+            error = "キー列を自動で選べません: どの列の値も両方のシートで一意ではありません";
+            return std::nullopt;
+        }
+        std::string names;
+        for (const auto& k : key) names += (names.empty() ? "" : ", ") + k.name;
+        out.notes.push_back("キー列を自動で選びました: " + names);
+    } else {
+        std::size_t from = 0;
+        while (from <= keys.size()) {
+            const std::size_t comma = std::min(keys.find(',', from), keys.size());
+            const std::string token = trimmed(keys.substr(from, comma - from));
+            from = comma + 1;
+            if (token.empty()) continue;
+            KeyColumn k;
+            k.col1 = columnOfHeader(book1, sheet1, token);
+            if (k.col1 != 0) {
+                k.col2 = columnOfHeader(book2, sheet2, token);
+                k.name = token;
+            } else if (const std::uint32_t c = columnOfLetters(token)) {
+                k.col1 = c;
+                k.col2 = c < partner.size() && partner[c] ? partner[c] : c;
+                k.name = nameOf(book1, sheet1, c);
+            }
+            if (k.col1 == 0 || k.col2 == 0) {
+                error = "キー列「" + token + "」がありません";
+                return std::nullopt;
+            }
+            key.push_back(std::move(k));
+        }
+        if (key.empty()) {
+            error = "キー列が指定されていません";
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::uint32_t> c1, c2;
+    for (const auto& k : key) c1.push_back(k.col1), c2.push_back(k.col2);
+    const std::vector<std::uint64_t> k1 = rowKeys(a, c1), k2 = rowKeys(b, c2);
+    std::unordered_map<std::uint64_t, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> rowsOf;
+    rowsOf.reserve(k1.size() + k2.size());
+    for (std::size_t r = 0; r < k1.size(); ++r) rowsOf[k1[r]].first.push_back(r);
+    for (std::size_t r = 0; r < k2.size(); ++r) rowsOf[k2[r]].second.push_back(r);
+
+    const auto keyText = [&](std::size_t row1) {
+        std::string t;
+        for (const auto& k : key)
+            t += (t.empty() ? "" : ", ") + k.name + " = " + cellText(book1, sheet1, std::uint32_t(row1 + 1), k.col1);
+        return t;
+    };
+    const auto keyText2 = [&](std::size_t row2) {
+        std::string t;
+        for (const auto& k : key)
+            t += (t.empty() ? "" : ", ") + k.name + " = " + cellText(book2, sheet2, std::uint32_t(row2 + 1), k.col2);
+        return t;
+    };
+    const auto rowList = [](const std::vector<std::size_t>& rows) {
+        std::string t;
+        for (const auto r : rows) t += (t.empty() ? "" : ", ") + std::to_string(r + 1);
+        return t;
+    };
+
+    // Sheet 1's rows in order, each with its partner; a sheet-2 row without one follows the
+    // step of the sheet-2 row before it, so that the window shows it near its neighbours.
+    std::vector<std::size_t> partnerOf1(k1.size(), kUnpaired);
+    std::vector<bool> paired2(k2.size(), false);
+    for (std::size_t r = 0; r < k1.size(); ++r) {
+        const auto& [rows1, rows2] = rowsOf[k1[r]];
+        if (rows1.front() != r) continue;  // the key's rows were dealt with at its first row
+        if (k1[r] != 0 && (rows1.size() > 1 || rows2.size() > 1)) {
+            if (rows1.size() > 1)
+                out.notes.push_back("キーが重複しています: " + keyText(rows1.front()) + ", 行 " + rowList(rows1));
+            if (rows2.size() > 1)
+                out.notes.push_back("キーが重複しています: " + keyText2(rows2.front()) + ", ファイル2の行 " +
+                                    rowList(rows2));
+        }
+        for (std::size_t k = 0; k < std::min(rows1.size(), rows2.size()); ++k) {
+            partnerOf1[rows1[k]] = rows2[k];
+            paired2[rows2[k]] = true;
+        }
+    }
+    for (std::size_t r = 0; r < k2.size(); ++r) {
+        const auto& [rows1, rows2] = rowsOf[k2[r]];
+        if (k2[r] != 0 && rows1.empty() && rows2.size() > 1 && rows2.front() == r)
+            out.notes.push_back("キーが重複しています: " + keyText2(r) + ", ファイル2の行 " + rowList(rows2));
+    }
+    std::vector<std::vector<std::size_t>> insertedAfter(k1.size() + 1);  // [0]: before every row
+    std::vector<std::size_t> stepOf2(k2.size(), kUnpaired);
+    for (std::size_t r = 0; r < k1.size(); ++r)
+        if (partnerOf1[r] != kUnpaired) stepOf2[partnerOf1[r]] = r + 1;
+    std::size_t lastPlace = 0;
+    for (std::size_t r = 0; r < k2.size(); ++r) {
+        if (paired2[r]) {
+            lastPlace = stepOf2[r];
+            continue;
+        }
+        insertedAfter[lastPlace].push_back(r);
+    }
+    out.rows.reserve(k1.size() + k2.size());
+    for (const auto r : insertedAfter[0]) out.rows.push_back({kUnpaired, r});
+    for (std::size_t r = 0; r < k1.size(); ++r) {
+        out.rows.push_back({r, partnerOf1[r]});
+        for (const auto q : insertedAfter[r + 1]) out.rows.push_back({kUnpaired, q});
+    }
+    return out;
+}
+
 }  // namespace soronea::engine
