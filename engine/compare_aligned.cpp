@@ -66,6 +66,11 @@ private:
         formats_ = columnFormatRuns(s1_, s2_, facingStretches());
         runs_ = columnRuns();
 
+        for (const SheetAlignment::MovedRows& m : alignment.moves)
+            painter_.rowsMoved(PaintRect{std::uint32_t(m.first1 + 1), std::uint32_t(m.last1 + 1), 1,
+                                         std::max<std::uint32_t>(lastCol1_, 1), color()},
+                               PaintRect{std::uint32_t(m.first2 + 1), std::uint32_t(m.last2 + 1), 1,
+                                         std::max<std::uint32_t>(lastCol2, 1), color()});
         const std::vector<AlignmentStep>& rows = alignment.rows;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const AlignmentStep& step = rows[k];

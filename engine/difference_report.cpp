@@ -22,6 +22,7 @@ const char* kindName(Kind k) {
     case Kind::RowDeleted: return "row_deleted";
     case Kind::ColumnInserted: return "column_inserted";
     case Kind::ColumnDeleted: return "column_deleted";
+    case Kind::RowsMoved: return "rows_moved";
     }
     return "cell";
 }
@@ -148,6 +149,11 @@ public:
         case Kind::RowDeleted: out_ << ", \"row1\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnInserted: out_ << ", \"col2\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnDeleted: out_ << ", \"col1\": " << std::uint64_t(d.line) << "}"; return;
+        case Kind::RowsMoved:
+            out_ << ", \"rows1\": ";
+            out_.json(d.cell1) << ", \"rows2\": ";
+            out_.json(d.cell2) << "}";
+            return;
         }
         out_ << ", \"cell1\": ";
         out_.json(d.cell1) << ", \"cell2\": ";
@@ -232,6 +238,7 @@ public:
         case Kind::RowDeleted: out_ << where << "行 " << std::uint64_t(d.line) << ": 削除された行\n"; return;
         case Kind::ColumnInserted: out_ << where << "列 " << std::uint64_t(d.line) << ": 挿入された列\n"; return;
         case Kind::ColumnDeleted: out_ << where << "列 " << std::uint64_t(d.line) << ": 削除された列\n"; return;
+        case Kind::RowsMoved: out_ << where << movedRowsText(d.cell1) << " → " << movedRowsText(d.cell2) << " 移動\n"; return;
         case Kind::Cell: break;
         }
         out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << ":";
@@ -350,6 +357,13 @@ std::unique_ptr<ReportWriter> writerFor(ReportFormat format, To& out) {
 
 }  // namespace
 
+std::string movedRowsText(const std::string& rows) {
+    const std::size_t colon = rows.find(':');
+    if (colon == std::string::npos) return rows + " 行";
+    const std::string first = rows.substr(0, colon), last = rows.substr(colon + 1);
+    return (first == last ? first : first + "～" + last) + " 行";
+}
+
 std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
     if (!out) return std::make_unique<QuietWriter>();
     return writerFor(format, *out);
@@ -381,6 +395,10 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
                 d.kind = f.line == Orientation::Row ? (deleted ? K::RowDeleted : K::RowInserted)
                                                     : (deleted ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
+            } else if (f.kind == Found::Kind::Moved) {
+                d.kind = ReportDifference::Kind::RowsMoved;
+                d.cell1 = std::to_string(f.cells1.firstRow) + ":" + std::to_string(f.cells1.lastRow);
+                d.cell2 = std::to_string(f.cells2.firstRow) + ":" + std::to_string(f.cells2.lastRow);
             } else if (wanted != TextsWanted::None) {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);

@@ -363,6 +363,66 @@ bool atTheirPlaces(const std::vector<AlignmentStep>& cols) {
     return std::all_of(cols.begin(), cols.end(), [](const AlignmentStep& s) { return s.first == s.second; });
 }
 
+// More runs than this that would each be moved say the rows were reordered, not moved: a
+// sorted table is matched by keys, not reported as thousands of moves.
+constexpr std::size_t kMostMoves = 32;
+
+// Rows the in-order alignment leaves deleted on one side and inserted on the other with
+// equal values are a run moved elsewhere, grown by the edited rows beside it: each run is
+// paired where sheet 1 has it, which paints its edited cells instead of both runs whole.
+std::vector<SheetAlignment::MovedRows> pairMovedRows(const RowValues& a, const RowValues& b,
+                                                     std::vector<AlignmentStep>& steps) {
+    // Inserted rows by key, in a sorted list rather than a map: unrelated sheets insert
+    // every row, and this costs them one sort.
+    std::vector<std::pair<std::uint64_t, std::size_t>> inserted;
+    std::vector<bool> isInserted(b.keys.size(), false), isDeleted(a.keys.size(), false);
+    for (const AlignmentStep& s : steps) {
+        if (s.first == kUnpaired) {
+            isInserted[s.second] = true;
+            if (!b.row(s.second).empty()) inserted.emplace_back(b.keys[s.second], s.second);
+        } else if (s.second == kUnpaired) {
+            isDeleted[s.first] = true;
+        }
+    }
+    if (inserted.empty()) return {};
+    std::sort(inserted.begin(), inserted.end());
+    std::vector<std::size_t> partner(a.keys.size(), kUnpaired);
+    std::vector<bool> taken(b.keys.size(), false);
+    std::vector<SheetAlignment::MovedRows> moves;
+    for (std::size_t i = 0; i < a.keys.size(); ++i) {
+        if (!isDeleted[i] || partner[i] != kUnpaired || a.row(i).empty()) continue;
+        std::size_t j = kUnpaired;
+        for (auto k = std::lower_bound(inserted.begin(), inserted.end(), std::pair{a.keys[i], std::size_t(0)});
+             k != inserted.end() && k->first == a.keys[i]; ++k)
+            if (!taken[k->second]) {
+                j = k->second;
+                break;
+            }
+        if (j == kUnpaired) continue;
+        // The run: equal or edited rows on, and edited rows back, both sides in step.
+        std::size_t first1 = i, first2 = j, last1 = i, last2 = j;
+        const auto free1 = [&](std::size_t r) { return isDeleted[r] && partner[r] == kUnpaired; };
+        const auto free2 = [&](std::size_t r) { return isInserted[r] && !taken[r]; };
+        while (first1 > 0 && first2 > 0 && free1(first1 - 1) && free2(first2 - 1) &&
+               rowsAlike(a, first1 - 1, b, first2 - 1))
+            --first1, --first2;
+        while (last1 + 1 < a.keys.size() && last2 + 1 < b.keys.size() && free1(last1 + 1) && free2(last2 + 1) &&
+               (a.keys[last1 + 1] == b.keys[last2 + 1] || rowsAlike(a, last1 + 1, b, last2 + 1)))
+            ++last1, ++last2;
+        for (std::size_t k = 0; k <= last1 - first1; ++k) {
+            partner[first1 + k] = first2 + k;
+            taken[first2 + k] = true;
+        }
+        moves.push_back({first1, last1, first2, last2});
+        if (moves.size() > kMostMoves) return {};
+    }
+    if (moves.empty()) return {};
+    for (AlignmentStep& s : steps)
+        if (s.second == kUnpaired && partner[s.first] != kUnpaired) s.second = partner[s.first];
+    std::erase_if(steps, [&](const AlignmentStep& s) { return s.first == kUnpaired && taken[s.second]; });
+    return moves;
+}
+
 enum class Outcome { Aligned, Stopped, CutTooFar, ColumnsMoved };
 
 // Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
@@ -403,6 +463,8 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
     rows.pairedAround = 2 * (std::size_t(cut.top) + cut.bottom);
     auto steps = alignSequences(rows);
     if (!steps) return Outcome::Stopped;
+    out.moves = pairMovedRows(ra, rb, *steps);
+    for (auto& m : out.moves) m = {m.first1 + cut.top, m.last1 + cut.top, m.first2 + cut.top, m.last2 + cut.top};
     if (cut.top == 0 && cut.bottom == 0) {
         out.rows = std::move(*steps);
         return Outcome::Aligned;

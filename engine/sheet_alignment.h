@@ -23,6 +23,13 @@ struct SheetAlignment {
     // of sheet 1's order; what the keys said (the columns chosen, duplicated keys) in notes.
     bool byKey = false;
     std::vector<std::string> notes;
+    // Runs of rows that stand elsewhere in the other sheet, unchanged or edited, 0-based
+    // and inclusive: their steps pair them, out of sheet 2's order.
+    struct MovedRows {
+        std::size_t first1, last1, first2, last2;
+        bool operator==(const MovedRows&) const = default;
+    };
+    std::vector<MovedRows> moves;
 };
 
 // Aligns rows on the text forms of their values over the columns that face each other,

@@ -100,6 +100,11 @@ public:
         case K::ColumnDeleted: cell1 = columnLetters(d.line) + " 列"; what = "削除"; break;
         case K::RowInserted: cell2 = line + " 行"; what = "挿入"; break;
         case K::ColumnInserted: cell2 = columnLetters(d.line) + " 列"; what = "挿入"; break;
+        case K::RowsMoved:
+            cell1 = movedRowsText(d.cell1);
+            cell2 = movedRowsText(d.cell2);
+            what = "移動";
+            break;
         case K::Cell: {
             std::vector<std::string> parts;
             for (const Criterion& c : kCriteria)

@@ -1,5 +1,6 @@
 #include "ui/compare/difference_list_model.h"
 
+#include "engine/difference_report.h"
 #include "ui/compare/criterion_texts.h"
 #include "ui/viewer/sheet_model.h"
 
@@ -9,6 +10,13 @@ namespace soronea::ui {
 namespace {
 
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
+bool isMove(const engine::Found& f) { return f.kind == engine::Found::Kind::Moved; }
+
+// "15～18 行", the rows a moved run spans on one side.
+QString movedText(const excel::PaintRect& rows) {
+    return QString::fromStdString(
+        engine::movedRowsText(std::to_string(rows.firstRow) + ":" + std::to_string(rows.lastRow)));
+}
 
 QString lineText(const engine::Found& f) {
     return f.line == engine::Orientation::Row ? QStringLiteral("%1 行").arg(f.number) : QStringLiteral("%1 列").arg(columnLetters(f.number));
@@ -75,6 +83,7 @@ engine::DifferenceTexts DifferenceListModel::textsOf(std::size_t pair, const eng
 
 QString DifferenceListModel::whatText(const engine::Found& f, const engine::DifferenceTexts& t) const {
     if (isLine(f)) return f.side == engine::Side::Two ? QStringLiteral("挿入") : QStringLiteral("削除");
+    if (isMove(f)) return QStringLiteral("移動");
     QStringList parts;
     for (const engine::Criterion& c : engine::kCriteria)
         if (t[c.id]) parts << label(c);
@@ -113,9 +122,11 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
                                              QString::fromStdString(pair.sheet2.name));
     case Cell1Column:
         if (isLine(f)) return f.side == engine::Side::One ? lineText(f) : QString();
+        if (isMove(f)) return movedText(f.cells1);
         return QString::fromStdString(engine::rangeText(f.cells1));
     case Cell2Column:
         if (isLine(f)) return f.side == engine::Side::Two ? lineText(f) : QString();
+        if (isMove(f)) return movedText(f.cells2);
         return QString::fromStdString(engine::rangeText(f.cells2));
     default: break;
     }
