@@ -150,10 +150,13 @@ private:
 
     // Each side's rows come in increasing order, so its cells are walked once from `next`,
     // the first cell not passed yet, rather than searched for row by row; rows matched by
-    // key come in any order on sheet 2, and a row before `next` is searched for.
+    // key or moved come in any order on sheet 2.
     static std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row, std::size_t& next) {
         const auto cells = s.cells();
-        if (next > 0 && next <= cells.size() && cells[next - 1].row() >= row) next = s.lowerBound(row, 1);
+        // Back, or a jump past the next row: searched for rather than walked to.
+        if ((next > 0 && next <= cells.size() && cells[next - 1].row() >= row) ||
+            (next < cells.size() && cells[next].row() + 1 < row))
+            next = s.lowerBound(row, 1);
         while (next < cells.size() && cells[next].row() < row) ++next;
         std::size_t end = next;
         while (end < cells.size() && cells[end].row() == row) ++end;

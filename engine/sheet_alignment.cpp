@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/last_used.h"
@@ -687,10 +688,16 @@ std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const 
     std::vector<std::uint32_t> c1, c2;
     for (const auto& k : key) c1.push_back(k.col1), c2.push_back(k.col2);
     const std::vector<std::uint64_t> k1 = rowKeys(a, c1), k2 = rowKeys(b, c2);
-    std::unordered_map<std::uint64_t, std::pair<std::vector<std::size_t>, std::vector<std::size_t>>> rowsOf;
-    rowsOf.reserve(k1.size() + k2.size());
-    for (std::size_t r = 0; r < k1.size(); ++r) rowsOf[k1[r]].first.push_back(r);
-    for (std::size_t r = 0; r < k2.size(); ++r) rowsOf[k2[r]].second.push_back(r);
+    // Each side's rows by key, sorted, walked a key at a time: a million keys cost two sorts,
+    // not a map of lists.
+    const auto byKey = [](const std::vector<std::uint64_t>& keys) {
+        std::vector<std::pair<std::uint64_t, std::size_t>> out;
+        out.reserve(keys.size());
+        for (std::size_t r = 0; r < keys.size(); ++r) out.emplace_back(keys[r], r);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto sorted1 = byKey(k1), sorted2 = byKey(k2);
 
     const auto keyText = [&](std::size_t row1) {
         std::string t;
@@ -704,9 +711,9 @@ std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const 
             t += (t.empty() ? "" : ", ") + k.name + " = " + cellText(book2, sheet2, std::uint32_t(row2 + 1), k.col2);
         return t;
     };
-    const auto rowList = [](const std::vector<std::size_t>& rows) {
+    const auto rowList = [](std::span<const std::pair<std::uint64_t, std::size_t>> rows) {
         std::string t;
-        for (const auto r : rows) t += (t.empty() ? "" : ", ") + std::to_string(r + 1);
+        for (const auto& r : rows) t += (t.empty() ? "" : ", ") + std::to_string(r.second + 1);
         return t;
     };
 
@@ -714,26 +721,32 @@ std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const 
     // step of the sheet-2 row before it, so that the window shows it near its neighbours.
     std::vector<std::size_t> partnerOf1(k1.size(), kUnpaired);
     std::vector<bool> paired2(k2.size(), false);
-    for (std::size_t r = 0; r < k1.size(); ++r) {
-        const auto& [rows1, rows2] = rowsOf[k1[r]];
-        if (rows1.front() != r) continue;  // the key's rows were dealt with at its first row
-        if (k1[r] != 0 && (rows1.size() > 1 || rows2.size() > 1)) {
-            if (rows1.size() > 1)
-                out.notes.push_back("キーが重複しています: " + keyText(rows1.front()) + ", 行 " + rowList(rows1));
-            if (rows2.size() > 1)
-                out.notes.push_back("キーが重複しています: " + keyText2(rows2.front()) + ", ファイル2の行 " +
-                                    rowList(rows2));
-        }
+    // Duplicated keys, noted in the order of their first rows (sheet 1's, then sheet 2's).
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> duplicates;
+    for (std::size_t i = 0, j = 0; i < sorted1.size() || j < sorted2.size();) {
+        const std::uint64_t at = i == sorted1.size()   ? sorted2[j].first
+                                 : j == sorted2.size() ? sorted1[i].first
+                                                       : std::min(sorted1[i].first, sorted2[j].first);
+        std::size_t e1 = i, e2 = j;
+        while (e1 < sorted1.size() && sorted1[e1].first == at) ++e1;
+        while (e2 < sorted2.size() && sorted2[e2].first == at) ++e2;
+        const std::span<const std::pair<std::uint64_t, std::size_t>> rows1(sorted1.data() + i, e1 - i),
+            rows2(sorted2.data() + j, e2 - j);
+        if (at != 0 && rows1.size() > 1)
+            duplicates.emplace_back(0, rows1.front().second,
+                                    "キーが重複しています: " + keyText(rows1.front().second) + ", 行 " + rowList(rows1));
+        if (at != 0 && rows2.size() > 1)
+            duplicates.emplace_back(1, rows2.front().second,
+                                    "キーが重複しています: " + keyText2(rows2.front().second) + ", ファイル2の行 " +
+                                        rowList(rows2));
         for (std::size_t k = 0; k < std::min(rows1.size(), rows2.size()); ++k) {
-            partnerOf1[rows1[k]] = rows2[k];
-            paired2[rows2[k]] = true;
+            partnerOf1[rows1[k].second] = rows2[k].second;
+            paired2[rows2[k].second] = true;
         }
+        i = e1, j = e2;
     }
-    for (std::size_t r = 0; r < k2.size(); ++r) {
-        const auto& [rows1, rows2] = rowsOf[k2[r]];
-        if (k2[r] != 0 && rows1.empty() && rows2.size() > 1 && rows2.front() == r)
-            out.notes.push_back("キーが重複しています: " + keyText2(r) + ", ファイル2の行 " + rowList(rows2));
-    }
+    std::sort(duplicates.begin(), duplicates.end());
+    for (auto& d : duplicates) out.notes.push_back(std::move(std::get<2>(d)));
     std::vector<std::vector<std::size_t>> insertedAfter(k1.size() + 1);  // [0]: before every row
     std::vector<std::size_t> stepOf2(k2.size(), kUnpaired);
     for (std::size_t r = 0; r < k1.size(); ++r)
