@@ -110,7 +110,7 @@ TEST(SheetAlignment, AWholeGridUsedRangeAlignsItsEmptyRowsCheaply) {
 // Cutting the equal rows at both ends before aligning the rest changes nothing the
 // alignment finds: on random pairs made of few values, where rows repeat, where a number and
 // its text or an empty text and no cell are one value to the keys but not to the cut, and
-// where rows are added and removed at the ends as well as inside.
+// where rows are added and removed at the ends as well as inside, and blocks of rows move.
 TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
     const std::vector<Item> values = {1.0, std::string("1"), 0.3, 0.1 + 0.2, std::string("x"), std::string(""),
                                       Item{}, true, std::string("y"), 2.0};
@@ -123,7 +123,7 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         if (v == Item{}) return std::string("");
         return v;
     };
-    std::size_t cut = 0;
+    std::size_t cut = 0, moved = 0;
     for (unsigned seed = 1; seed <= 1500; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
@@ -138,7 +138,7 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         Table two = one;
         for (unsigned edits = rng() % 5; edits-- > 0;) {
             const std::size_t at = two.empty() ? 0 : rng() % (two.size() + 1);
-            switch (rng() % 7) {
+            switch (rng() % 8) {
             case 0: two.insert(two.begin(), row()); break;
             case 1: two.push_back(row()); break;
             case 2:
@@ -151,8 +151,17 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
             case 5:
                 if (at < two.size()) two[at] = row();
                 break;
-            default:
+            case 6:
                 if (!two.empty()) two.insert(two.begin() + std::ptrdiff_t(at), two[rng() % two.size()]);
+                break;
+            default: {
+                // A block of rows moved elsewhere.
+                if (two.size() < 3) break;
+                const std::size_t from = rng() % (two.size() - 1), n = 1 + rng() % std::min<std::size_t>(3, two.size() - from);
+                const Table block(two.begin() + std::ptrdiff_t(from), two.begin() + std::ptrdiff_t(from + n));
+                two.erase(two.begin() + std::ptrdiff_t(from), two.begin() + std::ptrdiff_t(from + n));
+                two.insert(two.begin() + std::ptrdiff_t(rng() % (two.size() + 1)), block.begin(), block.end());
+            }
             }
         }
         if (seed % 7 == 0)
@@ -160,10 +169,13 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         const SheetAlignment trimmed = align(one, two), whole = align(one, two, EqualEnds::Aligned);
         EXPECT_EQ(trimmed.rows, whole.rows);
         EXPECT_EQ(trimmed.cols, whole.cols);
+        EXPECT_EQ(trimmed.moves, whole.moves);
+        moved += !trimmed.moves.empty();
         cut += trimmed.alikeTop + trimmed.alikeBottom > 0;
     }
-    // Most pairs had ends to cut.
+    // Most pairs had ends to cut, and some rows that moved.
     EXPECT_GT(cut, 750u);
+    EXPECT_GT(moved, 50u);
 }
 
 TEST(SheetAlignment, EqualEndsAreCutOnlyWhereThatKeepsTheAlignment) {
