@@ -268,3 +268,40 @@ TEST(SheetAlignment, TheWatchIsToldHowFarItGotAndStopsItAtAnyPoint) {
         EXPECT_EQ(n, at);
     }
 }
+
+// Rows matched by key are watched as rows aligned in order are: the bar never moves back and
+// ends full, and a stop at any point ends the matching without a result.
+TEST(SheetAlignment, KeyMatchingIsWatchedAndStopsAtAnyPoint) {
+    const LongPair p;
+    std::vector<soronea::engine::ProgressShare> told;
+    std::size_t asked = 0;
+    soronea::engine::AlignmentWatch watch{[&] { return ++asked, false; },
+                                          [&](soronea::engine::ProgressShare s) { told.push_back(s); }};
+    std::string error;
+    for (const char* keys : {"A", "auto"}) {
+        SCOPED_TRACE(keys);
+        told.clear();
+        asked = 0;
+        const auto byKey = soronea::engine::alignSheetsByKey(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0],
+                                                             keys, watch, error);
+        ASSERT_TRUE(byKey) << error;
+        EXPECT_EQ(byKey->rows.size(), 40001u);
+        ASSERT_GE(told.size(), 3u);
+        for (std::size_t k = 1; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].total, told.front().total);
+            EXPECT_GE(told[k].done, told[k - 1].done);
+        }
+        EXPECT_EQ(told.back().done, told.back().total);
+        EXPECT_GT(asked, 2u);
+
+        const std::size_t points = asked;
+        for (const std::size_t at : {std::size_t(1), points / 2, points}) {
+            SCOPED_TRACE("stopped at point " + std::to_string(at));
+            std::size_t n = 0;
+            const soronea::engine::AlignmentWatch stopping{[&] { return ++n >= at; }, {}};
+            EXPECT_FALSE(soronea::engine::alignSheetsByKey(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0],
+                                                           keys, stopping, error));
+            EXPECT_EQ(n, at);
+        }
+    }
+}
