@@ -22,7 +22,7 @@ public:
     AlignedComparison(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, const ComparisonSettings& settings,
                       RunProgress& progress, PaintListener* listener, SameFile sameFile, PairResult* result)
         : s1_(wb1.Sheets().Item(n1).data()), s2_(wb2.Sheets().Item(n2).data()), book1_(wb1.data()),
-          book2_(wb2.data()), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
+          book2_(wb2.data()), settings_(settings), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
           result_(result), cells_(book1_, s1_, book2_, s2_) {
         cells_.setCriteria(pace_.criteria());
     }
@@ -35,8 +35,18 @@ public:
 
 private:
     CompareOutcome compare() {
-        alignment_ = alignSheets(book1_, s1_, book2_, s2_,
-                                 {[this] { return !pace_.pause(); }, [this](ProgressShare s) { pace_.aligning(s); }});
+        const AlignmentWatch watch{[this] { return !pace_.pause(); }, [this](ProgressShare s) { pace_.aligning(s); }};
+        if (!settings_.keyColumns.empty()) {
+            std::string error;
+            alignment_ = alignSheetsByKey(book1_, s1_, book2_, s2_, settings_.keyColumns, watch, error);
+            // Keys that name no column leave the rows aligned in order, saying so.
+            if (!alignment_ && !error.empty()) {
+                alignment_ = alignSheets(book1_, s1_, book2_, s2_, watch);
+                if (alignment_) alignment_->notes.push_back(error);
+            }
+        } else {
+            alignment_ = alignSheets(book1_, s1_, book2_, s2_, watch);
+        }
         if (!alignment_) return pace_.end(CompareOutcome::Stopped);
         pace_.aligned();
         const SheetAlignment& alignment = *alignment_;
@@ -49,9 +59,19 @@ private:
                 partner1_[c.first + 1] = static_cast<std::uint32_t>(c.second + 1);
                 partner2_[c.second + 1] = static_cast<std::uint32_t>(c.first + 1);
             }
+        for (std::uint32_t c = 1, last = 0; c <= lastCol2; ++c) {
+            if (partner2_[c] == 0) continue;
+            if (partner2_[c] < last) partnersInOrder_ = false;
+            last = partner2_[c];
+        }
         formats_ = columnFormatRuns(s1_, s2_, facingStretches());
         runs_ = columnRuns();
 
+        for (const SheetAlignment::MovedRows& m : alignment.moves)
+            painter_.rowsMoved(PaintRect{std::uint32_t(m.first1 + 1), std::uint32_t(m.last1 + 1), 1,
+                                         std::max<std::uint32_t>(lastCol1_, 1), color()},
+                               PaintRect{std::uint32_t(m.first2 + 1), std::uint32_t(m.last2 + 1), 1,
+                                         std::max<std::uint32_t>(lastCol2, 1), color()});
         const std::vector<AlignmentStep>& rows = alignment.rows;
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const AlignmentStep& step = rows[k];
@@ -130,9 +150,14 @@ private:
     }
 
     // Each side's rows come in increasing order, so its cells are walked once from `next`,
-    // the first cell not passed yet, rather than searched for row by row.
+    // the first cell not passed yet, rather than searched for row by row; rows matched by
+    // key or moved come in any order on sheet 2.
     static std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row, std::size_t& next) {
         const auto cells = s.cells();
+        // Back, or a jump past the next row: searched for rather than walked to.
+        if ((next > 0 && next <= cells.size() && cells[next - 1].row() >= row) ||
+            (next < cells.size() && cells[next].row() + 1 < row))
+            next = s.lowerBound(row, 1);
         while (next < cells.size() && cells[next].row() < row) ++next;
         std::size_t end = next;
         while (end < cells.size() && cells[end].row() == row) ++end;
@@ -141,7 +166,9 @@ private:
 
     void compareRows(std::uint32_t r1, std::uint32_t r2) {
         const auto rf1 = s1_.rowFormat(r1), rf2 = s2_.rowFormat(r2);
-        const auto x = rowCells(s1_, r1, next1_), y = rowCells(s2_, r2, next2_);
+        const auto x = rowCells(s1_, r1, next1_);
+        auto y = rowCells(s2_, r2, next2_);
+        if (!partnersInOrder_) y = byPartner(y);
         const bool anyFont = cells_.criteria().anyFont();
         if (x.empty() && y.empty() && !rf1 && !rf2) {
             // Only column formats decide here: rows like it are painted together.
@@ -186,6 +213,16 @@ private:
 
     static constexpr std::uint32_t kNoColumn = 0xFFFFFFFFu;
 
+    // A sheet-2 row's cells in the order of the sheet-1 columns they face, for the walk in
+    // step with sheet 1's row: a moved column puts that order out of sheet 2's own.
+    std::span<const Cell> byPartner(std::span<const Cell> y) {
+        reordered_.assign(y.begin(), y.end());
+        std::stable_sort(reordered_.begin(), reordered_.end(), [this](const Cell& p, const Cell& q) {
+            return partner2_[p.col()] < partner2_[q.col()];
+        });
+        return reordered_;
+    }
+
     // Matched rows that hold nothing and no row format: their marks follow from the columns.
     struct Band {
         std::uint32_t row1, row2, rows;
@@ -213,6 +250,7 @@ private:
     const Sheet& s2_;
     const excel::WorkbookData& book1_;
     const excel::WorkbookData& book2_;
+    const ComparisonSettings& settings_;
     ComparisonPace pace_;
     MarkPainter painter_;
     PairResult* result_;
@@ -220,6 +258,8 @@ private:
     std::optional<SheetAlignment> alignment_;
     std::uint32_t lastCol1_ = 0;
     std::vector<std::uint32_t> partner1_, partner2_;  // by column number; 0: no partner
+    bool partnersInOrder_ = true;  // sheet 2's paired columns face sheet 1's in their order
+    std::vector<Cell> reordered_;  // byPartner's cells, kept from row to row
     std::size_t next1_ = 0, next2_ = 0;  // each side's first cell in a row not compared yet
     std::vector<ColumnFormatRun> formats_;
     std::vector<BackgroundRun> runs_;

@@ -221,7 +221,7 @@ namespace {
 CompareOutcome compare(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
                        const ComparisonSettings& settings, RunProgress& progress, PairResult* result,
                        PaintListener* listener, SameFile sameFile) {
-    if (settings.alignRowsAndColumns)
+    if (settings.alignRowsAndColumns || !settings.keyColumns.empty())
         return compareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
                               sameFile);
     Comparison comparison(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, listener, sameFile,

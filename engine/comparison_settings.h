@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace soronea::engine {
 
@@ -18,6 +19,9 @@ struct ComparisonSettings {
     // Rows and columns inserted or deleted are aligned first, so that the rows after them
     // are compared with their counterparts rather than by position.
     bool alignRowsAndColumns = false;
+    // Key columns that match rows whatever their order, by letter or header text
+    // ("A,C", "社員番号"), or "auto"; empty: none. Keys take the place of aligning rows.
+    std::string keyColumns;
 
     // The settings back to their start values.
     void resetToDefaults() {
@@ -29,6 +33,7 @@ struct ComparisonSettings {
         compareFormula = false;
         compareStored = false;
         alignRowsAndColumns = false;
+        keyColumns.clear();
     }
     bool operator==(const ComparisonSettings&) const = default;
 };

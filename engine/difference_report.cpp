@@ -24,6 +24,7 @@ const char* kindName(Kind k) {
     case Kind::RowDeleted: return "row_deleted";
     case Kind::ColumnInserted: return "column_inserted";
     case Kind::ColumnDeleted: return "column_deleted";
+    case Kind::RowsMoved: return "rows_moved";
     }
     return "cell";
 }
@@ -150,6 +151,11 @@ public:
         case Kind::RowDeleted: out_ << ", \"row1\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnInserted: out_ << ", \"col2\": " << std::uint64_t(d.line) << "}"; return;
         case Kind::ColumnDeleted: out_ << ", \"col1\": " << std::uint64_t(d.line) << "}"; return;
+        case Kind::RowsMoved:
+            out_ << ", \"rows1\": ";
+            out_.json(d.cell1) << ", \"rows2\": ";
+            out_.json(d.cell2) << "}";
+            return;
         }
         out_ << ", \"cell1\": ";
         out_.json(d.cell1) << ", \"cell2\": ";
@@ -166,8 +172,12 @@ public:
         texts(d.texts.two);
         out_ << "}";
     }
+    void note(const ReportPair&, const std::string& text) override { notes_.push_back(text); }
     void endPair(const ReportPair&, std::uint64_t cells1, std::uint64_t cells2) override {
-        out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]}";
+        out_ << (inPair_ ? "\n" : "") << "], \"cells_painted\": [" << cells1 << ", " << cells2 << "]";
+        if (!notes_.empty()) out_ << ", \"notes\": " << list(notes_);
+        notes_.clear();
+        out_ << "}";
     }
     void end(const std::vector<std::string>& only1, const std::vector<std::string>& only2,
              std::uint64_t differences) override {
@@ -200,6 +210,7 @@ private:
     Output out_;
     ComparisonSettings settings_;
     std::uint64_t pairs_ = 0, inPair_ = 0;
+    std::vector<std::string> notes_;  // the pair's, written at its end
 };
 
 // "[Sheet1] C3：テキスト "abc" → "abd"", one line a difference, and a summary line.
@@ -211,6 +222,11 @@ public:
 
     void begin(const std::vector<std::string>&, const ComparisonSettings& s, bool) override { settings_ = s; }
     void beginPair(const ReportPair&) override {}
+    void note(const ReportPair& p, const std::string& text) override {
+        std::string where = "[";
+        appendTerminalText(where, p.sheet1);
+        out_ << where << "] " << terminalText(text) << "\n";
+    }
     void difference(const ReportPair& p, const ReportDifference& d) override {
         std::string where = "[";
         appendTerminalText(where, p.sheet1);
@@ -224,6 +240,7 @@ public:
         case Kind::RowDeleted: out_ << where << std::uint64_t(d.line) << "行目：削除された行\n"; return;
         case Kind::ColumnInserted: out_ << where << excel::columnLetters(d.line) << "列：挿入された列\n"; return;
         case Kind::ColumnDeleted: out_ << where << excel::columnLetters(d.line) << "列：削除された列\n"; return;
+        case Kind::RowsMoved: out_ << where << movedRowsText(d.cell1) << " → " << movedRowsText(d.cell2) << " 移動\n"; return;
         case Kind::Cell: break;
         }
         out_ << where << (d.cell1 == d.cell2 ? d.cell1 : d.cell1 + " ↔ " + d.cell2) << "：";
@@ -363,6 +380,13 @@ std::unique_ptr<ReportWriter> writerFor(ReportFormat format, To& out) {
 
 }  // namespace
 
+std::string movedRowsText(const std::string& rows) {
+    const std::size_t colon = rows.find(':');
+    if (colon == std::string::npos) return rows + "行目";
+    const std::string first = rows.substr(0, colon), last = rows.substr(colon + 1);
+    return (first == last ? first : first + "～" + last) + "行目";
+}
+
 std::unique_ptr<ReportWriter> makeReportWriter(ReportFormat format, std::FILE* out) {
     if (!out) return std::make_unique<QuietWriter>();
     return writerFor(format, *out);
@@ -382,6 +406,8 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
         const ReportPair shown{pair.sheet1.name, pair.sheet2.name, pair.sheet1.number, pair.sheet2.number};
         const PairResult& result = (*in.results)[k];
         writer.beginPair(shown);
+        if (result.alignment)
+            for (const std::string& n : result.alignment->notes) writer.note(shown, n);
         const excel::Sheet& s1 = in.book1->Sheets().Item(pair.sheet1.number).data();
         const excel::Sheet& s2 = in.book2->Sheets().Item(pair.sheet2.number).data();
         for (const Found& f : result.found) {
@@ -392,6 +418,10 @@ std::uint64_t writeReport(ReportWriter& writer, const ReportInput& in) {
                 d.kind = f.line == Orientation::Row ? (deleted ? K::RowDeleted : K::RowInserted)
                                                     : (deleted ? K::ColumnDeleted : K::ColumnInserted);
                 d.line = f.number;
+            } else if (f.kind == Found::Kind::Moved) {
+                d.kind = ReportDifference::Kind::RowsMoved;
+                d.cell1 = std::to_string(f.cells1.firstRow) + ":" + std::to_string(f.cells1.lastRow);
+                d.cell2 = std::to_string(f.cells2.firstRow) + ":" + std::to_string(f.cells2.lastRow);
             } else if (wanted != TextsWanted::None) {
                 d.cell1 = rangeText(f.cells1);
                 d.cell2 = rangeText(f.cells2);

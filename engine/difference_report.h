@@ -25,12 +25,15 @@ struct ReportPair {
 // One difference: a cell (or a run of cells that differ alike, given as ranges), or a row
 // or column only one sheet has.
 struct ReportDifference {
-    enum class Kind { Cell, RowInserted, RowDeleted, ColumnInserted, ColumnDeleted };
+    enum class Kind { Cell, RowInserted, RowDeleted, ColumnInserted, ColumnDeleted, RowsMoved };
     Kind kind = Kind::Cell;
-    std::string cell1, cell2;    // "C3" or "A2:XFD2", for cells
+    std::string cell1, cell2;    // "C3" or "A2:XFD2", for cells; "15:18", for moved rows
     std::uint32_t line = 0;      // the row or column number, for the others
     DifferenceTexts texts;
 };
+
+// Moved rows as the lists show them: "15:18" is "15～18行目", "15:15" is "15行目".
+std::string movedRowsText(const std::string& rows);
 
 // Writes a comparison's report as it is found, so that a million differences are never
 // held in memory a second time.
@@ -41,6 +44,8 @@ public:
                        bool align) = 0;
     virtual void beginPair(const ReportPair& pair) = 0;
     virtual void difference(const ReportPair& pair, const ReportDifference& d) = 0;
+    // What matching the pair's rows by key said: the key columns chosen, keys duplicated.
+    virtual void note(const ReportPair&, const std::string&) {}
     virtual void endPair(const ReportPair& pair, std::uint64_t cells1, std::uint64_t cells2) = 0;
     virtual void end(const std::vector<std::string>& onlyIn1, const std::vector<std::string>& onlyIn2,
                      std::uint64_t differences) = 0;

@@ -48,6 +48,12 @@ std::vector<std::string> listRow(const ReportPair& pair, const ReportDifference&
         at(ListColumn::Text2) = differingTexts(d.texts, Side::Two);
         return row;
     }
+    if (d.kind == Kind::RowsMoved) {
+        at(ListColumn::Cell1) = movedRowsText(d.cell1);
+        at(ListColumn::Cell2) = movedRowsText(d.cell2);
+        at(ListColumn::What) = "移動";
+        return row;
+    }
     const bool row1 = d.kind == Kind::RowDeleted || d.kind == Kind::RowInserted;
     const Side side = d.kind == Kind::RowDeleted || d.kind == Kind::ColumnDeleted ? Side::One : Side::Two;
     at(side == Side::One ? ListColumn::Cell1 : ListColumn::Cell2) =

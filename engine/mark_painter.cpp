@@ -19,6 +19,12 @@ void MarkPainter::cellsDiffer(const excel::PaintRect& cells1, const excel::Paint
     paint(Side::Two, cells2);
 }
 
+void MarkPainter::rowsMoved(const excel::PaintRect& rows1, const excel::PaintRect& rows2) {
+    const Found found{Found::Kind::Moved, rows1, rows2};
+    if (listener_) listener_->found(found);
+    if (result_) result_->found.push_back(found);
+}
+
 void MarkPainter::lineOnlyIn(Side side, Orientation line, std::uint32_t n, std::uint32_t extent, excel::Rgb color) {
     const auto change = side == Side::One ? excel::Sheet::LineChange::Deleted : excel::Sheet::LineChange::Inserted;
     for (excel::Sheet* s : {side == Side::One ? &sheet1_ : &sheet2_, side == Side::Two ? third_ : nullptr}) {

@@ -20,6 +20,8 @@ public:
     // Two runs of one shape that face each other and differ alike, each at its own place.
     void cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2);
     // Line `number` only `side` has, painted from its first cell to its `extent`th.
+    // A run of rows moved: told and kept, painted nowhere.
+    void rowsMoved(const excel::PaintRect& rows1, const excel::PaintRect& rows2);
     void lineOnlyIn(Side side, Orientation line, std::uint32_t number, std::uint32_t extent, excel::Rgb color);
 
 private:

@@ -25,7 +25,7 @@ std::string rangeText(const excel::PaintRect& r) {
 DifferenceTexts textsOf(const Found& f, const excel::WorkbookData& book1, const excel::Sheet& sheet1,
                         const excel::WorkbookData& book2, const excel::Sheet& sheet2,
                         const ComparisonSettings& settings, TextsWanted wanted) {
-    if (f.kind == Found::Kind::Line) return {};
+    if (f.kind != Found::Kind::Cells) return {};
     return describeDifference(book1, sheet1, f.cells1.firstRow, f.cells1.firstCol, book2, sheet2, f.cells2.firstRow,
                               f.cells2.firstCol, settings, wanted);
 }

@@ -14,9 +14,11 @@
 namespace soronea::engine {
 
 // One difference as the comparison found it: two runs of cells of one shape that differ
-// alike, or a row or column only one side has (side One: deleted, Two: inserted).
+// alike, a row or column only one side has (side One: deleted, Two: inserted), or a run of
+// rows moved (Moved: cells1 and cells2 span the rows of each side; their cells are compared
+// as any others).
 struct Found {
-    enum class Kind { Cells, Line };
+    enum class Kind { Cells, Line, Moved };
     Kind kind = Kind::Cells;
     excel::PaintRect cells1, cells2;
     Side side = Side::One;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #include "engine/last_used.h"
 #include "engine/text_form.h"
@@ -46,19 +48,19 @@ bool holdsValue(const WorkbookData& book, const Cell& c) {
 // One sheet as the alignment sees it: its values in row order, and where each row starts;
 // of the rows from skipTop + 1 on, `rows` of them, numbered from 1 here.
 struct SheetValues {
-    std::uint32_t lastRow = 0, lastCol = 0;
+    std::uint32_t skipTop = 0, lastRow = 0, lastCol = 0;
     std::vector<Entry> entries;
     std::vector<std::size_t> rowStart;  // lastRow + 1 offsets into entries
 
     bool stopped = false;
 
     // `read` is told the rows read so far now and then, and stops the reading by false.
-    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t skipTop, std::uint32_t rows,
+    SheetValues(const WorkbookData& book, const Sheet& sheet, std::uint32_t top, std::uint32_t rows,
                 const std::function<bool(std::uint32_t)>& read)
-        : lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
+        : skipTop(top), lastRow(rows), lastCol(lastUsed(sheet, Orientation::Column)) {
         const auto cells = sheet.cells();
-        const std::size_t from = sheet.lowerBound(skipTop + 1, 1);
-        const std::size_t to = sheet.lowerBound(skipTop + rows + 1, 1);
+        const std::size_t from = sheet.lowerBound(top + 1, 1);
+        const std::size_t to = sheet.lowerBound(top + rows + 1, 1);
         entries.reserve(to - from);
         for (std::size_t k = from; k < to; ++k) {
             const Cell& c = cells[k];
@@ -71,7 +73,7 @@ struct SheetValues {
             const excel::Value v = book.value(c);
             const std::uint64_t h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
                                                               : mix(std::hash<std::string>{}(textForm(v)));
-            entries.push_back({c.row() - skipTop, c.col(), h});
+            entries.push_back({c.row() - top, c.col(), h});
         }
         rowStart.assign(std::size_t(lastRow) + 1, entries.size());
         for (std::size_t k = entries.size(); k-- > 0;) rowStart[entries[k].row - 1] = k;
@@ -177,8 +179,9 @@ EqualEndRows equalEndRows(const WorkbookData& book1, const Sheet& sheet1, const 
     return out;
 }
 
-// What a column is known by: its header (the value in row 1) and a sketch of its values
-// that a few inserted or edited rows barely change.
+// What a column is known by: its header (the value in row 1, unless that row was cut as
+// equal on both sides) and a sketch of its values that a few inserted or edited rows barely
+// change.
 struct ColumnTraits {
     std::vector<std::uint64_t> keys;
     std::vector<std::uint64_t> headers;  // 0: no header
@@ -189,7 +192,7 @@ struct ColumnTraits {
         for (auto& s : signatures) s.fill(std::numeric_limits<std::uint64_t>::max());
         for (const Entry& e : side.entries) {
             const std::size_t c = e.col - 1;
-            if (e.row == 1) headers[c] = e.hash;
+            if (e.row == 1 && side.skipTop == 0) headers[c] = e.hash;
             keys[c] += mix(e.hash);
             for (std::size_t k = 0; k < kSignature; ++k)
                 signatures[c][k] = std::min(signatures[c][k], mix(e.hash ^ (0x51ED27ull * (k + 1))));
@@ -235,20 +238,25 @@ struct RowValues {
         values.reserve(side.entries.size());
         start.reserve(std::size_t(side.lastRow) + 1);
         keys.reserve(side.lastRow);
+        // A moved column puts a side's pairs out of its columns' order; each row's values
+        // are then put in pair order, which keys and the edited-row test read them in.
+        const bool inOrder = std::is_sorted(slots.begin(), slots.end());
         for (std::size_t r = 0; r < side.lastRow; ++r) {
             // half a million rows take a twentieth of a second
             if (r % 65536 == 65535 && stopRequested && stopRequested()) {
                 stopped = true;
                 return;
             }
-            start.push_back(values.size());
-            std::uint64_t key = kEmptyRow;
+            const std::size_t first = values.size();
+            start.push_back(first);
             for (const Entry& e : side.row(r)) {
                 const std::uint32_t slot = slots[e.col - 1];
-                if (slot == kNoSlot) continue;
-                values.emplace_back(slot, e.hash);
-                key = mix(key ^ (e.hash + 0x9E3779B97F4A7C15ull * (std::uint64_t(slot) + 1)));
+                if (slot != kNoSlot) values.emplace_back(slot, e.hash);
             }
+            if (!inOrder) std::sort(values.begin() + std::ptrdiff_t(first), values.end());
+            std::uint64_t key = kEmptyRow;
+            for (std::size_t k = first; k < values.size(); ++k)
+                key = mix(key ^ (values[k].second + 0x9E3779B97F4A7C15ull * (std::uint64_t(values[k].first) + 1)));
             keys.push_back(key);
         }
         start.push_back(values.size());
@@ -288,46 +296,187 @@ std::vector<AlignmentStep> identity(std::size_t n1, std::size_t n2) {
 
 namespace {
 
-enum class Outcome { Aligned, Stopped, CutTooFar };
+// How well a pairing of columns makes them face each other: 3 for a pair of equal columns,
+// 2 for a pair alike by header or values, nothing for a pair that is neither or a gap.
+std::size_t columnScore(const ColumnTraits& a, const ColumnTraits& b, const std::vector<AlignmentStep>& steps) {
+    std::size_t score = 0;
+    for (const AlignmentStep& s : steps) {
+        if (s.first == kUnpaired || s.second == kUnpaired) continue;
+        if (a.keys[s.first] == b.keys[s.second])
+            score += 3;
+        else if (columnsAlike(a, s.first, b, s.second))
+            score += 2;
+    }
+    return score;
+}
+
+// A column that the aligned order leaves deleted on one side and inserted on the other, with
+// the same values there, or the same header and values alike, was moved: the two are paired
+// where the deleted one stood, so that its cells are compared with their counterparts rather
+// than painted whole on both sides.
+void pairMovedColumns(const ColumnTraits& a, const ColumnTraits& b, std::vector<AlignmentStep>& steps) {
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byKey, byHeader;
+    for (const AlignmentStep& s : steps)
+        if (s.first == kUnpaired) {
+            byKey[b.keys[s.second]].push_back(s.second);
+            if (b.headers[s.second] != 0) byHeader[b.headers[s.second]].push_back(s.second);
+        }
+    if (byKey.empty()) return;
+    std::vector<bool> taken(b.keys.size(), false);
+    bool moved = false;
+    const auto first = [&](const auto& map, std::uint64_t of, auto&& fits) {
+        const auto found = map.find(of);
+        if (found == map.end()) return kUnpaired;
+        for (const std::size_t j : found->second)
+            if (!taken[j] && fits(j)) return j;
+        return kUnpaired;
+    };
+    const auto partnerOf = [&](std::size_t i) {
+        const std::size_t j = first(byKey, a.keys[i], [](std::size_t) { return true; });
+        if (j != kUnpaired || a.headers[i] == 0) return j;
+        return first(byHeader, a.headers[i], [&](std::size_t k) { return columnsAlike(a, i, b, k); });
+    };
+    for (AlignmentStep& s : steps) {
+        if (s.second != kUnpaired) continue;
+        const std::size_t j = partnerOf(s.first);
+        if (j == kUnpaired) continue;
+        s.second = j;
+        taken[j] = true;
+        moved = true;
+    }
+    if (!moved) return;
+    std::erase_if(steps, [&](const AlignmentStep& s) { return s.first == kUnpaired && taken[s.second]; });
+}
+
+// The columns' pairing on the rows of a and b. Columns are aligned by their headers and
+// values wherever that pairs them better than their places do; a sheet that gained or lost
+// columns has them aligned unless too few columns are alike, which says that the columns
+// were not moved but rewritten. A column moved elsewhere is paired with its counterpart.
+// Empty when stopped.
+std::optional<std::vector<AlignmentStep>> pairColumns(const SheetValues& a, const SheetValues& b,
+                                                      const AlignmentWatch& watch) {
+    std::vector<AlignmentStep> byPlace = identity(a.lastCol, b.lastCol);
+    const ColumnTraits ca(a), cb(b);
+    AlignmentInput cols;
+    cols.keys1 = ca.keys;
+    cols.keys2 = cb.keys;
+    if (a.lastCol == b.lastCol && std::equal(ca.keys.begin(), ca.keys.end(), cb.keys.begin())) return byPlace;
+    cols.similar = [&](std::size_t i, std::size_t j) { return columnsAlike(ca, i, cb, j); };
+    cols.stopRequested = watch.stopRequested;
+    auto steps = alignSequences(cols);
+    if (!steps) return std::nullopt;
+    pairMovedColumns(ca, cb, *steps);
+    if (a.lastCol == b.lastCol) {
+        if (columnScore(ca, cb, *steps) > columnScore(ca, cb, byPlace)) return steps;
+        return byPlace;
+    }
+    const auto paired = std::count_if(steps->begin(), steps->end(), [](const AlignmentStep& s) {
+        return s.first != kUnpaired && s.second != kUnpaired;
+    });
+    if (2 * std::size_t(paired) >= std::min(a.lastCol, b.lastCol)) return steps;
+    return byPlace;
+}
+
+bool atTheirPlaces(const std::vector<AlignmentStep>& cols) {
+    return std::all_of(cols.begin(), cols.end(), [](const AlignmentStep& s) { return s.first == s.second; });
+}
+
+// More runs than this that would each be moved say the rows were reordered, not moved: a
+// sorted table is matched by keys, not reported as thousands of moves.
+constexpr std::size_t kMostMoves = 32;
+
+// Rows the in-order alignment leaves deleted on one side and inserted on the other with
+// equal values are a run moved elsewhere, grown by the edited rows beside it: each run is
+// paired where sheet 1 has it, which paints its edited cells instead of both runs whole.
+std::vector<SheetAlignment::MovedRows> pairMovedRows(const RowValues& a, const RowValues& b,
+                                                     std::vector<AlignmentStep>& steps) {
+    // Inserted rows by key, in a sorted list rather than a map: unrelated sheets insert
+    // every row, and this costs them one sort.
+    std::vector<std::pair<std::uint64_t, std::size_t>> inserted;
+    std::vector<bool> isInserted(b.keys.size(), false), isDeleted(a.keys.size(), false);
+    for (const AlignmentStep& s : steps) {
+        if (s.first == kUnpaired) {
+            isInserted[s.second] = true;
+            if (!b.row(s.second).empty()) inserted.emplace_back(b.keys[s.second], s.second);
+        } else if (s.second == kUnpaired) {
+            isDeleted[s.first] = true;
+        }
+    }
+    if (inserted.empty()) return {};
+    std::sort(inserted.begin(), inserted.end());
+    std::vector<std::size_t> partner(a.keys.size(), kUnpaired);
+    std::vector<bool> taken(b.keys.size(), false);
+    std::vector<SheetAlignment::MovedRows> moves;
+    for (std::size_t i = 0; i < a.keys.size(); ++i) {
+        if (!isDeleted[i] || partner[i] != kUnpaired || a.row(i).empty()) continue;
+        std::size_t j = kUnpaired;
+        for (auto k = std::lower_bound(inserted.begin(), inserted.end(), std::pair{a.keys[i], std::size_t(0)});
+             k != inserted.end() && k->first == a.keys[i]; ++k)
+            if (!taken[k->second]) {
+                j = k->second;
+                break;
+            }
+        if (j == kUnpaired) continue;
+        // The run: equal or edited rows on, and edited rows back, both sides in step.
+        std::size_t first1 = i, first2 = j, last1 = i, last2 = j;
+        const auto free1 = [&](std::size_t r) { return isDeleted[r] && partner[r] == kUnpaired; };
+        const auto free2 = [&](std::size_t r) { return isInserted[r] && !taken[r]; };
+        while (first1 > 0 && first2 > 0 && free1(first1 - 1) && free2(first2 - 1) &&
+               rowsAlike(a, first1 - 1, b, first2 - 1))
+            --first1, --first2;
+        while (last1 + 1 < a.keys.size() && last2 + 1 < b.keys.size() && free1(last1 + 1) && free2(last2 + 1) &&
+               (a.keys[last1 + 1] == b.keys[last2 + 1] || rowsAlike(a, last1 + 1, b, last2 + 1)))
+            ++last1, ++last2;
+        for (std::size_t k = 0; k <= last1 - first1; ++k) {
+            partner[first1 + k] = first2 + k;
+            taken[first2 + k] = true;
+        }
+        moves.push_back({first1, last1, first2, last2});
+        if (moves.size() > kMostMoves) return {};
+    }
+    if (moves.empty()) return {};
+    for (AlignmentStep& s : steps)
+        if (s.second == kUnpaired && partner[s.first] != kUnpaired) s.second = partner[s.first];
+    std::erase_if(steps, [&](const AlignmentStep& s) { return s.first == kUnpaired && taken[s.second]; });
+    return moves;
+}
+
+// A side's reading as the watch sees it: the rows read told as a share of `work`, after
+// `before` steps done, and a stop asked for ending the reading.
+std::function<bool(std::uint32_t)> reading(const AlignmentWatch& watch, std::uint64_t before, std::uint64_t work) {
+    return [&watch, before, work](std::uint32_t read) {
+        if (watch.progressed) watch.progressed({before + read, work});
+        return !(watch.stopRequested && watch.stopRequested());
+    };
+}
+
+enum class Outcome { Aligned, Stopped, CutTooFar, ColumnsMoved };
 
 // Aligns the rows between the equal runs `cut` at the ends, the runs paired row by row.
+// The columns are paired on the rows between the runs unless `cols` gives them; rows are
+// cut only where the columns stay at their places, as only there do the rows cut pair.
 Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2, const Sheet& sheet2,
-                     const AlignmentWatch& watch, const EqualEndRows& cut, SheetAlignment& out) {
+                     const AlignmentWatch& watch, const EqualEndRows& cut, const std::vector<AlignmentStep>* cols,
+                     SheetAlignment& out) {
     const std::function<bool()>& stopRequested = watch.stopRequested;
     const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
     const std::uint32_t rows1 = n1 - cut.top - cut.bottom, rows2 = n2 - cut.top - cut.bottom;
     // The work told: each side's rows read, then the row alignment's steps.
     const std::uint64_t allRows = std::uint64_t(rows1) + rows2, work = allRows + std::max(rows1, rows2);
-    const auto reading = [&](std::uint64_t before) {
-        return [&watch, before, work](std::uint32_t read) {
-            if (watch.progressed) watch.progressed({before + read, work});
-            return !(watch.stopRequested && watch.stopRequested());
-        };
-    };
-    const SheetValues a(book1, sheet1, cut.top, rows1, reading(0));
+    const SheetValues a(book1, sheet1, cut.top, rows1, reading(watch, 0, work));
     if (a.stopped) return Outcome::Stopped;
-    const SheetValues b(book2, sheet2, cut.top, rows2, reading(rows1));
+    const SheetValues b(book2, sheet2, cut.top, rows2, reading(watch, rows1, work));
     if (b.stopped) return Outcome::Stopped;
     if (watch.progressed) watch.progressed({allRows, work});
 
-    // Sheets as wide as each other keep their columns where they stand; only a sheet that
-    // gained or lost columns has them aligned, and a pairing that finds too few columns
-    // alike says that the columns were not moved but rewritten.
-    out.cols = identity(a.lastCol, b.lastCol);
-    if (a.lastCol != b.lastCol) {
-        const ColumnTraits ca(a), cb(b);
-        AlignmentInput cols;
-        cols.keys1 = ca.keys;
-        cols.keys2 = cb.keys;
-        cols.similar = [&](std::size_t i, std::size_t j) { return columnsAlike(ca, i, cb, j); };
-        cols.stopRequested = stopRequested;
-        auto steps = alignSequences(cols);
-        if (!steps) return Outcome::Stopped;
-        const auto paired = std::count_if(steps->begin(), steps->end(), [](const AlignmentStep& s) {
-            return s.first != kUnpaired && s.second != kUnpaired;
-        });
-        if (2 * std::size_t(paired) >= std::min(a.lastCol, b.lastCol)) out.cols = std::move(*steps);
+    if (cols) {
+        out.cols = *cols;
+    } else {
+        auto paired = pairColumns(a, b, watch);
+        if (!paired) return Outcome::Stopped;
+        out.cols = std::move(*paired);
     }
+    if ((cut.top > 0 || cut.bottom > 0) && !atTheirPlaces(out.cols)) return Outcome::ColumnsMoved;
 
     const Slots slots = slotsOf(out.cols, a.lastCol, b.lastCol);
     const RowValues ra(a, slots.first, stopRequested);
@@ -355,6 +504,8 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
     rows.pairedAround = 2 * (std::size_t(cut.top) + cut.bottom);
     auto steps = alignSequences(rows);
     if (!steps) return Outcome::Stopped;
+    out.moves = pairMovedRows(ra, rb, *steps);
+    for (auto& m : out.moves) m = {m.first1 + cut.top, m.last1 + cut.top, m.first2 + cut.top, m.last2 + cut.top};
     if (cut.top == 0 && cut.bottom == 0) {
         out.rows = std::move(*steps);
         return Outcome::Aligned;
@@ -375,19 +526,317 @@ Outcome alignBetween(const WorkbookData& book1, const Sheet& sheet1, const Workb
 std::optional<SheetAlignment> alignSheets(const WorkbookData& book1, const Sheet& sheet1, const WorkbookData& book2,
                                           const Sheet& sheet2, const AlignmentWatch& watch, EqualEnds ends) {
     SheetAlignment out;
-    // Columns that are not where they stood are aligned on every row's values, so rows are
-    // cut only from sheets as wide as each other.
-    if (ends == EqualEnds::Trimmed && lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
+    // Sheets as wide as each other have the rows equal at their ends by place cut; their
+    // columns are paired on the rows between, whether those rows are then aligned alone or
+    // with the rest, so that cutting changes nothing. Columns that are not where they stood
+    // are aligned on every row's values.
+    std::optional<std::vector<AlignmentStep>> cols;
+    if (lastUsed(sheet1, Orientation::Column) == lastUsed(sheet2, Orientation::Column)) {
         const EqualEndRows cut = equalEndRows(book1, sheet1, book2, sheet2);
         if (cut.top > 0 || cut.bottom > 0) {
-            switch (alignBetween(book1, sheet1, book2, sheet2, watch, cut, out)) {
-            case Outcome::Aligned: return out;
-            case Outcome::Stopped: return std::nullopt;
-            case Outcome::CutTooFar: break;
+            if (ends == EqualEnds::Trimmed) {
+                switch (alignBetween(book1, sheet1, book2, sheet2, watch, cut, nullptr, out)) {
+                case Outcome::Aligned: return out;
+                case Outcome::Stopped: return std::nullopt;
+                case Outcome::CutTooFar:
+                case Outcome::ColumnsMoved: cols = out.cols; break;
+                }
+            } else {
+                const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+                const std::uint32_t rows1 = n1 - cut.top - cut.bottom, rows2 = n2 - cut.top - cut.bottom;
+                // Read for the columns alone: the bar is told by the alignment of every row that follows.
+                const AlignmentWatch stopOnly{watch.stopRequested, {}};
+                const SheetValues a(book1, sheet1, cut.top, rows1, reading(stopOnly, 0, 0));
+                if (a.stopped) return std::nullopt;
+                const SheetValues b(book2, sheet2, cut.top, rows2, reading(stopOnly, 0, 0));
+                if (b.stopped) return std::nullopt;
+                cols = pairColumns(a, b, watch);
+                if (!cols) return std::nullopt;
             }
         }
     }
-    if (alignBetween(book1, sheet1, book2, sheet2, watch, {}, out) == Outcome::Stopped) return std::nullopt;
+    if (alignBetween(book1, sheet1, book2, sheet2, watch, {}, cols ? &*cols : nullptr, out) ==
+        Outcome::Stopped)
+        return std::nullopt;
+    return out;
+}
+
+namespace {
+
+// A key column on each side, and the name it is shown by.
+struct KeyColumn {
+    std::uint32_t col1 = 0, col2 = 0;  // 1-based
+    std::string name;
+};
+
+std::string trimmed(std::string_view t) {
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    return std::string(t);
+}
+
+// The column named by letters ("C", "AB"), 0 for none.
+std::uint32_t columnOfLetters(std::string_view t) {
+    if (t.empty() || t.size() > 3) return 0;
+    std::uint32_t n = 0;
+    for (const char ch : t) {
+        const char u = ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+        if (u < 'A' || u > 'Z') return 0;
+        n = n * 26 + std::uint32_t(u - 'A' + 1);
+    }
+    return n <= excel::kMaxCols ? n : 0;
+}
+
+std::string cellText(const WorkbookData& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+    const std::size_t k = sheet.lowerBound(row, col);
+    const auto cells = sheet.cells();
+    if (k >= cells.size() || cells[k].row() != row || cells[k].col() != col) return {};
+    return textForm(book.value(cells[k]));
+}
+
+// The column of row 1 holding `header`, 0 for none.
+std::uint32_t columnOfHeader(const WorkbookData& book, const Sheet& sheet, const std::string& header) {
+    for (std::uint32_t c = 1, last = lastUsed(sheet, Orientation::Column); c <= last; ++c)
+        if (cellText(book, sheet, 1, c) == header) return c;
+    return 0;
+}
+
+std::string columnLetters(std::uint32_t col) {
+    std::string s;
+    for (std::uint32_t n = col; n > 0; n = (n - 1) / 26) s.insert(s.begin(), char('A' + (n - 1) % 26));
+    return s;
+}
+
+// Each row's key over the key columns (0: the row holds none of them), 1-based rows at [r - 1].
+// Empty when stopped.
+std::optional<std::vector<std::uint64_t>> rowKeys(const SheetValues& side, const std::vector<std::uint32_t>& cols,
+                                                  const std::function<bool()>& stopRequested) {
+    std::vector<std::uint64_t> out(side.lastRow, 0);
+    for (std::size_t r = 0; r < side.lastRow; ++r) {
+        if (r % 65536 == 65535 && stopRequested && stopRequested()) return std::nullopt;
+        std::uint64_t key = 0;
+        bool any = false;
+        for (const Entry& e : side.row(r))
+            for (std::size_t k = 0; k < cols.size(); ++k)
+                if (e.col == cols[k]) {
+                    key += mix(e.hash + 0x9E3779B97F4A7C15ull * (k + 1));
+                    any = true;
+                }
+        out[r] = any ? mix(key) | 1 : 0;
+    }
+    return out;
+}
+
+// How many rows' keys both sides hold, or none when a key repeats on either side.
+std::optional<std::size_t> sharedUnique(const std::vector<std::uint64_t>& k1, const std::vector<std::uint64_t>& k2) {
+    std::vector<std::uint64_t> a, b;
+    for (const auto k : k1)
+        if (k) a.push_back(k);
+    for (const auto k : k2)
+        if (k) b.push_back(k);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (std::adjacent_find(a.begin(), a.end()) != a.end() || std::adjacent_find(b.begin(), b.end()) != b.end())
+        return std::nullopt;
+    std::size_t shared = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) ++i;
+        else if (b[j] < a[i]) ++j;
+        else ++shared, ++i, ++j;
+    }
+    return shared;
+}
+
+std::string nameOf(const WorkbookData& book, const Sheet& sheet, std::uint32_t col) {
+    const std::string header = cellText(book, sheet, 1, col);
+    return header.empty() ? columnLetters(col) : header;
+}
+
+// The fewest facing columns, one or two, unique on both sides and shared by most rows.
+// Empty when stopped.
+std::optional<std::vector<KeyColumn>> chooseKeys(const WorkbookData& book1, const Sheet& sheet1, const SheetValues& a,
+                                                 const SheetValues& b, const std::vector<AlignmentStep>& cols,
+                                                 const std::function<bool()>& stopRequested) {
+    std::vector<KeyColumn> facing;
+    for (const AlignmentStep& s : cols)
+        if (s.first != kUnpaired && s.second != kUnpaired)
+            facing.push_back({std::uint32_t(s.first + 1), std::uint32_t(s.second + 1), {}});
+    std::vector<KeyColumn> best;
+    std::size_t bestShared = 0;
+    bool stopped = false;
+    const auto consider = [&](std::vector<KeyColumn> keys) {
+        std::vector<std::uint32_t> c1, c2;
+        for (const auto& k : keys) c1.push_back(k.col1), c2.push_back(k.col2);
+        if (stopped) return;
+        const auto keys1 = rowKeys(a, c1, stopRequested);
+        const auto keys2 = keys1 ? rowKeys(b, c2, stopRequested) : std::nullopt;
+        if (!keys2) {
+            stopped = true;
+            return;
+        }
+        const auto shared = sharedUnique(*keys1, *keys2);
+        if (shared && *shared > bestShared) bestShared = *shared, best = std::move(keys);
+    };
+    for (const auto& k : facing) consider({k});
+    // Two columns only where no one column will do, among the first few, as a pair costs a
+    // pass over the rows each.
+    const std::size_t few = std::min<std::size_t>(facing.size(), 12);
+    for (std::size_t i = 0; best.empty() && i < few; ++i)
+        for (std::size_t j = i + 1; j < few; ++j) consider({facing[i], facing[j]});
+    if (stopped) return std::nullopt;
+    for (auto& k : best) k.name = nameOf(book1, sheet1, k.col1);
+    return best;
+}
+
+}  // namespace
+
+std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const Sheet& sheet1,
+                                               const WorkbookData& book2, const Sheet& sheet2, std::string_view keys,
+                                               const AlignmentWatch& watch, std::string& error) {
+    const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
+    // The work told: each side's rows read, then each side's keys made.
+    const std::uint64_t work = 2 * (std::uint64_t(n1) + n2);
+    const SheetValues a(book1, sheet1, 0, n1, reading(watch, 0, work));
+    if (a.stopped) return std::nullopt;
+    const SheetValues b(book2, sheet2, 0, n2, reading(watch, n1, work));
+    if (b.stopped) return std::nullopt;
+    SheetAlignment out;
+    auto paired = pairColumns(a, b, watch);
+    if (!paired) return std::nullopt;
+    out.cols = std::move(*paired);
+    out.byKey = true;
+    std::vector<std::uint32_t> partner(std::size_t(a.lastCol) + 1, 0);
+    for (const AlignmentStep& s : out.cols)
+        if (s.first != kUnpaired && s.second != kUnpaired) partner[s.first + 1] = std::uint32_t(s.second + 1);
+
+    std::vector<KeyColumn> key;
+    if (trimmed(keys) == "auto") {
+        auto chosen = chooseKeys(book1, sheet1, a, b, out.cols, watch.stopRequested);
+        if (!chosen) return std::nullopt;
+        key = std::move(*chosen);
+        if (key.empty()) {
+            error = "キー列を自動で選べません：どの列の値も両方のシートで一意ではありません。";
+            return std::nullopt;
+        }
+        std::string names;
+        for (const auto& k : key) names += (names.empty() ? "" : "、") + k.name;
+        out.notes.push_back("キー列を自動で選びました：" + names + "。");
+    } else {
+        std::size_t from = 0;
+        while (from <= keys.size()) {
+            const std::size_t comma = std::min(keys.find(',', from), keys.size());
+            const std::string token = trimmed(keys.substr(from, comma - from));
+            from = comma + 1;
+            if (token.empty()) continue;
+            KeyColumn k;
+            k.col1 = columnOfHeader(book1, sheet1, token);
+            if (k.col1 != 0) {
+                k.col2 = columnOfHeader(book2, sheet2, token);
+                k.name = token;
+            } else if (const std::uint32_t c = columnOfLetters(token)) {
+                k.col1 = c;
+                k.col2 = c < partner.size() && partner[c] ? partner[c] : c;
+                k.name = nameOf(book1, sheet1, c);
+            }
+            if (k.col1 == 0 || k.col2 == 0) {
+                error = "キー列「" + token + "」がありません。";
+                return std::nullopt;
+            }
+            key.push_back(std::move(k));
+        }
+        if (key.empty()) {
+            error = "キー列が指定されていません。";
+            return std::nullopt;
+        }
+    }
+
+    std::vector<std::uint32_t> c1, c2;
+    for (const auto& k : key) c1.push_back(k.col1), c2.push_back(k.col2);
+    const auto keys1 = rowKeys(a, c1, watch.stopRequested);
+    if (!keys1) return std::nullopt;
+    if (watch.progressed) watch.progressed({std::uint64_t(n1) + n2 + n1, work});
+    const auto keys2 = rowKeys(b, c2, watch.stopRequested);
+    if (!keys2) return std::nullopt;
+    if (watch.progressed) watch.progressed({work, work});
+    const std::vector<std::uint64_t>& k1 = *keys1;
+    const std::vector<std::uint64_t>& k2 = *keys2;
+    // Each side's rows by key, sorted, walked a key at a time: a million keys cost two sorts,
+    // not a map of lists.
+    const auto byKey = [](const std::vector<std::uint64_t>& keys) {
+        std::vector<std::pair<std::uint64_t, std::size_t>> out;
+        out.reserve(keys.size());
+        for (std::size_t r = 0; r < keys.size(); ++r) out.emplace_back(keys[r], r);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto sorted1 = byKey(k1), sorted2 = byKey(k2);
+
+    const auto keyText = [&](std::size_t row1) {
+        std::string t;
+        for (const auto& k : key)
+            t += (t.empty() ? "" : ", ") + k.name + " = " + cellText(book1, sheet1, std::uint32_t(row1 + 1), k.col1);
+        return t;
+    };
+    const auto keyText2 = [&](std::size_t row2) {
+        std::string t;
+        for (const auto& k : key)
+            t += (t.empty() ? "" : ", ") + k.name + " = " + cellText(book2, sheet2, std::uint32_t(row2 + 1), k.col2);
+        return t;
+    };
+    const auto rowList = [](std::span<const std::pair<std::uint64_t, std::size_t>> rows) {
+        std::string t;
+        for (const auto& r : rows) t += (t.empty() ? "" : "、") + std::to_string(r.second + 1);
+        return t;
+    };
+
+    // Sheet 1's rows in order, each with its partner; a sheet-2 row without one follows the
+    // step of the sheet-2 row before it, so that the window shows it near its neighbours.
+    std::vector<std::size_t> partnerOf1(k1.size(), kUnpaired);
+    std::vector<bool> paired2(k2.size(), false);
+    // Duplicated keys, noted in the order of their first rows (sheet 1's, then sheet 2's).
+    std::vector<std::tuple<std::size_t, std::size_t, std::string>> duplicates;
+    for (std::size_t i = 0, j = 0; i < sorted1.size() || j < sorted2.size();) {
+        const std::uint64_t at = i == sorted1.size()   ? sorted2[j].first
+                                 : j == sorted2.size() ? sorted1[i].first
+                                                       : std::min(sorted1[i].first, sorted2[j].first);
+        std::size_t e1 = i, e2 = j;
+        while (e1 < sorted1.size() && sorted1[e1].first == at) ++e1;
+        while (e2 < sorted2.size() && sorted2[e2].first == at) ++e2;
+        const std::span<const std::pair<std::uint64_t, std::size_t>> rows1(sorted1.data() + i, e1 - i),
+            rows2(sorted2.data() + j, e2 - j);
+        if (at != 0 && rows1.size() > 1)
+            duplicates.emplace_back(0, rows1.front().second,
+                                    "キーが重複しています：" + keyText(rows1.front().second) + "（" + rowList(rows1) + "行目）。");
+        if (at != 0 && rows2.size() > 1)
+            duplicates.emplace_back(1, rows2.front().second,
+                                    "キーが重複しています：" + keyText2(rows2.front().second) + "（ファイル2の" +
+                                        rowList(rows2) + "行目）。");
+        for (std::size_t k = 0; k < std::min(rows1.size(), rows2.size()); ++k) {
+            partnerOf1[rows1[k].second] = rows2[k].second;
+            paired2[rows2[k].second] = true;
+        }
+        i = e1, j = e2;
+    }
+    std::sort(duplicates.begin(), duplicates.end());
+    for (auto& d : duplicates) out.notes.push_back(std::move(std::get<2>(d)));
+    std::vector<std::vector<std::size_t>> insertedAfter(k1.size() + 1);  // [0]: before every row
+    std::vector<std::size_t> stepOf2(k2.size(), kUnpaired);
+    for (std::size_t r = 0; r < k1.size(); ++r)
+        if (partnerOf1[r] != kUnpaired) stepOf2[partnerOf1[r]] = r + 1;
+    std::size_t lastPlace = 0;
+    for (std::size_t r = 0; r < k2.size(); ++r) {
+        if (paired2[r]) {
+            lastPlace = stepOf2[r];
+            continue;
+        }
+        insertedAfter[lastPlace].push_back(r);
+    }
+    out.rows.reserve(k1.size() + k2.size());
+    for (const auto r : insertedAfter[0]) out.rows.push_back({kUnpaired, r});
+    for (std::size_t r = 0; r < k1.size(); ++r) {
+        out.rows.push_back({r, partnerOf1[r]});
+        for (const auto q : insertedAfter[r + 1]) out.rows.push_back({kUnpaired, q});
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/run_progress.h"
@@ -18,6 +20,17 @@ struct SheetAlignment {
     // Of the row steps, the first alikeTop and the last alikeBottom pair rows whose cells hold
     // alike values at the same places: such rows do not differ by value.
     std::size_t alikeTop = 0, alikeBottom = 0;
+    // Matched by key columns: the rows pair in any order, each side's rows in the steps
+    // of sheet 1's order; what the keys said (the columns chosen, duplicated keys) in notes.
+    bool byKey = false;
+    std::vector<std::string> notes;
+    // Runs of rows that stand elsewhere in the other sheet, unchanged or edited, 0-based
+    // and inclusive: their steps pair them, out of sheet 2's order.
+    struct MovedRows {
+        std::size_t first1, last1, first2, last2;
+        bool operator==(const MovedRows&) const = default;
+    };
+    std::vector<MovedRows> moves;
 };
 
 // Who watches an alignment: asked now and then whether it is to stop, and told how much of
@@ -43,5 +56,16 @@ std::optional<SheetAlignment> alignSheets(const excel::WorkbookData& book1, cons
                                           const excel::WorkbookData& book2, const excel::Sheet& sheet2,
                                           const AlignmentWatch& watch = {},
                                           EqualEnds ends = EqualEnds::Trimmed);
+
+// Rows matched by the values of key columns instead of their order: `keys` names them by
+// letter or header text, comma-separated ("A,C", "社員番号"), or is "auto", the fewest
+// columns whose values are unique on both sides and shared by most rows. Columns are
+// aligned as alignSheets aligns them. Rows whose key only one side has are deleted or
+// inserted; rows of a key one side holds more than once are noted and paired by position
+// among themselves, as are rows without a key. Empty when stopped; error says why when a
+// key names no column.
+std::optional<SheetAlignment> alignSheetsByKey(const excel::WorkbookData& book1, const excel::Sheet& sheet1,
+                                               const excel::WorkbookData& book2, const excel::Sheet& sheet2,
+                                               std::string_view keys, const AlignmentWatch& watch, std::string& error);
 
 }  // namespace soronea::engine

@@ -1,14 +1,17 @@
 // The aligned comparison paints what the plant says: deleted rows and columns across sheet
 // 1's used range, inserted ones across sheet 2's, edited cells on both sides at their own
-// places, and nothing else.
+// places, and nothing else; on sheets built in memory and on the same saved by libxlsxwriter.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
+#include <filesystem>
 #include <set>
 #include <tuple>
 
 #include "engine/compare_sheets.h"
 #include "tests/engine/compare_support.h"
 #include "tests/engine/planted_sheets.h"
+#include "tests/support/corpus.h"
 
 using namespace soronea;
 using namespace soronea::test;
@@ -72,6 +75,40 @@ TEST(CompareAligned, PlantedEditsPaintExactlyThePlantedCells) {
         FakeMainWindow window;
         const Cells got = paintedCells(comparePaintings(pair, 1, 1, aligned(true, false), window));
         EXPECT_EQ(got, expectedPainting(p));
+    }
+}
+
+// The planted tables as an independent writer saves them, read back through the reader.
+bool writeTable(const std::string& path, const Table& t) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    for (std::size_t r = 0; r < t.size(); ++r)
+        for (std::size_t c = 0; c < t[r].size(); ++c) {
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            const Item& v = t[r][c];
+            if (auto* d = std::get_if<double>(&v)) worksheet_write_number(ws, row, col, *d, nullptr);
+            if (auto* x = std::get_if<std::string>(&v)) worksheet_write_string(ws, row, col, x->c_str(), nullptr);
+            if (auto* f = std::get_if<bool>(&v)) worksheet_write_boolean(ws, row, col, *f, nullptr);
+        }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+TEST(CompareAligned, PlantedTablesSavedByAnotherWriterPaintExactlyThePlantedCells) {
+    const std::filesystem::path dir = scratchDir();
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Planted p = plant(seed);
+        const std::string one = (dir / "one.xlsx").string(), two = (dir / "two.xlsx").string();
+        ASSERT_TRUE(writeTable(one, p.one));
+        ASSERT_TRUE(writeTable(two, p.two));
+        auto app = excel::Application::Create();
+        auto& a = app->Workbooks().Open(one);
+        auto& b = app->Workbooks().Open(two);
+        FakeMainWindow window;
+        PaintLog log;
+        engine::CompareSheets(a, b, 1, 1, aligned(true, false), window, &log);
+        EXPECT_EQ(paintedCells(log.cells()), expectedPainting(p));
     }
 }
 

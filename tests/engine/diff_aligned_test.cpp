@@ -24,8 +24,11 @@ namespace {
 // is empty throughout; one cell of book 2 is bold by its own format. Then a short row whose
 // id alone is kept in a rewritten long row, beside an inserted one. Then a row bold by its
 // style in book 1 where book 2 has a column inserted and the partner column bold by its
-// style: its empty cells look alike only against the partner's column. Last, a column bold by
+// style: its empty cells look alike only against the partner's column. Then a column bold by
 // its style in book 1 alone, across rows that hold nothing between two that hold cells.
+// And two sheets as wide as each other, one column deleted and another inserted, fig's name
+// edited; and the same columns reordered, damson's name edited. Then a block of rows moved,
+// one of them edited, and a table sorted the other way.
 constexpr const char* kScript = R"PY(
 import sys
 from openpyxl import Workbook
@@ -49,6 +52,30 @@ two.insert(6, [99, "n99", "kiwi", 990, "e99"])
 two[4][2] = "ELDER"
 save("lines1", one)
 save("lines2", two)
+
+# As wide as each other: column C (gone) deleted, a column inserted at B.
+wide1 = [["id", "name", "gone", "qty", "note"]] + [[i + 1, f, "x%d" % i, 10 * (i + 1), "m%d" % i]
+                                                   for i, f in enumerate(fruits)]
+wide2 = [["id", "added", "name", "qty", "note"]] + [[i + 1, "n%d" % i, f, 10 * (i + 1), "m%d" % i]
+                                                    for i, f in enumerate(fruits)]
+wide2[6][2] = "FIG"
+save("wide1", wide1)
+save("wide2", wide2)
+# The same columns in another order: qty moved before name, note to the front.
+moved2 = [[r[4], r[0], r[3], r[1], r[2]] for r in wide1]
+moved2[3][3] = "DAMSON"
+save("moved1", wide1)
+save("moved2", moved2)
+
+# Rows 15 to 18 moved to 40 to 43, one of them edited; and a table sorted the other way.
+block1 = [["id", "name", "qty"]] + [[i, "名%d" % i, 10 * i] for i in range(1, 50)]
+block2 = block1[:14] + block1[18:]
+block2[39:39] = [list(r) for r in block1[14:18]]
+block2[40][1] = "変更"
+save("block1", block1)
+save("block2", block2)
+save("sorted1", block1)
+save("sorted2", [block1[0]] + block1[:0:-1])
 
 save("repeat1", [["X", 5], ["A", 5]])
 save("repeat2", [["A", 5], ["X", 5], ["A", 5]])
@@ -190,6 +217,16 @@ TEST(DiffAligned, HarderPairsPaintOnlyWhatTheInsertionAndTheCellsOwnFormatsChang
          {book("repeatEdited1"), book("repeatEdited2")},
          "[('row_inserted', 1), ('cell', 'A4', 'A5', ['value'])]",
          "[1, 3]"},
+        // Only the two columns and the edited cell: by place every column between would differ.
+        {"a column deleted and another inserted at equal width",
+         {book("wide1"), book("wide2")},
+         "[('cell', 'B7', 'C7', ['value']), ('column_inserted', 2), ('column_deleted', 3)]",
+         "[10, 10]"},
+        // Every column found where it went: only the edited cell, at its own place on each side.
+        {"columns reordered", {book("moved1"), book("moved2")}, "[('cell', 'B4', 'D4', ['value'])]", "[1, 1]"},
+        // Reported once, its edited cell compared with its counterpart, nothing painted whole.
+        {"a block of rows moved", {book("block1"), book("block2")},
+         "[('rows_moved', '15:18', '40:43'), ('cell', 'B16', 'B41', ['value'])]", "[1, 1]"},
         // The empty cells of B and C in book 1 look as their columns do, and so do C and D
         // in book 2: compared against the wrong column they would differ in size and bold.
         {"a column beside styled columns",
@@ -222,7 +259,7 @@ import json, sys
 d = json.load(open(sys.argv[1], encoding="utf-8"))
 (pair,) = d["pairs"]
 def short(x):
-    keys = ("kind", "row1", "row2", "col1", "col2", "cell1", "cell2", "what")
+    keys = ("kind", "row1", "row2", "rows1", "rows2", "col1", "col2", "cell1", "cell2", "what")
     return tuple(x[k] for k in keys if k in x)
 got = str([short(x) for x in pair["differences"]])
 assert got == sys.argv[2], got
@@ -231,6 +268,19 @@ assert str(pair["cells_painted"]) == sys.argv[3], pair["cells_painted"]
                             {saved("harder.json", r), c.differences, c.painted}),
                   0);
     }
+}
+
+TEST(DiffAligned, AMovedBlockIsOneLineAndASortedTableIsNoMoves) {
+    ASSERT_FALSE(dir().empty());
+    const DumpRun moved = runDiff({"--align", book("block1"), book("block2")});
+    EXPECT_EQ(moved.out,
+              "[Data] 15～18行目 → 40～43行目 移動\n"
+              "[Data] B16 ↔ B41：テキスト \"名15\" → \"変更\"\n"
+              "相違が2件あります（1組のシートを比較）。\n");
+    // Reversed, every row stands elsewhere: the rows are deleted and inserted, not moved.
+    const DumpRun sorted = runDiff({"--align", book("sorted1"), book("sorted2")});
+    EXPECT_EQ(sorted.code, 1);
+    EXPECT_EQ(sorted.out.find("移動"), std::string::npos) << sorted.out;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Random sheets with a header, values of every kind, duplicated and blank rows, and a second
 // sheet made from each by the edits people make: rows deleted and inserted, a few cells
-// edited, a column inserted or deleted. The plant says which rows and columns pair.
+// edited, a column inserted or deleted or both, or moved. The plant says which rows and
+// columns pair.
 #pragma once
+#include <algorithm>
 #include <random>
 #include <string>
 #include <variant>
@@ -41,7 +43,8 @@ inline void fill(WorkbookBuilder& b, const Table& t) {
 
 // A sheet with a header, values of every kind, duplicated and blank rows; then a second
 // sheet from it by deleting and inserting rows, editing a few cells of some rows and
-// inserting or deleting one column. The plant says which rows and columns pair.
+// inserting or deleting one column or both, or moving one. The plant says which rows and
+// columns pair.
 struct Planted {
     Table one, two;
     std::vector<AlignmentStep> rows, cols;
@@ -104,21 +107,39 @@ inline Planted plant(unsigned seed) {
         p.two.push_back(row);
     }
 
-    const unsigned columnChange = seed % 3;  // none, inserted, deleted
+    // None, one inserted, one deleted, one deleted and another inserted elsewhere (the sheet
+    // keeps its width and only the columns' contents say which is which), or one moved.
+    const unsigned columnChange = seed % 5;
     const std::size_t at = 2 + rng() % (cols - 2);
-    for (std::size_t c = 0; c < cols; ++c) {
-        if (columnChange == 1 && c == at) p.cols.push_back({X, c});
-        if (columnChange == 2 && c == at) {
-            p.cols.push_back({c, X});
+    std::size_t insertAt = at;  // where the new column stands in sheet 2
+    while (columnChange >= 3 && insertAt == at) insertAt = 2 + rng() % (cols - 2);
+    // Sheet 2's columns by the sheet-1 column each one was (X: the new one).
+    std::vector<std::size_t> source;
+    for (std::size_t c = 0; c < cols; ++c)
+        if (!(columnChange >= 2 && c == at)) source.push_back(c);
+    if (columnChange == 1 || columnChange == 3) source.insert(source.begin() + std::ptrdiff_t(insertAt), X);
+    if (columnChange == 4) source.insert(source.begin() + std::ptrdiff_t(insertAt), at);
+    std::size_t next1 = 0;
+    if (columnChange == 4) {
+        // A moved column pairs where it stood in sheet 1: the pairs in sheet 1's order.
+        for (std::size_t c = 0; c < cols; ++c)
+            p.cols.push_back({c, std::size_t(std::find(source.begin(), source.end(), c) - source.begin())});
+        next1 = cols;
+    }
+    for (std::size_t c2 = 0; c2 < source.size() && columnChange != 4; ++c2) {
+        if (source[c2] == X) {
+            p.cols.push_back({X, c2});
             continue;
         }
-        const std::size_t c2 = columnChange == 1 && c >= at ? c + 1 : columnChange == 2 && c > at ? c - 1 : c;
-        p.cols.push_back({c, c2});
+        for (; next1 < source[c2]; ++next1) p.cols.push_back({next1, X});
+        p.cols.push_back({source[c2], c2});
+        next1 = source[c2] + 1;
     }
+    for (; next1 < cols; ++next1) p.cols.push_back({next1, X});
     for (std::size_t r = 0; r < p.two.size(); ++r) {
-        auto& row = p.two[r];
-        if (columnChange == 1) row.insert(row.begin() + at, r == 0 ? Item{"新しい列"} : freshItem());
-        if (columnChange == 2) row.erase(row.begin() + at);
+        std::vector<Item> row;
+        for (const std::size_t c : source) row.push_back(c != X ? p.two[r][c] : r == 0 ? Item{"新しい列"} : freshItem());
+        p.two[r] = std::move(row);
     }
     return p;
 }

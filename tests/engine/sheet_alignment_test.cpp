@@ -111,7 +111,7 @@ TEST(SheetAlignment, AWholeGridUsedRangeAlignsItsEmptyRowsCheaply) {
 // Cutting the equal rows at both ends before aligning the rest changes nothing the
 // alignment finds: on random pairs made of few values, where rows repeat, where a number and
 // its text or an empty text and no cell are one value to the keys but not to the cut, and
-// where rows are added and removed at the ends as well as inside.
+// where rows are added and removed at the ends as well as inside, and blocks of rows move.
 TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
     const std::vector<Item> values = {1.0, std::string("1"), 0.3, 0.1 + 0.2, std::string("x"), std::string(""),
                                       Item{}, true, std::string("y"), 2.0};
@@ -124,7 +124,7 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         if (v == Item{}) return std::string("");
         return v;
     };
-    std::size_t cut = 0;
+    std::size_t cut = 0, moved = 0;
     for (unsigned seed = 1; seed <= 1500; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
@@ -139,7 +139,7 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         Table two = one;
         for (unsigned edits = rng() % 5; edits-- > 0;) {
             const std::size_t at = two.empty() ? 0 : rng() % (two.size() + 1);
-            switch (rng() % 7) {
+            switch (rng() % 8) {
             case 0: two.insert(two.begin(), row()); break;
             case 1: two.push_back(row()); break;
             case 2:
@@ -152,8 +152,17 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
             case 5:
                 if (at < two.size()) two[at] = row();
                 break;
-            default:
+            case 6:
                 if (!two.empty()) two.insert(two.begin() + std::ptrdiff_t(at), two[rng() % two.size()]);
+                break;
+            default: {
+                // A block of rows moved elsewhere.
+                if (two.size() < 3) break;
+                const std::size_t from = rng() % (two.size() - 1), n = 1 + rng() % std::min<std::size_t>(3, two.size() - from);
+                const Table block(two.begin() + std::ptrdiff_t(from), two.begin() + std::ptrdiff_t(from + n));
+                two.erase(two.begin() + std::ptrdiff_t(from), two.begin() + std::ptrdiff_t(from + n));
+                two.insert(two.begin() + std::ptrdiff_t(rng() % (two.size() + 1)), block.begin(), block.end());
+            }
             }
         }
         if (seed % 7 == 0)
@@ -161,10 +170,13 @@ TEST(SheetAlignment, CuttingTheEqualEndsFindsWhatAligningEveryRowFinds) {
         const SheetAlignment trimmed = align(one, two), whole = align(one, two, EqualEnds::Aligned);
         EXPECT_EQ(trimmed.rows, whole.rows);
         EXPECT_EQ(trimmed.cols, whole.cols);
+        EXPECT_EQ(trimmed.moves, whole.moves);
+        moved += !trimmed.moves.empty();
         cut += trimmed.alikeTop + trimmed.alikeBottom > 0;
     }
-    // Most pairs had ends to cut.
+    // Most pairs had ends to cut, and some rows that moved.
     EXPECT_GT(cut, 750u);
+    EXPECT_GT(moved, 50u);
 }
 
 TEST(SheetAlignment, EqualEndsAreCutOnlyWhereThatKeepsTheAlignment) {
@@ -258,5 +270,42 @@ TEST(SheetAlignment, TheWatchIsToldHowFarItGotAndStopsItAtAnyPoint) {
         const soronea::engine::AlignmentWatch stopping{[&] { return ++n >= at; }, {}};
         EXPECT_FALSE(alignSheets(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0], stopping, EqualEnds::Aligned));
         EXPECT_EQ(n, at);
+    }
+}
+
+// Rows matched by key are watched as rows aligned in order are: the bar never moves back and
+// ends full, and a stop at any point ends the matching without a result.
+TEST(SheetAlignment, KeyMatchingIsWatchedAndStopsAtAnyPoint) {
+    const LongPair p;
+    std::vector<soronea::engine::ProgressShare> told;
+    std::size_t asked = 0;
+    soronea::engine::AlignmentWatch watch{[&] { return ++asked, false; },
+                                          [&](soronea::engine::ProgressShare s) { told.push_back(s); }};
+    std::string error;
+    for (const char* keys : {"A", "auto"}) {
+        SCOPED_TRACE(keys);
+        told.clear();
+        asked = 0;
+        const auto byKey = soronea::engine::alignSheetsByKey(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0],
+                                                             keys, watch, error);
+        ASSERT_TRUE(byKey) << error;
+        EXPECT_EQ(byKey->rows.size(), 40001u);
+        ASSERT_GE(told.size(), 3u);
+        for (std::size_t k = 1; k < told.size(); ++k) {
+            EXPECT_EQ(told[k].total, told.front().total);
+            EXPECT_GE(told[k].done, told[k - 1].done);
+        }
+        EXPECT_EQ(told.back().done, told.back().total);
+        EXPECT_GT(asked, 2u);
+
+        const std::size_t points = asked;
+        for (const std::size_t at : {std::size_t(1), points / 2, points}) {
+            SCOPED_TRACE("stopped at point " + std::to_string(at));
+            std::size_t n = 0;
+            const soronea::engine::AlignmentWatch stopping{[&] { return ++n >= at; }, {}};
+            EXPECT_FALSE(soronea::engine::alignSheetsByKey(*p.one, *p.one->sheets[0], *p.two, *p.two->sheets[0],
+                                                           keys, stopping, error));
+            EXPECT_EQ(n, at);
+        }
     }
 }

@@ -51,6 +51,7 @@ const char* diffUsage() {
            "  --criteria value,size,bold,font,formula,stored\n"
            "                            比較対象（テキスト・サイズ・太さ・フォント・数式・保存値。既定は value）\n"
            "  --align                   挿入・削除された行と列を揃えて比較する\n"
+           "  --key 列                  キー列（列記号または見出し。カンマ区切り、auto で自動）で行を対応させる\n"
            "  --color red|blue|green|RRGGBB\n"
            "                            比較色（塗りつぶしの色。既定は red）\n"
            "  --format text|json|csv    出力の形式（既定は text）\n"
@@ -121,6 +122,16 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
                 error = criteriaErrorText(*v);
                 return std::nullopt;
             }
+        } else if (is(arg, "--key")) {
+            const auto v = value(i, "--key", arg);
+            if (!v) return std::nullopt;
+            if (v->find_first_not_of(" ,") == std::string::npos) {
+                error = "キー列が指定されていません（--key A,C / --key 社員番号 / --key auto）。";
+                return std::nullopt;
+            }
+            // Keys match rows in the aligned comparison's place: columns are aligned too.
+            o.settings.keyColumns = *v;
+            o.settings.alignRowsAndColumns = true;
         } else if (is(arg, "--color")) {
             const auto v = value(i, "--color", arg);
             if (!v) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "ui/compare/difference_list_model.h"
 
+#include "engine/difference_report.h"
 #include "engine/list_texts.h"
 #include "ui/viewer/sheet_model.h"
 
@@ -9,6 +10,13 @@ namespace soronea::ui {
 namespace {
 
 bool isLine(const engine::Found& f) { return f.kind == engine::Found::Kind::Line; }
+bool isMove(const engine::Found& f) { return f.kind == engine::Found::Kind::Moved; }
+
+// "15～18行目", the rows a moved run spans on one side.
+QString movedText(const excel::PaintRect& rows) {
+    return QString::fromStdString(
+        engine::movedRowsText(std::to_string(rows.firstRow) + ":" + std::to_string(rows.lastRow)));
+}
 
 QString lineText(const engine::Found& f) { return QString::fromStdString(engine::lineText(f.line, f.number)); }
 
@@ -77,6 +85,7 @@ QString DifferenceListModel::whatText(const engine::Found& f, const engine::Diff
         const std::string_view change = engine::lineChangeText(f.side);
         return QString::fromUtf8(change.data(), qsizetype(change.size()));
     }
+    if (isMove(f)) return QStringLiteral("移動");
     return QString::fromStdString(engine::whatText(t));
 }
 
@@ -111,9 +120,11 @@ QVariant DifferenceListModel::data(const QModelIndex& index, int role) const {
         return QString::fromStdString(engine::pairText(pair.sheet1.name, pair.sheet2.name));
     case Cell1Column:
         if (isLine(f)) return f.side == engine::Side::One ? lineText(f) : QString();
+        if (isMove(f)) return movedText(f.cells1);
         return QString::fromStdString(engine::rangeText(f.cells1));
     case Cell2Column:
         if (isLine(f)) return f.side == engine::Side::Two ? lineText(f) : QString();
+        if (isMove(f)) return movedText(f.cells2);
         return QString::fromStdString(engine::rangeText(f.cells2));
     default: break;
     }
