@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/report_bold.h"
 #include "excel/cell_reference.h"
 #include "excel/utf8.h"
 
@@ -115,13 +116,7 @@ std::string folderCsvRow(const FolderEntry& e, const PairOutcome& o) {
 std::unique_ptr<excel::WorkbookData> folderListWorkbook(const std::string& folder1, const std::string& folder2,
                                                         const std::vector<FolderLine>& lines) {
     auto book = std::make_unique<excel::WorkbookData>();
-    excel::Font boldFont;
-    boldFont.bold = true;
-    book->styles.fonts.push_back(boldFont);
-    excel::CellFormat boldFormat;
-    boldFormat.font = static_cast<std::uint32_t>(book->styles.fonts.size() - 1);
-    book->styles.formats.push_back(boldFormat);
-    const auto bold = static_cast<std::uint32_t>(book->styles.formats.size() - 1);
+    const std::uint32_t bold = addBoldFormat(*book);
 
     excel::Sheet& sheet = book->addSheet("フォルダー比較");
     std::vector<double> widths(4, 0);

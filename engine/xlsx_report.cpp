@@ -5,6 +5,7 @@
 
 #include "engine/list_report.h"
 #include "engine/list_texts.h"
+#include "engine/report_bold.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -108,13 +109,7 @@ private:
 
 std::unique_ptr<excel::WorkbookData> reportWorkbook(const ReportInput& in, const std::string& when) {
     auto book = std::make_unique<excel::WorkbookData>();
-    excel::Font boldFont;
-    boldFont.bold = true;
-    book->styles.fonts.push_back(boldFont);
-    excel::CellFormat boldFormat;
-    boldFormat.font = static_cast<std::uint32_t>(book->styles.fonts.size() - 1);
-    book->styles.formats.push_back(boldFormat);
-    const auto bold = static_cast<std::uint32_t>(book->styles.formats.size() - 1);
+    const std::uint32_t bold = addBoldFormat(*book);
 
     excel::Sheet& summary = book->addSheet("概要");
     WorkbookReport pairs(*book, bold);
