@@ -16,6 +16,7 @@
 
 #include "bench/support/bench_support.h"
 #include "engine/compare_sheets.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/application.h"
 
 using namespace soronea;
@@ -58,7 +59,9 @@ void write(const std::string& path, bool shuffled) {
 
 double compareMs(excel::Workbook& a, excel::Workbook& b, bool keyed) {
     engine::ComparisonSettings s;
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     if (keyed) s.keyColumns = "A";
+    SORONEA_GCC_FALSE_POSITIVE_END
     engine::NoProgress quiet;
     const auto t0 = std::chrono::steady_clock::now();
     engine::CompareSheets(a, b, 1, 1, s, quiet);
