@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "excel/cell_reference.h"
+#include "excel/gcc_false_positive.h"
 #include "excel/sheet.h"
 
 namespace soronea::excel {
@@ -299,6 +300,18 @@ bool plainSheetName(std::string_view name) {
     return !parseCellRef(name, r, c);  // "A1" would read as a reference
 }
 }  // namespace
+
+std::string sheetsInFormula(std::optional<std::uint32_t> otherBook, std::string_view first, std::string_view last) {
+    std::string book;  // "[1]"; appended, as a literal before a temporary sets off GCC 12's false -Wrestrict
+    if (otherBook) {
+        SORONEA_GCC_FALSE_POSITIVE_BEGIN
+        book = "[";
+        SORONEA_GCC_FALSE_POSITIVE_END
+        book += std::to_string(*otherBook);
+        book += ']';
+    }
+    return sheetsInFormula(std::string_view(book), first, last);
+}
 
 std::string sheetsInFormula(std::string_view book, std::string_view first, std::string_view last) {
     std::string text(book);

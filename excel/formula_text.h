@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_
 // first sheet and, for a 3-D range, ":" and the last; quoted whole, quotes doubled,
 // unless every name is plain and none reads as a reference.
 std::string sheetsInFormula(std::string_view book, std::string_view first, std::string_view last = {});
+// The same for a reference into the book itself (no book) or into the other book it lists
+// as `[n]`, as the binary formats number them.
+std::string sheetsInFormula(std::optional<std::uint32_t> otherBook, std::string_view first,
+                            std::string_view last = {});
 
 // What a cell shows for a formula that could not be decoded.
 inline constexpr std::string_view kBadFormula = "#FORMULA?";

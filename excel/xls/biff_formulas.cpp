@@ -93,14 +93,9 @@ TokenNames BiffFormulaNames::tokenNames(const std::vector<std::string>& sheets) 
         const SupBook& book = books_[x.book];
         const std::vector<std::string>& list = book.self ? sheets : book.sheets;
         if (x.first == 0xFFFE || x.first == 0xFFFF || x.first >= list.size()) return "#REF";
-        std::string prefix;  // "[1]"; appended, as a literal before a temporary sets off GCC 12's false -Wrestrict
-        if (!book.self) {
-            prefix = "[";
-            prefix += std::to_string(book.number);
-            prefix += ']';
-        }
         const bool range = x.last != x.first && x.last < list.size();
-        return sheetsInFormula(prefix, list[x.first], range ? std::string_view(list[x.last]) : std::string_view());
+        return sheetsInFormula(book.self ? std::nullopt : std::optional<std::uint32_t>(book.number), list[x.first],
+                               range ? std::string_view(list[x.last]) : std::string_view());
     };
     t.name = [this](std::uint32_t index) -> std::string {
         if (index == 0 || index > names_.size()) return {};

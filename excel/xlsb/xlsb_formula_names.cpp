@@ -1,4 +1,3 @@
-#include "excel/gcc_false_positive.h"
 #include "excel/xlsb/xlsb_formula_names.h"
 
 #include "excel/formula_text.h"
@@ -66,16 +65,9 @@ TokenNames XlsbFormulaNames::tokenNames(const std::vector<std::string>& sheets) 
         const Book& book = books_[x.book];
         const std::vector<std::string>& list = book.self ? sheets : book.sheets;
         if (x.first >= list.size()) return "#REF";
-        std::string prefix;  // "[1]"; appended, as a literal before a temporary sets off GCC 12's false -Wrestrict
-        if (!book.self) {
-            SORONEA_GCC_FALSE_POSITIVE_BEGIN
-            prefix = "[";
-            SORONEA_GCC_FALSE_POSITIVE_END
-            prefix += std::to_string(book.number);
-            prefix += ']';
-        }
         const bool range = x.last != x.first && x.last < list.size();
-        return sheetsInFormula(prefix, list[x.first], range ? std::string_view(list[x.last]) : std::string_view());
+        return sheetsInFormula(book.self ? std::nullopt : std::optional<std::uint32_t>(book.number), list[x.first],
+                               range ? std::string_view(list[x.last]) : std::string_view());
     };
     t.name = [this](std::uint32_t index) -> std::string {
         // 1-based, as in .xls
