@@ -26,17 +26,7 @@ namespace {
 constexpr std::uint32_t kCols = 10;
 const std::uint32_t kRows = std::uint32_t(bench::sized(100000, 2000));
 
-// A fixed scatter of the edits over the sheet, none in the header row.
-test::LedgerEdit editOf(std::uint32_t row, std::uint32_t col) {
-    if (row == 0) return test::LedgerEdit::None;
-    std::uint64_t x = std::uint64_t(row) * kCols + col + 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    const std::uint64_t permille = (x ^ (x >> 31)) % 1000;
-    if (permille < 8) return test::LedgerEdit::Value;
-    if (permille == 8) return test::LedgerEdit::Bold;
-    return permille == 9 ? test::LedgerEdit::Size : test::LedgerEdit::None;
-}
+test::LedgerEdit editOf(std::uint32_t row, std::uint32_t col) { return test::scatteredEdit(row, col, kCols); }
 
 struct Paths {
     std::string first, second, copy1, copy2;

@@ -33,19 +33,7 @@ std::string columnLetters(std::uint64_t col) {
 // Copies a quoted piece ("text" or 'sheet name', the quote doubled inside) or a
 // bracketed one ([1], Table1[[#This Row],[Col]]) whole; returns where it ends.
 std::size_t copyQuoted(std::string_view s, std::size_t i, std::string& out) {
-    const char q = s[i];
-    std::size_t j = i + 1;
-    while (j < s.size()) {
-        if (s[j] == q) {
-            if (j + 1 < s.size() && s[j + 1] == q) {
-                j += 2;
-                continue;
-            }
-            ++j;
-            break;
-        }
-        ++j;
-    }
+    const std::size_t j = quotedEnd(s, i);
     out.append(s.substr(i, j - i));
     return j;
 }
@@ -300,6 +288,22 @@ bool plainSheetName(std::string_view name) {
     return !parseCellRef(name, r, c);  // "A1" would read as a reference
 }
 }  // namespace
+
+std::size_t quotedEnd(std::string_view s, std::size_t i) {
+    const char q = s[i];
+    std::size_t j = i + 1;
+    while (j < s.size()) {
+        if (s[j] == q) {
+            if (j + 1 < s.size() && s[j + 1] == q) {
+                j += 2;
+                continue;
+            }
+            return j + 1;
+        }
+        ++j;
+    }
+    return j;
+}
 
 std::string sheetsInFormula(std::optional<std::uint32_t> otherBook, std::string_view first, std::string_view last) {
     std::string book;  // "[1]"; appended, as a literal before a temporary sets off GCC 12's false -Wrestrict

@@ -20,6 +20,10 @@ std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_
 // reference that falls outside the grid from this cell reads #REF!.
 std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);
 
+// Where a quoted piece starting at i ends ("text" or 'sheet name', its quote doubled
+// inside): just past its closing quote, or the end of s when it is not closed.
+std::size_t quotedEnd(std::string_view s, std::size_t i);
+
 // The sheets of a reference as a formula writes them before "!": a book's "[1]", the
 // first sheet and, for a 3-D range, ":" and the last; quoted whole, quotes doubled,
 // unless every name is plain and none reads as a reference.

@@ -3,25 +3,10 @@
 #include <cctype>
 #include <vector>
 
+#include "excel/formula_text.h"
+
 namespace soronea::excel::ods {
 namespace {
-
-// The end of a quoted piece starting at i (the quote doubled inside).
-std::size_t quotedEnd(std::string_view s, std::size_t i) {
-    const char q = s[i];
-    std::size_t j = i + 1;
-    while (j < s.size()) {
-        if (s[j] == q) {
-            if (j + 1 < s.size() && s[j + 1] == q) {
-                j += 2;
-                continue;
-            }
-            return j + 1;
-        }
-        ++j;
-    }
-    return j;
-}
 
 struct Part {
     std::string sheet;  // as written, quotes kept, without "$"

@@ -126,17 +126,9 @@ public:
         XmlTag tag;
         std::vector<std::string> open;  // the qualified names of the elements around
         while (scan.next(tag)) {
-            if (tag.kind == XmlTag::End) {
-                --depth_;
-                if (!open.empty()) open.pop_back();
-                atEnd(tag);
-                continue;
-            }
-            const int here = depth_;
-            if (tag.kind == XmlTag::Start) {
-                ++depth_;
-                open.emplace_back(tag.qname);
-            }
+            const auto at = follow(tag, open);
+            if (!at) continue;
+            const int here = *at;
             if (sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start && tag.local() == "sheetData") {
                 if (const auto end = plainSheetDataEnd(tag)) {
                     atStart(tag, scan.text(tag), here);
@@ -197,17 +189,9 @@ public:
             XmlTag tag;
             bool found = false;
             while (!found && scan.next(tag)) {
-                if (tag.kind == XmlTag::End) {
-                    --depth_;
-                    if (!open.empty()) open.pop_back();
-                    atEnd(tag);
-                    continue;
-                }
-                const int here = depth_;
-                if (tag.kind == XmlTag::Start) {
-                    ++depth_;
-                    open.emplace_back(tag.qname);
-                }
+                const auto at = follow(tag, open);
+                if (!at) continue;
+                const int here = *at;
                 found = sheetDataDepth_ == -1 && here == 1 && tag.kind == XmlTag::Start &&
                         tag.local() == "sheetData" && tag.end == cut;
                 if (!found && tag.local() == "sheetData") return false;
@@ -425,6 +409,23 @@ private:
         colNumber_ = 0;
         if (const std::string rows = newRows(rowNumber_); !rows.empty()) splice_.insert(begin, rows);
         nextNewRow_ = std::max<std::uint32_t>(nextNewRow_, rowNumber_ + 1);
+    }
+
+    // Keeps the depth and the open elements up to date for one tag, an end tag handed to
+    // atEnd; gives the depth the tag stands at, none for an end tag.
+    std::optional<int> follow(const XmlTag& tag, std::vector<std::string>& open) {
+        if (tag.kind == XmlTag::End) {
+            --depth_;
+            if (!open.empty()) open.pop_back();
+            atEnd(tag);
+            return std::nullopt;
+        }
+        const int here = depth_;
+        if (tag.kind == XmlTag::Start) {
+            ++depth_;
+            open.emplace_back(tag.qname);
+        }
+        return here;
     }
 
     void atEnd(const XmlTag& tag) {

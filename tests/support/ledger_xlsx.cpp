@@ -112,4 +112,15 @@ bool writeLedgerXlsx(const std::string& path, std::uint32_t rows, std::uint32_t 
     return workbook_close(wb) == LXW_NO_ERROR && ok;
 }
 
+LedgerEdit scatteredEdit(std::uint32_t row, std::uint32_t col, std::uint32_t cols) {
+    if (row == 0) return LedgerEdit::None;
+    std::uint64_t x = std::uint64_t(row) * cols + col + 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    const std::uint64_t permille = (x ^ (x >> 31)) % 1000;
+    if (permille < 8) return LedgerEdit::Value;
+    if (permille == 8) return LedgerEdit::Bold;
+    return permille == 9 ? LedgerEdit::Size : LedgerEdit::None;
+}
+
 }  // namespace soronea::test

@@ -16,6 +16,10 @@ enum class LedgerEdit { None, Value, Bold, Size };
 // Which cell (row and column from 0; row 0 is the header) an edited copy changes, and how.
 using LedgerEdits = std::function<LedgerEdit(std::uint32_t row, std::uint32_t col)>;
 
+// One cell in a hundred of a `cols`-column ledger, scattered by a fixed hash and none in
+// the header row: eight in a thousand by value, one by bold, one by font size.
+LedgerEdit scatteredEdit(std::uint32_t row, std::uint32_t col, std::uint32_t cols);
+
 // Writes `rows` rows (the header included) of `cols` columns into one sheet "元帳";
 // edits, when given, change the cells it names. False when libxlsxwriter fails. Several
 // may be written at once, on threads of their own.
