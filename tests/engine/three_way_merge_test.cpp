@@ -74,6 +74,17 @@ TEST(ThreeWayMerge, CasesWrittenByOpenpyxlMergeAsExpected) {
         EXPECT_EQ(mergeTool(d + "/base.xlsx " + d + "/ours.xlsx " + d + "/theirs.xlsx -o " + out), c.exit) << c.name;
         EXPECT_EQ(runPython(kCheckCells, {out, c.cells}), 0) << c.name;
         if (c.exit == 1) {
+            const std::string listed = (dir / "conflicts.json").string();
+            std::system((std::string(SORONEA_MERGE_EXE) + " --format json " + d + "/base.xlsx " + d + "/ours.xlsx " + d +
+                         "/theirs.xlsx -o " + d + "/json.xlsx >" + listed)
+                            .c_str());
+            EXPECT_EQ(runPython("import json, sys\nj = json.load(open(sys.argv[1]))\n"
+                                "c = j['conflicts']\n"
+                                "sys.exit(0 if len(c) == 1 and c[0]['kind'] == 'cell' and c[0]['sheet'] == '表' and "
+                                "c[0]['cell'] == 'B2' and c[0]['base'] == 'b2' and c[0]['ours'] == 'ours' and "
+                                "c[0]['theirs'] == 'theirs' and j['merged'] is False else 1)\n",
+                                {listed}),
+                      0);
             const std::string none = (dir / "none.xlsx").string();
             EXPECT_EQ(mergeTool("--no-partial " + d + "/base.xlsx " + d + "/ours.xlsx " + d + "/theirs.xlsx -o " + none), 1);
             EXPECT_FALSE(fs::exists(none));

@@ -1,5 +1,6 @@
 // soronea-merge BASE OURS THEIRS -o OUT: a cell-level three-way merge of workbooks.
 #include <cstdio>
+#include <optional>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -12,13 +13,18 @@
 #include "excel/workbook_reader.h"
 #include "excel/writer/edited_save.h"
 #include "excel/writer/painted_copy.h"
+#include "tools/common/command_line_passwords.h"
+#include "tools/common/password_file.h"
 
 namespace {
 
 using namespace soronea;
 
+constexpr const char* kUsage =
+    "使い方: soronea-merge [--key 列] [--format text|json] [--no-partial] [--password-file FILE] BASE OURS THEIRS -o OUT\n";
+
 int usage() {
-    std::cerr << "使い方: soronea-merge [--key 列] [--format text|json] [--no-partial] BASE OURS THEIRS -o OUT\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -60,9 +66,15 @@ int main(int argc, char** argv) {
     std::string out, format = "text";
     engine::MergeOptions options;
     bool noPartial = false;
+    std::optional<std::string> passwordFile;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (a == "-o" && i + 1 < argc) out = argv[++i];
+        else if (a == "--password-file" && i + 1 < argc) passwordFile = argv[++i];
         else if (a == "--key" && i + 1 < argc) options.keys = argv[++i];
         else if (a == "--format" && i + 1 < argc) format = argv[++i];
         else if (a == "--no-partial") noPartial = true;
@@ -70,10 +82,21 @@ int main(int argc, char** argv) {
         else files.push_back(a);
     }
     if (files.size() != 3 || out.empty() || (format != "text" && format != "json")) return usage();
+    tools::CommandLinePasswords passwords;
+    if (passwordFile) {
+        try {
+            passwords.readPasswordFile(*passwordFile);
+        } catch (const std::exception& e) {
+            std::cerr << "soronea-merge: " << tools::passwordFileFailureText(e) << "\n";
+            return 2;
+        }
+    }
     std::vector<std::unique_ptr<excel::WorkbookData>> books;
     for (std::size_t i = 0; i < 3; ++i) {
         try {
-            books.push_back(excel::readWorkbook(files[i]));
+            // BASE and OURS as file 1 (SORONEA_PASSWORD1), THEIRS as file 2
+            tools::CommandLinePasswords::Side side(passwords, i < 2 ? engine::Side::One : engine::Side::Two);
+            books.push_back(excel::readWorkbook(files[i], excel::OpenOptions{.passwords = &side}));
         } catch (const excel::OpenError& e) {
             std::cerr << "soronea-merge: ファイル" << i + 1 << "を開けません。" << excel::reasonText(e.failure()) << "。\n";
             return 2;
