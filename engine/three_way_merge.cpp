@@ -101,10 +101,11 @@ public:
     }
 
 private:
-    // Columns face their namesakes on both sides: the merge is by cell within a row.
+    // Columns face their namesakes on both sides (a column one side has past the other's
+    // last is its own): the merge is by cell within a row.
     static bool sameColumns(const SheetAlignment& a) {
         for (const auto& s : a.cols)
-            if (s.first == kUnpaired || s.second == kUnpaired || s.first != s.second) return false;
+            if (s.first != kUnpaired && s.second != kUnpaired && s.first != s.second) return false;
         return true;
     }
 

@@ -316,3 +316,58 @@ TEST(EditedSave, ProtectedCorpusWorkbooksStayProtected) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a cell reads as, for comparing a saved workbook with the model edited alike.
+std::string cellText(const WorkbookData& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+    const CellContent c = cellContent(book, sheet, row, col);
+    std::ostringstream s;
+    s << static_cast<int>(c.kind) << "|" << c.number << "|" << c.text << "|" << c.errorCode << "|" << c.formula;
+    return s.str();
+}
+
+// Every corpus package, its first sheet given a row inserted, a cell set and a row deleted,
+// reads back as the model the same steps made: the rows moved in the file (cells, formulas,
+// shared ones among them) as they moved in the model.
+TEST(EditedSave, CorpusPackagesReadBackAsTheEditedModel) {
+    SORONEA_REQUIRE_CORPUS();
+    int checked = 0;
+    for (const auto& file : soronea::test::corpusFiles("xlsx")) {
+        std::unique_ptr<WorkbookData> book;
+        try {
+            book = readWorkbook(file.string());
+        } catch (const std::exception&) {
+            continue;  // the readers' own tests say why
+        }
+        if (book->format != FileFormat::Xlsx || book->sheets.empty() || book->sheets[0]->kind != SheetKind::Worksheet ||
+            book->sheets[0]->cells().empty())
+            continue;
+        const WorkbookEdits edits = edited(*book, {{0, edit::InsertRows{2, {{{1, text("挿入")}}}}},
+                                                   {0, edit::SetCell{3, 2, number(7.25)}},
+                                                   {0, edit::DeleteRows{5, 1}}});
+        const fs::path out = scratchDir() / ("saved" + file.extension().string());
+        try {
+            saveEditedWorkbook(*book, edits, out.string());
+        } catch (const SaveError& e) {
+            ADD_FAILURE() << file << ": " << e.what() << " " << e.detail();
+            continue;
+        }
+        auto again = readWorkbook(out.string());
+        const Sheet& a = *book->sheets[0];
+        const Sheet& b = *again->sheets[0];
+        std::size_t differ = 0;
+        const auto compare = [&](const Sheet& from) {
+            for (const Cell& c : from.cells()) {
+                const std::string x = cellText(*book, a, c.row(), c.col()), y = cellText(*again, b, c.row(), c.col());
+                if (x != y && differ++ < 3) ADD_FAILURE() << file << " " << c.row() << "," << c.col() << ": " << x << " / " << y;
+            }
+        };
+        compare(a);
+        compare(b);
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
+}  // namespace
