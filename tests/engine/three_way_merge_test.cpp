@@ -27,12 +27,17 @@ def book(edit):
     edit(wb, ws)
     return wb
 def nothing(wb, ws): pass
+def reverse_and_edit(wb, ws):
+    for r in range(1, 6):
+        ws.cell(r, 1, 6 - r)
+        ws.cell(r, 2, "theirs" if 6 - r == 4 else "b%d" % (6 - r))
 cases = {
     "disjoint": (lambda wb, ws: ws.__setitem__("B2", "ours"), lambda wb, ws: ws.__setitem__("B4", "theirs")),
     "same": (lambda wb, ws: ws.__setitem__("B2", "both"), lambda wb, ws: ws.__setitem__("B2", "both")),
     "conflict": (lambda wb, ws: ws.__setitem__("B2", "ours"), lambda wb, ws: ws.__setitem__("B2", "theirs")),
     "rows": (lambda wb, ws: ws.__setitem__("B4", "edited"), lambda wb, ws: ws.insert_rows(2) or ws.__setitem__("A2", "new")),
     "sheet": (nothing, lambda wb, ws: wb.create_sheet("追加").__setitem__("A1", "added")),
+    "keyed": (lambda wb, ws: ws.__setitem__("B2", "ours"), reverse_and_edit),
 }
 ours, theirs = cases[case]
 book(nothing).save(folder + "/base.xlsx")
@@ -65,13 +70,16 @@ TEST(ThreeWayMerge, CasesWrittenByOpenpyxlMergeAsExpected) {
         {"conflict", 1, R"J([["表","B2","ours"]])J"},
         {"rows", 0, R"J([["表","A2","new"],["表","B2",null],["表","A3",2],["表","B5","edited"],["表","A6",5]])J"},
         {"sheet", 0, R"J([["追加","A1","added"],["表","B1","b1"]])J"},
+        // THEIRS sorted the rows the other way and edited the row of key 4
+        {"keyed", 0, R"J([["表","B2","ours"],["表","A4",4],["表","B4","theirs"],["表","B5","b5"]])J"},
     };
     for (const auto& c : cases) {
         const fs::path dir = scratchDir();
         ASSERT_EQ(runPython(kWriteCase, {dir.string(), c.name}), 0) << c.name;
         const std::string out = (dir / "out.xlsx").string();
         const std::string d = dir.string();
-        EXPECT_EQ(mergeTool(d + "/base.xlsx " + d + "/ours.xlsx " + d + "/theirs.xlsx -o " + out), c.exit) << c.name;
+        const std::string keys = std::string(c.name) == "keyed" ? "--key A " : "";
+        EXPECT_EQ(mergeTool(keys + d + "/base.xlsx " + d + "/ours.xlsx " + d + "/theirs.xlsx -o " + out), c.exit) << c.name;
         EXPECT_EQ(runPython(kCheckCells, {out, c.cells}), 0) << c.name;
         if (c.exit == 1) {
             const std::string listed = (dir / "conflicts.json").string();
