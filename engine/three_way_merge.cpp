@@ -92,7 +92,7 @@ public:
             c.kind = MergeConflict::Kind::Sheet;
             c.sheet = sheetIndex;
             c.sheetName = o.name;
-            c.detail = "列の挿入または削除は結合できません";
+            c.detail = "列の挿入または削除はマージできません。シートは OURS のままです";
             result.conflicts.push_back(c);
             return;
         }
@@ -133,9 +133,9 @@ private:
                 mergeCells(r, o, t);
             } else if (o && !t) {
                 if (rowsEqual(base_, b_, r, ours_, o_, o)) addOperation(o, 1, excel::edit::DeleteRows{o, 1});
-                else rowConflict(r, o, 0, "ファイル3で削除された行がファイル2で変更されています");
+                else rowConflict(r, o, 0, "THEIRS で削除された行が OURS で変更されています");
             } else if (!o && t) {
-                if (!rowsEqual(base_, b_, r, theirs_, t_, t)) rowConflict(r, 0, t, "ファイル2で削除された行がファイル3で変更されています");
+                if (!rowsEqual(base_, b_, r, theirs_, t_, t)) rowConflict(r, 0, t, "OURS で削除された行が THEIRS で変更されています");
             }
         }
         // THEIRS' own rows, in runs after the base row before them (in THEIRS' order)
@@ -303,7 +303,7 @@ MergeResult mergeWorkbooks(const WorkbookData& base, const WorkbookData& ours, c
         const Sheet* b = sheetNamed(base, o->name);
         const Sheet* t = sheetNamed(theirs, o->name);
         if (!b || !t) {
-            if (b && !t) result.notes.push_back("シート「" + o->name + "」はファイル3で削除されていますが、残しました");
+            if (b && !t) result.notes.push_back("シート「" + o->name + "」は THEIRS で削除されていますが、残しました。");
             continue;
         }
         SheetMerge(base, *b, ours, *o, theirs, *t, indexOf(ours, o.get()), options, result);

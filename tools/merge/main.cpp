@@ -55,7 +55,7 @@ std::string jsonText(const std::string& s) {
 
 std::string place(const engine::MergeConflict& c) {
     if (c.kind == engine::MergeConflict::Kind::Sheet) return "";
-    if (c.kind == engine::MergeConflict::Kind::RowDeleted) return "行" + std::to_string(c.rowBase);
+    if (c.kind == engine::MergeConflict::Kind::RowDeleted) return "基準の行" + std::to_string(c.rowBase);
     return excel::cellReference(c.row, c.col);
 }
 
@@ -126,14 +126,19 @@ int main(int argc, char** argv) {
         std::cout << "], \"merged\": " << (result.clean() ? "true" : "false") << "}\n";
     } else {
         for (const auto& c : result.conflicts) {
-            std::cout << "シート「" << c.sheetName << "」";
+            std::cout << "[" << c.sheetName << "]";
             if (c.kind == engine::MergeConflict::Kind::Cell)
-                std::cout << " " << place(c) << " 競合：基準 \"" << shown(c.base) << "\" / ファイル2 \"" << shown(c.ours)
-                          << "\" / ファイル3 \"" << shown(c.theirs) << "\"\n";
-            else std::cout << " " << place(c) << " 競合：" << c.detail << "\n";
+                std::cout << " " << place(c) << "：競合 基準 \"" << shown(c.base) << "\"、OURS \"" << shown(c.ours)
+                          << "\"、THEIRS \"" << shown(c.theirs) << "\"\n";
+            else if (c.kind == engine::MergeConflict::Kind::RowDeleted)
+                std::cout << " " << place(c) << "：競合 " << c.detail << "\n";
+            else
+                std::cout << "：競合 " << c.detail << "\n";
         }
         for (const auto& n : result.notes) std::cerr << "soronea-merge: " << n << "\n";
-        std::cout << (result.clean() ? "競合なし" : "競合 " + std::to_string(result.conflicts.size()) + " 件") << "\n";
+        std::cout << (result.clean() ? std::string("競合はありません。")
+                                     : "競合が" + std::to_string(result.conflicts.size()) + "件あります。")
+                  << "\n";
     }
     if (!result.clean() && noPartial) return 1;
     try {
