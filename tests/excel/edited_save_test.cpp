@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -256,7 +257,20 @@ TEST(EditedSave, FailedWriteLosesNothing) {
         auto book = readWorkbook(path);
         saveEditedWorkbook(*book, edited(*book, {{0, edit::SetCell{1, 1, number(1)}}}), (dir / "no" / "such.xlsx").string());
         ADD_FAILURE() << "saved into a folder that is not there";
-    } catch (const SaveError&) {
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.failure(), SaveFailure::NoFolder);
+    }
+    if (geteuid() != 0) {  // permissions do not stop root
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        try {
+            auto book = readWorkbook(path);
+            saveEditedWorkbook(*book, edited(*book, {{0, edit::SetCell{1, 1, number(1)}}}), path);
+            ADD_FAILURE() << "saved into a folder that cannot be written";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.failure(), SaveFailure::AccessDenied);
+        }
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_EQ(soronea::test::readText(path), before);
     }
 }
 
