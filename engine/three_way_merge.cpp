@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/sheet_alignment.h"
 #include "excel/formula_shift.h"
@@ -62,8 +63,13 @@ std::optional<SheetAlignment> align(const WorkbookData& a, const Sheet& sa, cons
     return result;
 }
 
-// The columns of a sheet 1-based; the last used one of either.
-std::uint32_t lastCol(const Sheet& s) { return s.extent().empty ? 0 : s.extent().lastCol; }
+// The columns where each row holds a formula, for the rows that have one.
+using FormulaColumns = std::unordered_map<std::uint32_t, std::vector<std::uint32_t>>;
+FormulaColumns formulaColumns(const Sheet& sheet) {
+    FormulaColumns cols;
+    sheet.formulas().forEach([&](std::uint32_t r, std::uint32_t c, std::uint32_t) { cols[r].push_back(c); });
+    return cols;
+}
 
 // An operation on OURS in its own rows, gathered before they are ordered into steps.
 struct Operation {
@@ -96,7 +102,9 @@ public:
             result.conflicts.push_back(c);
             return;
         }
-        cols_ = std::max({lastCol(b), lastCol(o), lastCol(t)});
+        fb_ = formulaColumns(b);
+        fo_ = formulaColumns(o);
+        ft_ = formulaColumns(t);
         run(*bo, *bt);
     }
 
@@ -109,9 +117,26 @@ private:
         return true;
     }
 
+    // The columns where one of the rows holds a cell or a formula (sorted, once each): a
+    // place none of them holds reads alike in all, so it costs nothing.
+    std::vector<std::uint32_t> columnsOf(std::initializer_list<std::pair<const Sheet*, std::uint32_t>> rows) const {
+        std::vector<std::uint32_t> cols;
+        for (const auto& [sheet, row] : rows) {
+            if (row == 0) continue;
+            const auto cells = sheet->cells();
+            for (std::size_t i = sheet->lowerBound(row, 1); i < cells.size() && cells[i].row() == row; ++i)
+                cols.push_back(cells[i].col());
+            const FormulaColumns& f = sheet == &b_ ? fb_ : sheet == &o_ ? fo_ : ft_;
+            if (const auto it = f.find(row); it != f.end()) cols.insert(cols.end(), it->second.begin(), it->second.end());
+        }
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+        return cols;
+    }
+
     bool rowsEqual(const WorkbookData& x, const Sheet& sx, std::uint32_t rx, const WorkbookData& y, const Sheet& sy,
                    std::uint32_t ry) const {
-        for (std::uint32_t c = 1; c <= cols_; ++c)
+        for (const std::uint32_t c : columnsOf({{&sx, rx}, {&sy, ry}}))
             if (!(comparedAt(x, sx, rx, c) == comparedAt(y, sy, ry, c))) return false;
         return true;
     }
@@ -172,7 +197,7 @@ private:
     }
 
     void mergeCells(std::uint32_t r, std::uint32_t o, std::uint32_t t) {
-        for (std::uint32_t c = 1; c <= cols_; ++c) {
+        for (const std::uint32_t c : columnsOf({{&b_, r}, {&o_, o}, {&t_, t}})) {
             const Compared vb = comparedAt(base_, b_, r, c), vo = comparedAt(ours_, o_, o, c), vt = comparedAt(theirs_, t_, t, c);
             if (vt == vb || vo == vt) continue;
             if (vo == vb) {
@@ -250,8 +275,7 @@ private:
         excel::edit::InsertRows insert{at, {}};
         for (std::size_t k = 0; k < run.size(); ++k) {
             std::vector<std::pair<std::uint32_t, CellContent>> cells;
-            for (std::uint32_t c = 1; c <= cols_; ++c)
-                if (t_.find(run[k], c) || t_.formulas().at(run[k], c))
+            for (const std::uint32_t c : columnsOf({{&t_, run[k]}}))
                     cells.emplace_back(c, placed(comparedAt(theirs_, t_, run[k], c), at + static_cast<std::uint32_t>(k), c));
             insert.rows.push_back(std::move(cells));
         }
@@ -288,7 +312,7 @@ private:
     const Sheet &b_, &o_, &t_;
     std::size_t sheet_;
     MergeResult& result_;
-    std::uint32_t cols_ = 0;
+    FormulaColumns fb_, fo_, ft_;
     std::vector<Operation> ops_;
     std::vector<Pending> pending_;
     std::vector<std::pair<Compared, std::uint32_t>> theirsOf_;
