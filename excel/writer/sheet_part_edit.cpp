@@ -333,11 +333,14 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
     }
 
     if (l.dimension) {
-        const std::string ref = bounds.empty() ? std::string("A1")
-                                               : cellReference(bounds.firstRow, bounds.firstCol) +
-                                                     (bounds.firstRow == bounds.lastRow && bounds.firstCol == bounds.lastCol
-                                                          ? std::string()
-                                                          : ":" + cellReference(bounds.lastRow, bounds.lastCol));
+        std::string ref = "A1";
+        if (!bounds.empty()) {
+            ref = cellReference(bounds.firstRow, bounds.firstCol);
+            if (bounds.firstRow != bounds.lastRow || bounds.firstCol != bounds.lastCol) {
+                ref += ':';
+                ref += cellReference(bounds.lastRow, bounds.lastCol);
+            }
+        }
         if (attribute(l.dimension->tag, "ref") != ref)
             splice.replace(l.dimension->begin, l.dimension->end, setAttribute(l.dimension->tag, "ref", ref));
     }
