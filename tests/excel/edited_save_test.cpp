@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -333,6 +335,39 @@ TEST(EditedSave, ProtectedCorpusWorkbooksStayProtected) {
 
 namespace {
 
+// The entries of `saved` whose stored bytes (compressed data, method, CRC) differ from those
+// of `original`, or that it lacks; "?" when a package cannot be opened.
+std::vector<std::string> changedEntries(const std::string& original, const std::string& saved) {
+    int error = 0;
+    zip_t* a = zip_open(original.c_str(), ZIP_RDONLY, &error);
+    zip_t* b = zip_open(saved.c_str(), ZIP_RDONLY, &error);
+    std::vector<std::string> changed;
+    const auto raw = [](zip_t* z, zip_uint64_t i, const zip_stat_t& st) {
+        std::string bytes(static_cast<std::size_t>(st.comp_size), '\0');
+        zip_file_t* f = zip_fopen_index(z, i, ZIP_FL_COMPRESSED);
+        if (!f) return std::string("?");
+        const zip_int64_t n = zip_fread(f, bytes.data(), bytes.size());
+        zip_fclose(f);
+        return n == static_cast<zip_int64_t>(bytes.size()) ? bytes : std::string("?");
+    };
+    if (!a || !b) {
+        changed.push_back("?");
+    } else {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(a, 0); ++i) {
+            zip_stat_t sa, sb;
+            zip_stat_index(a, static_cast<zip_uint64_t>(i), 0, &sa);
+            const zip_int64_t j = zip_name_locate(b, sa.name, 0);
+            if (j < 0 || zip_stat_index(b, static_cast<zip_uint64_t>(j), 0, &sb) != 0 || sa.crc != sb.crc ||
+                sa.comp_method != sb.comp_method || sa.comp_size != sb.comp_size ||
+                raw(a, static_cast<zip_uint64_t>(i), sa) != raw(b, static_cast<zip_uint64_t>(j), sb))
+                changed.emplace_back(sa.name);
+        }
+    }
+    if (a) zip_close(a);
+    if (b) zip_close(b);
+    return changed;
+}
+
 // What a cell reads as, for comparing a saved workbook with the model edited alike.
 std::string cellText(const WorkbookData& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
     const CellContent c = cellContent(book, sheet, row, col);
@@ -379,6 +414,17 @@ TEST(EditedSave, CorpusPackagesReadBackAsTheEditedModel) {
         };
         compare(a);
         compare(b);
+        // untouched entries are copied as they were stored: only a sheet, the strings and the styles change
+        const auto changed = changedEntries(file.string(), out.string());
+        std::size_t sheets = 0;
+        for (std::string name : changed) {
+            std::replace(name.begin(), name.end(), '\\', '/');  // a package written with Windows separators
+            const bool sheet = name.find("worksheets/") != std::string::npos;
+            sheets += sheet;
+            EXPECT_TRUE(sheet || name.find("sharedStrings") != std::string::npos || name.find("styles") != std::string::npos)
+                << file << ": " << name << " changed";
+        }
+        EXPECT_LE(sheets, 1u) << file;
         ++checked;
     }
     EXPECT_GT(checked, 0);
