@@ -206,7 +206,7 @@ TEST(EditedSave, LibreOfficeReadsTheSavedPackage) {
                             "' soffice --headless --convert-to csv --outdir '" + dir.string() + "' lo.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string csv = soronea::test::readText(dir / "lo.csv");
-    const std::string expected = "head,,\n10,t1,253\n123,t2,100\n";
+    const std::string expected = "head,,\n10,t1,253\n123,t2,100\n30,t3,\n40,t4,\n50,t5,\n";
     EXPECT_EQ(csv.substr(0, expected.size()), expected) << csv;
 }
 
