@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/corpus.h"
+#include "tests/support/protected_fixtures.h"
 
 namespace fs = std::filesystem;
 using soronea::test::runPython;
@@ -117,6 +118,27 @@ TEST(ThreeWayMerge, GitMergesThroughTheDriver) {
         "git merge -q --no-edit other >/dev/null 2>&1";
     ASSERT_EQ(std::system(("bash -c \"" + script + "\"").c_str()), 0);
     EXPECT_EQ(runPython(kCheckCells, {d + "/repo/book.xlsx", R"J([["表","B2","ours"],["表","B4","theirs"]])J"}), 0);
+}
+
+// OURS protected with a password: the merge opens it with the password from the
+// environment and saves OUT protected alike.
+TEST(ThreeWayMerge, AProtectedOursStaysProtected) {
+    const fs::path dir = scratchDir();
+    const std::string base = (dir / "base.xlsx").string();
+    const std::string ours = soronea::test::protectedXlsx(base, "合言葉");
+    const std::string theirs = (dir / "theirs.xlsx").string();
+    ASSERT_EQ(runPython("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+                        "wb.worksheets[0]['C3'] = 'theirs'\nwb.save(sys.argv[2])\n",
+                        {base, theirs}),
+              0);
+    const std::string out = (dir / "out.xlsx").string();
+    ::setenv("SORONEA_PASSWORD1", "合言葉", 1);
+    const int code = mergeTool(base + " " + ours + " " + theirs + " -o " + out + " </dev/null");
+    ::unsetenv("SORONEA_PASSWORD1");
+    ASSERT_EQ(code, 0);
+    const std::string plain = (dir / "plain.xlsx").string();
+    ASSERT_TRUE(soronea::test::msoffcryptoDecrypt(out, "合言葉", plain));
+    EXPECT_EQ(runPython(kCheckCells, {plain, R"J([["表1","C3","theirs"],["表1","A1","保護"],["表2","A1","二"]])J"}), 0);
 }
 
 }  // namespace
