@@ -107,6 +107,12 @@ std::uint32_t columnHeaded(const excel::WorkbookData& book, const excel::Sheet& 
     return 0;
 }
 
+bool namesSheet(const excel::WorkbookData& book, std::string_view name) {
+    for (const auto& sheet : book.sheets)
+        if (sheet->name == name) return true;
+    return false;
+}
+
 void addColumn(std::vector<PaintRect>& to, std::uint32_t col) {
     if (col != 0) to.push_back({1, excel::kMaxRows, col, col, 0});
 }
@@ -192,8 +198,8 @@ LeftOutCells leftOutCells(const NoiseOptions& options, const excel::WorkbookData
             if (on2) out.two.push_back(e.area);
             break;
         case LeftOutEntry::What::Name:
-            if (e.name == sheet1.name || e.name == sheet2.name) {
-                out.wholePair = true;
+            if (namesSheet(book1, e.name) || namesSheet(book2, e.name)) {
+                out.wholePair = out.wholePair || e.name == sheet1.name || e.name == sheet2.name;
                 break;
             }
             [[fallthrough]];

@@ -15,7 +15,7 @@ namespace soronea::engine {
 struct LeftOutEntry {
     enum class What {
         Cells,  // the cells of `area`
-        Name,   // a sheet of that name, else the column headed so in row 1
+        Name,   // a sheet of that name in either workbook, else the column headed so in row 1
         Header  // the column headed `name` in row 1 of `sheet`
     };
     What what = What::Cells;
