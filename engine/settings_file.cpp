@@ -39,7 +39,8 @@ struct NumberAt {
 // A setting with a form of its own.
 struct OwnForm {
     std::string (*write)(ComparisonSettings& s);
-    bool (*read)(const JsonNode& node, ComparisonSettings& s, std::string& why);
+    // `line` starts as the node's; a part of it that is wrong moves it to its own.
+    bool (*read)(const JsonNode& node, ComparisonSettings& s, std::string& why, std::size_t& line);
 };
 
 struct Field {
@@ -62,12 +63,13 @@ std::string criteriaJson(ComparisonSettings& s) {
     return out + "}";
 }
 
-bool readCriteria(const JsonNode& node, ComparisonSettings& s, std::string& why) {
+bool readCriteria(const JsonNode& node, ComparisonSettings& s, std::string& why, std::size_t& line) {
     if (node.kind != Kind::Object) {
         why = quotedKey("criteria") + "には比較対象ごとの true か false を {…} で書きます";
         return false;
     }
     for (const auto& [key, value] : node.members) {
+        line = value.line;
         const Criterion* c = criterionByKey(key);
         if (!c) {
             why = quotedKey(key) + "という比較対象はありません";
@@ -90,7 +92,7 @@ std::string colorJson(ComparisonSettings& s) {
     return jsonQuoted(buf);
 }
 
-bool readColor(const JsonNode& node, ComparisonSettings& s, std::string& why) {
+bool readColor(const JsonNode& node, ComparisonSettings& s, std::string& why, std::size_t&) {
     why = quotedKey("color") + "には \"#RRGGBB\" の形で色を書きます";
     if (node.kind != Kind::String || node.text.size() != 7 || node.text[0] != '#') return false;
     unsigned rgb = 0;
@@ -111,7 +113,7 @@ std::string spaceJson(ComparisonSettings& s) {
     return jsonQuoted("none");
 }
 
-bool readSpace(const JsonNode& node, ComparisonSettings& s, std::string& why) {
+bool readSpace(const JsonNode& node, ComparisonSettings& s, std::string& why, std::size_t&) {
     for (const auto& [rule, name] : kSpaceRules)
         if (node.kind == Kind::String && node.text == name) {
             s.noise.ignoreSpace = rule;
@@ -164,7 +166,7 @@ std::string write(const Field& f, ComparisonSettings& s) {
                       f.form);
 }
 
-bool read(const Field& f, const JsonNode& node, ComparisonSettings& s, std::string& why) {
+bool read(const Field& f, const JsonNode& node, ComparisonSettings& s, std::string& why, std::size_t& line) {
     return std::visit(
         Overloaded{[&](const BoolAt& b) {
                        if (node.kind != Kind::Boolean) {
@@ -196,7 +198,7 @@ bool read(const Field& f, const JsonNode& node, ComparisonSettings& s, std::stri
                        n.at(s) = node.number;
                        return true;
                    },
-                   [&](const OwnForm& o) { return o.read(node, s, why); }},
+                   [&](const OwnForm& o) { return o.read(node, s, why, line); }},
         f.form);
 }
 
@@ -250,8 +252,9 @@ std::optional<ComparisonSettings> settingsFromJson(std::string_view json, Settin
             return std::nullopt;
         }
         std::string why;
-        if (!read(*field, node, s, why)) {
-            refusal = {node.line, why};
+        std::size_t line = node.line;
+        if (!read(*field, node, s, why, line)) {
+            refusal = {line, why};
             return std::nullopt;
         }
     }
