@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -195,4 +196,61 @@ TEST(NoiseCompare, APairThatStillDiffersIsToldWithTheFilesOwnTexts) {
               "[S] A8：テキスト \"同じ\" → \"違う\"\n"
               "[S] A9：テキスト \"ＡＢＣ\" → \"abc\"\n"
               "相違が7件あります（2組のシートを比較）。\n");
+}
+
+TEST(NoiseCompare, SavedSettingsGiveTheRunTheirOptionsAndLaterOptionsChangeThem) {
+    ASSERT_FALSE(dir().empty());
+    const std::vector<std::string> files = {file("noise1.xlsx"), file("noise2.xlsx")};
+    const auto run = [&](std::vector<std::string> args) {
+        args.insert(args.end(), files.begin(), files.end());
+        return runDiff(args);
+    };
+    const DumpRun byOptions =
+        run({"--ignore-case", "--ignore-width", "--ignore-space", "--tolerance=0.005", "--ignore", "メモ"});
+    ASSERT_EQ(byOptions.code, 1) << byOptions.err;
+    const std::string path = (dir() / "settings.json").string();
+    {
+        std::ofstream out(path);
+        out << "{\n  \"soronea_settings\": 1,\n  \"ignore_case\": true,\n  \"ignore_width\": true,\n"
+               "  \"ignore_space\": \"ends\",\n  \"tolerance\": 0.005,\n  \"ignore\": \"メモ\"\n}\n";
+    }
+    EXPECT_EQ(run({"--settings", path}).out, byOptions.out);
+    // Options before the file are replaced by it; those after change what it gave.
+    EXPECT_EQ(run({"--ignore-kana", "--settings", path}).out, byOptions.out);
+    const DumpRun more = run({"--settings=" + path, "--ignore-kana", "--ignore-space=all"});
+    EXPECT_EQ(more.out.find("A7"), std::string::npos) << more.out;
+    EXPECT_EQ(more.out.find("A4"), std::string::npos) << more.out;
+    EXPECT_NE(more.out.find("A8"), std::string::npos) << more.out;
+}
+
+TEST(NoiseCompare, WrongOptionsAndSettingsFilesAreRefusedSayingWhy) {
+    ASSERT_FALSE(dir().empty());
+    const std::string bad = (dir() / "bad.json").string();
+    {
+        std::ofstream out(bad);
+        out << "{\n  \"soronea_settings\": 1,\n  \"ignore\": \"S!A1:B0\"\n}\n";
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--tolerance", "-1"}, "--tolerance には 0 以上の数を指定します：-1。"},
+        {{"--tolerance", "x"}, "--tolerance には 0 以上の数を指定します：x。"},
+        {{"--relative-tolerance=2"}, "--relative-tolerance には 0 から 1 の数を指定します：2。"},
+        {{"--ignore-space=both"}, "--ignore-space の値は ends か all です：both。"},
+        {{"--ignore", "S!A1:"}, "比較しない範囲「S!A1:」のセル範囲が正しくありません。"},
+        {{"--ignore", "A1,,B2"}, "比較しない範囲に空の項目があります。"},
+        {{"--settings", bad}, "設定ファイル「" + bad + "」の3行目：比較しない範囲「S!A1:B0」のセル範囲が正しくありません。"},
+        {{"--settings"}, "--settings には値が必要です。"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        if (c.args.size() > 1 || c.args[0].find('=') != std::string::npos)
+            args.insert(args.end(), {file("noise1.xlsx"), file("noise2.xlsx")});
+        const DumpRun r = runDiff(args);
+        EXPECT_EQ(r.code, 2) << c.error;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("soronea-diff: " + c.error), std::string::npos) << r.err;
+    }
 }
