@@ -37,7 +37,11 @@ std::uint32_t ValueNoise::foldedId(Side side, const excel::Value& v, const excel
     auto& known = byPool_[side == Side::One ? 0 : 1];
     if (known.size() <= cell->string) known.resize(std::size_t(cell->string) + 1, 0);
     std::uint32_t& slot = known[cell->string];
-    if (slot == 0) slot = idOf(foldText(v.text, options_)) + 1;
+    if (slot == 0) {
+        const auto [it, added] = byText_.try_emplace(v.text, 0);
+        if (added) it->second = idOf(foldText(v.text, options_));
+        slot = it->second + 1;
+    }
     return slot - 1;
 }
 

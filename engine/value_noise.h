@@ -36,8 +36,11 @@ private:
     std::uint32_t idOf(std::string folded);
 
     NoiseOptions options_;
-    // By string-pool index, each side's folded text's id plus one; 0: not folded yet.
+    // By string-pool index, each side's folded text's id plus one; 0: not looked up yet.
     std::array<std::vector<std::uint32_t>, 2> byPool_;
+    // A pool may hold one text at several indices: the folded id of each text met, by the
+    // text as the pool holds it (the pools outlive a comparison and do not change in it).
+    std::unordered_map<std::string_view, std::uint32_t> byText_;
     std::unordered_map<std::string, std::uint32_t> ids_;
 };
 
