@@ -23,11 +23,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sheet S: one noise per row in column A (texts) and B (numbers), cells that always differ
-// in C (headed 備考), D and E, and F:I alike on both sides; sheet メモ differs in A1. Book "aligned2" is book 2 with a row
+// in C (headed 備考), D and E, and F:I alike on both sides; A2 is bold in book 2; sheet メモ differs in A1. Book "aligned2" is book 2 with a row
 // inserted above row 3, for the aligned comparison. The CSV pair holds the text noises alone.
 constexpr const char* kScript = R"PY(
 import csv, sys
 from openpyxl import Workbook
+from openpyxl.styles import Font
 out = sys.argv[1]
 one = [("名前", "金額", "備考", "メモ", "E"),
        ("ABC", 1.004, "x", None, "r"),
@@ -56,6 +57,8 @@ def book(rows, name, inserted=False):
             ws.append(("挿入", 5, None, None, None, "ins", "ins", "ins", "ins"))
         # Columns alike on both sides, so that the aligned comparison pairs edited rows.
         ws.append(tuple(r) + (None,) * (5 - len(r)) + tuple("%s%d" % (k, i) for k in "fghi"))
+    if name != "noise1":
+        ws["A2"].font = Font(bold=True)
     memo = wb.create_sheet("メモ")
     memo["A1"] = "a" if name == "noise1" else "b"
     wb.save(out + "/" + name + ".xlsx")
@@ -253,4 +256,16 @@ TEST(NoiseCompare, WrongOptionsAndSettingsFilesAreRefusedSayingWhy) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("soronea-diff: " + c.error), std::string::npos) << r.err;
     }
+}
+
+TEST(NoiseCompare, APairAlikeOnceFoldedListsOnlyTheOtherCriteria) {
+    ASSERT_FALSE(dir().empty());
+    const DumpRun r = runDiff({"--criteria", "value,bold", "--ignore-case", "--ignore", "S!A3:XFD1048576,S!B:XFD,メモ",
+                               file("noise1.xlsx"), file("noise2.xlsx")});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.out, "[S] A2：太さ 標準 → 太字\n相違が1件あります（2組のシートを比較）。\n");
+    const DumpRun json = runDiff({"--format", "json", "--criteria", "value,bold", "--ignore-case", "--ignore",
+                                  "S!A3:XFD1048576,S!B:XFD,メモ", file("noise1.xlsx"), file("noise2.xlsx")});
+    EXPECT_NE(json.out.find("\"what\": [\"bold\"], \"1\": {\"value\": \"ABC\", \"bold\": \"False\"}"), std::string::npos)
+        << json.out;
 }
