@@ -91,7 +91,7 @@ private:
             ++at_;
             auto v = value(depth + 1);
             if (!v) return std::nullopt;
-            n.members.emplace_back(std::move(key), std::move(*v));
+            n.members.push_back({std::move(key), std::move(*v)});
             blank();
             if (at_ < s_.size() && s_[at_] == ',') {
                 ++at_;

@@ -3,13 +3,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace soronea::engine {
 
 // A JSON value with the line it starts on, so that a reader of a small file people edit by
 // hand can say where a value it refuses is. Object members keep the file's order.
+struct JsonMember;
+
 struct JsonNode {
     enum class Kind { Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Null;
@@ -18,7 +19,12 @@ struct JsonNode {
     double number = 0;
     std::string text;
     std::vector<JsonNode> items;
-    std::vector<std::pair<std::string, JsonNode>> members;
+    std::vector<JsonMember> members;
+};
+
+struct JsonMember {
+    std::string key;
+    JsonNode value;
 };
 
 // The value `text` holds, or nothing with the line and what is wrong in `line` and `error`.
