@@ -66,6 +66,11 @@ bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1
         const excel::Value vx = x ? book1_.value(*x) : excel::Value{};
         const excel::Value vy = y ? book2_.value(*y) : excel::Value{};
         differs = (byValue && valuesDiffer(vx, vy)) || (byStored && storedDiffer(vx, vy));
+        // Values alike as they stand are alike however the noise is left out: only a pair
+        // that differs is looked at again.
+        if (differs && criteria_.noise.changesValues())
+            differs = (byValue && valuesDiffer(vx, vy) && noise_->stillDiffer(CriterionId::Value, vx, x, vy, y)) ||
+                      (byStored && storedDiffer(vx, vy) && noise_->stillDiffer(CriterionId::Stored, vx, x, vy, y));
     }
     if (criteria_.has(CriterionId::Formula) && !differs)
         differs = formulaOf(sheet1_, x) != formulaOf(sheet2_, y);

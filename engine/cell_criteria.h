@@ -9,6 +9,7 @@
 #include "engine/comparison_settings.h"
 #include "engine/criteria_table.h"
 #include "engine/text_form.h"
+#include "engine/value_noise.h"
 #include "excel/workbook_data.h"
 
 namespace soronea::engine {
@@ -27,9 +28,11 @@ struct Criteria {
     std::array<bool, kCriterionCount> on{};
     bool sameFile = false;
     excel::Rgb color = 0;
+    NoiseOptions noise;
 
     static Criteria of(const ComparisonSettings& s, SameFile sameFile) {
         Criteria c;
+        c.noise = s.noise;
         for (const Criterion& k : kCriteria) c.on[indexOf(k.id)] = isOn(s, k);
         c.sameFile = sameFile == SameFile::Yes;
         c.color = s.gHighlightColor;
@@ -86,6 +89,7 @@ public:
         : book1_(book1), book2_(book2), sheet1_(sheet1), sheet2_(sheet2), fonts1_(book1), fonts2_(book2) {}
 
     void setCriteria(const Criteria& c) {
+        if (!noise_ || noise_->options() != c.noise) noise_.emplace(c.noise);
         criteria_ = c;
         memo_.reset();
     }
@@ -106,6 +110,7 @@ private:
 
     FontTextCache fonts1_, fonts2_;
     Criteria criteria_;
+    std::optional<ValueNoise> noise_;
     struct FormatPair {
         std::uint32_t format1, format2;
         bool differs;

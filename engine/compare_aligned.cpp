@@ -25,6 +25,7 @@ public:
           book2_(wb2.data()), settings_(settings), pace_(settings, sameFile, progress), painter_(wb1, wb2, n1, n2, sameFile, listener, result),
           result_(result), cells_(book1_, s1_, book2_, s2_) {
         cells_.setCriteria(pace_.criteria());
+        if (settings.noise.leavesOutCells()) painter_.leaveOut(leftOutCells(settings.noise, book1_, s1_, book2_, s2_));
     }
 
     CompareOutcome run() {

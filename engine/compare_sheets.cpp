@@ -12,6 +12,7 @@
 #include "engine/compare_aligned.h"
 #include "engine/comparison_pace.h"
 #include "engine/last_used.h"
+#include "engine/left_out_cells.h"
 #include "engine/mark_painter.h"
 #include "engine/min_max.h"
 
@@ -74,6 +75,8 @@ public:
           painter_(wb1, wb2, n1, n2, sameFile, listener, result), cells_(a_.book, a_.sheet, b_.book, b_.sheet),
           bounds_(comparedRectangle(wb1.Sheets().Item(n1), wb2.Sheets().Item(n2))),
           segments_(columnFormatRuns(a_.sheet, b_.sheet, {{1, bounds_.cols, 1}})) {
+        if (settings.noise.leavesOutCells())
+            painter_.leaveOut(leftOutCells(settings.noise, a_.book, a_.sheet, b_.book, b_.sheet));
         useCriteria();
     }
 
@@ -221,6 +224,11 @@ namespace {
 CompareOutcome compare(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
                        const ComparisonSettings& settings, RunProgress& progress, PairResult* result,
                        PaintListener* listener, SameFile sameFile) {
+    if (settings.noise.leavesOutCells() &&
+        leftOutCells(settings.noise, workbook1.data(), workbook1.Sheets().Item(sheetNumber1).data(), workbook2.data(),
+                     workbook2.Sheets().Item(sheetNumber2).data())
+            .wholePair)
+        return CompareOutcome::Completed;
     if (settings.alignRowsAndColumns || !settings.keyColumns.empty())
         return compareAligned(workbook1, workbook2, sheetNumber1, sheetNumber2, settings, progress, result, listener,
                               sameFile);

@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/noise_options.h"
+
 namespace soronea::engine {
 
 // What a comparison compares and how it paints. Readers take it by reference and
@@ -22,6 +24,7 @@ struct ComparisonSettings {
     // Key columns that match rows whatever their order, by letter or header text
     // ("A,C", "社員番号"), or "auto"; empty: none. Keys take the place of aligning rows.
     std::string keyColumns;
+    NoiseOptions noise;
 
     // The settings back to their start values.
     void resetToDefaults() {
@@ -34,6 +37,7 @@ struct ComparisonSettings {
         compareStored = false;
         alignRowsAndColumns = false;
         keyColumns.clear();
+        noise = {};
     }
     bool operator==(const ComparisonSettings&) const = default;
 };
@@ -43,7 +47,8 @@ constexpr std::int32_t kColorGreen = 65280;
 constexpr std::int32_t kColorBlue = 16711680;
 
 // The process's one set of settings: the main window resets it at start, the options
-// dialog writes it, every run reads it and none writes it. Nothing saves it.
+// dialog writes it, every run reads it and none writes it. A settings file saves and
+// reads a copy of it only when asked.
 ComparisonSettings& processSettings();
 
 }  // namespace soronea::engine

@@ -1,5 +1,7 @@
 #include "engine/difference_texts.h"
 
+#include "engine/value_noise.h"
+
 namespace soronea::engine {
 namespace {
 
@@ -38,6 +40,13 @@ DifferenceTexts describeDifference(const excel::WorkbookData& book1, const excel
     DifferenceTexts d{textsOf(book1, sheet1, row1, col1, made), textsOf(book2, sheet2, row2, col2, made)};
     for (const Criterion& c : kCriteria)
         d.differs[indexOf(c.id)] = isOn(settings, c) && d.one[c.id] != d.two[c.id];
+    // The texts stay the files' own; only whether they count as different follows the noise left out.
+    if (settings.noise.changesValues()) {
+        ValueNoise noise(settings.noise);
+        const excel::Value a = book1.value(sheet1, row1, col1), b = book2.value(sheet2, row2, col2);
+        for (const CriterionId id : {CriterionId::Value, CriterionId::Stored})
+            if (d.differs[indexOf(id)]) d.differs[indexOf(id)] = noise.stillDiffer(id, a, nullptr, b, nullptr);
+    }
     return d;
 }
 

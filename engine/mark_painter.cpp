@@ -1,5 +1,7 @@
 #include "engine/mark_painter.h"
 
+#include <algorithm>
+
 namespace soronea::engine {
 
 MarkPainter::MarkPainter(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int n2, SameFile sameFile,
@@ -12,6 +14,32 @@ MarkPainter::MarkPainter(excel::Workbook& wb1, excel::Workbook& wb2, int n1, int
 }
 
 void MarkPainter::cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2) {
+    if (leftOut_.one.empty() && leftOut_.two.empty()) return tellAndPaint(cells1, cells2);
+    // Both runs have one shape: what side 2 leaves out is cut from side 1's run at its
+    // place there, and each piece left faces its counterpart at the same offset.
+    const std::int64_t rows = std::int64_t(cells2.firstRow) - cells1.firstRow;
+    const std::int64_t cols = std::int64_t(cells2.firstCol) - cells1.firstCol;
+    std::vector<excel::PaintRect> out = leftOut_.one;
+    const auto shifted = [](std::uint32_t v, std::int64_t by) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t(v) - by, 0, 0xFFFFFFFFLL));
+    };
+    for (const excel::PaintRect& r : leftOut_.two) {
+        const excel::PaintRect at{shifted(r.firstRow, rows), shifted(r.lastRow, rows), shifted(r.firstCol, cols),
+                                  shifted(r.lastCol, cols), 0};
+        if (at.lastRow >= 1 && at.lastCol >= 1) out.push_back(at);
+    }
+    for (const excel::PaintRect& piece : withoutCells(cells1, out)) {
+        excel::PaintRect facing = piece;
+        facing.firstRow = static_cast<std::uint32_t>(piece.firstRow + rows);
+        facing.lastRow = static_cast<std::uint32_t>(piece.lastRow + rows);
+        facing.firstCol = static_cast<std::uint32_t>(piece.firstCol + cols);
+        facing.lastCol = static_cast<std::uint32_t>(piece.lastCol + cols);
+        facing.color = cells2.color;
+        tellAndPaint(piece, facing);
+    }
+}
+
+void MarkPainter::tellAndPaint(const excel::PaintRect& cells1, const excel::PaintRect& cells2) {
     const Found found{Found::Kind::Cells, cells1, cells2};
     if (listener_) listener_->found(found);
     if (result_) result_->found.push_back(found);
@@ -26,6 +54,12 @@ void MarkPainter::rowsMoved(const excel::PaintRect& rows1, const excel::PaintRec
 }
 
 void MarkPainter::lineOnlyIn(Side side, Orientation line, std::uint32_t n, std::uint32_t extent, excel::Rgb color) {
+    const std::vector<excel::PaintRect>& out = side == Side::One ? leftOut_.one : leftOut_.two;
+    const std::uint32_t reach = std::max<std::uint32_t>(extent, 1);
+    const excel::PaintRect whole = line == Orientation::Row ? excel::PaintRect{n, n, 1, reach, color}
+                                                            : excel::PaintRect{1, reach, n, n, color};
+    const std::vector<excel::PaintRect> pieces = out.empty() ? std::vector{whole} : withoutCells(whole, out);
+    if (pieces.empty()) return;
     const auto change = side == Side::One ? excel::Sheet::LineChange::Deleted : excel::Sheet::LineChange::Inserted;
     for (excel::Sheet* s : {side == Side::One ? &sheet1_ : &sheet2_, side == Side::Two ? third_ : nullptr}) {
         if (!s) continue;
@@ -38,8 +72,7 @@ void MarkPainter::lineOnlyIn(Side side, Orientation line, std::uint32_t n, std::
     if (listener_) listener_->found(found);
     if (result_) result_->found.push_back(found);
     if (extent == 0) return;
-    paint(side, line == Orientation::Row ? excel::PaintRect{n, n, 1, extent, color}
-                                         : excel::PaintRect{1, extent, n, n, color});
+    for (const excel::PaintRect& piece : pieces) paint(side, piece);
 }
 
 void MarkPainter::paint(Side side, const excel::PaintRect& cells) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/compare_sheets.h"
+#include "engine/left_out_cells.h"
 #include "engine/orientation.h"
 #include "engine/pair_result.h"
 #include "engine/side.h"
@@ -17,6 +18,10 @@ public:
     MarkPainter(excel::Workbook& workbook1, excel::Workbook& workbook2, int sheetNumber1, int sheetNumber2,
                 SameFile sameFile, PaintListener* listener, PairResult* result);
 
+    // Cells never told or painted: a run that covers some is cut around them, a line
+    // wholly inside them is not told at all.
+    void leaveOut(LeftOutCells cells) { leftOut_ = std::move(cells); }
+
     // Two runs of one shape that face each other and differ alike, each at its own place.
     void cellsDiffer(const excel::PaintRect& cells1, const excel::PaintRect& cells2);
     // Line `number` only `side` has, painted from its first cell to its `extent`th.
@@ -26,6 +31,7 @@ public:
 
 private:
     void paint(Side side, const excel::PaintRect& cells);
+    void tellAndPaint(const excel::PaintRect& cells1, const excel::PaintRect& cells2);
 
     const int n1_, n2_;
     excel::Sheet& sheet1_;
@@ -33,6 +39,7 @@ private:
     excel::Sheet* third_ = nullptr;  // workbook 1's sheet of sheet 2's name, in a same-file run
     PaintListener* listener_;
     PairResult* result_;
+    LeftOutCells leftOut_;
 };
 
 }  // namespace soronea::engine

@@ -1,22 +1,42 @@
 #include "ui/detail_options.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/settings_file.h"
 #include "ui/japanese_fonts.h"
+#include "ui/noise_options_box.h"
 
 namespace soronea::ui {
 
 void copyDetailCriteria(const engine::ComparisonSettings& from, engine::ComparisonSettings& to) {
     for (const engine::Criterion& c : engine::kCriteria)
         if (c.place == engine::CriterionPlace::Details) to.*(c.setting) = from.*(c.setting);
+    to.noise = from.noise;
+    to.keyColumns = from.keyColumns;
 }
 
+namespace {
+
+QString askSettingsFile(QWidget* parent, DetailOptionsDialog::FileUse use) {
+    const QString filter = QStringLiteral("設定ファイル (*.json);;全てのファイル (*)");
+    if (use == DetailOptionsDialog::FileUse::Load)
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("設定を読み込む"), QString(), filter);
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("設定を保存"), QStringLiteral("比較の設定.json"),
+                                                filter);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
+    return path;
+}
+
+}  // namespace
+
 DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QWidget* parent)
-    : QDialog(parent), mPending(pending) {
+    : QDialog(parent), mPending(pending), mWorking(pending), mAskFile(askSettingsFile) {
     setObjectName(QStringLiteral("frmdetail"));
     setWindowTitle(QStringLiteral("比較の詳細設定"));
     setFont(gothicFont());
@@ -33,7 +53,25 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
         layout->addWidget(check);
         mBoxes.push_back({&c, check});
     }
+    grpnoise = new NoiseOptionsBox(this);
+    layout->addWidget(grpnoise);
+    auto* files = new QHBoxLayout;
+    cmdsave = new QPushButton(QStringLiteral("設定を保存..."), this);
+    cmdsave->setObjectName(QStringLiteral("cmdsave"));
+    cmdload = new QPushButton(QStringLiteral("設定を読み込む..."), this);
+    cmdload->setObjectName(QStringLiteral("cmdload"));
+    for (QPushButton* button : {cmdsave, cmdload}) {
+        button->setAutoDefault(false);
+        files->addWidget(button);
+    }
+    files->addStretch();
+    layout->addLayout(files);
+    lblsettings = new QLabel(this);
+    lblsettings->setObjectName(QStringLiteral("lblsettings"));
+    lblsettings->setWordWrap(true);
+    layout->addWidget(lblsettings);
     layout->addStretch();
+    showWorking();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -50,14 +88,55 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
     layout->addLayout(buttons);
 
     connect(cmdok, &QPushButton::clicked, this, [this] {
+        if (!collect()) return;
         store();
         accept();
     });
+    connect(cmdsave, &QPushButton::clicked, this, &DetailOptionsDialog::saveFile);
+    connect(cmdload, &QPushButton::clicked, this, &DetailOptionsDialog::loadFile);
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void DetailOptionsDialog::store() {
-    for (const Box& b : mBoxes) mPending.*(b.criterion->setting) = b.check->checkState() != Qt::Unchecked;
+void DetailOptionsDialog::store() { mPending = mWorking; }
+
+bool DetailOptionsDialog::collect() {
+    std::string error;
+    const auto noise = grpnoise->read(error);
+    if (!noise) {
+        lblsettings->setText(QString::fromStdString(error));
+        return false;
+    }
+    for (const Box& b : mBoxes) mWorking.*(b.criterion->setting) = b.check->checkState() != Qt::Unchecked;
+    mWorking.noise = *noise;
+    return true;
+}
+
+void DetailOptionsDialog::showWorking() {
+    for (const Box& b : mBoxes) b.check->setChecked(mWorking.*(b.criterion->setting));
+    grpnoise->showOptions(mWorking.noise);
+}
+
+void DetailOptionsDialog::saveFile() {
+    if (!collect()) return;
+    const QString path = mAskFile(this, FileUse::Save);
+    if (path.isEmpty()) return;
+    const std::string failed = engine::saveSettingsFile(path.toStdString(), mWorking);
+    lblsettings->setText(failed.empty() ? QStringLiteral("設定を保存しました。")
+                                        : QStringLiteral("設定を保存できません。%1。").arg(QString::fromStdString(failed)));
+}
+
+void DetailOptionsDialog::loadFile() {
+    const QString path = mAskFile(this, FileUse::Load);
+    if (path.isEmpty()) return;
+    std::string error;
+    const auto loaded = engine::loadSettingsFile(path.toStdString(), error);
+    if (!loaded) {
+        lblsettings->setText(QString::fromStdString(error));
+        return;
+    }
+    mWorking = *loaded;
+    showWorking();
+    lblsettings->setText(QStringLiteral("設定を読み込みました。"));
 }
 
 }  // namespace soronea::ui

@@ -171,7 +171,12 @@ frmop::~frmop() {
 }
 
 void frmop::load() {
-    mPendingColor = mSettings.gHighlightColor;
+    showOwn(mSettings);
+    mPendingDetails = mSettings;
+}
+
+void frmop::showOwn(const engine::ComparisonSettings& settings) {
+    mPendingColor = settings.gHighlightColor;
     QString text = QStringLiteral("赤");
     for (const ColorName& c : kColorTests) {
         if (c.color == mPendingColor) {
@@ -180,18 +185,29 @@ void frmop::load() {
         }
     }
     cmbcolor->setCurrentIndex(cmbcolor->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    chktext->setChecked(mSettings.gCompareText);
-    chksize->setChecked(mSettings.gCompareSize);
-    chkbold->setChecked(mSettings.gCompareBold);
-    chkfont->setChecked(mSettings.gCompareFont);
-    chkalign->setChecked(mSettings.alignRowsAndColumns);
-    mPendingDetails = mSettings;
+    chktext->setChecked(settings.gCompareText);
+    chksize->setChecked(settings.gCompareSize);
+    chkbold->setChecked(settings.gCompareBold);
+    chkfont->setChecked(settings.gCompareFont);
+    chkalign->setChecked(settings.alignRowsAndColumns);
+}
+
+void frmop::storeOwn(engine::ComparisonSettings& settings) const {
+    settings.gHighlightColor = mPendingColor;
+    settings.gCompareText = chktext->checkState() != Qt::Unchecked;
+    settings.gCompareSize = chksize->checkState() != Qt::Unchecked;
+    settings.gCompareBold = chkbold->checkState() != Qt::Unchecked;
+    settings.gCompareFont = chkfont->checkState() != Qt::Unchecked;
+    settings.alignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
 }
 
 void frmop::openDetails() {
     // Modal to this dialog only, and without blocking: the main window is disabled already.
+    // A settings file the dialog saves holds this dialog's choices too, and one it reads sets them.
+    storeOwn(mPendingDetails);
     auto* details = new DetailOptionsDialog(mPendingDetails, this);
     details->setAttribute(Qt::WA_DeleteOnClose);
+    connect(details, &QDialog::accepted, this, [this] { showOwn(mPendingDetails); });
     details->open();
 }
 
@@ -206,12 +222,7 @@ void frmop::colorChosen() {
 }
 
 void frmop::commit() {
-    mSettings.gHighlightColor = mPendingColor;
-    mSettings.gCompareText = chktext->checkState() != Qt::Unchecked;
-    mSettings.gCompareSize = chksize->checkState() != Qt::Unchecked;
-    mSettings.gCompareBold = chkbold->checkState() != Qt::Unchecked;
-    mSettings.gCompareFont = chkfont->checkState() != Qt::Unchecked;
-    mSettings.alignRowsAndColumns = chkalign->checkState() != Qt::Unchecked;
+    storeOwn(mSettings);
     copyDetailCriteria(mPendingDetails, mSettings);
     close();
 }

@@ -42,6 +42,9 @@ protected:
 
 private:
     void load();
+    // This dialog's own choices: shown from `settings`, stored into them.
+    void showOwn(const engine::ComparisonSettings& settings);
+    void storeOwn(engine::ComparisonSettings& settings) const;
     void colorChosen();
     void openDetails();
     void commit();

@@ -557,7 +557,8 @@ void FrmopTest::detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog() {
         QCOMPARE(details->windowTitle(), QStringLiteral("比較の詳細設定"));
         QVERIFY(details->isModal());
         // Off at start, in the table's order, with the labels the lists show.
-        const QList<QCheckBox*> boxes = details->findChildren<QCheckBox*>();
+        QList<QCheckBox*> boxes = details->findChildren<QCheckBox*>();
+        boxes.removeIf([](QCheckBox* b) { return b->parent()->objectName() == QStringLiteral("grpnoise"); });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0]->objectName(), QStringLiteral("chkformula"));
         QCOMPARE(boxes[0]->text(), QStringLiteral("数式"));

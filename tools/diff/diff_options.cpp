@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "tools/common/criteria_list.h"
+#include "tools/diff/noise_arguments.h"
 
 namespace soronea::tools {
 namespace {
@@ -54,6 +55,16 @@ const char* diffUsage() {
            "  --key 列                  キー列（列記号または見出し。カンマ区切り、auto で自動）で行を対応させる\n"
            "  --color red|blue|green|RRGGBB\n"
            "                            比較色（塗りつぶしの色。既定は red）\n"
+           "  --tolerance 数値          差がこの値以下の数値を同じとみなす（絶対許容差）\n"
+           "  --relative-tolerance 数値 差が大きい方の絶対値のこの割合以下の数値を同じとみなす（0〜1）\n"
+           "  --ignore-case             大文字と小文字を区別しない\n"
+           "  --ignore-space[=all]      前後の空白を無視する（=all：全ての空白。全角の空白も）\n"
+           "  --ignore-width            全角と半角を区別しない（英数字・記号・カタカナ）\n"
+           "  --ignore-kana             ひらがなとカタカナを区別しない\n"
+           "  --ignore 'Sheet1!A1:C10,売上!D:D,メモ'\n"
+           "                            比較しないシート・範囲・列（列は見出しでも）\n"
+           "  --ignore-hidden           非表示の行と列を比較しない\n"
+           "  --settings ファイル       保存した設定を読み込む（後に書いたオプションがそれを変える）\n"
            "  --format text|json|csv    出力の形式（既定は text）\n"
            "  --quiet                   何も出力せず、終了コードだけを返す\n"
            "  --paint フォルダ          相違を塗りつぶした両ファイルのコピーを指定のフォルダに保存する\n"
@@ -169,6 +180,8 @@ std::optional<DiffOptions> parseDiffOptions(int argc, char** argv, std::string& 
             const auto v = value(i, "--paint", arg);
             if (!v) return std::nullopt;
             o.paintDir = *v;
+        } else if (const Taken t = takeNoiseArgument(i, argc, argv, o.settings, error); t != Taken::No) {
+            if (t == Taken::Failed) return std::nullopt;
         } else {
             error = "不明なオプションです：" + std::string(arg) + "。";
             return std::nullopt;
