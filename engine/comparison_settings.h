@@ -22,6 +22,9 @@ struct ComparisonSettings {
     // Key columns that match rows whatever their order, by letter or header text
     // ("A,C", "社員番号"), or "auto"; empty: none. Keys take the place of aligning rows.
     std::string keyColumns;
+    // The window pairs each selected sheet of workbook 1 with the sheet of the same name in
+    // workbook 2 rather than the selected sheets in their order.
+    bool pairSheetsByName = false;
 
     // The settings back to their start values.
     void resetToDefaults() {
@@ -34,6 +37,7 @@ struct ComparisonSettings {
         compareStored = false;
         alignRowsAndColumns = false;
         keyColumns.clear();
+        pairSheetsByName = false;
     }
     bool operator==(const ComparisonSettings&) const = default;
 };

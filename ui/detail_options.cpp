@@ -1,8 +1,11 @@
 #include "ui/detail_options.h"
 
 #include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,7 +16,13 @@ namespace soronea::ui {
 void copyDetailCriteria(const engine::ComparisonSettings& from, engine::ComparisonSettings& to) {
     for (const engine::Criterion& c : engine::kCriteria)
         if (c.place == engine::CriterionPlace::Details) to.*(c.setting) = from.*(c.setting);
+    to.keyColumns = from.keyColumns;
+    to.pairSheetsByName = from.pairSheetsByName;
 }
+
+namespace {
+constexpr const char* kAutoKeys = "auto";
+}  // namespace
 
 DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QWidget* parent)
     : QDialog(parent), mPending(pending) {
@@ -33,6 +42,7 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
         layout->addWidget(check);
         mBoxes.push_back({&c, check});
     }
+    layout->addWidget(matchingGroup());
     layout->addStretch();
 
     auto* buttons = new QHBoxLayout;
@@ -56,8 +66,41 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QGroupBox* DetailOptionsDialog::matchingGroup() {
+    auto* group = new QGroupBox(QStringLiteral("行とシートの組み合わせ"), this);
+    group->setObjectName(QStringLiteral("grpmatching"));
+    auto* form = new QFormLayout(group);
+    txtkeys = new QLineEdit(group);
+    txtkeys->setObjectName(QStringLiteral("txtkeys"));
+    txtkeys->setPlaceholderText(QStringLiteral("例：A　社員番号,部署"));
+    txtkeys->setToolTip(QStringLiteral("列の文字か1行目の見出しを、カンマで区切って指定します。空欄：キー列なし。"));
+    auto* keysLabel = new QLabel(QStringLiteral("キー列(&K)："), group);
+    keysLabel->setBuddy(txtkeys);
+    form->addRow(keysLabel, txtkeys);
+    chkautokeys = new QCheckBox(QStringLiteral("キー列を自動で選ぶ"), group);
+    chkautokeys->setObjectName(QStringLiteral("chkautokeys"));
+    form->addRow(chkautokeys);
+    chkpairbyname = new QCheckBox(QStringLiteral("同じ名前のシートを比較"), group);
+    chkpairbyname->setObjectName(QStringLiteral("chkpairbyname"));
+    form->addRow(chkpairbyname);
+
+    const bool automatic = mPending.keyColumns == kAutoKeys;
+    chkautokeys->setChecked(automatic);
+    txtkeys->setText(automatic ? QString() : QString::fromStdString(mPending.keyColumns));
+    txtkeys->setEnabled(!automatic);
+    chkpairbyname->setChecked(mPending.pairSheetsByName);
+    // Chosen keys leave nothing to type.
+    connect(chkautokeys, &QCheckBox::toggled, txtkeys, [this](bool on) { txtkeys->setEnabled(!on); });
+    return group;
+}
+
 void DetailOptionsDialog::store() {
     for (const Box& b : mBoxes) mPending.*(b.criterion->setting) = b.check->checkState() != Qt::Unchecked;
+    mPending.keyColumns =
+        chkautokeys->isChecked() ? std::string(kAutoKeys) : txtkeys->text().trimmed().toStdString();
+    // Only commas and spaces name no column: no keys.
+    if (mPending.keyColumns.find_first_not_of(" ,") == std::string::npos) mPending.keyColumns.clear();
+    mPending.pairSheetsByName = chkpairbyname->isChecked();
 }
 
 }  // namespace soronea::ui

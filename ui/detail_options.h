@@ -7,6 +7,8 @@
 #include "engine/criteria_table.h"
 
 class QCheckBox;
+class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 namespace soronea::ui {
@@ -22,6 +24,7 @@ public:
 
 private:
     void store();
+    QGroupBox* matchingGroup();
 
     struct Box {
         const engine::Criterion* criterion;
@@ -29,11 +32,16 @@ private:
     };
     engine::ComparisonSettings& mPending;
     std::vector<Box> mBoxes;
+    // How rows and sheets are matched: key columns, chosen or given, and sheets by name.
+    QLineEdit* txtkeys;
+    QCheckBox* chkautokeys;
+    QCheckBox* chkpairbyname;
     QPushButton* cmdok;
     QPushButton* cmdcancel;
 };
 
-// The settings of the detail dialog's criteria copied from `from` into `to`.
+// The settings of the detail dialog (its criteria, key columns and pairing of sheets)
+// copied from `from` into `to`.
 void copyDetailCriteria(const engine::ComparisonSettings& from, engine::ComparisonSettings& to);
 
 }  // namespace soronea::ui
