@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/compare_sheets.h"
@@ -247,17 +248,23 @@ void ComparisonWindowTest::aMovedBlockIsBandedOnBothSidesAndTheRunSaysItsKeysAnd
     left.text(l, 1, 2, "値");
     right.text(r, 1, 1, "id");
     right.text(r, 1, 2, "値");
+    // "x" and the id, made without a string sum that GCC's -O3 misreads as overlapping
+    const auto valueOf = [](std::uint32_t id) {
+        char t[16];
+        std::snprintf(t, sizeof t, "x%u", static_cast<unsigned>(id));
+        return std::string(t);
+    };
     std::vector<std::uint32_t> order;
     for (std::uint32_t id = 1; id <= 40; ++id) {
         left.number(l, id + 1, 1, id);
-        left.text(l, id + 1, 2, "x" + std::to_string(id));
+        left.text(l, id + 1, 2, valueOf(id));
         if (id < 11 || id > 14) order.push_back(id);
         if (id == 30)
             for (std::uint32_t m = 11; m <= 14; ++m) order.push_back(m);
     }
     for (std::uint32_t k = 0; k < order.size(); ++k) {
         right.number(r, k + 2, 1, order[k]);
-        right.text(r, k + 2, 2, order[k] == 13 ? "changed" : "x" + std::to_string(order[k]));
+        right.text(r, k + 2, 2, order[k] == 13 ? std::string("changed") : valueOf(order[k]));
     }
     engine::ComparisonSettings settings;
     settings.keyColumns = "auto";
