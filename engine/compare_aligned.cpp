@@ -65,6 +65,7 @@ private:
             if (partner2_[c] < last) partnersInOrder_ = false;
             last = partner2_[c];
         }
+        if (alignment.byKey) starts2_ = rowStarts(s2_);
         formats_ = columnFormatRuns(s1_, s2_, facingStretches());
         runs_ = columnRuns();
 
@@ -105,7 +106,8 @@ private:
     // comparing them by it would find nothing.
     bool alikeByValue(const SheetAlignment& alignment, std::size_t step) const {
         return cells_.criteria().byValueAlone() &&
-               (step < alignment.alikeTop || step >= alignment.rows.size() - alignment.alikeBottom);
+               (step < alignment.alikeTop || step >= alignment.rows.size() - alignment.alikeBottom ||
+                (step < alignment.alikeSteps.size() && alignment.alikeSteps[step]));
     }
 
     bool progressAfter(std::size_t done, std::size_t steps) {
@@ -150,11 +152,28 @@ private:
         return out;
     }
 
-    // Each side's rows come in increasing order, so its cells are walked once from `next`,
-    // the first cell not passed yet, rather than searched for row by row; rows matched by
-    // key or moved come in any order on sheet 2.
-    static std::span<const Cell> rowCells(const Sheet& s, std::uint32_t row, std::size_t& next) {
+    // Where each row's cells start in sheet 2 (the last entry: where they end), for rows
+    // matched by key, which come in any order: looked up rather than searched for.
+    static std::vector<std::size_t> rowStarts(const Sheet& s) {
         const auto cells = s.cells();
+        const std::uint32_t last = cells.empty() ? 0 : cells.back().row();
+        std::vector<std::size_t> starts(std::size_t(last) + 1, cells.size());
+        for (std::size_t k = cells.size(); k-- > 0;) starts[cells[k].row() - 1] = k;
+        for (std::size_t r = last; r-- > 0;) starts[r] = std::min(starts[r], starts[r + 1]);
+        return starts;
+    }
+
+    // Each side's rows come in increasing order, so its cells are walked once from `next`,
+    // the first cell not passed yet, rather than searched for row by row; rows moved come
+    // in any order on sheet 2, and so do rows matched by key, found by `starts` if given.
+    static std::span<const Cell> rowCells(const Sheet& s, const std::vector<std::size_t>& starts, std::uint32_t row,
+                                          std::size_t& next) {
+        const auto cells = s.cells();
+        if (!starts.empty()) {
+            if (row >= starts.size()) return {};
+            next = starts[row - 1];
+            return cells.subspan(next, starts[row] - next);
+        }
         // Back, or a jump past the next row: searched for rather than walked to.
         if ((next > 0 && next <= cells.size() && cells[next - 1].row() >= row) ||
             (next < cells.size() && cells[next].row() + 1 < row))
@@ -167,8 +186,8 @@ private:
 
     void compareRows(std::uint32_t r1, std::uint32_t r2) {
         const auto rf1 = s1_.rowFormat(r1), rf2 = s2_.rowFormat(r2);
-        const auto x = rowCells(s1_, r1, next1_);
-        auto y = rowCells(s2_, r2, next2_);
+        const auto x = rowCells(s1_, {}, r1, next1_);
+        auto y = rowCells(s2_, starts2_, r2, next2_);
         if (!partnersInOrder_) y = byPartner(y);
         const bool anyFont = cells_.criteria().anyFont();
         if (x.empty() && y.empty() && !rf1 && !rf2) {
@@ -262,6 +281,7 @@ private:
     bool partnersInOrder_ = true;  // sheet 2's paired columns face sheet 1's in their order
     std::vector<Cell> reordered_;  // byPartner's cells, kept from row to row
     std::size_t next1_ = 0, next2_ = 0;  // each side's first cell in a row not compared yet
+    std::vector<std::size_t> starts2_;   // rowStarts of sheet 2 where rows were matched by key
     std::vector<ColumnFormatRun> formats_;
     std::vector<BackgroundRun> runs_;
     std::optional<Band> band_;

@@ -25,6 +25,9 @@ struct ComparisonSettings {
     // ("A,C", "社員番号"), or "auto"; empty: none. Keys take the place of aligning rows.
     std::string keyColumns;
     NoiseOptions noise;
+    // The window pairs each selected sheet of workbook 1 with the sheet of the same name in
+    // workbook 2 rather than the selected sheets in their order.
+    bool pairSheetsByName = false;
 
     // The settings back to their start values.
     void resetToDefaults() {
@@ -38,6 +41,7 @@ struct ComparisonSettings {
         alignRowsAndColumns = false;
         keyColumns.clear();
         noise = {};
+        pairSheetsByName = false;
     }
     bool operator==(const ComparisonSettings&) const = default;
 };

@@ -140,6 +140,7 @@ const Field kFields[] = {
     {"color", OwnForm{colorJson, readColor}},
     {"align", BoolAt{[](ComparisonSettings& s) -> bool& { return s.alignRowsAndColumns; }}},
     {"keys", TextAt{[](ComparisonSettings& s) -> std::string& { return s.keyColumns; }, anyText}},
+    {"sheets_by_name", BoolAt{[](ComparisonSettings& s) -> bool& { return s.pairSheetsByName; }}},
     {"tolerance", NumberAt{[](ComparisonSettings& s) -> double& { return s.noise.tolerance; }, 0, 1e300}},
     {"relative_tolerance",
      NumberAt{[](ComparisonSettings& s) -> double& { return s.noise.relativeTolerance; }, 0, 1}},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -23,6 +25,8 @@ using excel::WorkbookData;
 constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint64_t kEmptyRow = 0x2545F4914F6CDD1Dull;
 constexpr std::size_t kSignature = 8;
+// Values from which a side's reading is worth a thread of its own.
+constexpr std::size_t kParallelEntries = 1 << 16;
 
 std::uint64_t mix(std::uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -62,6 +66,9 @@ struct SheetValues {
         const std::size_t from = sheet.lowerBound(top + 1, 1);
         const std::size_t to = sheet.lowerBound(top + rows + 1, 1);
         entries.reserve(to - from);
+        // A text repeated down a column is hashed once, by its place in the pool; 0 stands
+        // for a text not hashed yet (a hash of 0 is hashed again, and comes out the same).
+        std::vector<std::uint64_t> textHashes(book.strings.size(), 0);
         for (std::size_t k = from; k < to; ++k) {
             const Cell& c = cells[k];
             // a million cells take a tenth of a second: a few milliseconds between points
@@ -70,9 +77,16 @@ struct SheetValues {
                 return;
             }
             if (!holdsValue(book, c)) continue;
-            const excel::Value v = book.value(c);
-            const std::uint64_t h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
-                                                              : mix(std::hash<std::string>{}(textForm(v)));
+            std::uint64_t h = 0;
+            if (c.kind() == ValueKind::Text && c.string < textHashes.size()) {
+                std::uint64_t& known = textHashes[c.string];
+                if (known == 0) known = mix(std::hash<std::string_view>{}(book.strings.get(c.string)));
+                h = known;
+            } else {
+                const excel::Value v = book.value(c);
+                h = v.kind == ValueKind::Text ? mix(std::hash<std::string_view>{}(v.text))
+                                              : mix(std::hash<std::string>{}(textForm(v)));
+            }
             entries.push_back({c.row() - top, c.col(), h});
         }
         rowStart.assign(std::size_t(lastRow) + 1, entries.size());
@@ -225,9 +239,18 @@ Slots slotsOf(const std::vector<AlignmentStep>& cols, std::size_t n1, std::size_
     return s;
 }
 
+using SlotValue = std::pair<std::uint32_t, std::uint64_t>;
+
+// A row's key from its values in the facing columns, in pair order.
+std::uint64_t rowKeyOf(std::span<const SlotValue> values) {
+    std::uint64_t key = kEmptyRow;
+    for (const SlotValue& v : values) key = mix(key ^ (v.second + 0x9E3779B97F4A7C15ull * (std::uint64_t(v.first) + 1)));
+    return key;
+}
+
 // Each row's values in the columns that face a column of the other sheet, as (pair, hash).
 struct RowValues {
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> values;
+    std::vector<SlotValue> values;
     std::vector<std::size_t> start;
     std::vector<std::uint64_t> keys;
 
@@ -254,15 +277,12 @@ struct RowValues {
                 if (slot != kNoSlot) values.emplace_back(slot, e.hash);
             }
             if (!inOrder) std::sort(values.begin() + std::ptrdiff_t(first), values.end());
-            std::uint64_t key = kEmptyRow;
-            for (std::size_t k = first; k < values.size(); ++k)
-                key = mix(key ^ (values[k].second + 0x9E3779B97F4A7C15ull * (std::uint64_t(values[k].first) + 1)));
-            keys.push_back(key);
+            keys.push_back(rowKeyOf({values.data() + first, values.size() - first}));
         }
         start.push_back(values.size());
     }
 
-    std::span<const std::pair<std::uint32_t, std::uint64_t>> row(std::size_t r) const {
+    std::span<const SlotValue> row(std::size_t r) const {
         return {values.data() + start[r], values.data() + start[r + 1]};
     }
 };
@@ -356,7 +376,12 @@ void pairMovedColumns(const ColumnTraits& a, const ColumnTraits& b, std::vector<
 std::optional<std::vector<AlignmentStep>> pairColumns(const SheetValues& a, const SheetValues& b,
                                                       const AlignmentWatch& watch) {
     std::vector<AlignmentStep> byPlace = identity(a.lastCol, b.lastCol);
-    const ColumnTraits ca(a), cb(b);
+    // A large sheet's traits are made beside the other's.
+    std::future<ColumnTraits> traits2;
+    if (b.entries.size() >= kParallelEntries)
+        traits2 = std::async(std::launch::async, [&b] { return ColumnTraits(b); });
+    const ColumnTraits ca(a);
+    const ColumnTraits cb = traits2.valid() ? traits2.get() : ColumnTraits(b);
     AlignmentInput cols;
     cols.keys1 = ca.keys;
     cols.keys2 = cb.keys;
@@ -688,6 +713,113 @@ std::optional<std::vector<KeyColumn>> chooseKeys(const WorkbookData& book1, cons
     return best;
 }
 
+// Both sides' values, sheet 2's read on a thread of its own where the sheets are large: the
+// watch hears of sheet 1's reading, and a stop it asks for ends both. Empty when stopped.
+std::optional<std::pair<SheetValues, SheetValues>> readBoth(const WorkbookData& book1, const Sheet& sheet1,
+                                                            std::uint32_t n1, const WorkbookData& book2,
+                                                            const Sheet& sheet2, std::uint32_t n2,
+                                                            const AlignmentWatch& watch, std::uint64_t work) {
+    if (sheet1.cells().size() < kParallelEntries || sheet2.cells().size() < kParallelEntries) {
+        SheetValues a(book1, sheet1, 0, n1, reading(watch, 0, work));
+        if (a.stopped) return std::nullopt;
+        SheetValues b(book2, sheet2, 0, n2, reading(watch, n1, work));
+        if (b.stopped) return std::nullopt;
+        return std::pair{std::move(a), std::move(b)};
+    }
+    std::atomic<bool> stop = false;
+    auto second = std::async(std::launch::async, [&] {
+        return SheetValues(book2, sheet2, 0, n2, [&stop](std::uint32_t) { return !stop.load(std::memory_order_relaxed); });
+    });
+    SheetValues a(book1, sheet1, 0, n1, reading(watch, 0, work));
+    if (a.stopped) stop = true;
+    SheetValues b = second.get();
+    if (a.stopped || b.stopped) return std::nullopt;
+    if (watch.progressed) watch.progressed({std::uint64_t(n1) + n2, work});
+    return std::pair{std::move(a), std::move(b)};
+}
+
+// Each row's key over its values in the facing columns, as RowValues makes it, without
+// keeping the values. Empty when stopped.
+std::optional<std::vector<std::uint64_t>> facingRowKeys(const SheetValues& side, const std::vector<std::uint32_t>& slots,
+                                                        const std::function<bool()>& stopRequested) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(side.lastRow);
+    const bool inOrder = std::is_sorted(slots.begin(), slots.end());
+    std::vector<SlotValue> values;  // the row in hand's, kept from row to row
+    for (std::size_t r = 0; r < side.lastRow; ++r) {
+        if (r % 65536 == 65535 && stopRequested && stopRequested()) return std::nullopt;
+        values.clear();
+        for (const Entry& e : side.row(r))
+            if (const std::uint32_t slot = slots[e.col - 1]; slot != kNoSlot) values.emplace_back(slot, e.hash);
+        if (!inOrder) std::sort(values.begin(), values.end());
+        keys.push_back(rowKeyOf(values));
+    }
+    return keys;
+}
+
+// Rows matched by key whose order changed as a block. Numbered in sheet 2's order, the
+// matched rows of sheet 1 are a sequence of ranks; a run of rows that follow each other on
+// both sides moves as one, the heaviest chain of runs in order stays where it is, and each
+// run out of it is a move. A sheet out of order in more places than kMostMoves moves could
+// explain (each move breaks the order in two places at most), or with more than a third of
+// its matched rows out of the chain, was reordered, not moved: its rows are matched by key and nothing is
+// reported moved.
+std::vector<SheetAlignment::MovedRows> keyedMoves(const std::vector<std::size_t>& partnerOf1, std::size_t rows2) {
+    std::vector<std::uint32_t> rank(rows2, 0);
+    {
+        std::vector<bool> paired(rows2, false);
+        for (const std::size_t p : partnerOf1)
+            if (p != kUnpaired) paired[p] = true;
+        std::uint32_t next = 0;
+        for (std::size_t r = 0; r < rows2; ++r)
+            if (paired[r]) rank[r] = next++;
+    }
+    struct Run {
+        std::size_t first1, last1, first2, last2;
+        std::uint32_t firstRank, lastRank;
+    };
+    std::vector<Run> runs;
+    std::size_t descents = 0;
+    for (std::size_t r = 0; r < partnerOf1.size(); ++r) {
+        const std::size_t p = partnerOf1[r];
+        if (p == kUnpaired) continue;
+        if (!runs.empty() && runs.back().last1 + 1 == r && runs.back().last2 + 1 == p) {
+            runs.back().last1 = r, runs.back().last2 = p, runs.back().lastRank = rank[p];
+            continue;
+        }
+        if (!runs.empty() && rank[p] < runs.back().lastRank && ++descents > 2 * kMostMoves) return {};
+        runs.push_back({r, r, p, p, rank[p], rank[p]});
+    }
+    if (descents == 0) return {};
+    // The heaviest chain, by rows, of runs rising in rank: a prefix maximum over ranks.
+    const std::size_t ranks = runs.empty() ? 0 : std::size_t(std::max_element(runs.begin(), runs.end(), [](const Run& x, const Run& y) {
+                                                         return x.lastRank < y.lastRank;
+                                                     })->lastRank) + 1;
+    std::vector<std::pair<std::size_t, std::size_t>> tree(ranks + 1, {0, kUnpaired});  // (rows, run) by rank + 1
+    std::vector<std::size_t> before(runs.size(), kUnpaired);
+    std::size_t bestRows = 0, bestEnd = kUnpaired;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        std::pair<std::size_t, std::size_t> best{0, kUnpaired};
+        for (std::size_t i = runs[k].firstRank; i > 0; i -= i & (~i + 1)) best = std::max(best, tree[i]);
+        before[k] = best.second;
+        const std::size_t rows = best.first + (runs[k].last1 - runs[k].first1 + 1);
+        if (rows > bestRows) bestRows = rows, bestEnd = k;
+        for (std::size_t i = std::size_t(runs[k].lastRank) + 1; i <= ranks; i += i & (~i + 1))
+            tree[i] = std::max(tree[i], std::pair{rows, k});
+    }
+    std::vector<bool> stays(runs.size(), false);
+    for (std::size_t k = bestEnd; k != kUnpaired; k = before[k]) stays[k] = true;
+    std::vector<SheetAlignment::MovedRows> moves;
+    std::size_t movedRows = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k)
+        if (!stays[k]) {
+            moves.push_back({runs[k].first1, runs[k].last1, runs[k].first2, runs[k].last2});
+            movedRows += runs[k].last1 - runs[k].first1 + 1;
+        }
+    if (moves.size() > kMostMoves || 2 * movedRows > bestRows) return {};
+    return moves;
+}
+
 }  // namespace
 
 std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const Sheet& sheet1,
@@ -696,10 +828,10 @@ std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const 
     const std::uint32_t n1 = lastUsed(sheet1, Orientation::Row), n2 = lastUsed(sheet2, Orientation::Row);
     // The work told: each side's rows read, then each side's keys made.
     const std::uint64_t work = 2 * (std::uint64_t(n1) + n2);
-    const SheetValues a(book1, sheet1, 0, n1, reading(watch, 0, work));
-    if (a.stopped) return std::nullopt;
-    const SheetValues b(book2, sheet2, 0, n2, reading(watch, n1, work));
-    if (b.stopped) return std::nullopt;
+    auto read = readBoth(book1, sheet1, n1, book2, sheet2, n2, watch, work);
+    if (!read) return std::nullopt;
+    const SheetValues& a = read->first;
+    const SheetValues& b = read->second;
     SheetAlignment out;
     auto paired = pairColumns(a, b, watch);
     if (!paired) return std::nullopt;
@@ -837,6 +969,20 @@ std::optional<SheetAlignment> alignSheetsByKey(const WorkbookData& book1, const 
         out.rows.push_back({r, partnerOf1[r]});
         for (const auto q : insertedAfter[r + 1]) out.rows.push_back({kUnpaired, q});
     }
+    // Matched rows whose values are alike need no comparing by value: most rows of a table
+    // matched by key are.
+    const Slots slots = slotsOf(out.cols, a.lastCol, b.lastCol);
+    const auto values1 = facingRowKeys(a, slots.first, watch.stopRequested);
+    if (!values1) return std::nullopt;
+    const auto values2 = facingRowKeys(b, slots.second, watch.stopRequested);
+    if (!values2) return std::nullopt;
+    out.alikeSteps.assign(out.rows.size(), false);
+    for (std::size_t k = 0; k < out.rows.size(); ++k) {
+        const AlignmentStep& step = out.rows[k];
+        if (step.first != kUnpaired && step.second != kUnpaired)
+            out.alikeSteps[k] = (*values1)[step.first] == (*values2)[step.second];
+    }
+    out.moves = keyedMoves(partnerOf1, k2.size());
     return out;
 }
 

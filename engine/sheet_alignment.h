@@ -24,6 +24,9 @@ struct SheetAlignment {
     // of sheet 1's order; what the keys said (the columns chosen, duplicated keys) in notes.
     bool byKey = false;
     std::vector<std::string> notes;
+    // Of the row steps matched by key, those whose rows hold values alike (by their hashes) in
+    // the facing columns, by step; empty where rows were not matched by key.
+    std::vector<bool> alikeSteps;
     // Runs of rows that stand elsewhere in the other sheet, unchanged or edited, 0-based
     // and inclusive: their steps pair them, out of sheet 2's order.
     struct MovedRows {
@@ -62,8 +65,9 @@ std::optional<SheetAlignment> alignSheets(const excel::WorkbookData& book1, cons
 // columns whose values are unique on both sides and shared by most rows. Columns are
 // aligned as alignSheets aligns them. Rows whose key only one side has are deleted or
 // inserted; rows of a key one side holds more than once are noted and paired by position
-// among themselves, as are rows without a key. Empty when stopped; error says why when a
-// key names no column.
+// among themselves, as are rows without a key. A run of matched rows whose place among the
+// others changed is a move, unless the rows were reordered in more places than a few moves
+// explain. Empty when stopped; error says why when a key names no column.
 std::optional<SheetAlignment> alignSheetsByKey(const excel::WorkbookData& book1, const excel::Sheet& sheet1,
                                                const excel::WorkbookData& book2, const excel::Sheet& sheet2,
                                                std::string_view keys, const AlignmentWatch& watch, std::string& error);

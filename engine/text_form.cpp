@@ -6,15 +6,56 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "excel/serial_date.h"
 
 namespace soronea::engine {
 
+namespace {
+
+// Most numbers in sheets are integers or have a few decimals. Such a number is the double
+// nearest to y / 10^k for an integer y of at most 15 digits, and that decimal is then its
+// 15-digit form: the double lies within half an ulp of it, less than half a unit of the
+// fifteenth digit. It is written from y, past the general rounding.
+std::optional<std::string> shortDecimalText(double number) {
+    constexpr double kPowers[] = {1, 10, 100, 1000, 10000};
+    constexpr double kLimit = 1e15;
+    for (int k = 0; k < 5; ++k) {
+        const double scaled = number * kPowers[k];
+        if (!(std::fabs(scaled) < kLimit)) return std::nullopt;
+        const double whole = std::round(scaled);
+        if (std::fabs(whole) >= kLimit || whole / kPowers[k] != number) continue;
+        char digits[24];
+        const auto magnitude = static_cast<std::uint64_t>(std::fabs(whole));
+        const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+        std::size_t count = std::size_t(end - digits);
+        std::string out;
+        if (whole < 0) out += '-';
+        const auto places = std::size_t(k);
+        if (places == 0) return out.append(digits, count);
+        // at least one digit before the point
+        char padded[24];
+        const std::size_t pad = count <= places ? places + 1 - count : 0;
+        std::fill_n(padded, pad, '0');
+        std::copy(static_cast<const char*>(digits), end, padded + pad);
+        count += pad;
+        std::size_t last = count;
+        while (last > count - places && padded[last - 1] == '0') --last;
+        out.append(padded, count - places);
+        if (last > count - places) out.append(1, '.').append(padded + (count - places), last - (count - places));
+        return out;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string numberText(double number) {
     if (std::isnan(number) || std::isinf(number)) return "Error 2036";
     if (number == 0) return "0";
+    if (auto shortDecimal = shortDecimalText(number)) return *std::move(shortDecimal);
     // 15 significant digits, correctly rounded (ties to even) as printf's "%.14e" gives them,
     // then the form chosen by the decimal exponent. A comparison makes this text for every
     // number that differs, so it is made in place, with nothing allocated past the result.

@@ -3,8 +3,11 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,6 +22,7 @@ void copyDetailCriteria(const engine::ComparisonSettings& from, engine::Comparis
         if (c.place == engine::CriterionPlace::Details) to.*(c.setting) = from.*(c.setting);
     to.noise = from.noise;
     to.keyColumns = from.keyColumns;
+    to.pairSheetsByName = from.pairSheetsByName;
 }
 
 namespace {
@@ -32,6 +36,8 @@ QString askSettingsFile(QWidget* parent, DetailOptionsDialog::FileUse use) {
     if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".json");
     return path;
 }
+
+constexpr const char* kAutoKeys = "auto";
 
 }  // namespace
 
@@ -53,6 +59,7 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
         layout->addWidget(check);
         mBoxes.push_back({&c, check});
     }
+    layout->addWidget(matchingGroup());
     grpnoise = new NoiseOptionsBox(this);
     layout->addWidget(grpnoise);
     auto* files = new QHBoxLayout;
@@ -97,6 +104,28 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
     connect(cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+QGroupBox* DetailOptionsDialog::matchingGroup() {
+    auto* group = new QGroupBox(QStringLiteral("行とシートの組み合わせ"), this);
+    group->setObjectName(QStringLiteral("grpmatching"));
+    auto* form = new QFormLayout(group);
+    txtkeys = new QLineEdit(group);
+    txtkeys->setObjectName(QStringLiteral("txtkeys"));
+    txtkeys->setPlaceholderText(QStringLiteral("例：A　社員番号,部署"));
+    txtkeys->setToolTip(QStringLiteral("列の文字か1行目の見出しを、カンマで区切って指定します。空欄：キー列なし。"));
+    auto* keysLabel = new QLabel(QStringLiteral("キー列(&K)："), group);
+    keysLabel->setBuddy(txtkeys);
+    form->addRow(keysLabel, txtkeys);
+    chkautokeys = new QCheckBox(QStringLiteral("キー列を自動で選ぶ"), group);
+    chkautokeys->setObjectName(QStringLiteral("chkautokeys"));
+    form->addRow(chkautokeys);
+    chkpairbyname = new QCheckBox(QStringLiteral("同じ名前のシートを比較"), group);
+    chkpairbyname->setObjectName(QStringLiteral("chkpairbyname"));
+    form->addRow(chkpairbyname);
+    // Chosen keys leave nothing to type.
+    connect(chkautokeys, &QCheckBox::toggled, txtkeys, [this](bool on) { txtkeys->setEnabled(!on); });
+    return group;
+}
+
 void DetailOptionsDialog::store() { mPending = mWorking; }
 
 bool DetailOptionsDialog::collect() {
@@ -108,12 +137,22 @@ bool DetailOptionsDialog::collect() {
     }
     for (const Box& b : mBoxes) mWorking.*(b.criterion->setting) = b.check->checkState() != Qt::Unchecked;
     mWorking.noise = *noise;
+    mWorking.keyColumns =
+        chkautokeys->isChecked() ? std::string(kAutoKeys) : txtkeys->text().trimmed().toStdString();
+    // Only commas and spaces name no column: no keys.
+    if (mWorking.keyColumns.find_first_not_of(" ,") == std::string::npos) mWorking.keyColumns.clear();
+    mWorking.pairSheetsByName = chkpairbyname->isChecked();
     return true;
 }
 
 void DetailOptionsDialog::showWorking() {
     for (const Box& b : mBoxes) b.check->setChecked(mWorking.*(b.criterion->setting));
     grpnoise->showOptions(mWorking.noise);
+    const bool automatic = mWorking.keyColumns == kAutoKeys;
+    chkautokeys->setChecked(automatic);
+    txtkeys->setText(automatic ? QString() : QString::fromStdString(mWorking.keyColumns));
+    txtkeys->setEnabled(!automatic);
+    chkpairbyname->setChecked(mWorking.pairSheetsByName);
 }
 
 void DetailOptionsDialog::saveFile() {

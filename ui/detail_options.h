@@ -9,6 +9,8 @@
 
 class QCheckBox;
 class QLabel;
+class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 namespace soronea::ui {
@@ -38,6 +40,7 @@ private:
     void showWorking();
     void saveFile();
     void loadFile();
+    QGroupBox* matchingGroup();
 
     struct Box {
         const engine::Criterion* criterion;
@@ -51,12 +54,16 @@ private:
     QLabel* lblsettings;  // what a save or a load did, or why it could not
     QPushButton* cmdsave;
     QPushButton* cmdload;
+    // How rows and sheets are matched: key columns, chosen or given, and sheets by name.
+    QLineEdit* txtkeys;
+    QCheckBox* chkautokeys;
+    QCheckBox* chkpairbyname;
     QPushButton* cmdok;
     QPushButton* cmdcancel;
 };
 
 // The settings the detail dialog holds copied from `from` into `to`: its criteria, what is
-// not counted as a difference, and the keys a loaded file brought.
+// not counted as a difference, the key columns and the pairing of sheets.
 void copyDetailCriteria(const engine::ComparisonSettings& from, engine::ComparisonSettings& to);
 
 }  // namespace soronea::ui

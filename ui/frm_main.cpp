@@ -45,6 +45,19 @@ using engine::Side;
 
 namespace {
 
+// What a run says when it ends: each compared pair's notes on its keys ("[売上] キー列を自動で
+// 選びました：社員番号。"), then the selected sheets that no pair held.
+std::vector<std::string> runNotes(const engine::ComparisonRequest& request,
+                                  const std::vector<engine::PairResult>& results) {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < results.size() && k < request.pairs.size(); ++k)
+        if (results[k].alignment)
+            for (const std::string& n : results[k].alignment->notes)
+                out.push_back("[" + request.pairs[k].sheet1.name + "] " + n);
+    for (const engine::UnpairedSheet& u : request.unpaired) out.push_back(engine::unpairedText(u));
+    return out;
+}
+
 // The progress bar at its full width; a step of the run's progress is one twip of it.
 constexpr int kProgressFullTwips = engine::kProgressSteps;
 
@@ -173,6 +186,8 @@ void FrmMain::buildControls() {
     lst2_ = sheetList("lst2", 5160);
     cmdchooseall_ = button("cmdchooseall", "全て選択(&A)", 5520, 6720, 1935, 375);
     cmdhikaku_ = button("cmdhikaku", "比較実行(&Z)", 7440, 6720, 1815, 375);
+    // Below the first list, ending with it, in the row of the buttons that act on the lists.
+    cmdpairbyname_ = button("cmdpairbyname", "名前で組にする", 3120, 6720, 1935, 375);
     {
         // Only the face: the caption keeps the style's colours, greyed when disabled.
         QPalette p = cmdhikaku_->palette();
@@ -208,9 +223,11 @@ void FrmMain::buildControls() {
     setTabOrder(cmddialog2_, lst2_);
     setTabOrder(lst2_, lst1_);
     setTabOrder(lst1_, cmdchooseall_);
+    setTabOrder(cmdchooseall_, cmdpairbyname_);
     cmdhikaku_->setFocus();
 
-    for (QPushButton* b : {cmdhikaku_, cmdchooseall_, cmddialog1_, cmddialog2_}) letEnterPress(b);
+    for (QPushButton* b : {cmdhikaku_, cmdchooseall_, cmddialog1_, cmddialog2_, cmdpairbyname_}) letEnterPress(b);
+    connect(cmdpairbyname_, &QPushButton::clicked, this, &FrmMain::pairByName);
     connect(cmdhikaku_, &QPushButton::clicked, this, &FrmMain::compare);
     // Once both sides have a sheet selected, the request to select them no longer holds.
     for (QListWidget* l : {lst1_, lst2_})
@@ -321,9 +338,17 @@ engine::ComparisonRequest FrmMain::comparisonRequest() const {
         for (int r = 0; r < rows; ++r)
             if (listRowSelected(side, r)) selected[index(side)].push_back({r + 1, listRowText(side, r)});
     }
-    engine::ComparisonRequest request{pathText(Side::One), pathText(Side::Two),
-                                      engine::pairBySelectionOrder(selected[0], selected[1])};
+    std::vector<engine::SheetPair> pairs;
+    if (settings_.pairSheetsByName) {
+        std::vector<engine::ListedSheet> listed2;
+        for (int r = 0; r < listRowCount(Side::Two); ++r) listed2.push_back({r + 1, listRowText(Side::Two, r)});
+        pairs = engine::pairByName(selected[0], listed2);
+    } else {
+        pairs = engine::pairBySelectionOrder(selected[0], selected[1]);
+    }
+    engine::ComparisonRequest request{pathText(Side::One), pathText(Side::Two), std::move(pairs)};
     request.checkListedNames = true;  // the lists hold what the files named their sheets
+    request.unpaired = engine::unpairedSheets(selected[0], selected[1], request.pairs);
     return request;
 }
 
@@ -354,7 +379,7 @@ void FrmMain::setRunning(bool running) {
     running_ = running;
     if (running) stopRequested_ = false;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdhikaku_, cmddialog1_, cmddialog2_, txtfilename1_,
-                                                      txtfilename2_, lst1_, lst2_, cmdchooseall_})
+                                                      txtfilename2_, lst1_, lst2_, cmdchooseall_, cmdpairbyname_})
         w->setEnabled(!running);
     menuop_->setEnabled(!running);
     if (running && isVisible()) repaint();
@@ -415,7 +440,18 @@ void FrmMain::runFinished() {
     setRunning(false);
     const bool showing = result.end == engine::RunEnd::Shown && result.shown && showResults_ &&
                          result.shown->Workbooks().Count() >= (result.sameFile ? 1 : 2);
-    if (idleHeld_ && !showing) setStatusText(engine::kIdleText);
+    // What the run leaves to say in place of "待機中": the keys each pair was matched by and
+    // the selected sheets no pair held.
+    const std::vector<std::string> notes = runNotes(request, result.pairs);
+    std::string noteLine;
+    for (const std::string& n : notes) noteLine += (noteLine.empty() ? "" : "　") + n;
+    // Sheets paired by name but none found beside them: the sheets are said, not the request
+    // to select some.
+    const bool saysNothingElse =
+        idleHeld_ || lblmsg_->text().toStdString() == engine::kIdleText ||
+        (settings_.pairSheetsByName && request.pairs.empty() && lblmsg_->text().toStdString() == engine::kSelectSheetsText);
+    const std::string endText = noteLine.empty() || !saysNothingElse ? std::string(engine::kIdleText) : noteLine;
+    if ((idleHeld_ || (saysNothingElse && !noteLine.empty())) && !showing) setStatusText(endText);
     idleHeld_ = false;
     if (showing) {
         // Building the comparison window takes a while for a large pair: the line says so
@@ -423,8 +459,8 @@ void FrmMain::runFinished() {
         const QString showingText = QStringLiteral("比較結果を表示中");
         lblmsg_->setText(showingText);
         if (lblmsg_->isVisible()) lblmsg_->repaint();
-        QTimer::singleShot(0, this, [this, showingText] {
-            if (lblmsg_->text() == showingText) setStatusText(engine::kIdleText);
+        QTimer::singleShot(0, this, [this, showingText, endText] {
+            if (lblmsg_->text() == showingText) setStatusText(endText);
         });
         ComparisonResults shown;
         shown.app = result.shown;
@@ -434,6 +470,7 @@ void FrmMain::runFinished() {
         shown.pairs = request.pairs;
         shown.pairResults = std::move(run->result.pairs);
         shown.settings = settings_;
+        for (const engine::UnpairedSheet& u : request.unpaired) shown.notes.push_back(engine::unpairedText(u));
         showResults_(std::move(shown));
     }
     // A list that no longer describes its file is read again; where that fails, the load
@@ -454,6 +491,20 @@ void FrmMain::chooseAll() {
         const QItemSelection rows(l->model()->index(0, 0), l->model()->index(n - 1, 0));
         l->selectionModel()->select(rows, all ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
     }
+}
+
+void FrmMain::pairByName() {
+    if (running_) return;
+    settings_.pairSheetsByName = true;
+    lst2_->clearSelection();
+    for (const engine::SheetPair& p : comparisonRequest().pairs)
+        if (QListWidgetItem* item = lst2_->item(p.sheet2.number - 1)) item->setSelected(true);
+    // Side 2 now holds the partners alone: what is left out is side 1's.
+    const engine::ComparisonRequest request = comparisonRequest();
+    std::string line;
+    for (const engine::UnpairedSheet& u : request.unpaired) line += (line.empty() ? "" : "　") + engine::unpairedText(u);
+    if (line.empty()) line = "シートを名前で組にしました（" + std::to_string(request.pairs.size()) + "組）。";
+    setStatusText(line);
 }
 
 void FrmMain::openOptions() {

@@ -49,7 +49,8 @@ public:
     int listRowCount(engine::Side side) const;
     std::string listRowText(engine::Side side, int row) const;  // rows from 0
     bool listRowSelected(engine::Side side, int row) const;
-    // The two paths and the selected sheets, paired in selection order: row r shows sheet r + 1.
+    // The two paths and the selected sheets, paired in selection order, or by name where the
+    // settings say so: row r shows sheet r + 1. Selected sheets left out are listed.
     engine::ComparisonRequest comparisonRequest() const;
 
     // engine::RunProgress
@@ -123,6 +124,9 @@ private:
     // The run's thread has ended: what it found is shown, or what it failed at said.
     void runFinished();
     void chooseAll();
+    // "名前で組にする": from now on each selected sheet of side 1 pairs with its namesake on
+    // side 2, which is selected in its list; sheets left without a partner are said.
+    void pairByName();
     void openOptions();
     void showAbout();
     void browse(engine::Side side);
@@ -161,6 +165,7 @@ private:
     QListWidget* lst1_ = nullptr;
     QListWidget* lst2_ = nullptr;
     QPushButton* cmdchooseall_ = nullptr;
+    QPushButton* cmdpairbyname_ = nullptr;
     QPushButton* cmdhikaku_ = nullptr;
     QLabel* lblmsg_ = nullptr;
     QLabel* lblprog_ = nullptr;

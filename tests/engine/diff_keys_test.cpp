@@ -53,6 +53,15 @@ shuffled = [pairs[0]] + [list(r) for r in sorted(pairs[1:], key=lambda r: (r[1],
 shuffled[4][2] = "変更"
 save("pairs1", pairs)
 save("pairs2", shuffled)
+
+# The rows of 1010 to 1013 moved as a block below 1040, 1011 edited on the way.
+block = [list(r) for r in body if 1010 <= r[0] <= 1013]
+rest = [list(r) for r in body if not 1010 <= r[0] <= 1013]
+at = [r[0] for r in rest].index(1040) + 1
+moved = rest[:at] + block + rest[at:]
+moved[[r[0] for r in moved].index(1011)][3] = 1
+save("moved1", [head] + body)
+save("moved2", [head] + moved)
 )PY";
 
 const fs::path& dir() {
@@ -85,7 +94,7 @@ d = json.load(open(sys.argv[1], encoding="utf-8"))
 assert d["align"] is True, d
 (pair,) = d["pairs"]
 def short(x):
-    keys = ("kind", "row1", "row2", "cell1", "cell2")
+    keys = ("kind", "row1", "row2", "rows1", "rows2", "cell1", "cell2")
     return tuple(x[k] for k in keys if k in x)
 got = str([short(x) for x in pair["differences"]])
 assert got == sys.argv[2], got
@@ -118,6 +127,17 @@ TEST(DiffKeys, ADuplicatedKeyIsReportedAndItsRowsPairByPosition) {
     // 88 is deleted; 1084 (row 86 of both books) is gone from book 2.
     expectJson({"--key", "社員番号", book("dup1"), book("dup2")}, "[('row_deleted', 86), ('row_deleted', 88)]",
                "[8, 0]", "['キーが重複しています：社員番号 = 1042（44、88行目）。']");
+}
+
+TEST(DiffKeys, ABlockMovedAmongRowsMatchedByKeyIsReportedOnce) {
+    ASSERT_FALSE(dir().empty());
+    // Rows 12 to 15 stand at 39 to 42 in book 2: one move, its edited cell compared with its
+    // counterpart, nothing painted as deleted or inserted.
+    expectJson({"--key", "社員番号", book("moved1"), book("moved2")},
+               "[('rows_moved', '12:15', '39:42'), ('cell', 'D13', 'D40')]", "[1, 1]", "[]");
+    // The same move found by in-order alignment, without keys.
+    expectJson({"--align", book("moved1"), book("moved2")}, "[('rows_moved', '12:15', '39:42'), ('cell', 'D13', 'D40')]",
+               "[1, 1]", "[]");
 }
 
 TEST(DiffKeys, AutoChoosesTwoColumnsWhereNoOneIsUniqueAndAMissingKeySaysSo) {

@@ -24,6 +24,7 @@ ComparisonSettings everyFieldChanged() {
     s.gHighlightColor = 0x123456;
     s.alignRowsAndColumns = true;
     s.keyColumns = "社員番号,\"B\"";
+    s.pairSheetsByName = true;
     s.noise = {0.005, 1e-9, true, SpaceRule::All, true, true, "Sheet1!A1:C10,'売上, 前期'!D:D,メモ", true};
     return s;
 }

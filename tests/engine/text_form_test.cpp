@@ -85,6 +85,12 @@ TEST(TextForm, NumbersHardToRoundAreWrittenAsPrintfWritesThem) {
         {0.5, "0.5"},
         {2.5e-5, "2.5E-05"},
         {-123.456, "-123.456"},
+        {0.001, "0.001"},
+        {-0.0001, "-0.0001"},
+        {1.1 * 100, "110"},
+        {99999999999999.9, "99999999999999.9"},
+        {123456789012.3456, "123456789012.346"},
+        {1e14 + 0.25, "100000000000000"},
         {std::numeric_limits<double>::quiet_NaN(), "Error 2036"},
         {-std::numeric_limits<double>::infinity(), "Error 2036"},
     };
@@ -100,7 +106,11 @@ TEST(TextForm, NumbersHardToRoundAreWrittenAsPrintfWritesThem) {
         const double bits = std::bit_cast<double>(random());
         const double integer = double(random() % 100000000000000000ull);
         const double decimal = double(random() % 10000000) / std::pow(10.0, double(random() % 20));
-        for (const double v : {bits, integer, decimal, -decimal, integer * 1e-20}) {
+        // Integers and decimals of up to four places near the fifteen digits, which are
+        // written from their integer.
+        const double wide = double(random() % 2000000000000000ull) / std::pow(10.0, double(random() % 5));
+        const double quarter = double(random() % 4000000000000000ull) / 4;
+        for (const double v : {bits, integer, decimal, -decimal, integer * 1e-20, wide, -wide, quarter}) {
             const std::string fast = numberText(v), slow = printfNumberText(v);
             if (fast != slow) {
                 ADD_FAILURE() << "bits " << std::bit_cast<std::uint64_t>(v) << ": " << fast << " against " << slow;

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/compare_sheets.h"
@@ -70,6 +71,7 @@ private slots:
     void thePairsSwitchAndBothGridsScrollTogether();
     void theListWalksInOrderMovesBothGridsAndFilters();
     void anInsertedRowFacesAHatchedGap();
+    void aMovedBlockIsBandedOnBothSidesAndTheRunSaysItsKeysAndUnpairedSheets();
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
     void theListIsSavedAsAnXlsxReport();
@@ -234,6 +236,76 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     w.filterBox()->setCurrentText("行・列の削除");
     QCOMPARE(w.filterBox()->currentText(), QString("行・列の削除"));
     QCOMPARE(w.list()->model()->rowCount(), 0);
+}
+
+void ComparisonWindowTest::aMovedBlockIsBandedOnBothSidesAndTheRunSaysItsKeysAndUnpairedSheets() {
+    // Ids 11 to 14 (rows 12 to 15) stand at rows 28 to 31 of sheet 2, matched by a key
+    // column chosen for the run; 13's value edited.
+    test::ViewerBookBuilder left("/data/one/a.xlsx"), right("/data/two/b.xlsx");
+    auto& l = left.sheet("社員");
+    auto& r = right.sheet("社員");
+    left.text(l, 1, 1, "id");
+    left.text(l, 1, 2, "値");
+    right.text(r, 1, 1, "id");
+    right.text(r, 1, 2, "値");
+    // "x" and the id, made without a string sum that GCC's -O3 misreads as overlapping
+    const auto valueOf = [](std::uint32_t id) {
+        char t[16];
+        std::snprintf(t, sizeof t, "x%u", static_cast<unsigned>(id));
+        return std::string(t);
+    };
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        left.number(l, id + 1, 1, id);
+        left.text(l, id + 1, 2, valueOf(id));
+        if (id < 11 || id > 14) order.push_back(id);
+        if (id == 30)
+            for (std::uint32_t m = 11; m <= 14; ++m) order.push_back(m);
+    }
+    for (std::uint32_t k = 0; k < order.size(); ++k) {
+        right.number(r, k + 2, 1, order[k]);
+        right.text(r, k + 2, 2, order[k] == 13 ? std::string("changed") : valueOf(order[k]));
+    }
+    engine::ComparisonSettings settings;
+    settings.keyColumns = "auto";
+    Run run = compare(left.finish(), right.finish(), {{{1, "社員"}, {1, "社員"}}}, settings);
+    run.results.notes = {"ファイル1のシート「在庫」は組になっていません。"};
+    ui::ComparisonWindow w(run.results, {});
+    w.resize(1100, 900);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    QCOMPARE(w.list()->model()->rowCount(), 2);
+    QCOMPARE(listRow(w, 0).mid(1, 3), (QStringList{"12～15行目", "28～31行目", "移動"}));
+    QCOMPARE(listRow(w, 1).mid(1, 2), (QStringList{"B14", "B30"}));
+    // Grid rows 11 to 14 hold the move on both sides, banded alike and saying so.
+    const auto header = [&](engine::Side side, int row, int role) {
+        return w.grid(side)->model()->headerData(row, Qt::Vertical, role);
+    };
+    const QString says = QStringLiteral("12～15行目 → 28～31行目 移動");
+    for (int row = 11; row <= 14; ++row)
+        for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
+            QCOMPARE(header(side, row, Qt::BackgroundRole).value<QBrush>().color(),
+                     ui::FacingSheetModel::movedBandColor());
+            QCOMPARE(header(side, row, Qt::ToolTipRole).toString(), says);
+        }
+    QCOMPARE(header(engine::Side::Two, 11, Qt::DisplayRole).toString(), QString("28"));
+    for (const int row : {10, 15})
+        QVERIFY(!header(engine::Side::One, row, Qt::BackgroundRole).isValid());
+    // Chosen in the list, the move is framed and in view on both sides.
+    w.list()->setCurrentIndex(w.list()->model()->index(1, 0));
+    w.list()->setCurrentIndex(w.list()->model()->index(0, 0));
+    QCOMPARE(w.grid(engine::Side::One)->currentIndex().row(), 11);
+    QCOMPARE(w.grid(engine::Side::Two)->currentIndex().row(), 11);
+    QVERIFY(w.grid(engine::Side::Two)->model()->index(11, 0).data(ui::FacingSheetModel::FrameRole).toInt() != 0);
+    // The run's words: the sheet it left unpaired, and the key it chose.
+    QVERIFY(w.notesLabel()->isVisible());
+    QCOMPARE(w.notesLabel()->text(),
+             QStringLiteral("ファイル1のシート「在庫」は組になっていません。\nキー列を自動で選びました：id。"));
+    if (const QString dir = qEnvironmentVariable("SORONEA_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QTest::qWait(300);
+        w.grab().save(dir + "/comparison_moved.png");
+    }
 }
 
 void ComparisonWindowTest::theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart() {

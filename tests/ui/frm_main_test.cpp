@@ -251,8 +251,9 @@ private slots:
 
     void tab_order() {
         showWindow();
-        const QStringList expected = {"txtfilename1", "txtfilename2", "cmddialog1", "cmddialog2",
-                                      "lst2",         "lst1",         "cmdchooseall", "cmdhikaku"};
+        // "名前で組にする", added beside the lists, follows the select-all toggle
+        const QStringList expected = {"txtfilename1", "txtfilename2", "cmddialog1",    "cmddialog2", "lst2",
+                                      "lst1",         "cmdchooseall", "cmdpairbyname", "cmdhikaku"};
         QStringList seen;
         for (qsizetype i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -119,6 +119,7 @@ private slots:
     void detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog();
     void detailChoicesReachTheSettingsOnlyThroughRun_data();
     void detailChoicesReachTheSettingsOnlyThroughRun();
+    void keyColumnsAndPairingByNameAreSetInTheDetailDialog();
 };
 
 void FrmopTest::controlsFollowTheTable() {
@@ -558,7 +559,11 @@ void FrmopTest::detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog() {
         QVERIFY(details->isModal());
         // Off at start, in the table's order, with the labels the lists show.
         QList<QCheckBox*> boxes = details->findChildren<QCheckBox*>();
-        boxes.removeIf([](QCheckBox* b) { return b->parent()->objectName() == QStringLiteral("grpnoise"); });
+        // the boxes of how rows and sheets are matched and of what is not counted are no criteria
+        boxes.removeIf([](const QCheckBox* b) {
+            const QString group = b->parentWidget()->objectName();
+            return group == QStringLiteral("grpnoise") || group == QStringLiteral("grpmatching");
+        });
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0]->objectName(), QStringLiteral("chkformula"));
         QCOMPARE(boxes[0]->text(), QStringLiteral("数式"));
@@ -574,6 +579,55 @@ void FrmopTest::detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog() {
         QCOMPARE(open.closedSpy->count(), 0);
         QVERIFY(activate(open.dialog));
     }
+}
+
+void FrmopTest::keyColumnsAndPairingByNameAreSetInTheDetailDialog() {
+    ComparisonSettings s;
+    OpenDialog open(s);
+    QVERIFY(activate(open.dialog));
+    auto* details = openDetails(open, false);
+    QVERIFY(details);
+    auto* keys = details->findChild<QLineEdit*>(QStringLiteral("txtkeys"));
+    QVERIFY(keys);
+    QVERIFY(keys->text().isEmpty());
+    QCOMPARE(detailBox(details, "autokeys")->text(), QStringLiteral("キー列を自動で選ぶ"));
+    QCOMPARE(detailBox(details, "pairbyname")->text(), QStringLiteral("同じ名前のシートを比較"));
+    keys->setText(QStringLiteral(" 社員番号,部署 "));
+    toggle(detailBox(details, "pairbyname"));
+    pressDetailButton(details, "cmdok");
+    QVERIFY(s.keyColumns.empty());  // nothing is stored before 実行
+    QTest::mouseClick(open.control<QPushButton>("cmdok"), Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(s.keyColumns), QStringLiteral("社員番号,部署"));
+    QVERIFY(s.pairSheetsByName);
+
+    // Chosen keys: the box leaves nothing to type, and comes back checked.
+    OpenDialog again(s);
+    QVERIFY(activate(again.dialog));
+    details = openDetails(again, false);
+    QVERIFY(details);
+    keys = details->findChild<QLineEdit*>(QStringLiteral("txtkeys"));
+    QCOMPARE(keys->text(), QStringLiteral("社員番号,部署"));
+    QVERIFY(detailBox(details, "pairbyname")->isChecked());
+    toggle(detailBox(details, "autokeys"));
+    QVERIFY(!keys->isEnabled());
+    toggle(detailBox(details, "pairbyname"));
+    pressDetailButton(details, "cmdok");
+    QTest::mouseClick(again.control<QPushButton>("cmdok"), Qt::LeftButton);
+    QCOMPARE(s.keyColumns, std::string("auto"));
+    QVERIFY(!s.pairSheetsByName);
+
+    OpenDialog third(s);
+    QVERIFY(activate(third.dialog));
+    details = openDetails(third, false);
+    QVERIFY(details);
+    QVERIFY(detailBox(details, "autokeys")->isChecked());
+    keys = details->findChild<QLineEdit*>(QStringLiteral("txtkeys"));
+    QVERIFY(keys->text().isEmpty());
+    // Unchecked with nothing typed: no keys at all.
+    toggle(detailBox(details, "autokeys"));
+    pressDetailButton(details, "cmdok");
+    QTest::mouseClick(third.control<QPushButton>("cmdok"), Qt::LeftButton);
+    QVERIFY(s.keyColumns.empty());
 }
 
 void FrmopTest::detailChoicesReachTheSettingsOnlyThroughRun_data() {

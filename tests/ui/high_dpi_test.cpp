@@ -87,7 +87,7 @@ private slots:
         if (!low) QVERIFY(!scroll->verticalScrollBar()->isVisible());
         // The Tab key brings every control into view; the compare button still answers.
         const QRect viewport = scroll->viewport()->rect();
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* f = QApplication::focusWidget();
             const QRect shown(f->mapTo(scroll->viewport(), QPoint(0, 0)), f->size());

@@ -20,6 +20,8 @@ struct ComparisonResults {
     std::vector<engine::SheetPair> pairs;
     std::vector<engine::PairResult> pairResults;  // by pair
     engine::ComparisonSettings settings;
+    // What the run says of itself beyond its pairs: selected sheets that no pair held.
+    std::vector<std::string> notes = {};
 
     const excel::Sheet& sheet1(std::size_t pair) const;
     const excel::Sheet& sheet2(std::size_t pair) const;

@@ -118,6 +118,12 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     bar->addWidget(pairLabel);
     bar->addWidget(pairs_, 1);
     layout->addLayout(bar);
+    notes_ = new QLabel(central);
+    notes_->setObjectName(QStringLiteral("runNotes"));
+    notes_->setWordWrap(true);
+    notes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notes_->hide();
+    layout->addWidget(notes_);
 
     auto* split = new QSplitter(Qt::Vertical, central);
     auto* sides = new QWidget(split);
@@ -295,6 +301,27 @@ void ComparisonWindow::showPair(std::size_t pair) {
     delete model2_;
     model1_ = m1;
     model2_ = m2;
+    // Moved runs: one colour in the row headers of both sides, the move's text in their tooltips.
+    std::vector<FacingSheetModel::MovedBand> bands1, bands2;
+    for (const engine::Found& f : results_.pairResults[pair].found) {
+        if (f.kind != engine::Found::Kind::Moved) continue;
+        const QString text = QString::fromStdString(engine::movedRowsText(std::to_string(f.cells1.firstRow) + ":" +
+                                                                          std::to_string(f.cells1.lastRow)) +
+                                                    " → " +
+                                                    engine::movedRowsText(std::to_string(f.cells2.firstRow) + ":" +
+                                                                          std::to_string(f.cells2.lastRow)) +
+                                                    " 移動");
+        bands1.push_back({f.cells1.firstRow, f.cells1.lastRow, text});
+        bands2.push_back({f.cells2.firstRow, f.cells2.lastRow, text});
+    }
+    m1->setMovedBands(std::move(bands1));
+    m2->setMovedBands(std::move(bands2));
+    QStringList notes;
+    for (const std::string& n : results_.notes) notes << QString::fromStdString(n);
+    if (aligned)
+        for (const std::string& n : aligned->notes) notes << QString::fromStdString(n);
+    notes_->setText(notes.join(QLatin1Char('\n')));
+    notes_->setVisible(!notes.isEmpty());
     header1_->setText(QStringLiteral("ファイル1：%1［%2］").arg(fileName(*results_.book1),
                                                        QString::fromStdString(results_.pairs[pair].sheet1.name)));
     header2_->setText(QStringLiteral("ファイル2：%1［%2］").arg(fileName(*results_.book2),

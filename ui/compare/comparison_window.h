@@ -44,6 +44,8 @@ public:
     QComboBox* filterBox() const { return filter_; }
     QLabel* header(engine::Side side) const { return side == engine::Side::One ? header1_ : header2_; }
     QLabel* countLabel() const { return count_; }
+    // What the run and the pair shown say of themselves: keys chosen, sheets left unpaired.
+    QLabel* notesLabel() const { return notes_; }
 
 signals:
     // From the destructor, while this is still a ComparisonWindow: QObject::destroyed comes
@@ -71,6 +73,7 @@ private:
     QLabel* header1_ = nullptr;
     QLabel* header2_ = nullptr;
     QLabel* count_ = nullptr;
+    QLabel* notes_ = nullptr;
     QTableView* grid1_ = nullptr;
     QTableView* grid2_ = nullptr;
     QTableView* list_ = nullptr;

@@ -53,8 +53,22 @@ QVariant FacingSheetModel::data(const QModelIndex& index, int role) const {
     return cells_.data(cells_.index(static_cast<int>(row - 1), static_cast<int>(col - 1)), role);
 }
 
+QColor FacingSheetModel::movedBandColor() { return QColor(255, 196, 64); }
+
+void FacingSheetModel::setMovedBands(std::vector<MovedBand> bands) {
+    moved_ = std::move(bands);
+    if (rowCount_ > 0) emit headerDataChanged(Qt::Vertical, 0, rowCount_ - 1);
+}
+
 QVariant FacingSheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+    if (orientation == Qt::Vertical && (role == Qt::BackgroundRole || role == Qt::ToolTipRole) && !moved_.empty()) {
+        const std::uint32_t row = rows_.sheetLine(static_cast<std::uint32_t>(section));
+        for (const MovedBand& band : moved_)
+            if (row != 0 && band.firstRow <= row && row <= band.lastRow)
+                return role == Qt::BackgroundRole ? QVariant(QBrush(movedBandColor())) : QVariant(band.text);
+        return {};
+    }
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) {
         const std::uint32_t col = cols_.sheetLine(static_cast<std::uint32_t>(section));

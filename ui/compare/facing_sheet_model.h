@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -53,6 +55,14 @@ public:
 
     // Cells framed as the current difference, in the sheet's own coordinates; none when empty.
     void setFramed(std::optional<excel::PaintRect> cells);
+    // Runs of the sheet's rows (1-based, inclusive) reported moved, each with the list's text
+    // of its move: their row headers are drawn in one colour on both sides, which links them.
+    struct MovedBand {
+        std::uint32_t firstRow, lastRow;
+        QString text;
+    };
+    void setMovedBands(std::vector<MovedBand> bands);
+    static QColor movedBandColor();
     // Sides of a cell's frame: left, top, right, bottom as bits 1, 2, 4, 8.
     static constexpr int FrameRole = Qt::UserRole + 10;
 
@@ -61,6 +71,7 @@ private:
     LineLayout rows_, cols_;
     int rowCount_, colCount_;
     std::optional<excel::PaintRect> framed_;
+    std::vector<MovedBand> moved_;
 };
 
 }  // namespace soronea::ui
