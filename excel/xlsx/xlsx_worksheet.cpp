@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 #include <future>
+#include <cstring>
 #include <deque>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -570,12 +570,16 @@ std::optional<PartShape> findShape(std::string_view xml) {
     return s;
 }
 
-// The start of the last row before `to` and from `from` on that carries its own number;
-// npos when there is none. Cut there, a piece takes nearly all the bytes come in, and
-// what is left for the next one is a row's worth.
+// The start of the last row in [from, to) that carries its own number; npos when there is
+// none. Cut there, a piece takes nearly all the bytes come in, and what is left for the
+// next one is a row's worth. Walked back from tag to tag.
 std::size_t findLastCut(std::string_view xml, std::size_t from, std::size_t to, const std::string& rowTag) {
-    for (std::size_t row = xml.rfind(rowTag, to); row != std::string_view::npos && row >= from;
-         row = row == 0 ? std::string_view::npos : xml.rfind(rowTag, row - 1)) {
+    for (std::size_t end = to; end > from;) {
+        const void* lt = memrchr(xml.data() + from, '<', end - from);
+        if (!lt) break;
+        const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(lt) - xml.data());
+        end = row;
+        if (xml.compare(row, rowTag.size(), rowTag) != 0) continue;
         const auto close = xml.find('>', row);
         if (close == std::string_view::npos) continue;
         const std::string_view tag = xml.substr(row, close - row);
@@ -584,13 +588,8 @@ std::size_t findLastCut(std::string_view xml, std::size_t from, std::size_t to, 
     return std::string_view::npos;
 }
 
-// Pieces parsed at once: two keep up with one inflater on a machine that has only a few
-// cores; where more are free the reader spreads wider, leaving room for the other side
-// of a comparison, read at the same time.
-std::size_t piecesInFlight() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores / 3, 2, 4);
-}
+// More than any row's start tag takes.
+constexpr std::size_t kRowTagRoom = 1u << 20;
 
 // One piece of a part, parsed on a thread of its own into a sheet, texts and count of its
 // own; the reader then appends it to the sheet in order.
@@ -758,13 +757,17 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
         spare.push_back(std::move(f.piece));
     };
     std::uint64_t taken = 0;
+    std::size_t searched = 0;  // of pending, for a cut
     while (fits) {
         fill(ctx.pieceBytes);
         std::size_t cut = std::string::npos;
         if (!ended || pending.size() > ctx.pieceBytes)
-            cut = findLastCut(pending, std::max<std::size_t>(first ? shape->rowsFrom : 1, ctx.pieceBytes / 2),
+            cut = findLastCut(pending, std::max<std::size_t>({first ? shape->rowsFrom : 1, ctx.pieceBytes / 2, searched}),
                               pending.size(), shape->rowTag);
         if (cut == std::string::npos && !ended) {
+            // What was searched is not searched again as more comes in, but for room for a
+            // row tag whose end had not come.
+            searched = pending.size() > kRowTagRoom ? pending.size() - kRowTagRoom : 0;
             // A row longer than a piece: more comes in, up to where a piece must stop.
             if (pending.size() >= limits::kMaxBytesBeforeContent) {
                 fits = false;
@@ -773,6 +776,7 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
             fill(pending.size() + ctx.pieceBytes);
             continue;
         }
+        searched = 0;
         std::unique_ptr<Piece> piece;
         if (spare.empty()) {
             piece = std::make_unique<Piece>();
