@@ -126,9 +126,9 @@ class RecordReader {
 public:
     RecordReader(std::string_view text, char sep, Sink& sink) : text_(text), sep_(sep), sink_(sink) {
         stops_[static_cast<unsigned char>(sep)] = true;
-        stops_['\n'] = stops_['\r'] = true;
+        stops_[static_cast<unsigned char>('\n')] = stops_[static_cast<unsigned char>('\r')] = true;
         // A quote inside an unquoted field is taken as written; a chunk notes it.
-        if (Sink::kNotesQuotes) stops_['"'] = true;
+        if (Sink::kNotesQuotes) stops_[static_cast<unsigned char>('"')] = true;
     }
 
     // Reads [from, text end) into the rows after the first `rowsBefore`; returns how
