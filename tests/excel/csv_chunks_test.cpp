@@ -63,7 +63,7 @@ std::string repeated(const std::string& line, std::size_t bytes) {
     return s;
 }
 
-constexpr std::size_t kBig = 6u << 20;  // past the size from which chunks are read
+constexpr std::size_t kBig = 9u << 19;  // past the size from which chunks are read
 
 void expectSameBothWays(const std::string& text, const std::string& path = "/data/big.csv") {
     const Reading onePass = readText(text, false, path);
@@ -87,7 +87,11 @@ TEST(CsvChunks, LargeTextsReadAsOnePassReadsThem) {
         {"a quote never closed", repeated("1,2,3\n", kBig) + "\"open\n" + repeated("4,5\n", kBig / 4)},
         {"lone CRs and empty lines", repeated("1\r2\r\r\n\n,,\n", kBig)},
         {"a separator line", "sep=;\n" + repeated("1;2,5;x\n", kBig)},
-        {"rows past the grid", repeated("1\n", 3u << 20)},
+        {"rows past the grid", [] {
+             std::string lines;
+             while (lines.size() < kBig) lines += "1\n";  // 2.3 million rows
+             return lines;
+         }()},
         {"a text past what a cell holds", repeated("a\n", kBig / 2) + std::string(140000, 'x') + "\n" + repeated("b\n", kBig / 2)},
         {"columns past the grid", repeated("1\n", kBig / 2) + repeated("2,", 17000) + "\n" + repeated("3\n", kBig / 2)},
     };
@@ -123,7 +127,7 @@ TEST(CsvChunks, CorpusTextsRepeatedPastTheChunkSizeReadAlikeBothWays) {
         if (text.empty() || text.size() > kBig) continue;
         SCOPED_TRACE(file.filename().string());
         std::string big;
-        while (big.size() < (9u << 19)) big += text + "\n";
+        while (big.size() < kBig) big += text + "\n";
         expectSameBothWays(big, "/data/" + file.filename().string());
         ++compared;
     }
