@@ -1,6 +1,7 @@
 #include "excel/codepage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 #include "excel/utf8.h"
@@ -146,6 +147,15 @@ void appendUtf16LeAsUtf8(const unsigned char* data, std::size_t units, std::stri
 
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        // Text files are mostly ASCII: eight bytes without a high bit are passed at once.
+        if (i + 8 <= bytes.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t len = utf8SequenceAt(bytes, i);
         if (len == 0) return false;
         i += len;

@@ -39,8 +39,20 @@ void Sheet::clearKeepingRoom() {
 void Sheet::finish() {
     // stable: of two cells at one place the one added last wins
     // readers mostly add cells in order already; sorting them again costs a fifth of a load
-    if (!std::is_sorted(cells_.begin(), cells_.end(), before)) std::stable_sort(cells_.begin(), cells_.end(), before);
-    if (!cells_.empty()) {
+    // One look tells both whether they are in order and whether a place comes twice: a
+    // million cells in order are then not copied onto themselves.
+    bool sorted = true, repeated = false;
+    for (std::size_t i = 1; i < cells_.size(); ++i) {
+        const std::uint64_t a = cells_[i - 1].place(), b = cells_[i].place();
+        if (b > a) continue;
+        if (b < a) {
+            sorted = false;
+            break;
+        }
+        repeated = true;
+    }
+    if (!sorted) std::stable_sort(cells_.begin(), cells_.end(), before);
+    if (!sorted || repeated) {
         std::size_t out = 0;
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             if (out > 0 && cells_[out - 1].place() == cells_[i].place())
@@ -52,30 +64,49 @@ void Sheet::finish() {
     }
     // Capacity past the last cell was never written, so it takes address space, not memory;
     // copying a large sheet to give it back would hold its cells twice for a moment.
-    if (cells_.size() < kShrinkBelow) cells_.shrink_to_fit();
+    if (cells_.capacity() < kShrinkBelow) cells_.shrink_to_fit();
     formulas_.finish();
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
     std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
 
     extent_ = Extent{};
-    if (!cells_.empty()) {
-        extent_.empty = false;
-        extent_.firstRow = cells_.front().row();
-        extent_.lastRow = cells_.back().row();
-        extent_.firstCol = cells_.front().col();
-        extent_.lastCol = cells_.front().col();
-        for (const auto& c : cells_) {
-            extent_.firstCol = std::min(extent_.firstCol, c.col());
-            extent_.lastCol = std::max(extent_.lastCol, c.col());
-        }
+    rowStarts_.clear();
+    indexedCells_ = 0;
+    if (cells_.empty()) return;
+    extent_.empty = false;
+    extent_.firstRow = cells_.front().row();
+    extent_.lastRow = cells_.back().row();
+    extent_.firstCol = cells_.front().col();
+    extent_.lastCol = cells_.front().col();
+    const std::size_t rows = std::size_t(extent_.lastRow) - extent_.firstRow + 1;
+    // sparse: the index would outweigh the cells
+    const bool index = rows <= cells_.size();
+    if (index) rowStarts_.assign(rows + 1, 0);
+    std::uint32_t row = extent_.firstRow - 1;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const Cell& c = cells_[i];
+        extent_.firstCol = std::min(extent_.firstCol, c.col());
+        extent_.lastCol = std::max(extent_.lastCol, c.col());
+        // the rows between the last cell's and this one's start here too
+        if (index)
+            for (; row < c.row(); ++row) rowStarts_[row + 1 - extent_.firstRow] = static_cast<std::uint32_t>(i);
     }
+    if (!index) return;
+    for (; row <= extent_.lastRow; ++row) rowStarts_[row + 1 - extent_.firstRow] = static_cast<std::uint32_t>(cells_.size());
+    indexedCells_ = cells_.size();
 }
 
 std::size_t Sheet::lowerBound(std::uint32_t row, std::uint32_t col) const {
     const std::uint64_t place = Cell::placeOf(row, col);
+    auto from = cells_.begin(), to = cells_.end();
+    if (indexedCells_ == cells_.size() && !rowStarts_.empty()) {
+        if (row < extent_.firstRow) return 0;
+        if (row > extent_.lastRow) return cells_.size();
+        from = cells_.begin() + rowStarts_[row - extent_.firstRow];
+        to = cells_.begin() + rowStarts_[row - extent_.firstRow + 1];
+    }
     return static_cast<std::size_t>(
-        std::lower_bound(cells_.begin(), cells_.end(), place,
-                         [](const Cell& c, std::uint64_t p) { return c.place() < p; }) -
+        std::lower_bound(from, to, place, [](const Cell& c, std::uint64_t p) { return c.place() < p; }) -
         cells_.begin());
 }
 

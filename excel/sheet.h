@@ -55,6 +55,9 @@ public:
     // Row and column in one number that orders cells by row, then column. A probe past
     // the grid orders as the farthest place a cell could hold, which is past every cell.
     std::uint64_t place() const { return bits_ >> 28; }
+    // The cell `rows` rows further down, for a reader that read its rows apart from the
+    // ones before them; the row must stay in the grid.
+    void moveDown(std::uint32_t rows) { bits_ += std::uint64_t(rows) << 43; }
     static std::uint64_t placeOf(std::uint32_t row, std::uint32_t col) {
         return (std::uint64_t(std::min(row, (1u << 21) - 1)) << 15) | std::min(col, (1u << 15) - 1);
     }
@@ -180,6 +183,11 @@ public:
 
 private:
     std::vector<Cell> cells_;
+    // Where each row's cells start, from the extent's first row to one past its last, for
+    // a sheet with at least as many cells as rows: a look-up by place then searches one
+    // row instead of the whole sheet. Valid while the cells are the ones finish() indexed.
+    std::vector<std::uint32_t> rowStarts_;
+    std::size_t indexedCells_ = 0;
     SheetFormulas formulas_;
     std::vector<RowInfo> rows_;  // sorted by row after finish()
     std::vector<ColInfo> cols_;  // sorted by first after finish()

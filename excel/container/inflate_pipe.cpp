@@ -7,9 +7,11 @@
 namespace soronea::excel {
 namespace {
 // A chunk is large enough that handing it over costs nothing next to inflating it; the
-// queue is short enough that a sheet part of any size holds only a few of them.
+// queue is short enough that a sheet part of any size holds only a few of them, and long
+// enough that the inflater runs on while the reader waits for a piece being parsed (on a
+// busy machine a thread woken waits its turn for a processor).
 constexpr std::size_t kChunkBytes = 1u << 20;
-constexpr std::size_t kQueuedChunks = 2;
+constexpr std::size_t kQueuedChunks = 6;
 // How much is inflated between letting go of the file's pages read so far.
 constexpr std::uint64_t kLetGoEvery = 4u << 20;
 

@@ -1,6 +1,9 @@
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <future>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace soronea::excel::xlsx {
@@ -15,6 +18,14 @@ auto backgroundTask(F f) {
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, f);
     }
+}
+
+// Pieces of one part or file parsed at once: two keep up with one inflater on a machine
+// that has only a few cores; where more are free the reader spreads wider, leaving room
+// for the other side of a comparison, read at the same time.
+inline std::size_t piecesInFlight() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp<std::size_t>(cores / 3, 2, 4);
 }
 
 }  // namespace soronea::excel::xlsx

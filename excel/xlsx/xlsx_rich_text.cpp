@@ -3,6 +3,7 @@
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
 #include "excel/ooxml/xlsx_text.h"
+#include "excel/xlsx/xlsx_cell_scan.h"
 
 namespace soronea::excel::xlsx {
 namespace {
@@ -87,13 +88,34 @@ std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::
     xml::XmlReader r(xml, path, part);
     std::string text;
     std::vector<RunFont> runs;
+    std::string prefix;  // the root's, which the items share
+    // Items of one plain text, read by scanPlainItem without the tokeniser's events.
+    auto plainItems = [&] {
+        if (!cellScanOn()) return;
+        std::string buffer;
+        for (;;) {
+            const std::string_view ahead = r.ahead();
+            std::size_t at = 0, end = 0;
+            while (at < ahead.size() && (ahead[at] == ' ' || ahead[at] == '\n' || ahead[at] == '\r' || ahead[at] == '\t'))
+                ++at;
+            std::string_view raw;
+            if (!scanPlainItem(ahead.substr(at), prefix, raw, end)) return;
+            r.skip(at + end);
+            const std::string_view item = decodeEscapes(raw, buffer);
+            if (!textFits(item.size())) requireTextFits(item.size(), path, part + ": shared string " + std::to_string(table.size()));
+            table.push_back(pool.add(item));
+        }
+    };
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
+        if (e == Event::End && r.depth() == 1) plainItems();
         if (e != Event::Start) continue;
         if (r.depth() == 1) {
             if (const auto count = parseIndex(r.raw("uniqueCount"))) {
                 // a hint only, bounded by what the part could hold
                 table.reserve(std::min<std::size_t>(*count, xml.size() / 8));
             }
+            prefix.assign(r.qualifiedName().substr(0, r.qualifiedName().size() - r.name().size()));
+            if (!r.selfClosing()) plainItems();
             continue;
         }
         if (r.name() != "si" || r.depth() != 2) {
@@ -101,8 +123,9 @@ std::vector<std::uint32_t> readSharedStrings(const std::string& xml, const std::
             continue;
         }
         readRichText(r, text, runs);
-        requireTextFits(text.size(), path, part + ": shared string " + std::to_string(table.size()));
+        if (!textFits(text.size())) requireTextFits(text.size(), path, part + ": shared string " + std::to_string(table.size()));
         table.push_back(runs.empty() ? pool.add(text) : pool.addRich(text, runs));
+        plainItems();
     }
     return table;
 }

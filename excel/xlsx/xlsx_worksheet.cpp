@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <future>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "excel/serial_date.h"
 #include "excel/value.h"
 #include "excel/xlsx/background_task.h"
+#include "excel/xlsx/xlsx_cell_scan.h"
 #include "excel/xlsx/xlsx_rich_text.h"
 #include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/fed_part.h"
@@ -76,12 +78,14 @@ public:
             }
             if (depth == 3 && n == "row") {
                 startRow();
+                if (!r_.selfClosing()) readPlainCells();
             } else if (depth == 3 && n == "col") {
                 readCol();
             } else if (depth == 3 && n == "mergeCell") {
                 readMerge(r_.raw("ref"));
             } else if (depth == 4 && n == "c") {
                 readCell();
+                if (r_.depth() == 3) readPlainCells();
                 continue;  // readCell consumed the element
             } else if (depth >= 3 && !r_.selfClosing()) {
                 r_.skipElement();
@@ -162,6 +166,9 @@ private:
         }
         b_.requireRow(row);
         row_ = row;
+        expected_.startRow(row);
+        const std::string_view q = r_.qualifiedName();
+        rowPrefix_.assign(q.substr(0, q.size() - r_.name().size()));
         nextRow_ = row + 1;
         nextCol_ = 1;
         RowInfo info;
@@ -231,7 +238,11 @@ private:
         } else {
             r_.next();  // the End of <c/>
         }
+        finishCell(cell, type, hasValue, hasInline);
+    }
 
+    // A cell whose value, inline text and formula were read: typed, added and given its formula.
+    void finishCell(CellEntry& cell, std::string_view type, bool hasValue, bool hasInline) {
         if (type.empty() || type == "n") {
             if (hasValue && !value_.empty()) setNumber(cell);
         } else if (type == "s") {
@@ -282,6 +293,59 @@ private:
         }
         add(cell);
         placeFormula(cell.row, cell.col);
+    }
+
+    // The cells of the plain shape that follow, read by scanCell without the tokeniser's
+    // events, up to the first of another shape (read then as every cell is) or the row's end.
+    void readPlainCells() {
+        if (!cellScanOn()) return;
+        for (;;) {
+            const std::string_view ahead = r_.ahead();
+            std::size_t at = 0;
+            while (at < ahead.size() && (ahead[at] == ' ' || ahead[at] == '\n' || ahead[at] == '\r' || ahead[at] == '\t'))
+                ++at;
+            if (!scanCell(ahead.substr(at), rowPrefix_, scanned_)) return;
+            const ScannedCell& sc = scanned_;
+            // a cell longer than a piece of markup may be: the tokeniser refuses it
+            if (sc.end > limits::kMaxMarkupBytes) return;
+            std::uint32_t row = row_, col = nextCol_;
+            if (expected_.matches(sc.ref)) {
+                row = expected_.row();
+                col = expected_.col();
+            } else if (!sc.ref.empty() && !parseCellRef(sc.ref, row, col)) {
+                return;
+            }
+            formula_.present = false;
+            if (sc.hasFormula) {
+                formula_.text.clear();
+                if (sc.formulaNeedsDecoding) {
+                    const xml::Decoded d = xml::decodeText(sc.formulaText, xml::TextIn::Content, r_.references(), escapeBuf_);
+                    if (d.fault) return;
+                    formula_.text.assign(d.text);
+                } else {
+                    formula_.text.assign(sc.formulaText);
+                }
+                formula_.present = true;
+                formula_.type.assign(sc.formulaType);
+                formula_.si.assign(sc.formulaSi);
+                formula_.ref.assign(sc.formulaRef);
+            }
+            r_.skip(at + sc.end);
+            CellEntry cell;
+            b_.requirePlace(row, col);
+            nextCol_ = col + 1;
+            if (row == expected_.row()) expected_.after(col);
+            cell.row = row;
+            cell.col = col;
+            cell.format = sc.style.empty() ? 0 : parseIndex(sc.style).value_or(0);
+            spills_ = false;
+            value_ = sc.hasValue ? sc.value : std::string_view();
+            if (sc.hasInline) {
+                text_.assign(decodeEscapes(sc.inlineText, escapeBuf_));
+                runs_.clear();
+            }
+            finishCell(cell, sc.type, sc.hasValue, sc.hasInline);
+        }
     }
 
     void readFormula() {
@@ -420,6 +484,9 @@ private:
     std::uint64_t contentEnd_ = 0, contentBound_ = 0;
     RepeatedTexts texts_;  // plain texts, into ctx_.texts
     std::uint32_t row_ = 0, nextRow_ = 1, nextCol_ = 1;
+    NextReference expected_;  // the cell after the last one read in the row
+    std::string rowPrefix_;   // of the row's qualified name, which its cells share
+    ScannedCell scanned_;
     std::string_view value_;
     std::string valueBuf_, typeBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
@@ -503,17 +570,26 @@ std::optional<PartShape> findShape(std::string_view xml) {
     return s;
 }
 
-// The start of the first row from `from` on that carries its own number, so that the
-// piece starting there needs nothing from the one before; npos when there is none.
-std::size_t findCut(std::string_view xml, std::size_t from, const std::string& rowTag) {
-    for (std::size_t row = xml.find(rowTag, from); row != std::string_view::npos; row = xml.find(rowTag, row + 1)) {
+// The start of the last row in [from, to) that carries its own number; npos when there is
+// none. Cut there, a piece takes nearly all the bytes come in, and what is left for the
+// next one is a row's worth. Walked back from tag to tag.
+std::size_t findLastCut(std::string_view xml, std::size_t from, std::size_t to, const std::string& rowTag) {
+    for (std::size_t end = to; end > from;) {
+        const void* lt = memrchr(xml.data() + from, '<', end - from);
+        if (!lt) break;
+        const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(lt) - xml.data());
+        end = row;
+        if (xml.compare(row, rowTag.size(), rowTag) != 0) continue;
         const auto close = xml.find('>', row);
-        if (close == std::string_view::npos) return std::string_view::npos;
+        if (close == std::string_view::npos) continue;
         const std::string_view tag = xml.substr(row, close - row);
         if (tag.find(" r=\"") != std::string_view::npos || tag.find(" r='") != std::string_view::npos) return row;
     }
     return std::string_view::npos;
 }
+
+// More than any row's start tag takes.
+constexpr std::size_t kRowTagRoom = 1u << 20;
 
 // One piece of a part, parsed on a thread of its own into a sheet, texts and count of its
 // own; the reader then appends it to the sheet in order.
@@ -631,7 +707,7 @@ void readInOnePass(xml::XmlReader::Feed feed, std::uint64_t statedSize, const st
 // what was taken from the feed and not yet read, when nothing was appended yet.
 bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, const std::string& part,
                   SheetContext& ctx, Sheet& sheet, std::string& buffered) {
-    constexpr std::size_t kInFlight = 2;
+    const std::size_t inFlightMost = piecesInFlight();
     std::string pending;
     bool ended = false;
     auto fill = [&](std::size_t atLeast) {
@@ -681,12 +757,17 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
         spare.push_back(std::move(f.piece));
     };
     std::uint64_t taken = 0;
+    std::size_t searched = 0;  // of pending, for a cut
     while (fits) {
         fill(ctx.pieceBytes);
         std::size_t cut = std::string::npos;
         if (!ended || pending.size() > ctx.pieceBytes)
-            cut = findCut(pending, std::max<std::size_t>(first ? shape->rowsFrom : 1, ctx.pieceBytes / 2), shape->rowTag);
+            cut = findLastCut(pending, std::max<std::size_t>({first ? shape->rowsFrom : 1, ctx.pieceBytes / 2, searched}),
+                              pending.size(), shape->rowTag);
         if (cut == std::string::npos && !ended) {
+            // What was searched is not searched again as more comes in, but for room for a
+            // row tag whose end had not come.
+            searched = pending.size() > kRowTagRoom ? pending.size() - kRowTagRoom : 0;
             // A row longer than a piece: more comes in, up to where a piece must stop.
             if (pending.size() >= limits::kMaxBytesBeforeContent) {
                 fits = false;
@@ -695,6 +776,7 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
             fill(pending.size() + ctx.pieceBytes);
             continue;
         }
+        searched = 0;
         std::unique_ptr<Piece> piece;
         if (spare.empty()) {
             piece = std::make_unique<Piece>();
@@ -708,8 +790,10 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
             piece->xml.swap(pending);
             pending.clear();
         } else {
-            piece->xml.assign(pending, 0, cut);
-            pending.erase(0, cut);
+            // The piece takes the bytes as they lie; only the row after the cut is copied.
+            piece->xml.swap(pending);
+            pending.assign(piece->xml, cut);
+            piece->xml.resize(cut);
         }
         piece->start = taken;
         taken += piece->xml.size();
@@ -720,7 +804,7 @@ bool readInPieces(const xml::XmlReader::Feed& feed, std::uint64_t statedSize, co
         // Past the bound with nothing found yet: the pieces taken, this one with them, say
         // whether the first content came in time (takeOldest judges where it ended).
         const bool judge = !content && taken > limits::kMaxBytesBeforeContent;
-        while (inFlight.size() >= kInFlight || ((last || judge) && !inFlight.empty())) takeOldest();
+        while (inFlight.size() >= inFlightMost || ((last || judge) && !inFlight.empty())) takeOldest();
         if (judge && fits && !content) nothingInFirstBytes(ctx, part);
         if (last) break;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +113,18 @@ public:
     // stay in it; raw() hands them out as written.
     void hold(bool on) { holding_ = on; }
     std::string_view raw(std::size_t from, std::size_t to) const { return doc_.substr(from, to - from); }
+    // The bytes from where the reader is to where every token in them is whole, for a
+    // scanner of its own over a stretch of plain markup between a Start and its End; it
+    // then skips what it read and stands for its events. Views handed out before stay.
+    std::string_view ahead() const {
+        if (!feed_) return doc_.substr(std::min(pos_, doc_.size()));
+        return pos_ < safeEnd_ ? doc_.substr(pos_, safeEnd_ - pos_) : std::string_view();
+    }
+    void skip(std::size_t bytes) {
+        pos_ += bytes;
+        tokenAt_ = pos_;
+    }
+    BadReference references() const { return references_; }
 
 private:
     struct Attribute {
