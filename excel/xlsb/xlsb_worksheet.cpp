@@ -49,6 +49,7 @@ public:
             case rec::ShortIsst: readCell(r); break;
             case rec::ShrFmla:
             case rec::ArrFmla: readFormulaDefinition(r); break;
+            case rec::Table: readTable(r); break;
             default: break;
             }
         }
@@ -218,6 +219,25 @@ private:
         f.skip(cce);
         const auto rgcb = f.u32(cb) && cb <= f.left() ? f.rest().first(cb) : std::span<const unsigned char>();
         formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla);
+    }
+
+    // A data table, after its first cell: its range, the row and column of its row input
+    // cell and of its column input cell, then flags (0x04 one input, for the row; 0x08
+    // two inputs; 0x10, 0x20 the first, the second input deleted).
+    void readTable(const Record& r) {
+        Fields f(r.body);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0, rowRw = 0, rowCol = 0, colRw = 0, colCol = 0;
+        std::uint8_t flags = 0;
+        if (!f.u32(r1) || !f.u32(r2) || !f.u32(c1) || !f.u32(c2) || !f.u32(rowRw) || !f.u32(rowCol) ||
+            !f.u32(colRw) || !f.u32(colCol) || !f.u8(flags))
+            return;
+        const auto input = [](std::uint32_t row, std::uint32_t col, bool deleted) {
+            return deleted || row >= kMaxRows || col >= kMaxCols ? std::string("#REF!") : cellReference(row + 1, col + 1);
+        };
+        const std::string first = input(rowRw, rowCol, flags & 0x10), second = input(colRw, colCol, flags & 0x20);
+        using Inputs = xls::BiffSheetFormulas::TableInputs;
+        formulas_.defineTable(r1 + 1, c1 + 1, (flags & 0x08) ? Inputs::Both : (flags & 0x04) ? Inputs::Row : Inputs::Column,
+                              first, second);
     }
 
     void setNumber(CellEntry& c, double v) {

@@ -1,5 +1,6 @@
 // One table of formulas written by independent writers (openpyxl, xlwt) and converted by
-// headless LibreOffice to its own formats, each read back to the A1 text the suite shows.
+// headless LibreOffice and Gnumeric to their formats, each read back to the A1 text the
+// suite shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,24 @@ TEST(FormulaWriters, OpenpyxlAndLibreOfficeFormatsReadAsWritten) {
         // suite shows TRUE() as it finds it.
         if (std::string(to) == "xlsx") want[4] = "=TRUE()";
         expectFormulas(out, want);
+    }
+}
+
+TEST(FormulaWriters, GnumericWritesBiff5AndBiff8TokensThatReadAsWritten) {
+    // Gnumeric writes Excel 5.0/95 books, which LibreOffice only reads: their 3-D
+    // references name an EXTERNSHEET entry and their sheets, and a function newer than
+    // the format (IFERROR) is an add-in name of EXTERNNAME.
+    const auto dir = soronea::test::scratchDir();
+    const std::string xlsx = (dir / "formulas.xlsx").string();
+    ASSERT_EQ(soronea::test::runPython(kOpenpyxl, args(xlsx, kFormulas)), 0);
+    std::vector<std::string> want = kFormulas;
+    want[8] = "=(-A1)^2";  // Gnumeric writes the parentheses of the negation, which binds first
+    for (const char* biff : {"excel_biff7", "excel_biff8"}) {
+        const std::string xls = (dir / (std::string(biff) + ".xls")).string();
+        const std::string cmd = "ssconvert -T Gnumeric_Excel:" + std::string(biff) + " '" + xlsx + "' '" + xls +
+                                "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << "Gnumeric's ssconvert (run scripts/setup)";
+        expectFormulas(xls, want);
     }
 }
 

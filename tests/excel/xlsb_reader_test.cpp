@@ -7,14 +7,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
+#include "excel/xlsb/biff12_records.h"
 #include "excel/writer/painted_copy.h"
 #include "tests/support/corpus.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/open_failure.h"
+#include "tests/support/xlsb_package.h"
 #include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
@@ -357,4 +360,43 @@ TEST(XlsbLibreOffice, ValuesAsLibreOfficeReadsThem) {
         EXPECT_EQ(soronea::test::dumpValues(corpusPath("xlsb/" + f + ".xlsb")),
                   soronea::test::dumpValues((out / (f + ".xlsx")).string()));
     }
+}
+
+TEST(XlsbReader, DataTablesShowAsTheFunctionTheyOnceWere) {
+    // No writer at hand makes a data table in .xlsb: its cells hold PtgTbl, naming the
+    // table's first cell, and BrtTable after that cell gives the input cells, as BIFF8's
+    // TABLE record does.
+    using soronea::excel::xlsb::encodeRecord;
+    using soronea::test::le32;
+    const auto row = [](std::uint32_t r) { return encodeRecord(0x00, le32(r) + le32(0) + std::string(17, '\0')); };
+    const auto tableCell = [](std::uint32_t col, std::uint32_t firstRow, std::uint32_t firstCol) {
+        std::string body = le32(col) + le32(0) + std::string(8, '\0') + std::string(2, '\0');
+        const std::string rgce = std::string(1, '\x02') + le32(firstRow);
+        body += le32(static_cast<std::uint32_t>(rgce.size())) + rgce + le32(4) + le32(firstCol);
+        return encodeRecord(0x09, body);
+    };
+    const auto table = [](std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2, std::uint32_t inRow,
+                          std::uint32_t inCol, std::uint32_t in2Row, std::uint32_t in2Col, std::uint8_t flags) {
+        return encodeRecord(0x01AC, le32(r1) + le32(r2) + le32(c1) + le32(c2) + le32(inRow) + le32(inCol) + le32(in2Row) +
+                                        le32(in2Col) + std::string(1, static_cast<char>(flags)));
+    };
+    // B2:C3 with two input cells (A1 for the row, A2 for the column); E2:E3 with one, B1,
+    // for the column; G2 with one for the row whose cell was deleted
+    std::string sheet = encodeRecord(0x91, "");
+    sheet += row(1) + tableCell(1, 1, 1) + table(1, 2, 1, 2, 0, 0, 1, 0, 0x08) + tableCell(2, 1, 1) +
+             tableCell(4, 1, 4) + table(1, 2, 4, 4, 0, 1, 0, 0, 0x00) + tableCell(6, 1, 6) +
+             table(1, 1, 6, 6, 3, 3, 0, 0, 0x14);
+    sheet += row(2) + tableCell(1, 1, 1) + tableCell(2, 1, 1) + tableCell(4, 1, 4);
+    sheet += encodeRecord(0x92, "");
+    const auto dir = soronea::test::scratchDir();
+    const std::string path = soronea::test::writeZipFile((dir / "tables.xlsb").string(), soronea::test::xlsbParts({sheet}));
+    const auto book = readWorkbook(path);
+    const Sheet& s = *book->sheets.at(0);
+    for (const auto& [r, c, shown] : std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>>{
+             {2, 2, "{=TABLE(A1,A2)}"},
+             {3, 3, "{=TABLE(A1,A2)}"},
+             {2, 5, "{=TABLE(,B1)}"},
+             {3, 5, "{=TABLE(,B1)}"},
+             {2, 7, "{=TABLE(#REF!,)}"}})
+        EXPECT_EQ(s.formulaAt(r, c).value_or("-"), shown) << r << "," << c;
 }
