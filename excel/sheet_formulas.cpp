@@ -59,6 +59,7 @@ void SheetFormulas::set(std::uint32_t row, std::uint32_t col, std::uint32_t inde
     // Places come checked from the sheet builder; an index past 28 bits cannot come from
     // a sheet, which holds fewer cells.
     cells_.push_back((Cell::placeOf(row, col) << 28) | (index & kIndexMask));
+    if (!blocks_.empty()) blocks_.clear();  // set again after finish(): the rows are indexed again by the next
 }
 
 void SheetFormulas::finish() {
