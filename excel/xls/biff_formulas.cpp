@@ -209,7 +209,8 @@ void BiffSheetFormulas::cellTokens(std::uint32_t row, std::uint32_t col, std::sp
 }
 
 void BiffSheetFormulas::define(std::uint32_t row, std::uint32_t col, std::uint32_t lastRow, std::uint32_t lastCol,
-                               std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array) {
+                               std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array,
+                               bool spills) {
     // The definition follows the cell that holds the formula, which the other cells name;
     // that cell need not be the first of the range (another formula may hold it).
     if (lastCell_.first >= row && lastCell_.first <= lastRow && lastCell_.second >= col && lastCell_.second <= lastCol) {
@@ -218,6 +219,7 @@ void BiffSheetFormulas::define(std::uint32_t row, std::uint32_t col, std::uint32
     }
     Definition d;
     d.array = array;
+    d.spills = array && spills;
     d.rgce.assign(rgce.begin(), rgce.end());
     d.rgcb.assign(rgcb.begin(), rgcb.end());
     definitions_[{row, col}] = std::move(d);
@@ -277,9 +279,13 @@ void BiffSheetFormulas::finish() {
             continue;
         }
         if (def->second.array) {
+            if (def->second.spills && (p.row != p.anchorRow || p.col != p.anchorCol)) continue;
             auto [it, added] = decoded.try_emplace(anchor);
             if (added) it->second = decodeFormula(def->second.rgce, def->second.rgcb, p.anchorRow, p.anchorCol, form_, names_);
-            if (it->second.kind == DecodedFormula::Kind::Text) sheet_.addArrayFormula(p.row, p.col, it->second.text);
+            if (it->second.kind == DecodedFormula::Kind::Text && def->second.spills)
+                sheet_.addFormula(p.row, p.col, it->second.text);
+            else if (it->second.kind == DecodedFormula::Kind::Text)
+                sheet_.addArrayFormula(p.row, p.col, it->second.text);
             else sheet_.addBadFormula(p.row, p.col, it->second.kind == DecodedFormula::Kind::Bad ? it->second.text : "an array formula inside another");
             continue;
         }

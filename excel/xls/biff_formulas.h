@@ -76,8 +76,10 @@ public:
     // shared or array formula over rows row..lastRow, columns col..lastCol (1-based).
     void cellTokens(std::uint32_t row, std::uint32_t col, std::span<const std::uint8_t> rgce,
                     std::span<const std::uint8_t> rgcb);
+    // A dynamic array (`spills`, an array the file marks with cell metadata) is shown as
+    // written, without braces, in its first cell only: the cells it spills into hold values.
     void define(std::uint32_t row, std::uint32_t col, std::uint32_t lastRow, std::uint32_t lastCol,
-                std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array);
+                std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array, bool spills = false);
     // The data table whose first cell is (row, col): one input cell, `first`, for the row
     // (rowInput) or for the column, or two, the row's first.
     enum class TableInputs : std::uint8_t { Row, Column, Both };
@@ -91,7 +93,7 @@ private:
     };
     struct Definition {
         std::vector<std::uint8_t> rgce, rgcb;
-        bool array = false;
+        bool array = false, spills = false;
     };
     SheetBuilder& sheet_;
     TokenForm form_;

@@ -46,7 +46,12 @@ public:
             case rec::ShortBool:
             case rec::ShortReal:
             case rec::ShortSt:
-            case rec::ShortIsst: readCell(r); break;
+            case rec::ShortIsst:
+                readCell(r);
+                lastHasMeta_ = cellMeta_;
+                cellMeta_ = false;
+                break;
+            case rec::CellMeta: cellMeta_ = true; break;  // for the cell that follows
             case rec::ShrFmla:
             case rec::ArrFmla: readFormulaDefinition(r); break;
             case rec::Table: readTable(r); break;
@@ -218,7 +223,9 @@ private:
         const auto rgce = f.rest().first(cce);
         f.skip(cce);
         const auto rgcb = f.u32(cb) && cb <= f.left() ? f.rest().first(cb) : std::span<const unsigned char>();
-        formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla);
+        // An array formula whose cell carries cell metadata is the dynamic array a newer
+        // suite writes, as a cell with `cm` is in .xlsx.
+        formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla, lastHasMeta_);
     }
 
     // A data table, after its first cell: its range, the row and column of its row input
@@ -256,6 +263,8 @@ private:
     std::uint32_t row_ = 0;
     std::uint64_t nextCol_ = 0;  // 0-based, for a cell in the short form
     bool inData_ = false;
+    bool cellMeta_ = false;     // a BrtCellMeta came before the next cell
+    bool lastHasMeta_ = false;  // the last cell read had one
     std::uint16_t defaultRowHeight_ = 0;
     std::string text_;
     std::vector<RunFont> runs_;

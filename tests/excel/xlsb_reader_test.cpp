@@ -149,10 +149,9 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
         {"sheetjs__formula_stress_test", {"2\t6\t2", "2\t7\t2", "8\t46\t2"}},  // NOW(), TODAY(), RAND()
         {"sheetjs__large_strings", {}},
         {"sheetjs__merge_cells", {}},
-        // Its dynamic arrays: the .xlsx marks them by cell metadata, which shows them as
-        // written in their first cell; the .xlsb by records not read, so they show as the
-        // array formulas they also are, in braces on every cell.
-        {"sheetjs__metadata_2019", {}, false},
+        // Its dynamic arrays: both mark them by cell metadata (`cm`, BrtCellMeta), which
+        // shows them as written in their first cell.
+        {"sheetjs__metadata_2019", {}},
         {"sheetjs__rich_text_stress", {}},
         {"sheetjs__sheet_visibility", {}},
         {"sheetjs__sushi", {}},
@@ -399,4 +398,42 @@ TEST(XlsbReader, DataTablesShowAsTheFunctionTheyOnceWere) {
              {3, 5, "{=TABLE(,B1)}"},
              {2, 7, "{=TABLE(#REF!,)}"}})
         EXPECT_EQ(s.formulaAt(r, c).value_or("-"), shown) << r << "," << c;
+}
+
+TEST(XlsbReader, ADynamicArrayShowsAsWrittenInItsFirstCellAndAnArrayInBraces) {
+    // A newer suite marks a dynamic array's cell with BrtCellMeta, as it gives the cell
+    // `cm` in .xlsx; a legacy array formula has none and shows in braces on every cell.
+    using soronea::excel::xlsb::encodeRecord;
+    using soronea::test::le32;
+    const auto row = [](std::uint32_t r) { return encodeRecord(0x00, le32(r) + le32(0) + std::string(17, '\0')); };
+    const auto expCell = [](std::uint32_t col, std::uint32_t firstRow, std::uint32_t firstCol) {
+        std::string body = le32(col) + le32(0) + std::string(8, '\0') + std::string(2, '\0');
+        const std::string rgce = std::string(1, '\x01') + le32(firstRow);
+        body += le32(static_cast<std::uint32_t>(rgce.size())) + rgce + le32(4) + le32(firstCol);
+        return encodeRecord(0x09, body);
+    };
+    const auto value = [](std::uint32_t col) { return encodeRecord(0x05, le32(col) + le32(0) + std::string(8, '\0')); };
+    // A1:A3*2: an area of relative rows and columns, 2, times
+    const std::string area = std::string(1, '\x25') + le32(0) + le32(2) + std::string("\x00\xC0\x00\xC0", 4);
+    const std::string tokens = area + std::string("\x1E\x02\x00\x05", 4);
+    const auto arrayOver = [&](std::uint32_t r1, std::uint32_t r2, std::uint32_t c) {
+        return encodeRecord(0x01AA, le32(r1) + le32(r2) + le32(c) + le32(c) + std::string(1, '\0') +
+                                        le32(static_cast<std::uint32_t>(tokens.size())) + tokens + le32(0));
+    };
+    std::string sheet = encodeRecord(0x91, "");
+    sheet += row(0) + encodeRecord(0x31, le32(1)) + expCell(1, 0, 1) + arrayOver(0, 2, 1) + expCell(3, 0, 3) +
+             arrayOver(0, 1, 3);
+    sheet += row(1) + value(1) + expCell(3, 0, 3);
+    sheet += row(2) + value(1);
+    sheet += encodeRecord(0x92, "");
+    const auto dir = soronea::test::scratchDir();
+    const std::string path =
+        soronea::test::writeZipFile((dir / "dynamic.xlsb").string(), soronea::test::xlsbParts({sheet}));
+    const auto book = readWorkbook(path);
+    const Sheet& s = *book->sheets.at(0);
+    EXPECT_EQ(s.formulaAt(1, 2).value_or("-"), "=A1:A3*2");
+    EXPECT_EQ(s.formulaAt(2, 2).value_or("-"), "-");
+    EXPECT_EQ(s.formulaAt(3, 2).value_or("-"), "-");
+    EXPECT_EQ(s.formulaAt(1, 4).value_or("-"), "{=A1:A3*2}");
+    EXPECT_EQ(s.formulaAt(2, 4).value_or("-"), "{=A1:A3*2}");
 }
