@@ -3,9 +3,9 @@
 // forms the A1, R1C1 and OpenFormula readers turn into one another. The same bytes are
 // then read as a book's name records (SUPBOOK, EXTERNSHEET in the BIFF8 and BIFF5 forms,
 // EXTERNNAME, NAME: a kind byte and a length byte before each body), whose tables the
-// tokens are decoded against again, and as a sheet's cell, shared, array and data-table
-// definitions. None may crash, hang or grow without bound on any input; tokens that do
-// not decode say why.
+// tokens are decoded against again, and as a sheet's cell, shared, array (legacy or
+// dynamic) and data-table definitions. None may crash, hang or grow without bound on any
+// input; tokens that do not decode say why.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         xls::BiffSheetFormulas formulas(builder, form, bookNames);
         formulas.cellTokens(row, col, rgce, rgcb);
         formulas.cellTokens(row + 1, col, rgce, rgcb);
-        formulas.define(row, col, row + 1, col + 1, rgce, rgcb, data[1] & 1);
+        formulas.define(row, col, row + 1, col + 1, rgce, rgcb, data[1] & 1, data[2] & 4);
         using Inputs = xls::BiffSheetFormulas::TableInputs;
         formulas.defineTable(row, col, static_cast<Inputs>(data[2] % 3), "A1", "B2");
         formulas.finish();
