@@ -64,14 +64,19 @@ void SheetFormulas::set(std::uint32_t row, std::uint32_t col, std::uint32_t inde
 
 void SheetFormulas::finish() {
     const auto place = [](std::uint64_t w) { return w >> 28; };
-    if (!std::is_sorted(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); }))
-        std::stable_sort(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (out > 0 && place(cells_[out - 1]) == place(cells_[i])) cells_[out - 1] = cells_[i];
-        else cells_[out++] = cells_[i];
+    // read in order, each place once, as most readers give them: nothing to sort or drop
+    const bool inOrder = std::adjacent_find(cells_.begin(), cells_.end(),
+                                            [&](auto a, auto b) { return place(a) >= place(b); }) == cells_.end();
+    if (!inOrder) {
+        if (!std::is_sorted(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); }))
+            std::stable_sort(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (out > 0 && place(cells_[out - 1]) == place(cells_[i])) cells_[out - 1] = cells_[i];
+            else cells_[out++] = cells_[i];
+        }
+        cells_.resize(out);
     }
-    cells_.resize(out);
     cells_.shrink_to_fit();
     index_ = {};
     std::string().swap(scratch_);
@@ -113,6 +118,11 @@ std::optional<std::uint32_t> SheetFormulas::at(std::uint32_t row, std::uint32_t 
         to = cells_.begin() + blocks_[b + 1];
     }
     const std::uint64_t key = Cell::placeOf(row, col);
+    // a row of formulas side by side holds the column's one where its place says
+    if (from != to && rowOf(*from) == row && col >= colOf(*from)) {
+        const auto guess = from + (col - colOf(*from));
+        if (guess < to && (*guess >> 28) == key) return static_cast<std::uint32_t>(*guess & kIndexMask);
+    }
     const auto it = std::lower_bound(from, to, key, [](std::uint64_t w, std::uint64_t k) { return (w >> 28) < k; });
     if (it == to || (*it >> 28) != key) return std::nullopt;
     return static_cast<std::uint32_t>(*it & kIndexMask);

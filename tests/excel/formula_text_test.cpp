@@ -2,7 +2,9 @@
 // shown for its cell; and the sheet's table that holds each relative form once.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "excel/formula_text.h"
@@ -72,6 +74,32 @@ TEST(SheetFormulas, AFilledFormulaIsHeldOnceAndEachCellShowsItsOwnReferences) {
     EXPECT_EQ(f.problem(*f.at(1, 5)), "token 0xff unknown");
     EXPECT_FALSE(f.problem(*f.at(2, 2)));
     EXPECT_FALSE(sheet.formulaAt(1, 2));
+}
+
+TEST(SheetFormulas, EachCellFindsItsOwnFormulaWhateverOrderAndGapsTheyCameIn) {
+    soronea::excel::Sheet sheet;
+    auto& f = sheet.formulas();
+    const auto a = f.intern("R[1]C"), b = f.intern("RC[1]"), c = f.intern("R1C1");
+    // out of order, a place given twice (the last wins), gaps in a row and between rows
+    f.set(9, 4, c);
+    f.set(2, 1, a);
+    f.set(2, 3, b);
+    f.set(2, 4, a);
+    f.set(2, 3, c);
+    f.set(2, 6, b);
+    f.set(1'000'000, 2, a);
+    sheet.finish();
+    const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::optional<std::uint32_t>>> cases = {
+        {2, 1, a}, {2, 2, std::nullopt}, {2, 3, c}, {2, 4, a}, {2, 5, std::nullopt}, {2, 6, b}, {2, 7, std::nullopt},
+        {1, 1, std::nullopt}, {9, 4, c}, {9, 3, std::nullopt}, {500'000, 2, std::nullopt}, {1'000'000, 2, a},
+        {1'000'001, 2, std::nullopt}};
+    for (const auto& [row, col, want] : cases) EXPECT_EQ(f.at(row, col), want) << row << "," << col;
+    EXPECT_EQ(f.cellCount(), 6u);
+    // given one more after it was finished, and finished again
+    f.set(2, 2, b);
+    sheet.formulas().finish();
+    EXPECT_EQ(f.at(2, 2), b);
+    EXPECT_EQ(f.at(2, 3), c);
 }
 
 TEST(SheetFormulas, ACellBelowAnotherFindsItsRelativeFormWithoutConvertingOnlyWhenItIsTheSame) {
