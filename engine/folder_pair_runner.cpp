@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/freed_memory.h"
+#include "excel/reading_threads.h"
 
 namespace soronea::engine {
 
@@ -40,6 +41,11 @@ std::size_t runFolderPairs(const std::vector<FolderEntry>& lines, int jobs, cons
     const std::size_t total = lines.size();
     const std::size_t threads = static_cast<std::size_t>(std::max(1, jobs));
     const std::size_t held = 2 * threads;
+    // Each pair's reading starts threads beside the job's (its other side, an inflater,
+    // parsers) only out of the cores the jobs leave: with a job on every core, each pair
+    // reads on its job's thread alone and the pairs do not crowd each other off the cores.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const excel::ReadingThreadBound bound(cores > threads ? cores - threads : 0);
     std::mutex m;
     std::condition_variable changed;
     std::map<std::size_t, PairOutcome> finished;  // waiting to be written

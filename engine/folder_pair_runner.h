@@ -22,7 +22,9 @@ PairOutcome outcomeWithoutComparing(const FolderEntry& line);
 // Compares the pair lines on `jobs` threads and writes every line in order, whatever
 // finishes first. At most 2 × jobs outcomes wait to be written, so that a run of
 // 100,000 pairs holds no more than that whatever the slowest pair. Once `stop` is set no
-// pair is begun; the lines not compared are not written. Returns the lines written.
+// pair is begun; the lines not compared are not written. While it runs, the readings of
+// the pairs share the cores the jobs leave for the threads they start of their own
+// (excel/reading_threads.h). Returns the lines written.
 std::size_t runFolderPairs(const std::vector<FolderEntry>& lines, int jobs, const PairComparer& compare,
                            const OutcomeWriter& write, const FolderProgress& progress = {},
                            const std::atomic<bool>* stop = nullptr);

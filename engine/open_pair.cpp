@@ -9,6 +9,7 @@
 
 #include "engine/freed_memory.h"
 #include "engine/side_passwords.h"
+#include "excel/reading_threads.h"
 #include "excel/workbook_reader.h"
 
 namespace soronea::engine {
@@ -22,6 +23,23 @@ std::unique_ptr<excel::WorkbookData> readSide(Side side, const std::string& path
     } catch (const excel::OpenError& e) {
         throw SideOpenError(side, e.failure(), e.what());
     }
+}
+
+// A side read on a thread of its own while the process's reading threads allow one, else
+// on the caller's when its workbook is asked for: pairs read side by side on every core
+// then do not start more threads than there are cores.
+template <class F>
+std::future<std::unique_ptr<excel::WorkbookData>> readOnThread(excel::ReadingThread thread, F f) {
+    if (thread) {
+        try {
+            return std::async(std::launch::async, [f, thread = std::move(thread)]() mutable {
+                const excel::ReadingThread counted = std::move(thread);
+                return f();
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    return std::async(std::launch::deferred, f);
 }
 
 std::uint64_t sizeOf(const std::string& path) {
@@ -43,7 +61,12 @@ void watchWhileReading(std::future<std::unique_ptr<excel::WorkbookData>>* reads[
         for (int k = 0; k < 2; ++k) {
             // The wait is spent on the first side still reading.
             const auto wait = done ? std::chrono::milliseconds(15) : std::chrono::milliseconds(0);
-            done = reads[k]->wait_for(wait) == std::future_status::ready && done;
+            auto status = reads[k]->wait_for(wait);
+            if (status == std::future_status::deferred) {  // read on this thread, now
+                reads[k]->wait();
+                status = std::future_status::ready;
+            }
+            done = status == std::future_status::ready && done;
             bytes += std::min(watches[k]->bytes(), sizes[k]);
         }
         if (done) {
@@ -76,11 +99,13 @@ OpenedPair openPair(excel::Application& app, const std::string& path1, const std
     // read one after the other. A side's password question comes to this thread.
     SidePasswords passwords1(passwords, Side::One), passwords2(passwords, Side::Two, askAs2);
     CallerThreadPasswords relay1(passwords1), relay2(passwords2);
-    excel::PasswordSource& ask1 = progress ? static_cast<excel::PasswordSource&>(relay1) : passwords1;
-    excel::PasswordSource& ask2 = progress ? static_cast<excel::PasswordSource&>(relay2) : passwords2;
+    excel::ReadingThread thread1 = excel::ReadingThread::take(), thread2 = excel::ReadingThread::take();
+    // A side read on this thread asks here itself.
+    excel::PasswordSource& ask1 = progress && thread1 ? static_cast<excel::PasswordSource&>(relay1) : passwords1;
+    excel::PasswordSource& ask2 = progress && thread2 ? static_cast<excel::PasswordSource&>(relay2) : passwords2;
     excel::ReadWatch watch1, watch2;
-    auto first = std::async(std::launch::async, [&] { return readSide(Side::One, path1, watch1, ask1); });
-    auto second = std::async(std::launch::async, [&] { return readSide(Side::Two, path2, watch2, ask2); });
+    auto first = readOnThread(std::move(thread1), [&] { return readSide(Side::One, path1, watch1, ask1); });
+    auto second = readOnThread(std::move(thread2), [&] { return readSide(Side::Two, path2, watch2, ask2); });
     if (progress) {
         std::future<std::unique_ptr<excel::WorkbookData>>* reads[2] = {&first, &second};
         excel::ReadWatch* watches[2] = {&watch1, &watch2};

@@ -1,5 +1,7 @@
 #include "excel/formula_text.h"
 
+#include <array>
+#include <charconv>
 #include <cstdlib>
 
 #include "excel/cell_reference.h"
@@ -9,14 +11,20 @@
 namespace soronea::excel {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 // Characters that continue a name, a function or a reference: what the scanner keeps as
 // one piece, so that "LOG10" or "Sales2020" is never read as a reference.
-bool nameChar(char c) {
-    return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '\\' || c == '?' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
+constexpr auto kNameChars = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        t[static_cast<std::size_t>(c)] =
+            isLetter(ch) || isDigit(ch) || ch == '_' || ch == '.' || ch == '\\' || ch == '?' || c >= 0x80;
+    }
+    return t;
+}();
+bool nameChar(char c) { return kNameChars[static_cast<unsigned char>(c)]; }
 bool endsReference(std::string_view s, std::size_t at) {
     return at >= s.size() || (!nameChar(s[at]) && s[at] != '(' && s[at] != '[' && s[at] != '$');
 }
@@ -79,7 +87,7 @@ std::size_t copyNumber(std::string_view s, std::size_t i, std::string& out) {
 struct A1Part {
     bool absolute = false;
     std::uint64_t value = 0;
-    std::size_t end = 0;
+    std::size_t start = 0, end = 0;  // of the number or letters
 };
 // [$]letters, 1 to 3 of them, within the grid's columns.
 bool readColumn(std::string_view s, std::size_t i, A1Part& p) {
@@ -107,27 +115,40 @@ bool readRowNumber(std::string_view s, std::size_t i, A1Part& p) {
     }
     if (j == i || row < 1 || row > kMaxRows || (j < s.size() && isDigit(s[j]))) return false;
     p.value = row;
+    p.start = i;
     p.end = j;
     return true;
 }
 
+void noteRow(std::vector<RelativeRow>* rows, const A1Part& p) {
+    if (rows && !p.absolute)
+        rows->push_back({static_cast<std::uint32_t>(p.start), static_cast<std::uint32_t>(p.end - p.start),
+                         static_cast<std::uint32_t>(p.value)});
+}
+
+// A million filled formulas pass through here: the digits go straight into `out`.
 void appendAxis(std::string& out, char axis, const A1Part& p, std::uint32_t base) {
-    out += axis;
+    char buf[24];
+    char* at = buf;
+    *at++ = axis;
     if (p.absolute) {
-        out += std::to_string(p.value);
+        at = std::to_chars(at, buf + sizeof buf, p.value).ptr;
     } else if (const std::int64_t d = static_cast<std::int64_t>(p.value) - base; d != 0) {
-        out += '[';
-        out += std::to_string(d);
-        out += ']';
+        *at++ = '[';
+        at = std::to_chars(at, buf + sizeof buf - 1, d).ptr;
+        *at++ = ']';
     }
+    for (const char* c = buf; c != at; ++c) out.push_back(*c);  // a few characters: no call to copy them
 }
 
 // A reference starting at i: a cell (A1), a run of columns (A:C) or of rows (1:3).
 // Appends its relative form and returns where it ends, or 0 when none starts there.
-std::size_t readA1Reference(std::string_view s, std::size_t i, std::uint32_t row, std::uint32_t col, std::string& out) {
+std::size_t readA1Reference(std::string_view s, std::size_t i, std::uint32_t row, std::uint32_t col, std::string& out,
+                            std::vector<RelativeRow>* rows) {
     A1Part c, r;
     if (readColumn(s, i, c)) {
         if (readRowNumber(s, c.end, r) && endsReference(s, r.end)) {
+            noteRow(rows, r);
             appendAxis(out, 'R', r, row);
             appendAxis(out, 'C', c, col);
             return r.end;
@@ -145,6 +166,8 @@ std::size_t readA1Reference(std::string_view s, std::size_t i, std::uint32_t row
     A1Part r2;
     if (readRowNumber(s, i, r) && r.end < s.size() && s[r.end] == ':' && readRowNumber(s, r.end + 1, r2) &&
         endsReference(s, r2.end)) {
+        noteRow(rows, r);
+        noteRow(rows, r2);
         appendAxis(out, 'R', r, row);
         out += ':';
         appendAxis(out, 'R', r2, row);
@@ -236,9 +259,7 @@ std::string_view shownName(std::string_view name) {
 }
 
 template <typename Reference>
-std::string transform(std::string_view s, Reference&& reference) {
-    std::string out;
-    out.reserve(s.size() + 8);
+void transform(std::string_view s, Reference&& reference, std::string& out) {
     std::size_t i = 0;
     bool afterColon = false;
     while (i < s.size()) {
@@ -270,11 +291,15 @@ std::string transform(std::string_view s, Reference&& reference) {
                 i = j;
             }
         } else {
-            out += ch;
-            ++i;
+            // operators, parentheses and spaces, copied in one run
+            std::size_t j = i + 1;
+            while (j < s.size() && !nameChar(s[j]) && s[j] != '$' && s[j] != '"' && s[j] != '\'' && s[j] != '[' &&
+                   s[j] != '#')
+                ++j;
+            out.append(s, i, j - i);
+            i = j;
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -333,19 +358,57 @@ std::string sheetsInFormula(std::string_view book, std::string_view first, std::
     return out + "'";
 }
 
-std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col) {
+void relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, std::string& out,
+                     std::vector<RelativeRow>* rows) {
+    out.clear();
+    if (rows) rows->clear();
     if (!a1.empty() && a1.front() == '=') a1.remove_prefix(1);
-    return transform(a1, [&](std::string_view s, std::size_t i, bool, std::string& out) {
-        return readA1Reference(s, i, row, col, out);
-    });
+    transform(
+        a1,
+        [&](std::string_view s, std::size_t i, bool, std::string& to) { return readA1Reference(s, i, row, col, to, rows); },
+        out);
+}
+
+bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32_t rowBefore, std::string_view a1,
+               std::uint32_t row) {
+    if (!before.empty() && before.front() == '=') before.remove_prefix(1);
+    if (!a1.empty() && a1.front() == '=') a1.remove_prefix(1);
+    const std::int64_t moved = std::int64_t(row) - rowBefore;
+    std::size_t from = 0, i = 0;  // in before, in a1
+    for (RelativeRow& r : rows) {
+        // what lies before the row as written before, then the row moved as the cell moved
+        const std::size_t same = r.at - from;
+        if (a1.size() - i < same || a1.compare(i, same, before, from, same) != 0) return false;
+        i += same;
+        from = r.at + r.length;
+        std::size_t j = i;
+        std::int64_t v = 0;
+        while (j < a1.size() && isDigit(a1[j]) && j - i < 8) v = v * 10 + (a1[j++] - '0');
+        if (j == i || (j < a1.size() && isDigit(a1[j])) || v != std::int64_t(r.row) + moved || v < 1 || v > kMaxRows)
+            return false;
+        r = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), static_cast<std::uint32_t>(v)};
+        i = j;
+    }
+    return a1.substr(i) == before.substr(from);
+}
+
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col) {
+    std::string out;
+    out.reserve(a1.size() + 8);
+    relativeFormula(a1, row, col, out, nullptr);
+    return out;
 }
 
 std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col) {
     if (!relative.empty() && relative.front() == '=') relative.remove_prefix(1);
     std::string shown = "=";
-    shown += transform(relative, [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
-        return readR1C1Reference(s, i, row, col, inRange, out);
-    });
+    shown.reserve(relative.size() + 8);
+    transform(
+        relative,
+        [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
+            return readR1C1Reference(s, i, row, col, inRange, out);
+        },
+        shown);
     return shown;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace soronea::excel {
 
@@ -16,6 +18,22 @@ namespace soronea::excel {
 // Everything but references (functions, names, strings, operators, sheet prefixes) is
 // kept as written. A leading "=" is dropped.
 std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col);
+// Where an A1 formula writes the row of a relative reference (offset and length of its
+// digits, without the "="), and that row: what a formula filled down a column changes.
+struct RelativeRow {
+    std::uint32_t at, length, row;
+};
+// The same into `out`, whose room is kept from one formula to the next; with `rows`, its
+// relative rows there.
+void relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, std::string& out,
+                     std::vector<RelativeRow>* rows);
+// Whether `a1` written at `row` has the relative form of `before` written at `rowBefore`
+// in the same column, whose relative rows are `rows`: the same text but for those rows,
+// each moved by as many rows as the cell. A filled column is then read without
+// converting each cell's formula. When it has, `rows` are then those of `a1`; when not,
+// they are left in no particular state.
+bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32_t rowBefore, std::string_view a1,
+               std::uint32_t row);
 // The A1 form of a relative (or any R1C1) formula at (row, col), with its "=". A
 // reference that falls outside the grid from this cell reads #REF!.
 std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);

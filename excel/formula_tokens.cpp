@@ -152,7 +152,10 @@ public:
 
 private:
     bool wide() const { return form_ == TokenForm::Biff12; }
-    std::uint32_t maxRow() const { return form_ == TokenForm::Biff12 ? 1048576 : 65536; }
+    // BIFF5 books have 16,384 rows: a whole column there is rows 1 to 16384
+    std::uint32_t maxRow() const {
+        return form_ == TokenForm::Biff12 ? 1048576 : form_ == TokenForm::Biff8 ? 65536 : 16384;
+    }
     std::uint32_t maxCol() const { return form_ == TokenForm::Biff12 ? 16384 : 256; }
 
     Operand pop() {
@@ -256,6 +259,16 @@ private:
     std::string sheetsOf(std::uint32_t ixti) const {
         std::string s = names_.sheets ? names_.sheets(ixti) : std::string();
         if (s.empty()) throw Failure{"a reference to sheet entry " + std::to_string(ixti) + " the book does not list"};
+        return s + "!";
+    }
+
+    // BIFF5's form: its EXTERNSHEET entry, reserved bytes, then the first and last sheet.
+    std::string legacySheetsOf() {
+        const auto externSheet = static_cast<std::int16_t>(in_.u16());
+        in_.skip(8);
+        const std::uint16_t first = in_.u16(), last = in_.u16();
+        std::string s = names_.legacySheets ? names_.legacySheets(externSheet, first, last) : std::string();
+        if (s.empty()) throw Failure{"a reference to sheet entry " + std::to_string(externSheet) + " the book does not list"};
         return s + "!";
     }
 
@@ -508,7 +521,21 @@ private:
             return;
         }
         case 0x19: {  // PtgNameX
-            if (biff5) throw Failure{"an external name of a BIFF5 book"};
+            if (biff5) {
+                // its EXTERNSHEET entry (negative: the book's own names), reserved, the
+                // name's index, reserved
+                const auto externSheet = static_cast<std::int16_t>(in_.u16());
+                in_.skip(8);
+                const std::uint16_t index = in_.u16();
+                in_.skip(12);
+                const std::string n = externSheet < 0 ? (names_.name ? names_.name(index) : std::string())
+                                      : names_.externalName
+                                          ? names_.externalName(static_cast<std::uint32_t>(externSheet), index)
+                                          : std::string();
+                if (n.empty()) throw Failure{"external name " + std::to_string(index) + " the book does not list"};
+                push(takeSpace() + n);
+                return;
+            }
             const std::uint16_t ixti = in_.u16();
             const std::uint32_t index = wide() ? in_.u32() : in_.u16();
             if (!wide()) in_.skip(2);
@@ -518,12 +545,11 @@ private:
             return;
         }
         case 0x1A: case 0x1B: case 0x1C: case 0x1D: {  // PtgRef3d, PtgArea3d, and their #REF! forms
-            if (biff5) throw Failure{"a 3-D reference of a BIFF5 book"};
-            const std::string sheets = takeSpace() + sheetsOf(in_.u16());
+            const std::string sheets = takeSpace() + (biff5 ? legacySheetsOf() : sheetsOf(in_.u16()));
             if (base == 0x1A) push(sheets + cellText(readPlace()));
             else if (base == 0x1B) push(sheets + areaText(readArea()), kRange);
             else {
-                in_.skip(base == 0x1C ? (wide() ? 6 : 4) : (wide() ? 12 : 8));
+                in_.skip(base == 0x1C ? (biff5 ? 3 : wide() ? 6 : 4) : (biff5 ? 6 : wide() ? 12 : 8));
                 push(sheets + "#REF!");
             }
             return;

@@ -20,7 +20,11 @@ struct TokenNames {
     // A defined name by its 1-based index.
     std::function<std::string(std::uint32_t index)> name;
     // A name of another book or an add-in function by its sheet entry and 1-based index.
+    // BIFF5 gives the 1-based index of the EXTERNSHEET record the name follows.
     std::function<std::string(std::uint32_t ixti, std::uint32_t index)> externalName;
+    // The sheets of a BIFF5 3-D reference: the 1-based index of its EXTERNSHEET record,
+    // negative for the book itself, whose sheets are then `first` to `last` (0-based).
+    std::function<std::string(std::int32_t externSheet, std::uint32_t first, std::uint32_t last)> legacySheets;
 };
 
 struct DecodedFormula {

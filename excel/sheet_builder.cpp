@@ -67,7 +67,7 @@ void SheetBuilder::pastTheGrid(std::uint64_t row, std::uint64_t col) const {
 
 void SheetBuilder::addFormula(std::uint32_t row, std::uint32_t col, std::string_view a1) {
     SheetFormulas& f = sheet_.formulas();
-    f.set(row, col, f.intern(relativeFormula(a1, row, col)));
+    f.set(row, col, f.internA1(a1, row, col));
 }
 
 void SheetBuilder::addArrayFormula(std::uint32_t row, std::uint32_t col, std::string_view a1) {

@@ -18,10 +18,29 @@ std::uint32_t SheetFormulas::add(std::string text) {
 }
 
 std::uint32_t SheetFormulas::intern(std::string_view relative) {
-    // The cells of a filled formula find theirs without a copy.
+    // The cells of a filled formula find theirs without a copy, most without a look-up.
+    if (last_ < texts_.size() && texts_[last_] == relative) return last_;
     if (!index_.empty())
-        if (const auto it = index_.find(relative); it != index_.end()) return it->second;
-    return add(std::string(relative));
+        if (const auto it = index_.find(relative); it != index_.end()) return last_ = it->second;
+    return last_ = add(std::string(relative));
+}
+
+std::uint32_t SheetFormulas::internA1(std::string_view a1, std::uint32_t row, std::uint32_t col) {
+    if (col == 0) {
+        relativeFormula(a1, row, col, scratch_, nullptr);
+        return intern(scratch_);
+    }
+    if (above_.size() < col) above_.resize(col);
+    Above& above = above_[col - 1];
+    if (above.index != kNoIndex && movedDown(above.a1, above.rows, above.row, a1, row)) {
+        above.row = row;
+        above.a1.assign(a1);
+        return above.index;
+    }
+    relativeFormula(a1, row, col, scratch_, &above.rows);
+    above.row = row;
+    above.a1.assign(a1);
+    return above.index = intern(scratch_);
 }
 
 std::uint32_t SheetFormulas::internArray(std::string_view relative) {
@@ -40,27 +59,72 @@ void SheetFormulas::set(std::uint32_t row, std::uint32_t col, std::uint32_t inde
     // Places come checked from the sheet builder; an index past 28 bits cannot come from
     // a sheet, which holds fewer cells.
     cells_.push_back((Cell::placeOf(row, col) << 28) | (index & kIndexMask));
+    if (!blocks_.empty()) blocks_.clear();  // set again after finish(): the rows are indexed again by the next
 }
 
 void SheetFormulas::finish() {
     const auto place = [](std::uint64_t w) { return w >> 28; };
-    if (!std::is_sorted(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); }))
-        std::stable_sort(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); });
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (out > 0 && place(cells_[out - 1]) == place(cells_[i])) cells_[out - 1] = cells_[i];
-        else cells_[out++] = cells_[i];
+    // read in order, each place once, as most readers give them: nothing to sort or drop
+    const bool inOrder = std::adjacent_find(cells_.begin(), cells_.end(),
+                                            [&](auto a, auto b) { return place(a) >= place(b); }) == cells_.end();
+    if (!inOrder) {
+        if (!std::is_sorted(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); }))
+            std::stable_sort(cells_.begin(), cells_.end(), [&](auto a, auto b) { return place(a) < place(b); });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < cells_.size(); ++i) {
+            if (out > 0 && place(cells_[out - 1]) == place(cells_[i])) cells_[out - 1] = cells_[i];
+            else cells_[out++] = cells_[i];
+        }
+        cells_.resize(out);
     }
-    cells_.resize(out);
     cells_.shrink_to_fit();
     index_ = {};
+    std::string().swap(scratch_);
+    std::vector<Above>().swap(above_);
+    last_ = kNoIndex;
+    indexRows();
+}
+
+void SheetFormulas::indexRows() {
+    blocks_.clear();
+    if (cells_.empty()) {
+        blocks_.shrink_to_fit();
+        return;
+    }
+    firstRow_ = rowOf(cells_.front());
+    const std::uint32_t span = rowOf(cells_.back()) - firstRow_ + 1;
+    // no more blocks than cells: the index costs at most half the cells' own words
+    blockShift_ = 0;
+    while ((std::size_t(span) >> blockShift_) > cells_.size()) ++blockShift_;
+    const std::size_t count = (std::size_t(span - 1) >> blockShift_) + 1;
+    blocks_.assign(count + 1, 0);
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        blocks_[b] = static_cast<std::uint32_t>(at);
+        const std::uint64_t end = std::uint64_t(firstRow_) + (std::uint64_t(b + 1) << blockShift_);
+        while (at < cells_.size() && rowOf(cells_[at]) < end) ++at;
+    }
+    blocks_[count] = static_cast<std::uint32_t>(cells_.size());
+    blocks_.shrink_to_fit();
 }
 
 std::optional<std::uint32_t> SheetFormulas::at(std::uint32_t row, std::uint32_t col) const {
+    auto from = cells_.begin(), to = cells_.end();
+    if (!blocks_.empty()) {
+        if (row < firstRow_) return std::nullopt;
+        const std::size_t b = std::size_t(row - firstRow_) >> blockShift_;
+        if (b + 1 >= blocks_.size()) return std::nullopt;
+        from = cells_.begin() + blocks_[b];
+        to = cells_.begin() + blocks_[b + 1];
+    }
     const std::uint64_t key = Cell::placeOf(row, col);
-    const auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                     [](std::uint64_t w, std::uint64_t k) { return (w >> 28) < k; });
-    if (it == cells_.end() || (*it >> 28) != key) return std::nullopt;
+    // a row of formulas side by side holds the column's one where its place says
+    if (from != to && rowOf(*from) == row && col >= colOf(*from)) {
+        const auto guess = from + (col - colOf(*from));
+        if (guess < to && (*guess >> 28) == key) return static_cast<std::uint32_t>(*guess & kIndexMask);
+    }
+    const auto it = std::lower_bound(from, to, key, [](std::uint64_t w, std::uint64_t k) { return (w >> 28) < k; });
+    if (it == to || (*it >> 28) != key) return std::nullopt;
     return static_cast<std::uint32_t>(*it & kIndexMask);
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "excel/formula_text.h"
+
 namespace soronea::excel {
 
 // The formulas of one sheet. Each distinct relative form (formula_text.h) is held once;
@@ -17,6 +19,9 @@ class SheetFormulas {
 public:
     // The index of a relative form, held once however many cells share it.
     std::uint32_t intern(std::string_view relative);
+    // The index of the relative form of an A1 formula written at (row, col), made without
+    // a text of its own per cell.
+    std::uint32_t internA1(std::string_view a1, std::uint32_t row, std::uint32_t col);
     // The same for an array formula (or a data table), which the office suite shows in
     // braces, "{=SUM(A1:A3*B1:B3)}", on every cell of its range.
     std::uint32_t internArray(std::string_view relative);
@@ -61,6 +66,7 @@ private:
     static std::uint32_t colOf(std::uint64_t w) { return static_cast<std::uint32_t>(w >> 28) & 0x7fffu; }
 
     std::uint32_t add(std::string text);
+    void indexRows();
 
     // A text that did not decode starts with this byte, which no formula holds.
     static constexpr char kBadMark = '\x01';
@@ -68,6 +74,23 @@ private:
     std::deque<std::string> texts_;  // stable, so that the index below may view them
     std::unordered_map<std::string_view, std::uint32_t> index_;  // while the sheet is read
     std::vector<std::uint64_t> cells_;  // row 21 bits, column 15, index 28
+    // After finish(): where in cells_ each block of 1 << blockShift_ rows from firstRow_
+    // starts, the end last, so that at() searches a few rows' cells, not the sheet's.
+    std::vector<std::uint32_t> blocks_;
+    std::uint32_t firstRow_ = 0;
+    unsigned blockShift_ = 0;
+    // While the sheet is read: the room of the text being interned, and the last index
+    // interned, which the next cell of a filled formula most often shares.
+    std::string scratch_;
+    std::uint32_t last_ = kNoIndex;
+    static constexpr std::uint32_t kNoIndex = 0xFFFFFFFFu;
+    // The last A1 formula of each column, for the cells below that it was filled into.
+    struct Above {
+        std::uint32_t row = 0, index = kNoIndex;
+        std::string a1;
+        std::vector<RelativeRow> rows;
+    };
+    std::vector<Above> above_;  // by column - 1, as far as the columns with formulas go
 };
 
 }  // namespace soronea::excel

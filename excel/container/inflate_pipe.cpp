@@ -21,11 +21,15 @@ struct Quit {};
 InflatePipe::InflatePipe(const Source& source, std::vector<std::string> parts)
     : source_(source), parts_(std::move(parts)) {
     if (parts_.empty()) return;
-    try {
-        worker_ = std::thread([this] { inflateAll(); });
-    } catch (const std::system_error&) {
-        inlineZip_ = std::make_unique<ZipArchive>(source_);
+    if ((thread_ = ReadingThread::take())) {
+        try {
+            worker_ = std::thread([this] { inflateAll(); });
+            return;
+        } catch (const std::system_error&) {
+            thread_ = ReadingThread();
+        }
     }
+    inlineZip_ = std::make_unique<ZipArchive>(source_);
 }
 
 InflatePipe::~InflatePipe() {

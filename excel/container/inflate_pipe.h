@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "excel/reading_threads.h"
 #include "excel/source.h"
 #include "excel/container/zip_archive.h"
 
@@ -18,7 +19,8 @@ namespace soronea::excel {
 // their bytes to the reading thread through a short queue. A big sheet part then costs
 // the memory of that queue rather than its inflated size, and inflating it overlaps
 // parsing it. The thread has a zip handle of its own, because a libzip archive must not be
-// read from two threads. Without a thread to be had, the parts inflate on the reader's.
+// read from two threads. Without a thread to be had (none starts, or the process's reading
+// threads are all taken), the parts inflate on the reader's.
 class InflatePipe {
 public:
     InflatePipe(const Source& source, std::vector<std::string> parts);
@@ -56,6 +58,7 @@ private:
     std::deque<Chunk> queue_;
     std::vector<std::string> spares_;  // emptied chunks, for the worker to fill again
     bool quit_ = false;
+    ReadingThread thread_;  // counted while the worker runs
     std::thread worker_;
 
     // Inflating on the reader's thread, when no thread could be started.

@@ -341,15 +341,17 @@ void BiffBook::readGlobals(bool namesOnly) {
         case rec::Sst:
             if (!namesOnly) readSst(rr, r);
             break;
-        // what formulas name outside their sheet; BIFF5 writes these otherwise
+        // what formulas name outside their sheet
         case rec::SupBook:
             if (!namesOnly && biff_ == 8) formulaNames_.readSupBook(r);
             break;
         case rec::ExternName:
-            if (!namesOnly && biff_ == 8) formulaNames_.readExternName(r);
+            if (!namesOnly) formulaNames_.readExternName(r, biff_ == 8);
             break;
         case rec::ExternSheet:
-            if (!namesOnly && biff_ == 8) formulaNames_.readExternSheet(r);
+            if (namesOnly) break;
+            if (biff_ == 8) formulaNames_.readExternSheet(r);
+            else formulaNames_.readLegacyExternSheet(r, [this](std::string_view raw) { return decoder().toUtf8(raw); });
             break;
         case rec::Name:
             if (!namesOnly) formulaNames_.readName(r, biff_ == 8);

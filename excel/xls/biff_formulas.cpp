@@ -1,5 +1,7 @@
 #include "excel/xls/biff_formulas.h"
 
+#include <algorithm>
+
 #include "excel/formula_text.h"
 #include "excel/utf8.h"
 #include "excel/cell_reference.h"
@@ -34,6 +36,7 @@ constexpr const char* kBuiltinNames[] = {
 }  // namespace
 
 void BiffFormulaNames::readSupBook(const Record& r) {
+    lastWasLegacy_ = false;
     SupBook book;
     const std::uint16_t ctab = r.u16at(0), cch = r.u16at(2);
     if (cch == 0x0401) {
@@ -52,10 +55,47 @@ void BiffFormulaNames::readSupBook(const Record& r) {
     books_.push_back(std::move(book));
 }
 
-void BiffFormulaNames::readExternName(const Record& r) {
-    if (books_.empty() || r.data.size() < 8) return;
+void BiffFormulaNames::readExternName(const Record& r, bool biff8) {
+    // option flags, reserved bytes, then the name's count and characters: BIFF8 with a
+    // flag byte, BIFF5 in 8 bits without one
+    if (r.data.size() < 7) return;
     const std::uint8_t cch = r.data[6];
-    books_.back().names.push_back(flaggedChars(r.data, 7, cch));
+    std::string name;
+    if (biff8) name = flaggedChars(r.data, 7, cch);
+    else
+        for (std::size_t i = 7; i < r.data.size() && i < 7 + std::size_t(cch); ++i) appendUtf8(name, r.data[i]);
+    if (!biff8 && lastWasLegacy_ && !legacy_.empty()) legacy_.back().names.push_back(std::move(name));
+    else if (biff8 && !books_.empty()) books_.back().names.push_back(std::move(name));
+}
+
+void BiffFormulaNames::readLegacyExternSheet(const Record& r,
+                                             const std::function<std::string(std::string_view)>& decode) {
+    // A count and the characters of an encoded document name: its first character says
+    // whose sheet it is (0x02, 0x03: this book's, the sheet's name following; 0x01: another
+    // book's path, "[file]sheet" at its end; ':' alone: the add-ins).
+    lastWasLegacy_ = true;
+    LegacySheet entry;
+    const std::size_t cch = r.data.empty() ? 0 : r.data[0];
+    const std::string_view raw(reinterpret_cast<const char*>(r.data.data()) + std::min<std::size_t>(1, r.data.size()),
+                               std::min(cch, r.data.size() > 0 ? r.data.size() - 1 : 0));
+    if (!raw.empty() && (raw[0] == 0x02 || raw[0] == 0x03)) {
+        entry.self = true;
+        entry.sheet = decode(raw.substr(1));
+    } else if (!raw.empty() && raw[0] != ':' && raw[0] != 0x04) {
+        std::string_view doc = raw[0] == 0x01 ? raw.substr(1) : raw;
+        std::string_view sheet;
+        if (const auto close = doc.rfind(']'); close != std::string_view::npos) {
+            sheet = doc.substr(close + 1);
+            doc = doc.substr(0, close);
+        }
+        // each other book numbered once, in the order its first sheet is named
+        const std::string book = decode(doc);
+        const auto at = std::size_t(std::find(legacyBooks_.begin(), legacyBooks_.end(), book) - legacyBooks_.begin());
+        if (at == legacyBooks_.size()) legacyBooks_.push_back(book);
+        entry.number = static_cast<std::uint32_t>(at + 1);
+        entry.sheet = decode(sheet);
+    }
+    legacy_.push_back(std::move(entry));
 }
 
 void BiffFormulaNames::readExternSheet(const Record& r) {
@@ -101,14 +141,45 @@ TokenNames BiffFormulaNames::tokenNames(const std::vector<std::string>& sheets) 
         if (index == 0 || index > names_.size()) return {};
         return names_[index - 1];
     };
+    if (!legacy_.empty()) {
+        t.legacySheets = [this, sheets](std::int32_t externSheet, std::uint32_t first, std::uint32_t last) -> std::string {
+            if (externSheet < 0) {
+                if (first == 0xFFFF || first >= sheets.size()) return "#REF";
+                const bool range = last != first && last < sheets.size();
+                return sheetsInFormula(std::nullopt, sheets[first], range ? std::string_view(sheets[last]) : std::string_view());
+            }
+            if (externSheet == 0 || std::size_t(externSheet) > legacy_.size()) return {};
+            const LegacySheet& e = legacy_[std::size_t(externSheet) - 1];
+            if (e.sheet.empty()) return {};
+            return sheetsInFormula(e.self ? std::nullopt : std::optional<std::uint32_t>(e.number), e.sheet);
+        };
+        t.externalName = [this](std::uint32_t externSheet, std::uint32_t index) -> std::string {
+            if (externSheet == 0 || externSheet > legacy_.size()) return {};
+            const LegacySheet& e = legacy_[externSheet - 1];
+            return e.self ? (index >= 1 && index <= names_.size() ? names_[index - 1] : std::string())
+                          : externalNameText(false, e.number, index, e.names);
+        };
+        return t;
+    }
     t.externalName = [this](std::uint32_t ixti, std::uint32_t index) -> std::string {
         if (ixti >= xtis_.size() || xtis_[ixti].book >= books_.size()) return {};
         const SupBook& book = books_[xtis_[ixti].book];
-        if (book.self) return index >= 1 && index <= names_.size() ? names_[index - 1] : std::string();
-        if (index == 0 || index > book.names.size()) return {};
-        return book.names[index - 1];
+        return externalNameText(book.self, book.number, index, book.self ? names_ : book.names);
     };
     return t;
+}
+
+std::string BiffFormulaNames::externalNameText(bool self, std::uint32_t number, std::uint32_t index,
+                                               const std::vector<std::string>& names) const {
+    if (index == 0 || index > names.size() || names[index - 1].empty()) return {};
+    // A name of another book is written after it, "[1]!Rate"; an add-in function (book 0)
+    // by its name alone.
+    if (self || number == 0) return names[index - 1];
+    std::string text = "[";  // appended: a literal before a temporary sets off GCC 12's false -Wrestrict
+    text += std::to_string(number);
+    text += "]!";
+    text += names[index - 1];
+    return text;
 }
 
 void BiffSheetFormulas::readFormula(const Record& r) {
@@ -138,7 +209,8 @@ void BiffSheetFormulas::cellTokens(std::uint32_t row, std::uint32_t col, std::sp
 }
 
 void BiffSheetFormulas::define(std::uint32_t row, std::uint32_t col, std::uint32_t lastRow, std::uint32_t lastCol,
-                               std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array) {
+                               std::span<const std::uint8_t> rgce, std::span<const std::uint8_t> rgcb, bool array,
+                               bool spills) {
     // The definition follows the cell that holds the formula, which the other cells name;
     // that cell need not be the first of the range (another formula may hold it).
     if (lastCell_.first >= row && lastCell_.first <= lastRow && lastCell_.second >= col && lastCell_.second <= lastCol) {
@@ -147,6 +219,7 @@ void BiffSheetFormulas::define(std::uint32_t row, std::uint32_t col, std::uint32
     }
     Definition d;
     d.array = array;
+    d.spills = array && spills;
     d.rgce.assign(rgce.begin(), rgce.end());
     d.rgcb.assign(rgcb.begin(), rgcb.end());
     definitions_[{row, col}] = std::move(d);
@@ -175,11 +248,18 @@ void BiffSheetFormulas::readTable(const Record& r) {
     const std::uint16_t flags = r.u16at(6);
     const std::string first = cellReference(r.u16at(8) + 1u, r.u16at(10) + 1u);
     const std::string second = cellReference(r.u16at(12) + 1u, r.u16at(14) + 1u);
+    defineTable(r.u16at(0) + 1u, r.data[4] + 1u,
+                (flags & 0x08) ? TableInputs::Both : (flags & 0x04) ? TableInputs::Row : TableInputs::Column, first,
+                second);
+}
+
+void BiffSheetFormulas::defineTable(std::uint32_t row, std::uint32_t col, TableInputs inputs, const std::string& first,
+                                    const std::string& second) {
     std::string text;
-    if (flags & 0x08) text = "TABLE(" + first + "," + second + ")";
-    else if (flags & 0x04) text = "TABLE(" + first + ",)";
+    if (inputs == TableInputs::Both) text = "TABLE(" + first + "," + second + ")";
+    else if (inputs == TableInputs::Row) text = "TABLE(" + first + ",)";
     else text = "TABLE(," + first + ")";
-    tables_[{r.u16at(0) + 1u, r.data[4] + 1u}] = std::move(text);
+    tables_[{row, col}] = std::move(text);
 }
 
 void BiffSheetFormulas::finish() {
@@ -199,9 +279,13 @@ void BiffSheetFormulas::finish() {
             continue;
         }
         if (def->second.array) {
+            if (def->second.spills && (p.row != p.anchorRow || p.col != p.anchorCol)) continue;
             auto [it, added] = decoded.try_emplace(anchor);
             if (added) it->second = decodeFormula(def->second.rgce, def->second.rgcb, p.anchorRow, p.anchorCol, form_, names_);
-            if (it->second.kind == DecodedFormula::Kind::Text) sheet_.addArrayFormula(p.row, p.col, it->second.text);
+            if (it->second.kind == DecodedFormula::Kind::Text && def->second.spills)
+                sheet_.addFormula(p.row, p.col, it->second.text);
+            else if (it->second.kind == DecodedFormula::Kind::Text)
+                sheet_.addArrayFormula(p.row, p.col, it->second.text);
             else sheet_.addBadFormula(p.row, p.col, it->second.kind == DecodedFormula::Kind::Bad ? it->second.text : "an array formula inside another");
             continue;
         }

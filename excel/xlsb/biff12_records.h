@@ -26,6 +26,8 @@ constexpr std::uint32_t FmlaBool = 0x000A;
 constexpr std::uint32_t FmlaError = 0x000B;
 constexpr std::uint32_t ArrFmla = 0x01AA;
 constexpr std::uint32_t ShrFmla = 0x01AB;
+constexpr std::uint32_t Table = 0x01AC;
+constexpr std::uint32_t CellMeta = 0x0031;
 // Cells in the short form leave out the column: each follows the one before it.
 constexpr std::uint32_t ShortBlank = 0x000C;
 constexpr std::uint32_t ShortRk = 0x000D;

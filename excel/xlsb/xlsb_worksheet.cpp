@@ -46,9 +46,15 @@ public:
             case rec::ShortBool:
             case rec::ShortReal:
             case rec::ShortSt:
-            case rec::ShortIsst: readCell(r); break;
+            case rec::ShortIsst:
+                readCell(r);
+                lastHasMeta_ = cellMeta_;
+                cellMeta_ = false;
+                break;
+            case rec::CellMeta: cellMeta_ = true; break;  // for the cell that follows
             case rec::ShrFmla:
             case rec::ArrFmla: readFormulaDefinition(r); break;
+            case rec::Table: readTable(r); break;
             default: break;
             }
         }
@@ -217,7 +223,28 @@ private:
         const auto rgce = f.rest().first(cce);
         f.skip(cce);
         const auto rgcb = f.u32(cb) && cb <= f.left() ? f.rest().first(cb) : std::span<const unsigned char>();
-        formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla);
+        // An array formula whose cell carries cell metadata is the dynamic array a newer
+        // suite writes, as a cell with `cm` is in .xlsx.
+        formulas_.define(r1 + 1, c1 + 1, r2 + 1, c2 + 1, rgce, rgcb, r.type == rec::ArrFmla, lastHasMeta_);
+    }
+
+    // A data table, after its first cell: its range, the row and column of its row input
+    // cell and of its column input cell, then flags (0x04 one input, for the row; 0x08
+    // two inputs; 0x10, 0x20 the first, the second input deleted).
+    void readTable(const Record& r) {
+        Fields f(r.body);
+        std::uint32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0, rowRw = 0, rowCol = 0, colRw = 0, colCol = 0;
+        std::uint8_t flags = 0;
+        if (!f.u32(r1) || !f.u32(r2) || !f.u32(c1) || !f.u32(c2) || !f.u32(rowRw) || !f.u32(rowCol) ||
+            !f.u32(colRw) || !f.u32(colCol) || !f.u8(flags))
+            return;
+        const auto input = [](std::uint32_t row, std::uint32_t col, bool deleted) {
+            return deleted || row >= kMaxRows || col >= kMaxCols ? std::string("#REF!") : cellReference(row + 1, col + 1);
+        };
+        const std::string first = input(rowRw, rowCol, flags & 0x10), second = input(colRw, colCol, flags & 0x20);
+        using Inputs = xls::BiffSheetFormulas::TableInputs;
+        formulas_.defineTable(r1 + 1, c1 + 1, (flags & 0x08) ? Inputs::Both : (flags & 0x04) ? Inputs::Row : Inputs::Column,
+                              first, second);
     }
 
     void setNumber(CellEntry& c, double v) {
@@ -236,6 +263,8 @@ private:
     std::uint32_t row_ = 0;
     std::uint64_t nextCol_ = 0;  // 0-based, for a cell in the short form
     bool inData_ = false;
+    bool cellMeta_ = false;     // a BrtCellMeta came before the next cell
+    bool lastHasMeta_ = false;  // the last cell read had one
     std::uint16_t defaultRowHeight_ = 0;
     std::string text_;
     std::vector<RunFont> runs_;

@@ -6,18 +6,26 @@
 #include <thread>
 #include <utility>
 
+#include "excel/reading_threads.h"
+
 namespace soronea::excel::xlsx {
 
-// Runs `f` on a thread of its own, or, when no thread can be had, when its result is
-// asked for: the reader then works as before, one part after the other. `f` must not own
-// what it works on (it may be copied once more), only refer to it.
+// Runs `f` on a thread of its own, or, when no thread can be had (none starts, or the
+// process's reading threads are all taken), when its result is asked for: the reader then
+// works as before, one part after the other. `f` must not own what it works on (it may be
+// copied once more), only refer to it.
 template <class F>
 auto backgroundTask(F f) {
-    try {
-        return std::async(std::launch::async, f);
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, f);
+    if (ReadingThread thread = ReadingThread::take()) {
+        try {
+            return std::async(std::launch::async, [f, thread = std::move(thread)]() mutable {
+                const ReadingThread counted = std::move(thread);  // given back when the work is done
+                return f();
+            });
+        } catch (const std::system_error&) {
+        }
     }
+    return std::async(std::launch::deferred, f);
 }
 
 // Pieces of one part or file parsed at once: two keep up with one inflater on a machine

@@ -211,6 +211,12 @@ private:
         formula_.present = false;
         value_ = {};
         std::string_view leaf;
+        if (!r_.selfClosing() && r_.leafText("f", leaf)) {
+            // A formula of its own cell, without attributes: the most common, read as its value is.
+            formula_.present = true;
+            formula_.type.clear();
+            formula_.text.assign(leaf);
+        }
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
             // Copied: the window of a part read as it inflates moves on before the cell ends.
             valueBuf_.assign(leaf);

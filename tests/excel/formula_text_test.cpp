@@ -2,7 +2,10 @@
 // shown for its cell; and the sheet's table that holds each relative form once.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "excel/formula_text.h"
 #include "excel/ods/ods_formula.h"
@@ -71,6 +74,63 @@ TEST(SheetFormulas, AFilledFormulaIsHeldOnceAndEachCellShowsItsOwnReferences) {
     EXPECT_EQ(f.problem(*f.at(1, 5)), "token 0xff unknown");
     EXPECT_FALSE(f.problem(*f.at(2, 2)));
     EXPECT_FALSE(sheet.formulaAt(1, 2));
+}
+
+TEST(SheetFormulas, EachCellFindsItsOwnFormulaWhateverOrderAndGapsTheyCameIn) {
+    soronea::excel::Sheet sheet;
+    auto& f = sheet.formulas();
+    const auto a = f.intern("R[1]C"), b = f.intern("RC[1]"), c = f.intern("R1C1");
+    // out of order, a place given twice (the last wins), gaps in a row and between rows
+    f.set(9, 4, c);
+    f.set(2, 1, a);
+    f.set(2, 3, b);
+    f.set(2, 4, a);
+    f.set(2, 3, c);
+    f.set(2, 6, b);
+    f.set(1'000'000, 2, a);
+    sheet.finish();
+    const std::vector<std::tuple<std::uint32_t, std::uint32_t, std::optional<std::uint32_t>>> cases = {
+        {2, 1, a}, {2, 2, std::nullopt}, {2, 3, c}, {2, 4, a}, {2, 5, std::nullopt}, {2, 6, b}, {2, 7, std::nullopt},
+        {1, 1, std::nullopt}, {9, 4, c}, {9, 3, std::nullopt}, {500'000, 2, std::nullopt}, {1'000'000, 2, a},
+        {1'000'001, 2, std::nullopt}};
+    for (const auto& [row, col, want] : cases) EXPECT_EQ(f.at(row, col), want) << row << "," << col;
+    EXPECT_EQ(f.cellCount(), 6u);
+    // given one more after it was finished, and finished again
+    f.set(2, 2, b);
+    sheet.formulas().finish();
+    EXPECT_EQ(f.at(2, 2), b);
+    EXPECT_EQ(f.at(2, 3), c);
+}
+
+TEST(SheetFormulas, ACellBelowAnotherFindsItsRelativeFormWithoutConvertingOnlyWhenItIsTheSame) {
+    // Each column is read from the top; every cell must get the relative form its own text
+    // converts to, whether the one above it shares it or only looks alike.
+    struct Step {
+        std::uint32_t row;
+        const char* a1;
+    };
+    const std::vector<std::vector<Step>> columns = {
+        {{1, "A1+1+0*$A$1"}, {2, "A2+1+0*$A$1"}, {3, "A3+1+0*$A$1"}, {7, "A7+1+0*$A$1"}},
+        {{9, "=A9"}, {10, "=A10"}, {11, "=A10"}, {100, "=A100"}, {101, "=A11"}},
+        {{1, "A1+5"}, {2, "A2+6"}, {3, "A3+6"}},                 // a constant is not a row
+        {{1, "A$1"}, {2, "A$2"}, {3, "A$2"}},                    // nor an absolute one
+        {{1, "SUM(1:3)"}, {2, "SUM(2:4)"}, {3, "SUM(3:4)"}},      // rows of a row range
+        {{1, "\"A1\"&A1"}, {2, "\"A1\"&A2"}, {3, "\"A3\"&A3"}},  // text is text
+        {{1, "LOG10(A1)"}, {2, "LOG10(A2)"}, {3, "LOG10(B3)"}},
+        {{2, "Sheet2!A1:B1"}, {3, "Sheet2!A2:B2"}, {4, "'My sheet'!A3:B3"}},
+        {{1048575, "A1048575"}, {1048576, "A1048576"}},
+        {{1, "A1048576"}, {2, "A1048577"}},                      // past the grid: a name
+        {{5, "A4"}, {6, "A5"}, {7, "A6*A7"}, {8, "A7*A8"}, {9, "A8*A8"}},
+    };
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        soronea::excel::Sheet sheet;
+        auto& f = sheet.formulas();
+        const auto col = static_cast<std::uint32_t>(c + 1);
+        for (const Step& s : columns[c]) {
+            SCOPED_TRACE(std::string(s.a1) + " at row " + std::to_string(s.row));
+            EXPECT_EQ(f.relative(f.internA1(s.a1, s.row, col)), relativeFormula(s.a1, s.row, col));
+        }
+    }
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ TokenNames names() {
     n.sheets = [](std::uint32_t ixti) { return ixti == 0 ? std::string("Other") : ixti == 1 ? "'A b':'C d'" : ""; };
     n.name = [](std::uint32_t i) { return i == 1 ? std::string("Rate") : std::string(); };
     n.externalName = [](std::uint32_t, std::uint32_t i) { return i == 1 ? std::string("_xlfn.IFERROR") : std::string(); };
+    // BIFF5: the book's own sheets by number, its EXTERNSHEET entry 1 a sheet of another book
+    n.legacySheets = [](std::int32_t entry, std::uint32_t first, std::uint32_t last) -> std::string {
+        if (entry < 0) return first != last ? "'Other:Other sheet'" : first == 1 ? "Other" : "#REF";
+        return entry == 1 ? "[1]Ext" : "";
+    };
     return n;
 }
 
@@ -58,6 +63,22 @@ TEST(FormulaTokens, TokensRenderAsTheSuiteShowsThem) {
         {"Rate*2", {0x23, 1, 0, 0, 0, 0x1E, 2, 0, 0x05}},
         // a shared formula's offsets from its cell (C5): one row up, one column left
         {"B4", {0x2C, 0xFF, 0xFF, 0xFF, 0xC0}},
+        // BIFF5: 3-D references name an EXTERNSHEET entry (negative: this book) and sheets
+        // by number, external names the entry they follow
+        {"Other!A1", {0x3A, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0x00, 0xC0, 0x00}, {}, TokenForm::Biff5},
+        {"'Other:Other sheet'!$A$1:$B$2",
+         {0x3B, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 0, 1, 0, 0, 1},
+         {},
+         TokenForm::Biff5},
+        {"[1]Ext!B2", {0x3A, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0xC0, 0x01}, {}, TokenForm::Biff5},
+        {"#REF!#REF!", {0x3C, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, {}, TokenForm::Biff5},
+        {"_xlfn.IFERROR(A1,0)",
+         {0x39, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x24, 0x00, 0xC0, 0x00, 0x1E, 0, 0,
+          0x22, 3, 0xFF, 0},
+         {},
+         TokenForm::Biff5},
+        {"Rate", {0x39, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, TokenForm::Biff5},
+        {"COUNT(A:A)", {0x25, 0x00, 0xC0, 0xFF, 0xFF, 0x00, 0x00, 0x22, 1, 0, 0}, {}, TokenForm::Biff5},
         // .xlsb: rows of four bytes, strings of 16-bit units
         {"A1048576&\"\xc3\xa9\"", {0x24, 0xFF, 0xFF, 0x0F, 0, 0, 0xC0, 0x17, 1, 0, 0xE9, 0, 0x08}, {}, TokenForm::Biff12},
         {"SUM(XFD1:XFD2)", {0x25, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x22, 1, 4, 0}, {}, TokenForm::Biff12},
@@ -98,6 +119,16 @@ TEST(FormulaTokens, TokensThatDoNotDecodeSayWhy) {
     };
     for (const auto& [bytes, why] : cases) {
         const DecodedFormula d = decodeFormula(bytes, {}, 1, 1, TokenForm::Biff8, n);
+        EXPECT_EQ(d.kind, DecodedFormula::Kind::Bad) << why;
+        EXPECT_NE(d.text.find(why), std::string::npos) << d.text;
+    }
+    const std::vector<std::pair<Bytes, const char*>> biff5 = {
+        {{0x3A, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0}, "sheet entry 9"},
+        {{0x3A, 0xFF, 0xFF, 0, 0, 0}, "ends inside a token"},
+        {{0x39, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "external name 7"},
+    };
+    for (const auto& [bytes, why] : biff5) {
+        const DecodedFormula d = decodeFormula(bytes, {}, 1, 1, TokenForm::Biff5, n);
         EXPECT_EQ(d.kind, DecodedFormula::Kind::Bad) << why;
         EXPECT_NE(d.text.find(why), std::string::npos) << d.text;
     }

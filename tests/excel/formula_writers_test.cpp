@@ -1,5 +1,6 @@
 // One table of formulas written by independent writers (openpyxl, xlwt) and converted by
-// headless LibreOffice to its own formats, each read back to the A1 text the suite shows.
+// headless LibreOffice to its formats, each read back to the A1 text the
+// suite shows.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -350,6 +350,71 @@ TEST(XlsRecords, Biff5TextsInTheWorkbookCodePage) {
     EXPECT_EQ(wb->value(*wb->sheets[0], 1, 1).text, "日本");
 }
 
+TEST(XlsRecords, Biff5FormulasNameSheetsAndNamesThroughTheirExternSheetRecords) {
+    // BIFF5 has one EXTERNSHEET per sheet a formula names outside its own (an encoded
+    // document name: 0x03 and this book's sheet, 0x01 and another book's "[file]sheet",
+    // ':' for the add-ins), each followed by the EXTERNNAMEs that name in it.
+    auto externSheet = [](const std::string& encoded) {
+        Bytes b{static_cast<unsigned char>(encoded.size())};
+        putText(b, encoded);
+        return record(0x0017, b);
+    };
+    auto externName = [](const std::string& name) {
+        Bytes b(6, 0);
+        b.push_back(static_cast<unsigned char>(name.size()));
+        putText(b, name);
+        b.push_back(0x1C);  // its own tokens: an error, never read
+        b.push_back(0x2A);
+        return record(0x0023, b);
+    };
+    auto formula = [](unsigned col, const Bytes& tokens) {
+        Bytes b = cellHead(1, col);
+        putDouble(b, 0);
+        put16(b, 0);
+        put32(b, 0);
+        put16(b, unsigned(tokens.size()));
+        b.insert(b.end(), tokens.begin(), tokens.end());
+        return record(0x0006, b);
+    };
+    // the reference and name tokens: an entry, reserved bytes, then sheets or a name index
+    auto ref3d = [](int entry, unsigned first, unsigned last, unsigned row, unsigned col) {
+        Bytes b{0x3A};
+        put16(b, unsigned(entry) & 0xFFFF);
+        b.resize(b.size() + 8, 0);
+        put16(b, first);
+        put16(b, last);
+        put16(b, (row - 1) | 0xC000);
+        b.push_back(static_cast<unsigned char>(col - 1));
+        return b;
+    };
+    auto nameX = [](int entry, unsigned index) {
+        Bytes b{0x39};
+        put16(b, unsigned(entry) & 0xFFFF);
+        b.resize(b.size() + 8, 0);
+        put16(b, index);
+        b.resize(b.size() + 12, 0);
+        return b;
+    };
+    Book book;
+    book.biff = 5;
+    book.codepage = 1252;
+    book.globals = {externSheet("\x03Sheet"), externSheet("\x01\x03" "data\x03[ext.xls]Data"), externName("Rate"),
+                    externSheet(":"), externName("IFERROR"), externSheet("\x01\x03" "data\x03[ext.xls]Other")};
+    Bytes iferror = nameX(3, 1);
+    for (const unsigned char b : {0x1E, 1, 0, 0x1E, 2, 0, 0x22, 3, 0xFF, 0}) iferror.push_back(b);
+    book.cells = {formula(1, ref3d(-1, 0, 0, 1, 1)), formula(2, ref3d(2, 0, 0, 2, 2)), formula(3, nameX(2, 1)),
+                  formula(4, iferror),           formula(5, ref3d(4, 0, 0, 1, 1)), formula(6, nameX(2, 5))};
+    const auto wb = book.read();
+    const Sheet& s = *wb->sheets[0];
+    EXPECT_EQ(s.formulaAt(1, 1).value_or("-"), "=Sheet!A1");
+    EXPECT_EQ(s.formulaAt(1, 2).value_or("-"), "=[1]Data!B2");
+    EXPECT_EQ(s.formulaAt(1, 3).value_or("-"), "=[1]!Rate");
+    EXPECT_EQ(s.formulaAt(1, 4).value_or("-"), "=IFERROR(1,2)");
+    EXPECT_EQ(s.formulaAt(1, 5).value_or("-"), "=[1]Other!A1");  // the same other book
+    EXPECT_EQ(s.formulaAt(1, 6).value_or("-"), "#FORMULA?");     // a name it does not list
+    EXPECT_EQ(s.formulas().problem(*s.formulas().at(1, 6)).value_or(""), "external name 5 the book does not list");
+}
+
 TEST(XlsRecords, DamageIsReportedAsCorrupt) {
     {
         SCOPED_TRACE("a record longer than its stream");

@@ -7,14 +7,17 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
+#include "excel/xlsb/biff12_records.h"
 #include "excel/writer/painted_copy.h"
 #include "tests/support/corpus.h"
 #include "tests/support/dump_tool.h"
 #include "tests/support/open_failure.h"
+#include "tests/support/xlsb_package.h"
 #include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
@@ -146,10 +149,9 @@ TEST(XlsbTwins, AnXlsbReadsExactlyLikeItsXlsxTwin) {
         {"sheetjs__formula_stress_test", {"2\t6\t2", "2\t7\t2", "8\t46\t2"}},  // NOW(), TODAY(), RAND()
         {"sheetjs__large_strings", {}},
         {"sheetjs__merge_cells", {}},
-        // Its dynamic arrays: the .xlsx marks them by cell metadata, which shows them as
-        // written in their first cell; the .xlsb by records not read, so they show as the
-        // array formulas they also are, in braces on every cell.
-        {"sheetjs__metadata_2019", {}, false},
+        // Its dynamic arrays: both mark them by cell metadata (`cm`, BrtCellMeta), which
+        // shows them as written in their first cell.
+        {"sheetjs__metadata_2019", {}},
         {"sheetjs__rich_text_stress", {}},
         {"sheetjs__sheet_visibility", {}},
         {"sheetjs__sushi", {}},
@@ -357,4 +359,81 @@ TEST(XlsbLibreOffice, ValuesAsLibreOfficeReadsThem) {
         EXPECT_EQ(soronea::test::dumpValues(corpusPath("xlsb/" + f + ".xlsb")),
                   soronea::test::dumpValues((out / (f + ".xlsx")).string()));
     }
+}
+
+TEST(XlsbReader, DataTablesShowAsTheFunctionTheyOnceWere) {
+    // No writer at hand makes a data table in .xlsb: its cells hold PtgTbl, naming the
+    // table's first cell, and BrtTable after that cell gives the input cells, as BIFF8's
+    // TABLE record does.
+    using soronea::excel::xlsb::encodeRecord;
+    using soronea::test::le32;
+    const auto row = [](std::uint32_t r) { return encodeRecord(0x00, le32(r) + le32(0) + std::string(17, '\0')); };
+    const auto tableCell = [](std::uint32_t col, std::uint32_t firstRow, std::uint32_t firstCol) {
+        std::string body = le32(col) + le32(0) + std::string(8, '\0') + std::string(2, '\0');
+        const std::string rgce = std::string(1, '\x02') + le32(firstRow);
+        body += le32(static_cast<std::uint32_t>(rgce.size())) + rgce + le32(4) + le32(firstCol);
+        return encodeRecord(0x09, body);
+    };
+    const auto table = [](std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2, std::uint32_t inRow,
+                          std::uint32_t inCol, std::uint32_t in2Row, std::uint32_t in2Col, std::uint8_t flags) {
+        return encodeRecord(0x01AC, le32(r1) + le32(r2) + le32(c1) + le32(c2) + le32(inRow) + le32(inCol) + le32(in2Row) +
+                                        le32(in2Col) + std::string(1, static_cast<char>(flags)));
+    };
+    // B2:C3 with two input cells (A1 for the row, A2 for the column); E2:E3 with one, B1,
+    // for the column; G2 with one for the row whose cell was deleted
+    std::string sheet = encodeRecord(0x91, "");
+    sheet += row(1) + tableCell(1, 1, 1) + table(1, 2, 1, 2, 0, 0, 1, 0, 0x08) + tableCell(2, 1, 1) +
+             tableCell(4, 1, 4) + table(1, 2, 4, 4, 0, 1, 0, 0, 0x00) + tableCell(6, 1, 6) +
+             table(1, 1, 6, 6, 3, 3, 0, 0, 0x14);
+    sheet += row(2) + tableCell(1, 1, 1) + tableCell(2, 1, 1) + tableCell(4, 1, 4);
+    sheet += encodeRecord(0x92, "");
+    const auto dir = soronea::test::scratchDir();
+    const std::string path = soronea::test::writeZipFile((dir / "tables.xlsb").string(), soronea::test::xlsbParts({sheet}));
+    const auto book = readWorkbook(path);
+    const Sheet& s = *book->sheets.at(0);
+    for (const auto& [r, c, shown] : std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>>{
+             {2, 2, "{=TABLE(A1,A2)}"},
+             {3, 3, "{=TABLE(A1,A2)}"},
+             {2, 5, "{=TABLE(,B1)}"},
+             {3, 5, "{=TABLE(,B1)}"},
+             {2, 7, "{=TABLE(#REF!,)}"}})
+        EXPECT_EQ(s.formulaAt(r, c).value_or("-"), shown) << r << "," << c;
+}
+
+TEST(XlsbReader, ADynamicArrayShowsAsWrittenInItsFirstCellAndAnArrayInBraces) {
+    // A newer suite marks a dynamic array's cell with BrtCellMeta, as it gives the cell
+    // `cm` in .xlsx; a legacy array formula has none and shows in braces on every cell.
+    using soronea::excel::xlsb::encodeRecord;
+    using soronea::test::le32;
+    const auto row = [](std::uint32_t r) { return encodeRecord(0x00, le32(r) + le32(0) + std::string(17, '\0')); };
+    const auto expCell = [](std::uint32_t col, std::uint32_t firstRow, std::uint32_t firstCol) {
+        std::string body = le32(col) + le32(0) + std::string(8, '\0') + std::string(2, '\0');
+        const std::string rgce = std::string(1, '\x01') + le32(firstRow);
+        body += le32(static_cast<std::uint32_t>(rgce.size())) + rgce + le32(4) + le32(firstCol);
+        return encodeRecord(0x09, body);
+    };
+    const auto value = [](std::uint32_t col) { return encodeRecord(0x05, le32(col) + le32(0) + std::string(8, '\0')); };
+    // A1:A3*2: an area of relative rows and columns, 2, times
+    const std::string area = std::string(1, '\x25') + le32(0) + le32(2) + std::string("\x00\xC0\x00\xC0", 4);
+    const std::string tokens = area + std::string("\x1E\x02\x00\x05", 4);
+    const auto arrayOver = [&](std::uint32_t r1, std::uint32_t r2, std::uint32_t c) {
+        return encodeRecord(0x01AA, le32(r1) + le32(r2) + le32(c) + le32(c) + std::string(1, '\0') +
+                                        le32(static_cast<std::uint32_t>(tokens.size())) + tokens + le32(0));
+    };
+    std::string sheet = encodeRecord(0x91, "");
+    sheet += row(0) + encodeRecord(0x31, le32(1)) + expCell(1, 0, 1) + arrayOver(0, 2, 1) + expCell(3, 0, 3) +
+             arrayOver(0, 1, 3);
+    sheet += row(1) + value(1) + expCell(3, 0, 3);
+    sheet += row(2) + value(1);
+    sheet += encodeRecord(0x92, "");
+    const auto dir = soronea::test::scratchDir();
+    const std::string path =
+        soronea::test::writeZipFile((dir / "dynamic.xlsb").string(), soronea::test::xlsbParts({sheet}));
+    const auto book = readWorkbook(path);
+    const Sheet& s = *book->sheets.at(0);
+    EXPECT_EQ(s.formulaAt(1, 2).value_or("-"), "=A1:A3*2");
+    EXPECT_EQ(s.formulaAt(2, 2).value_or("-"), "-");
+    EXPECT_EQ(s.formulaAt(3, 2).value_or("-"), "-");
+    EXPECT_EQ(s.formulaAt(1, 4).value_or("-"), "{=A1:A3*2}");
+    EXPECT_EQ(s.formulaAt(2, 4).value_or("-"), "{=A1:A3*2}");
 }

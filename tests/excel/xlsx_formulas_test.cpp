@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#include <optional>
 #include <string>
 
+#include "excel/reading_threads.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
 #include "tests/support/zip_package.h"
@@ -117,4 +119,35 @@ TEST(XlsxFormulas, ASharedFormulaReachesEveryPieceOfALargePart) {
     EXPECT_EQ(formulaAt(s, kRows, 3), "=B60000+1");
     EXPECT_EQ(s.formulas().cellCount(), 2u * kRows);
     EXPECT_EQ(s.formulas().textCount(), 2u);
+
+    // With no reading thread to spare (a folder run with a pair on every core) the part is
+    // inflated and its pieces parsed on the reading thread itself, to the same sheet.
+    const ReadingThreadBound none(0);
+    EXPECT_FALSE(ReadingThread::take());
+    const auto alone = readWorkbook(xlsxWithSheet("shared_large_alone.xlsx", rows));
+    const Sheet& a = *alone->sheets[0];
+    ASSERT_EQ(a.cells().size(), s.cells().size());
+    EXPECT_EQ(a.formulas().cellCount(), 2u * kRows);
+    for (const std::uint32_t row : {1u, 2u, 29'999u, 45'678u, 60'000u})
+        for (const std::uint32_t col : {1u, 2u, 3u}) {
+            EXPECT_EQ(formulaAt(a, row, col), formulaAt(s, row, col)) << row << "," << col;
+            EXPECT_EQ(alone->value(a, row, col).number, book->value(s, row, col).number) << row << "," << col;
+        }
+}
+
+TEST(ReadingThreads, TheBoundCountsTheThreadsTakenAndGivenBack) {
+    const ReadingThreadBound two(2);
+    std::optional<ReadingThread> first = ReadingThread::take();
+    const ReadingThread second = ReadingThread::take();
+    EXPECT_TRUE(*first && second);
+    EXPECT_FALSE(ReadingThread::take());
+    first.reset();
+    EXPECT_TRUE(ReadingThread::take());
+    {
+        const ReadingThreadBound inner(std::nullopt);  // unbounded while it lasts
+        EXPECT_TRUE(ReadingThread::take());
+    }
+    const ReadingThread third = ReadingThread::take();
+    EXPECT_TRUE(third);
+    EXPECT_FALSE(ReadingThread::take());
 }
