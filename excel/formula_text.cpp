@@ -236,7 +236,7 @@ std::string_view shownName(std::string_view name) {
 }
 
 template <typename Reference>
-std::string transform(std::string_view s, Reference&& reference) {
+std::string transform(std::string_view s, Reference&& reference, FunctionNames names = FunctionNames::Shown) {
     std::string out;
     out.reserve(s.size() + 8);
     std::size_t i = 0;
@@ -266,7 +266,8 @@ std::string transform(std::string_view s, Reference&& reference) {
             } else {
                 std::size_t j = i + 1;
                 while (j < s.size() && (nameChar(s[j]) || s[j] == '$')) ++j;
-                out.append(shownName(s.substr(i, j - i)));
+                const std::string_view name = s.substr(i, j - i);
+                out.append(names == FunctionNames::Shown ? shownName(name) : name);
                 i = j;
             }
         } else {
@@ -333,19 +334,23 @@ std::string sheetsInFormula(std::string_view book, std::string_view first, std::
     return out + "'";
 }
 
-std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col) {
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, FunctionNames names) {
     if (!a1.empty() && a1.front() == '=') a1.remove_prefix(1);
-    return transform(a1, [&](std::string_view s, std::size_t i, bool, std::string& out) {
-        return readA1Reference(s, i, row, col, out);
-    });
+    return transform(
+        a1,
+        [&](std::string_view s, std::size_t i, bool, std::string& out) { return readA1Reference(s, i, row, col, out); },
+        names);
 }
 
-std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col) {
+std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col, FunctionNames names) {
     if (!relative.empty() && relative.front() == '=') relative.remove_prefix(1);
     std::string shown = "=";
-    shown += transform(relative, [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
-        return readR1C1Reference(s, i, row, col, inRange, out);
-    });
+    shown += transform(
+        relative,
+        [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
+            return readR1C1Reference(s, i, row, col, inRange, out);
+        },
+        names);
     return shown;
 }
 

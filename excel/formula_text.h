@@ -14,11 +14,16 @@ namespace soronea::excel {
 // in the cell, rendered from the relative form and the cell's place.
 //
 // Everything but references (functions, names, strings, operators, sheet prefixes) is
-// kept as written. A leading "=" is dropped.
-std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col);
+// kept as written, except that the prefixes a file gives newer functions ("_xlfn.") are
+// dropped as the suite drops them on screen unless `names` keeps them for a file. A
+// leading "=" is dropped.
+enum class FunctionNames : bool { Shown, AsWritten };
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col,
+                            FunctionNames names = FunctionNames::Shown);
 // The A1 form of a relative (or any R1C1) formula at (row, col), with its "=". A
 // reference that falls outside the grid from this cell reads #REF!.
-std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);
+std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col,
+                      FunctionNames names = FunctionNames::Shown);
 
 // Where a quoted piece starting at i ends ("text" or 'sheet name', its quote doubled
 // inside): just past its closing quote, or the end of s when it is not closed.
