@@ -134,6 +134,11 @@ public:
     // For a reader that settles cell payloads (string indices) once a part is read; the
     // places of the cells must not change.
     std::span<Cell> cellsForUpdate() { return cells_; }
+    // For an edit of the model (workbook_edits.h): the cells, formulas and row infos are
+    // changed in place and finishEdit() sorts them again and recomputes the extent.
+    std::vector<Cell>& cellsForEdit() { return cells_; }
+    std::vector<RowInfo>& rowsForEdit() { return rows_; }
+    void finishEdit() { finish(); }
 
     // The formulas of the cells that have one (readers fill them beside the cells).
     SheetFormulas& formulas() { return formulas_; }

@@ -37,6 +37,15 @@ public:
     // The A1 form at (row, col), with its "=": kBadFormula for one that did not decode.
     std::string a1(std::uint32_t index, std::uint32_t row, std::uint32_t col) const;
 
+    // Every cell's formula gone, the texts kept, for an edit of the model that places them
+    // anew with set() and finish().
+    void clearPlaces() { cells_.clear(); }
+    // The text of `index` as held, marks and all, so that an edit can put it at another place.
+    std::string_view held(std::uint32_t index) const { return index < texts_.size() ? std::string_view(texts_[index]) : std::string_view(); }
+    std::uint32_t internHeld(std::string_view held) { return add(std::string(held)); }
+    static bool isArray(std::string_view held) { return !held.empty() && held[0] == kArrayMark; }
+    static bool isBad(std::string_view held) { return !held.empty() && held[0] == kBadMark; }
+
     bool empty() const { return cells_.empty(); }
     std::size_t cellCount() const { return cells_.size(); }
     std::size_t textCount() const { return texts_.size(); }

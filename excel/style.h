@@ -12,6 +12,7 @@ struct Font {
     bool bold = false;
     bool italic = false;
     std::optional<std::int32_t> color;  // RGB as red + 256 * green + 65536 * blue
+    bool operator==(const Font&) const = default;
 };
 
 // A colour as the automation interface carries it: red + 256 * green + 65536 * blue.

@@ -13,6 +13,7 @@
 #include "excel/open_error.h"
 #include "excel/source.h"
 #include "excel/writer/model_package.h"
+#include "excel/writer/original_package.h"
 #include "excel/writer/package_paint.h"
 #include "excel/writer/file_commit.h"
 #include "excel/writer/zip_output.h"
@@ -26,30 +27,6 @@
 
 namespace soronea::excel {
 namespace {
-
-// The original package's bytes, as long as they are still those the workbook was read
-// from: a package saved over meanwhile would get marks and formats meant for other cells.
-// A file that shrinks while it is read is no longer the original either.
-std::string readOriginal(const WorkbookData& workbook) {
-    try {
-        const MappedFile file(workbook.path);
-        if (workbook.stamp.known && file.stamp() != workbook.stamp)
-            throw SaveError(SaveFailure::SourceChanged, workbook.path, "size, time or contents");
-        const Source source = file.source();
-        std::string bytes(reinterpret_cast<const char*>(source.bytes.data()), source.bytes.size());
-        if (!file.intact()) throw SaveError(SaveFailure::SourceChanged, workbook.path, "shrank while it was read");
-        if (source.bytes.size() >= 8 && bytes.compare(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") == 0 &&
-            xls::holdsEncryptedPackage(source)) {
-            // a protected package: the one the workbook was read from is inside
-            crypto::PasswordList same({workbook.password ? *workbook.password : crypto::Secret()});
-            const auto plain = crypto::openEncryptedPackage(source, OpenOptions{.passwords = &same});
-            return std::string(plain.bytes.begin(), plain.bytes.end());
-        }
-        return bytes;
-    } catch (const OpenError& e) {
-        throw SaveError(SaveFailure::SourceUnreadable, workbook.path, e.where());
-    }
-}
 
 // The painted formats of a copy, numbered in the order the sheets first use them after
 // the cell formats the styles part has: each sheet is painted in one walk, before the
@@ -89,7 +66,7 @@ private:
 class PackageCopy {
 public:
     PackageCopy(const WorkbookData& workbook, bool keepProtection)
-        : workbook_(workbook), bytes_(readOriginal(workbook)) {
+        : workbook_(workbook), bytes_(writer::readOriginalPackage(workbook)) {
         if (keepProtection) out_.password = workbook.password.get();
     }
 
