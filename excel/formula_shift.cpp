@@ -96,6 +96,7 @@ std::string shiftFormulaRows(std::string_view s, std::string_view sheetName, std
     std::string out;
     out.reserve(s.size() + 8);
     bool foreign = false;  // the reference being read names another sheet or book
+    bool book = false;     // a book's number came just before
     std::size_t i = 0;
     while (i < s.size()) {
         const char c = s[i];
@@ -130,11 +131,11 @@ std::string shiftFormulaRows(std::string_view s, std::string_view sheetName, std
             }
             out.append(s.substr(i, j - i));
             i = j;
-            foreign = true;  // a book's number: whatever follows is in another book
+            foreign = book = true;  // a book's number: whatever follows is in another book
             continue;
         }
         const bool startsHere = i == 0 || !nameChar(s[i - 1]);
-        if (startsHere && (isLetter(c) || c == '$' || isDigit(c))) {
+        if (startsHere && (nameChar(c) || c == '$')) {
             Ref a, b;
             const bool rowRange = isDigit(c) || (c == '$' && i + 1 < s.size() && isDigit(s[i + 1]));
             if (readRef(s, i, rowRange, a) && (rowRange ? (a.end < s.size() && s[a.end] == ':') : endsReference(s, a.end))) {
@@ -188,12 +189,13 @@ std::string shiftFormulaRows(std::string_view s, std::string_view sheetName, std
                 }
             }
             if (i < s.size() && s[i] == '!') {
-                foreign = !sameName(word, sheetName);
+                foreign = book || !sameName(word, sheetName);
                 out += '!';
                 ++i;
             } else {
                 foreign = false;
             }
+            book = false;
             continue;
         }
         out += c;

@@ -7,6 +7,7 @@
 #include "excel/cell_reference.h"
 #include "excel/gcc_false_positive.h"
 #include "excel/sheet_builder.h"
+#include "excel/writer/styles_layout.h"
 #include "excel/writer/xml_splice.h"
 
 namespace soronea::excel::writer {
@@ -41,70 +42,6 @@ std::pair<std::uint32_t, std::uint32_t> parseReference(std::string_view ref) {
 }
 
 namespace {
-
-struct Section {
-    bool present = false, empty = false;
-    std::size_t startBegin = 0, startEnd = 0, endBegin = 0, endEnd = 0;
-    std::string_view startTag;
-    std::string prefix;
-    std::vector<std::pair<std::size_t, std::size_t>> children;  // byte ranges of the items
-};
-
-enum { NumFmts, Fonts, Fills, Borders, CellStyleXfs, CellXfs, kSections };
-constexpr std::string_view kOrder[] = {"numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs"};
-constexpr std::string_view kItem[] = {"numFmt", "font", "fill", "border", "xf", "xf"};
-
-// Where a styles part's sections and their items are, in one walk.
-struct StylesLayout {
-    Section sections[kSections];
-    std::size_t rootStartEnd = std::string_view::npos;  // npos: no styleSheet root with content
-    std::string rootPrefix;
-};
-
-StylesLayout scanStyles(std::string_view xml) {
-    StylesLayout l;
-    XmlTagScanner scan(xml);
-    XmlTag tag;
-    int depth = 0;
-    int current = -1;
-    std::size_t itemBegin = 0;
-    while (scan.next(tag)) {
-        if (tag.kind == XmlTag::End) {
-            --depth;
-            if (depth == 1 && current >= 0) {
-                l.sections[current].endBegin = tag.begin;
-                l.sections[current].endEnd = tag.end;
-                current = -1;
-            } else if (depth == 2 && current >= 0 && tag.local() == kItem[current]) {
-                l.sections[current].children.push_back({itemBegin, tag.end});
-            }
-            continue;
-        }
-        const int here = depth;
-        if (tag.kind == XmlTag::Start) ++depth;
-        if (here == 0 && tag.local() == "styleSheet") {
-            if (tag.kind == XmlTag::Empty) break;
-            l.rootStartEnd = tag.end;
-            l.rootPrefix = std::string(tag.prefix());
-        } else if (here == 1) {
-            for (int i = 0; i < kSections; ++i) {
-                if (tag.local() != kOrder[i] || l.sections[i].present) continue;
-                Section& s = l.sections[i];
-                s.present = true;
-                s.empty = tag.kind == XmlTag::Empty;
-                s.startBegin = tag.begin;
-                s.startEnd = tag.end;
-                s.startTag = scan.text(tag);
-                s.prefix = std::string(tag.prefix());
-                if (!s.empty) current = i;
-            }
-        } else if (here == 2 && current >= 0 && tag.local() == kItem[current]) {
-            if (tag.kind == XmlTag::Empty) l.sections[current].children.push_back({tag.begin, tag.end});
-            else itemBegin = tag.begin;
-        }
-    }
-    return l;
-}
 
 // The edits that give a styles part the painted formats, keeping everything it has.
 class StylesEdit {
@@ -160,7 +97,7 @@ public:
     // A copy of each format's base cell format with its fill; `indexes` gets their indexes.
     void addCellFormats(const std::vector<PaintedFormat>& formats, const std::vector<Rgb>& colors,
                         std::size_t fillBase, std::vector<std::uint32_t>& indexes) {
-        const Section& xfs = l_.sections[CellXfs];
+        const StylesSectionPlace& xfs = l_.sections[CellXfs];
         const bool hasStyleXf = !l_.sections[CellStyleXfs].children.empty();
         SORONEA_GCC_FALSE_POSITIVE_BEGIN
         const std::string defaultXf = "<" + q(CellXfs, "xf") +
@@ -195,7 +132,7 @@ public:
 
 private:
     std::string q(int section, std::string_view local) const {
-        const Section& s = l_.sections[section];
+        const StylesSectionPlace& s = l_.sections[section];
         return qualifiedName(s.present ? s.prefix : l_.rootPrefix, local);
     }
 
@@ -209,7 +146,7 @@ private:
     // Writes a section's items plus `defaults` and `added` (`addedCount` items in all),
     // keeping what is there.
     void extend(int section, const std::string& defaults, const std::string& added, std::size_t addedCount) {
-        const Section& s = l_.sections[section];
+        const StylesSectionPlace& s = l_.sections[section];
         const std::size_t existing = s.children.size();
         const std::string name = q(section, kOrder[section]);
         if (!s.present) {
