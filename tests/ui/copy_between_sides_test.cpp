@@ -236,11 +236,11 @@ void CopyBetweenSidesTest::aSavedWorkbookHasExactlyTheCopiedCellsChanged() {
     Books b = compared();
     QVERIFY(b.app);
     ui::ComparisonWindow w(b.results, {});
+    const std::filesystem::path original = b.two.string() + ".before";
+    std::filesystem::copy_file(b.two, original);
     choose(w, {rowOf(w, "B3", "B4"), lineRow(w, engine::Side::One, 6)});
     QVERIFY(w.copyTo(engine::Side::Two));
-    const bool saved = w.save(engine::Side::Two);
-    if (!saved && w.statusBar()->currentMessage().contains("not yet")) QSKIP("this build cannot patch a package yet");
-    QVERIFY2(saved, qPrintable(w.statusBar()->currentMessage()));
+    QVERIFY2(w.save(engine::Side::Two), qPrintable(w.statusBar()->currentMessage()));
     QVERIFY(!w.changed(engine::Side::Two));
     QVERIFY(w.statusBar()->currentMessage().endsWith("b.xlsx」を保存しました。"));
     // banana, plain, back in side 2's row 4; elder put back between date and fig; the
@@ -259,8 +259,16 @@ for r in ws.iter_rows():
     for c in r:
         assert c.fill.fgColor.rgb in (None, '00000000'), (c.coordinate, c.fill.fgColor.rgb)
 assert wb['Notes']['A1'].value == 'kept as it is'
+import zipfile
+before, after = zipfile.ZipFile(sys.argv[2]), zipfile.ZipFile(sys.argv[1])
+edited = {'xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml', 'xl/styles.xml', '[Content_Types].xml',
+          'xl/_rels/workbook.xml.rels'}
+for name in before.namelist():
+    if name not in edited:
+        assert before.read(name) == after.read(name), name
+assert before.read('xl/worksheets/sheet1.xml') != after.read('xl/worksheets/sheet1.xml')
 )PY",
-                             {b.two.string()}),
+                             {b.two.string(), original.string()}),
              0);
     // side 1 was never written
     QCOMPARE(test::runPython("import sys, openpyxl\n"
@@ -269,15 +277,28 @@ assert wb['Notes']['A1'].value == 'kept as it is'
                              {b.one.string()}),
              0);
     // A second save after another copy patches the file the first one wrote.
-    choose(w, {rowOf(w, "C6", "C6")});
-    if (listOf(w).rowCount() > 0 && w.copyTo(engine::Side::Two)) {
-        QVERIFY2(w.save(engine::Side::Two), qPrintable(w.statusBar()->currentMessage()));
-        QCOMPARE(test::runPython("import sys, openpyxl\n"
-                                 "ws = openpyxl.load_workbook(sys.argv[1])['List']\n"
-                                 "assert ws['C6'].value == '=A6*2' and ws['B7'].value == 'elder', ws['C6'].value\n",
-                                 {b.two.string()}),
-                 0);
-    }
+    choose(w, {rowOf(w, "C5", "C6")});
+    QVERIFY(w.copyTo(engine::Side::Two));
+    QVERIFY2(w.save(engine::Side::Two), qPrintable(w.statusBar()->currentMessage()));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1])['List']\n"
+                             "assert ws['C6'].value == '=A6*2' and ws['B7'].value == 'elder', ws['C6'].value\n"
+                             "assert ws.max_row == 8 and ws['A8'].value == 6\n",
+                             {b.two.string()}),
+             0);
+    // Changed on disk by another program since: refused, and the copies stay unsaved.
+    choose(w, {0});
+    QVERIFY(w.copyTo(engine::Side::Two));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "wb['Notes']['A2'] = 'theirs'\n"
+                             "wb.save(sys.argv[1])\n",
+                             {b.two.string()}),
+             0);
+    QVERIFY(!w.save(engine::Side::Two));
+    QCOMPARE(w.statusBar()->currentMessage(),
+             QString("「%1」を保存できませんでした。元のファイルは開いた後に変更されています。").arg(QString::fromStdString(b.two.string())));
+    QVERIFY(w.changed(engine::Side::Two));
 }
 
 void CopyBetweenSidesTest::closingAskesAboutCopiesNotSaved() {
