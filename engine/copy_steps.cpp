@@ -88,15 +88,22 @@ void eachCellIn(const excel::Sheet& sheet, const PaintRect& r, F&& f) {
     }
 }
 
+// A cell of the source to put at a place of the other side (as that side stands before
+// any row moves), or, without a source, a cell there to clear.
+struct CellMove {
+    std::optional<CellAt> source;
+    CellAt at;
+};
+
 // The cells of the source rectangle `source` put over the other side's `target`: each
 // source cell set there, each target cell that faces an absent source cell cleared.
 void copyCells(const PairSheet& from, const PairSheet& to, const PaintRect& source, const PaintRect& target,
-               const Landing& landing, std::vector<EditStep>& steps) {
+               const Landing& landing, std::vector<CellMove>& moves) {
     std::set<std::pair<std::uint32_t, std::uint32_t>> set;
     eachCellIn(*from.sheet, source, [&](CellAt c) {
         const auto at = landing.to(c);
         if (!at) return;
-        add(steps, to.index, excel::edit::SetCell{at->row, at->col, carried(from, c, *at)});
+        moves.push_back({c, *at});
         set.emplace(at->row, at->col);
     });
     eachCellIn(*to.sheet, target, [&](CellAt c) {
@@ -105,7 +112,7 @@ void copyCells(const PairSheet& from, const PairSheet& to, const PaintRect& sour
         if (!back || back->row < source.firstRow || back->row > source.lastRow || back->col < source.firstCol ||
             back->col > source.lastCol)
             return;
-        add(steps, to.index, excel::edit::ClearCell{c.row, c.col});
+        moves.push_back({std::nullopt, c});
     });
 }
 
@@ -138,6 +145,7 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
     const PairSheet& target = to == Side::One ? one : two;
     const ColumnMap forward(alignment, fromSide), back(alignment, to);
     CopyPlan plan;
+    std::vector<CellMove> cells;
     std::vector<RowChange> rows;
     for (const Found& f : found) {
         const PaintRect& source = fromSide == Side::One ? f.cells1 : f.cells2;
@@ -147,11 +155,11 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
             copyCells(from, target, source, landed,
                       {std::int64_t(landed.firstRow) - source.firstRow, std::int64_t(landed.firstCol) - source.firstCol,
                        &forward, &back},
-                      plan.steps);
+                      cells);
             break;
         case Found::Kind::Moved:
             copyCells(from, target, source, landed,
-                      {std::int64_t(landed.firstRow) - source.firstRow, std::nullopt, &forward, &back}, plan.steps);
+                      {std::int64_t(landed.firstRow) - source.firstRow, std::nullopt, &forward, &back}, cells);
             break;
         case Found::Kind::Line:
             if (f.line == Orientation::Column || !alignment) {
@@ -164,30 +172,67 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
             break;
         }
     }
-    // From the bottom up; at one place the row there goes before the rows put before it,
-    // which keep the source's order.
+    // The rows move first, from the bottom up (at one place the row there goes before the
+    // rows put before it, which keep the source's order), so that each step's place holds
+    // against the sheet as the steps before it left it. The rows come in empty: their cells,
+    // like every other cell copied, are put once the rows stand where they end, so that a
+    // formula's references are those of the sheet as it ends, not of rows still to go.
     std::sort(rows.begin(), rows.end(), [](const RowChange& a, const RowChange& b) {
         return std::tuple(-std::int64_t(a.place), a.insert, a.sourceRow) <
                std::tuple(-std::int64_t(b.place), b.insert, b.sourceRow);
     });
+    struct RowStep {
+        std::uint32_t place, count;
+        bool insert;
+    };
+    std::vector<RowStep> moves;
+    // source row of each inserted row, by the move that puts it and its place in that move
+    std::vector<std::vector<std::uint32_t>> insertedFrom;
     for (std::size_t i = 0; i < rows.size();) {
         const RowChange& r = rows[i];
         if (!r.insert) {
-            add(plan.steps, target.index, excel::edit::DeleteRows{r.place, 1});
+            moves.push_back({r.place, 1, false});
+            insertedFrom.emplace_back();
             ++i;
             continue;
         }
-        excel::edit::InsertRows insert{r.place, {}};
-        for (; i < rows.size() && rows[i].insert && rows[i].place == r.place; ++i) {
-            const std::uint32_t landedRow = r.place + static_cast<std::uint32_t>(insert.rows.size());
-            auto& cells = insert.rows.emplace_back();
-            eachCellIn(*from.sheet, PaintRect{rows[i].sourceRow, rows[i].sourceRow, 1, excel::kMaxCols},
-                       [&](CellAt c) {
-                           if (const std::uint32_t col = forward(c.col))
-                               cells.emplace_back(col, carried(from, c, CellAt{landedRow, col}));
-                       });
+        std::vector<std::uint32_t> sources;
+        for (; i < rows.size() && rows[i].insert && rows[i].place == r.place; ++i) sources.push_back(rows[i].sourceRow);
+        moves.push_back({r.place, static_cast<std::uint32_t>(sources.size()), true});
+        insertedFrom.push_back(std::move(sources));
+    }
+    // Where a row of the side copied to stands once the moves from `first` on are made.
+    const auto finalRow = [&](std::uint32_t row, std::size_t first) {
+        for (std::size_t k = first; k < moves.size(); ++k) {
+            const RowStep& m = moves[k];
+            if (m.insert && row >= m.place) row += m.count;
+            else if (!m.insert && row > m.place) row -= 1;
         }
-        add(plan.steps, target.index, std::move(insert));
+        return row;
+    };
+    for (const RowStep& m : moves) {
+        if (m.insert)
+            add(plan.steps, target.index,
+                excel::edit::InsertRows{m.place, std::vector<std::vector<std::pair<std::uint32_t, excel::CellContent>>>(m.count)});
+        else
+            add(plan.steps, target.index, excel::edit::DeleteRows{m.place, 1});
+    }
+    // the cells of the differences, from the places they had to those they end at
+    for (CellMove& m : cells) m.at.row = finalRow(m.at.row, 0);
+    for (std::size_t k = 0; k < moves.size(); ++k) {
+        for (std::size_t n = 0; n < insertedFrom[k].size(); ++n) {
+            const std::uint32_t sourceRow = insertedFrom[k][n];
+            const std::uint32_t row = finalRow(moves[k].place + static_cast<std::uint32_t>(n), k + 1);
+            eachCellIn(*from.sheet, PaintRect{sourceRow, sourceRow, 1, excel::kMaxCols}, [&](CellAt c) {
+                if (const std::uint32_t col = forward(c.col)) cells.push_back({c, CellAt{row, col}});
+            });
+        }
+    }
+    for (const CellMove& m : cells) {
+        if (m.source)
+            add(plan.steps, target.index, excel::edit::SetCell{m.at.row, m.at.col, carried(from, *m.source, m.at)});
+        else
+            add(plan.steps, target.index, excel::edit::ClearCell{m.at.row, m.at.col});
     }
     return plan;
 }

@@ -29,9 +29,9 @@ struct CopyPlan {
 // differences `found` of one pair: the cells' values, formulas (re-targeted as a paste
 // re-targets them) and formats; a row only the other side has inserted where it faces
 // the other side's rows; a row only `to` has removed. A moved run of rows takes its
-// counterpart's cells where it stands. Cell steps come first, then the rows from the
-// bottom up, so that each step's places hold against the sheet as the steps before it
-// left it.
+// counterpart's cells where it stands. The rows move first, from the bottom up, then the
+// cells are put where they end, so that each step's places hold against the sheet as the
+// steps before it left it and a copied formula reads the rows as they end.
 CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, const PairSheet& two,
                    const std::optional<SheetAlignment>& alignment);
 
