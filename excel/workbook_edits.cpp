@@ -101,6 +101,17 @@ void putCell(WorkbookData& book, Sheet& sheet, std::uint32_t row, std::uint32_t 
     case ValueKind::Empty: break;
     default: e.number = content.number; break;
     }
+    // A number is a date by its format, as a reader reads the saved cell: the file stores
+    // the number itself, which the 1904 system reads 1462 days later.
+    const double shift = book.date1904 ? 1462 : 0;
+    const bool date = book.styles.format(e.format).isDate;
+    if (e.kind == ValueKind::Number && date) {
+        e.kind = ValueKind::Date;
+        e.number = content.number + shift;
+    } else if (e.kind == ValueKind::Date && !date) {
+        e.kind = ValueKind::Number;
+        e.number = content.number - shift;
+    }
     auto& cells = sheet.cellsForEdit();
     const std::size_t at = sheet.lowerBound(row, col);
     if (existing) cells[at] = Cell(e);

@@ -15,6 +15,10 @@ namespace soronea::excel {
 // Atomic (a hidden file beside the target, flushed, renamed); refused with
 // SaveFailure::SourceChanged when book.path no longer holds the bytes it was read from.
 // Returns the path written. Throws SaveError.
+// The edits are always replayed over the file as it was read: once a save has replaced
+// book.path itself, the workbook is read again and its edits start anew, else the next
+// save would meet a changed file (and the model's format numbers would no longer be the
+// file's).
 std::string saveEditedWorkbook(const WorkbookData& book, const WorkbookEdits& edits, const std::string& path);
 
 // The path saveEditedWorkbook writes for `chosen`: `chosen` for a package; for any other

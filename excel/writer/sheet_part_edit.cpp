@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 #include "excel/cell_reference.h"
 #include "excel/formula_shift.h"
+#include "excel/formula_text.h"
 #include "excel/open_error.h"
 #include "excel/sheet.h"
 #include "excel/writer/package_paint.h"
@@ -20,8 +22,9 @@ struct CellPlace {
     std::uint32_t col = 0;
     bool hasRef = false;
     bool formula = false;  // an <f> with text
-    std::size_t fBegin = 0, fStartEnd = 0, fTextEnd = 0;
+    std::size_t fBegin = 0, fStartEnd = 0, fTextEnd = 0, fEnd = 0;
     std::string_view fStartTag;
+    std::optional<std::string> sharedIndex;  // si of a shared formula, master or not
 };
 
 struct RowPlace {
@@ -71,6 +74,7 @@ SheetLayout scanSheet(std::string_view xml) {
             } else if (d == 4 && local == "f" && open[3] == "c" && !l.rows.back().cells.empty()) {
                 CellPlace& c = l.rows.back().cells.back();
                 c.fTextEnd = tag.begin;
+                c.fEnd = tag.end;
                 c.formula = c.fTextEnd > c.fStartEnd;
             }
             continue;
@@ -115,8 +119,9 @@ SheetLayout scanSheet(std::string_view xml) {
         } else if (d == 4 && local == "f" && open[3] == "c" && !l.rows.empty() && !l.rows.back().cells.empty()) {
             CellPlace& c = l.rows.back().cells.back();
             c.fBegin = tag.begin;
-            c.fStartEnd = tag.end;
+            c.fStartEnd = c.fEnd = tag.end;
             c.fStartTag = text;
+            if (attribute(text, "t") == "shared") c.sharedIndex = attribute(text, "si");
         }
         if (tag.kind == XmlTag::Start) open.push_back(local);
     }
@@ -220,6 +225,27 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
         }
     }
 
+    // Shared formulas are written out cell by cell where rows move (a dependent's offset from
+    // its master would change what it refers to) or where the master itself is replaced.
+    struct Master {
+        std::string relative;
+        bool expand = false;
+    };
+    std::map<std::string, Master> masters;
+    for (const RowPlace& r : l.rows)
+        for (const CellPlace& c : r.cells)
+            if (c.sharedIndex && c.formula) {
+                Master& m = masters[*c.sharedIndex];
+                m.relative = relativeFormula(decoded(xml.substr(c.fStartEnd, c.fTextEnd - c.fStartEnd)), r.row, c.col);
+                const SheetEditPlan::RowCells* planned = plan.originalRow(r.row);
+                m.expand = !shifts.empty() || plan.finalRow(r.row) == 0 || (planned && planned->count(c.col));
+            }
+    const auto expandedAt = [&](const CellPlace& c) -> const Master* {
+        if (!c.sharedIndex) return nullptr;
+        const auto it = masters.find(*c.sharedIndex);
+        return it != masters.end() && it->second.expand ? &it->second : nullptr;
+    };
+
     for (const RowPlace& r : l.rows) {
         const std::uint32_t to = plan.finalRow(r.row);
         if (to == 0) {
@@ -261,7 +287,12 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
             bounds.add(to, c.col);
             if (to != r.row && c.hasRef)
                 splice.replace(c.begin, c.startEnd, setAttribute(c.startTag, "r", cellReference(to, c.col)));
-            if (!shifts.empty() && c.formula) {
+            if (const Master* m = expandedAt(c)) {
+                std::string text = a1Formula(m->relative, r.row, c.col).substr(1);
+                text = shiftFormula(text, 0);
+                const std::string f = qualifiedName(l.prefix, "f");
+                splice.replace(c.fBegin, c.fEnd, "<" + f + ">" + escapeXml(text) + "</" + f + ">");
+            } else if (!shifts.empty() && c.formula) {
                 const std::string text = decoded(xml.substr(c.fStartEnd, c.fTextEnd - c.fStartEnd));
                 const std::string moved = shiftFormula(text, 0);
                 if (moved != text) splice.replace(c.fStartEnd, c.fTextEnd, escapeXml(moved));
@@ -302,11 +333,14 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
     }
 
     if (l.dimension) {
-        const std::string ref = bounds.empty() ? std::string("A1")
-                                               : cellReference(bounds.firstRow, bounds.firstCol) +
-                                                     (bounds.firstRow == bounds.lastRow && bounds.firstCol == bounds.lastCol
-                                                          ? std::string()
-                                                          : ":" + cellReference(bounds.lastRow, bounds.lastCol));
+        std::string ref = "A1";
+        if (!bounds.empty()) {
+            ref = cellReference(bounds.firstRow, bounds.firstCol);
+            if (bounds.firstRow != bounds.lastRow || bounds.firstCol != bounds.lastCol) {
+                ref += ':';
+                ref += cellReference(bounds.lastRow, bounds.lastCol);
+            }
+        }
         if (attribute(l.dimension->tag, "ref") != ref)
             splice.replace(l.dimension->begin, l.dimension->end, setAttribute(l.dimension->tag, "ref", ref));
     }

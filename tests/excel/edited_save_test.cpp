@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -203,7 +206,7 @@ TEST(EditedSave, LibreOfficeReadsTheSavedPackage) {
                             "' soffice --headless --convert-to csv --outdir '" + dir.string() + "' lo.xlsx >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::string csv = soronea::test::readText(dir / "lo.csv");
-    const std::string expected = "head,,\n10,t1,253\n123,t2,100\n";
+    const std::string expected = "head,,\n10,t1,253\n123,t2,100\n30,t3,\n40,t4,\n50,t5,\n";
     EXPECT_EQ(csv.substr(0, expected.size()), expected) << csv;
 }
 
@@ -256,7 +259,20 @@ TEST(EditedSave, FailedWriteLosesNothing) {
         auto book = readWorkbook(path);
         saveEditedWorkbook(*book, edited(*book, {{0, edit::SetCell{1, 1, number(1)}}}), (dir / "no" / "such.xlsx").string());
         ADD_FAILURE() << "saved into a folder that is not there";
-    } catch (const SaveError&) {
+    } catch (const SaveError& e) {
+        EXPECT_EQ(e.failure(), SaveFailure::NoFolder);
+    }
+    if (geteuid() != 0) {  // permissions do not stop root
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+        try {
+            auto book = readWorkbook(path);
+            saveEditedWorkbook(*book, edited(*book, {{0, edit::SetCell{1, 1, number(1)}}}), path);
+            ADD_FAILURE() << "saved into a folder that cannot be written";
+        } catch (const SaveError& e) {
+            EXPECT_EQ(e.failure(), SaveFailure::AccessDenied);
+        }
+        fs::permissions(dir, fs::perms::owner_all);
+        EXPECT_EQ(soronea::test::readText(path), before);
     }
 }
 
@@ -313,6 +329,105 @@ TEST(EditedSave, ProtectedCorpusWorkbooksStayProtected) {
         ++saved;
     }
     EXPECT_GT(saved, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The entries of `saved` whose stored bytes (compressed data, method, CRC) differ from those
+// of `original`, or that it lacks; "?" when a package cannot be opened.
+std::vector<std::string> changedEntries(const std::string& original, const std::string& saved) {
+    int error = 0;
+    zip_t* a = zip_open(original.c_str(), ZIP_RDONLY, &error);
+    zip_t* b = zip_open(saved.c_str(), ZIP_RDONLY, &error);
+    std::vector<std::string> changed;
+    const auto raw = [](zip_t* z, zip_uint64_t i, const zip_stat_t& st) {
+        std::string bytes(static_cast<std::size_t>(st.comp_size), '\0');
+        zip_file_t* f = zip_fopen_index(z, i, ZIP_FL_COMPRESSED);
+        if (!f) return std::string("?");
+        const zip_int64_t n = zip_fread(f, bytes.data(), bytes.size());
+        zip_fclose(f);
+        return n == static_cast<zip_int64_t>(bytes.size()) ? bytes : std::string("?");
+    };
+    if (!a || !b) {
+        changed.push_back("?");
+    } else {
+        for (zip_int64_t i = 0; i < zip_get_num_entries(a, 0); ++i) {
+            zip_stat_t sa, sb;
+            zip_stat_index(a, static_cast<zip_uint64_t>(i), 0, &sa);
+            const zip_int64_t j = zip_name_locate(b, sa.name, 0);
+            if (j < 0 || zip_stat_index(b, static_cast<zip_uint64_t>(j), 0, &sb) != 0 || sa.crc != sb.crc ||
+                sa.comp_method != sb.comp_method || sa.comp_size != sb.comp_size ||
+                raw(a, static_cast<zip_uint64_t>(i), sa) != raw(b, static_cast<zip_uint64_t>(j), sb))
+                changed.emplace_back(sa.name);
+        }
+    }
+    if (a) zip_close(a);
+    if (b) zip_close(b);
+    return changed;
+}
+
+// What a cell reads as, for comparing a saved workbook with the model edited alike.
+std::string cellText(const WorkbookData& book, const Sheet& sheet, std::uint32_t row, std::uint32_t col) {
+    const CellContent c = cellContent(book, sheet, row, col);
+    std::ostringstream s;
+    s << static_cast<int>(c.kind) << "|" << c.number << "|" << c.text << "|" << c.errorCode << "|" << c.formula;
+    return s.str();
+}
+
+// Every corpus package, its first sheet given a row inserted, a cell set and a row deleted,
+// reads back as the model the same steps made: the rows moved in the file (cells, formulas,
+// shared ones among them) as they moved in the model.
+TEST(EditedSave, CorpusPackagesReadBackAsTheEditedModel) {
+    SORONEA_REQUIRE_CORPUS();
+    int checked = 0;
+    for (const auto& file : soronea::test::corpusFiles("xlsx")) {
+        std::unique_ptr<WorkbookData> book;
+        try {
+            book = readWorkbook(file.string());
+        } catch (const std::exception&) {
+            continue;  // the readers' own tests say why
+        }
+        if (book->format != FileFormat::Xlsx || book->sheets.empty() || book->sheets[0]->kind != SheetKind::Worksheet ||
+            book->sheets[0]->cells().empty())
+            continue;
+        const WorkbookEdits edits = edited(*book, {{0, edit::InsertRows{2, {{{1, text("挿入")}}}}},
+                                                   {0, edit::SetCell{3, 2, number(7.25)}},
+                                                   {0, edit::DeleteRows{5, 1}}});
+        const fs::path out = scratchDir() / ("saved" + file.extension().string());
+        try {
+            saveEditedWorkbook(*book, edits, out.string());
+        } catch (const SaveError& e) {
+            ADD_FAILURE() << file << ": " << e.what() << " " << e.detail();
+            continue;
+        }
+        auto again = readWorkbook(out.string());
+        const Sheet& a = *book->sheets[0];
+        const Sheet& b = *again->sheets[0];
+        std::size_t differ = 0;
+        const auto compare = [&](const Sheet& from) {
+            for (const Cell& c : from.cells()) {
+                const std::string x = cellText(*book, a, c.row(), c.col()), y = cellText(*again, b, c.row(), c.col());
+                if (x != y && differ++ < 3) ADD_FAILURE() << file << " " << c.row() << "," << c.col() << ": " << x << " / " << y;
+            }
+        };
+        compare(a);
+        compare(b);
+        // untouched entries are copied as they were stored: only a sheet, the strings and the styles change
+        const auto changed = changedEntries(file.string(), out.string());
+        std::size_t sheets = 0;
+        for (std::string name : changed) {
+            std::replace(name.begin(), name.end(), '\\', '/');  // a package written with Windows separators
+            const bool sheet = name.find("worksheets/") != std::string::npos;
+            sheets += sheet;
+            EXPECT_TRUE(sheet || name.find("sharedStrings") != std::string::npos || name.find("styles") != std::string::npos)
+                << file << ": " << name << " changed";
+        }
+        EXPECT_LE(sheets, 1u) << file;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
