@@ -39,7 +39,7 @@ Arguments commandArguments(const QCoreApplication& app) {
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption merge(QStringLiteral("merge"),
-                                   QStringLiteral("BASE OURS THEIRS の三方向マージを開き、衝突を選んで OURS に保存します。"));
+                                   QStringLiteral("BASE OURS THEIRS の3方向マージを開き、衝突を選んで OURS に保存します。"));
     const QCommandLineOption out(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                  QStringLiteral("--merge の結果を OURS ではなくこのファイルに保存します。"),
                                  QStringLiteral("OUT"));

@@ -85,6 +85,7 @@ class MergeWindowTest : public QObject {
 private slots:
     void theConflictsAreListedAndEachTakesASideThenTheMergeIsSaved();
     void closingUnsavedAsksAndCancelKeepsTheWindow();
+    void threeFilesAsGitHandsThemOverOpenMergedWithTheirConflicts();
 };
 
 void MergeWindowTest::theConflictsAreListedAndEachTakesASideThenTheMergeIsSaved() {
@@ -156,6 +157,49 @@ void MergeWindowTest::closingUnsavedAsksAndCancelKeepsTheWindow() {
                              "assert ws['C2'].value == 42 and ws['B2'].value == 'ours', ws['C2'].value\n",
                              {m.ours.string()}),
              0);
+}
+
+void MergeWindowTest::threeFilesAsGitHandsThemOverOpenMergedWithTheirConflicts() {
+    // BASE, OURS and THEIRS without extensions: THEIRS edited C2 alone, both edited B3 apart
+    const std::filesystem::path dir = test::scratchDir();
+    const std::string base = (dir / "base").string(), ours = (dir / "ours").string(),
+                      theirs = (dir / "theirs").string(), out = (dir / "merged.xlsx").string();
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "def book(path, b3, c2):\n"
+                             "    wb = openpyxl.Workbook()\n"
+                             "    ws = wb.active\n"
+                             "    ws.title = '表'\n"
+                             "    for r in [['k', 'v', 'w'], [1, 'a', c2], [2, b3, 'x'], [3, 'c', 'y']]:\n"
+                             "        ws.append(r)\n"
+                             "    wb.save(open(path, 'wb'))\n"
+                             "book(sys.argv[1], 'b', 'w2')\n"
+                             "book(sys.argv[2], 'ours', 'w2')\n"
+                             "book(sys.argv[3], 'theirs', 'new')\n",
+                             {base, ours, theirs}),
+             0);
+    QString error;
+    std::unique_ptr<ui::MergeWindow> w = ui::MergeWindow::open({base, ours, theirs, out}, error);
+    QVERIFY2(w, qPrintable(error));
+    QTableWidget* list = w->conflictList();
+    QCOMPARE(list->rowCount(), 1);
+    const QStringList row{cell(list, 0, 0), cell(list, 0, 1), cell(list, 0, 2), cell(list, 0, 3), cell(list, 0, 4)};
+    QCOMPARE(row, (QStringList{"表", "B3", "b", "ours", "theirs"}));
+    list->selectRow(0);
+    QVERIFY(w->choose(ui::MergeWindow::Choice::Theirs));
+    QVERIFY2(w->save(), qPrintable(w->statusBar()->currentMessage()));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1])['表']\n"
+                             "got = [[c.value for c in r] for r in ws.iter_rows()]\n"
+                             "assert got == [['k', 'v', 'w'], [1, 'a', 'new'], [2, 'theirs', 'x'], [3, 'c', 'y']], got\n"
+                             "ws = openpyxl.load_workbook(open(sys.argv[2], 'rb'))['表']\n"
+                             "assert ws['B3'].value == 'ours' and ws['C2'].value == 'w2'\n",
+                             {out, ours}),
+             0);
+
+    // a side that is not there says which
+    QVERIFY(!ui::MergeWindow::open({base, ours, (dir / "gone").string(), out}, error));
+    QCOMPARE(error, QString("相手のブック「%1」を開けません。ファイルが見つかりません。")
+                        .arg(QString::fromStdString((dir / "gone").string())));
 }
 
 SORONEA_UI_TEST(MergeWindowTest);

@@ -51,7 +51,9 @@ QString contentText(const excel::CellContent& c) {
 QString placeText(const engine::MergeConflict& c) {
     switch (c.kind) {
     case engine::MergeConflict::Kind::Cell: return cellAddress(c.row, c.col);
-    case engine::MergeConflict::Kind::RowDeleted: return QStringLiteral("%1行目").arg(c.row);
+    case engine::MergeConflict::Kind::RowDeleted:
+        // OURS deleted it: the row is named where the base had it
+        return c.row ? QStringLiteral("%1行目").arg(c.row) : QStringLiteral("元の%1行目").arg(c.rowBase);
     case engine::MergeConflict::Kind::Sheet: return QStringLiteral("シート全体");
     }
     return {};
@@ -64,13 +66,13 @@ MergeWindow::MergeWindow(std::shared_ptr<excel::Application> app, excel::Workboo
     : QMainWindow(parent), app_(std::move(app)), ours_(ours), merged_(std::move(merged)),
       out_(out.empty() ? ours.FullName() : std::move(out)), undoTheirs_(merged_.conflicts.size()),
       askToSave_([](QWidget* parent, const QString& question) {
-          return QMessageBox::question(parent, QStringLiteral("三方向マージ"), question,
+          return QMessageBox::question(parent, QStringLiteral("3方向マージ"), question,
                                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                        QMessageBox::Save);
       }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MergeWindow"));
-    setWindowTitle(QStringLiteral("三方向マージ - %1").arg(QFileInfo(fromUtf8(ours_.FullName())).fileName()));
+    setWindowTitle(QStringLiteral("3方向マージ - %1").arg(QFileInfo(fromUtf8(ours_.FullName())).fileName()));
     // THEIRS' changes that OURS lacks are in from the start; the conflicts hold OURS' side.
     excel::applyEdits(ours_.data(), merged_.edits);
     unsaved_ = merged_.edits;

@@ -22,7 +22,7 @@ struct MergeRequest {
     std::string out;  // empty: OURS itself
 };
 
-// The three-way view "三方向マージ": the places both sides changed apart, each with what the
+// The three-way view "3方向マージ": the places both sides changed apart, each with what the
 // common base, OURS and THEIRS hold there; each is resolved by taking OURS (as it starts)
 // or THEIRS. Saving writes OURS with THEIRS' other changes and the choices made, or the
 // -o file.
