@@ -13,7 +13,9 @@
 #include "engine/compare_sheets.h"
 #include "engine/pair_result.h"
 #include "excel/application.h"
+#include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/protected_fixtures.h"
 #include "tests/ui/registry.h"
 #include "ui/compare/comparison_window.h"
 #include "ui/compare/difference_list_model.h"
@@ -131,6 +133,7 @@ private slots:
     void undoAndRedoWalkEveryCopy();
     void aSavedWorkbookHasExactlyTheCopiedCellsChanged();
     void closingAskesAboutCopiesNotSaved();
+    void aProtectedWorkbookIsSavedProtectedWithItsPassword();
 };
 
 void CopyBetweenSidesTest::aCellGoesAcrossWithItsFormatAndEverythingFollows() {
@@ -331,6 +334,61 @@ void CopyBetweenSidesTest::closingAskesAboutCopiesNotSaved() {
     QCOMPARE(test::runPython("import sys, openpyxl\n"
                              "assert openpyxl.load_workbook(sys.argv[1])['List']['B3'].value == 'banana'\n",
                              {b.one.string()}),
+             0);
+}
+
+namespace {
+// The password of the file, once.
+class OnePassword : public excel::PasswordSource {
+public:
+    explicit OnePassword(std::string p) : password_(std::move(p)) {}
+    std::optional<excel::crypto::Secret> passwordFor(const std::string&, bool wrongBefore) override {
+        if (wrongBefore) return std::nullopt;
+        return excel::crypto::Secret(password_);
+    }
+
+private:
+    std::string password_;
+};
+}  // namespace
+
+void CopyBetweenSidesTest::aProtectedWorkbookIsSavedProtectedWithItsPassword() {
+    const std::filesystem::path dir = test::scratchDir();
+    const std::string plain = (dir / "plain.xlsx").string(), edited = (dir / "edited.xlsx").string();
+    std::string locked;
+    try {
+        locked = test::protectedXlsx(plain, "秘密pw");
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "wb['表1']['A1'] = '変更'\n"
+                             "wb.save(sys.argv[2])\n",
+                             {plain, edited}),
+             0);
+    auto app = excel::Application::Create();
+    excel::Workbook& one = app->Workbooks().Open(edited);
+    OnePassword password("秘密pw");
+    excel::Workbook& two = app->Workbooks().Add(excel::readWorkbook(locked, {&password, nullptr}));
+    engine::ComparisonSettings settings;
+    const std::vector<engine::SheetPair> pairs{{{1, "表1"}, {1, "表1"}}};
+    std::vector<engine::PairResult> found(1);
+    engine::NoProgress headless;
+    engine::comparePair(one, two, 1, 1, settings, headless, found[0]);
+    ui::ComparisonWindow w({app, &one, &two, pairs, std::move(found), settings}, {});
+    QCOMPARE(listOf(w).rowCount(), 1);
+    choose(w, {0});
+    QVERIFY(w.copyTo(engine::Side::Two));
+    QVERIFY2(w.save(engine::Side::Two), qPrintable(w.statusBar()->currentMessage()));
+    const std::string opened = (dir / "opened.xlsx").string();
+    QVERIFY(test::msoffcryptoDecrypt(locked, "秘密pw", opened));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                             "assert wb['表1']['A1'].value == '変更', wb['表1']['A1'].value\n"
+                             "assert wb['表1']['B2'].value == 42 and wb['表1']['B2'].font.b\n"
+                             "assert wb['表2']['A1'].value == '二'\n",
+                             {opened}),
              0);
 }
 
