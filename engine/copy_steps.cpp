@@ -210,10 +210,10 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
         }
         return row;
     };
+    using InsertedRows = decltype(excel::edit::InsertRows::rows);
     for (const RowStep& m : moves) {
         if (m.insert)
-            add(plan.steps, target.index,
-                excel::edit::InsertRows{m.place, std::vector<std::vector<std::pair<std::uint32_t, excel::CellContent>>>(m.count)});
+            add(plan.steps, target.index, excel::edit::InsertRows{m.place, InsertedRows(m.count)});
         else
             add(plan.steps, target.index, excel::edit::DeleteRows{m.place, 1});
     }
