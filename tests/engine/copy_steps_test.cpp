@@ -17,6 +17,14 @@ using namespace soronea;
 
 using Fill = std::function<void(test::WorkbookBuilder&, excel::Sheet&)>;
 
+// "A3", "row3": built by appending, as a literal put before a temporary string sets off
+// GCC 12's false -Wrestrict at -O3
+std::string numbered(const char* head, std::uint32_t n) {
+    std::string s(head);
+    s += std::to_string(n);
+    return s;
+}
+
 excel::Font font(const char* name, double size, bool bold = false) {
     excel::Font f;
     f.name = name;
@@ -90,8 +98,8 @@ const std::vector<Case>& cases() {
         {"rows inserted, deleted and edited around a formula", true,
          [](test::WorkbookBuilder& b, excel::Sheet& s) {
              for (std::uint32_t r = 1; r <= 8; ++r) {
-                 b.text(s, "A" + std::to_string(r), "row" + std::to_string(r));
-                 b.number(s, "B" + std::to_string(r), r);
+                 b.text(s, numbered("A", r), numbered("row", r));
+                 b.number(s, numbered("B", r), r);
              }
              // =B7+$B$1 at B8: lands on another row on the other side
              s.formulas().set(8, 2, s.formulas().intern("R[-1]C+R1C2"));
@@ -99,8 +107,8 @@ const std::vector<Case>& cases() {
          [](test::WorkbookBuilder& b, excel::Sheet& s) {
              std::uint32_t r = 1;
              for (const char* name : {"row1", "new a", "new b", "row2", "row3", "row5", "row6", "ROW7", "row8"}) {
-                 b.text(s, "A" + std::to_string(r), name);
-                 b.number(s, "B" + std::to_string(r), r);
+                 b.text(s, numbered("A", r), name);
+                 b.number(s, numbered("B", r), r);
                  ++r;
              }
          }},
@@ -133,9 +141,9 @@ TEST(CopySteps, AColumnOnlyOneSideHasIsCountedNotCopied) {
     const auto fill = [](bool extra) {
         return [extra](test::WorkbookBuilder& b, excel::Sheet& s) {
             for (std::uint32_t r = 1; r <= 6; ++r) {
-                b.text(s, "A" + std::to_string(r), "k" + std::to_string(r));
-                b.number(s, (extra ? "C" : "B") + std::to_string(r), r);
-                if (extra) b.text(s, "B" + std::to_string(r), "inserted");
+                b.text(s, numbered("A", r), numbered("k", r));
+                b.number(s, numbered(extra ? "C" : "B", r), r);
+                if (extra) b.text(s, numbered("B", r), "inserted");
             }
         };
     };
