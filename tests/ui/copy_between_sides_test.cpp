@@ -131,6 +131,7 @@ private slots:
     void aCellGoesAcrossWithItsFormatAndEverythingFollows();
     void rowsOnlyOneSideHasAreInsertedOrRemovedAndAFormulaIsRetargeted();
     void undoAndRedoWalkEveryCopy();
+    void aRangeChosenInAGridCopiesTheDifferencesInIt();
     void aSavedWorkbookHasExactlyTheCopiedCellsChanged();
     void closingAskesAboutCopiesNotSaved();
     void aProtectedWorkbookIsSavedProtectedWithItsPassword();
@@ -196,6 +197,28 @@ void CopyBetweenSidesTest::rowsOnlyOneSideHasAreInsertedOrRemovedAndAFormulaIsRe
     QVERIFY(w.copyTo(engine::Side::Two));
     QCOMPARE(differences(w), std::uint64_t(0));
     QVERIFY(w.changed(engine::Side::One) && w.changed(engine::Side::Two));
+}
+
+void CopyBetweenSidesTest::aRangeChosenInAGridCopiesTheDifferencesInIt() {
+    Books b = compared();
+    QVERIFY(b.app);
+    ui::ComparisonWindow w(b.results, {});
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // side 2's cells B4:C6 (BANANA and =A6*3), not the inserted kiwi row above them
+    QTableView* grid = w.grid(engine::Side::Two);
+    auto* model = static_cast<ui::FacingSheetModel*>(grid->model());
+    grid->setFocus();
+    QTRY_VERIFY(grid->hasFocus());
+    grid->selectionModel()->select(QItemSelection(model->indexOfCell(4, 2), model->indexOfCell(6, 3)),
+                                   QItemSelectionModel::ClearAndSelect);
+    QVERIFY(w.copyTo(engine::Side::One));
+    QCOMPARE(cellText(*b.results.book1, 3, 2), std::string("BANANA"));
+    QCOMPARE(cellText(*b.results.book1, 5, 3), std::string("=A5*3"));
+    // kiwi and elder are still told apart
+    QVERIFY(lineRow(w, engine::Side::Two, 3) >= 0);
+    QVERIFY(lineRow(w, engine::Side::One, 6) >= 0);
+    QCOMPARE(cellText(*b.results.book1, 3, 1), std::string("2"));
 }
 
 void CopyBetweenSidesTest::undoAndRedoWalkEveryCopy() {
@@ -289,6 +312,16 @@ assert before.read('xl/worksheets/sheet1.xml') != after.read('xl/worksheets/shee
                              "assert ws.max_row == 8 and ws['A8'].value == 6\n",
                              {b.two.string()}),
              0);
+    // Undone after it was saved, the copy is a change again: the next save takes it out.
+    w.undoStack()->undo();
+    QVERIFY(w.changed(engine::Side::Two));
+    QVERIFY(w.save(engine::Side::Two));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1])['List']\n"
+                             "assert ws['C6'].value == '=A6*3' and ws['B7'].value == 'elder', ws['C6'].value\n",
+                             {b.two.string()}),
+             0);
+    w.undoStack()->redo();
     // Changed on disk by another program since: refused, and the copies stay unsaved.
     choose(w, {0});
     QVERIFY(w.copyTo(engine::Side::Two));
