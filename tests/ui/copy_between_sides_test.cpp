@@ -20,6 +20,8 @@
 #include "ui/compare/comparison_window.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_sheet_model.h"
+#include "ui/viewer/viewer_manager.h"
+#include "ui/viewer/workbook_window.h"
 
 using namespace soronea;
 
@@ -58,13 +60,13 @@ struct Books {
     ui::ComparisonResults results;
 };
 
-Books compared() {
+Books compared(excel::ApplicationObserver* viewers = nullptr) {
     Books b;
     const std::filesystem::path dir = test::scratchDir();
     b.one = dir / "a.xlsx";
     b.two = dir / "b.xlsx";
     if (test::runPython(kBooks, {b.one.string(), b.two.string()}) != 0) return b;
-    b.app = excel::Application::Create();
+    b.app = excel::Application::Create(viewers);
     excel::Workbook& wb1 = b.app->Workbooks().Open(b.one.string());
     excel::Workbook& wb2 = b.app->Workbooks().Open(b.two.string());
     engine::ComparisonSettings settings;
@@ -132,6 +134,7 @@ private slots:
     void rowsOnlyOneSideHasAreInsertedOrRemovedAndAFormulaIsRetargeted();
     void undoAndRedoWalkEveryCopy();
     void aRangeChosenInAGridCopiesTheDifferencesInIt();
+    void theWorkbooksWindowsFollowACopy();
     void aSavedWorkbookHasExactlyTheCopiedCellsChanged();
     void closingAskesAboutCopiesNotSaved();
     void aProtectedWorkbookIsSavedProtectedWithItsPassword();
@@ -219,6 +222,30 @@ void CopyBetweenSidesTest::aRangeChosenInAGridCopiesTheDifferencesInIt() {
     QVERIFY(lineRow(w, engine::Side::Two, 3) >= 0);
     QVERIFY(lineRow(w, engine::Side::One, 6) >= 0);
     QCOMPARE(cellText(*b.results.book1, 3, 1), std::string("2"));
+}
+
+void CopyBetweenSidesTest::theWorkbooksWindowsFollowACopy() {
+    ui::ViewerManager viewers;
+    Books b = compared(&viewers);
+    QVERIFY(b.app);
+    b.app->SetVisible(true);
+    ui::ComparisonWindow* w = viewers.showComparison(b.results);
+    ui::WorkbookWindow* one = viewers.windowOf(*b.results.book1);
+    QVERIFY(one);
+    const auto count = [&](ui::WorkbookWindow* v) { return v->findChild<QLabel*>("differenceCount")->text(); };
+    const QString before = count(one);
+    choose(*w, {lineRow(*w, engine::Side::Two, 3)});
+    QVERIFY(w->copyTo(engine::Side::One));
+    QVERIFY(count(one) != before);
+    QVERIFY2(count(one).startsWith(QString("相違%1件").arg(differences(*w))), qPrintable(count(one)));
+    QCOMPARE(count(viewers.windowOf(*b.results.book2)).left(4), count(one).left(4));
+    // the viewer draws the sheet as it now is, kiwi in row 3 and fig moved to row 8
+    QTableView* view = one->view(0);
+    QVERIFY(view);
+    QCOMPARE(view->model()->index(2, 1).data().toString(), QString("kiwi"));
+    QCOMPARE(view->model()->index(7, 1).data().toString(), QString("fig"));
+    w->undoStack()->undo();
+    QCOMPARE(count(one), before);
 }
 
 void CopyBetweenSidesTest::undoAndRedoWalkEveryCopy() {

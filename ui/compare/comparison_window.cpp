@@ -589,6 +589,7 @@ void ComparisonWindow::copyApplied(const CopyCommand& by, const std::vector<exce
     }
     updateTitles();
     updateCount();
+    emit copied(by.side());
 }
 
 void ComparisonWindow::compareAgain(engine::Side side, std::size_t sheetIndex) {

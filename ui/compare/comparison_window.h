@@ -71,6 +71,8 @@ signals:
     // From the destructor, while this is still a ComparisonWindow: QObject::destroyed comes
     // from the base's destructor, too late to look at the window through its own type.
     void goingAway(ComparisonWindow* window);
+    // A copy (or its undo) changed side `side`'s workbook and the counts.
+    void copied(engine::Side side);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
