@@ -323,6 +323,12 @@ private:
 MergeResult mergeWorkbooks(const WorkbookData& base, const WorkbookData& ours, const WorkbookData& theirs,
                            const MergeOptions& options) {
     MergeResult result;
+    // One sheet each pairs whatever its name: a CSV's sheet is named after its file, which
+    // differs between the three versions git hands over.
+    if (base.sheets.size() == 1 && ours.sheets.size() == 1 && theirs.sheets.size() == 1) {
+        SheetMerge(base, *base.sheets[0], ours, *ours.sheets[0], theirs, *theirs.sheets[0], 0, options, result);
+        return result;
+    }
     for (const auto& o : ours.sheets) {
         const Sheet* b = sheetNamed(base, o->name);
         const Sheet* t = sheetNamed(theirs, o->name);

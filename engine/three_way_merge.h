@@ -47,8 +47,8 @@ struct MergeResult {
     bool clean() const { return conflicts.empty(); }
 };
 
-// A cell-level three-way merge. Sheets are paired by name; a sheet only THEIRS added is
-// added, one only OURS added kept. Per sheet, rows of BASE are matched with each side's;
+// A cell-level three-way merge. Sheets are paired by name (three workbooks of one sheet
+// each pair it whatever its name); a sheet only THEIRS added is added, one only OURS added kept. Per sheet, rows of BASE are matched with each side's;
 // a change one side made is taken, the same change on both sides once, different changes
 // to one cell are a conflict (OURS' content kept). A row inserted on one side is inserted;
 // a row deleted on one side and left alone on the other is deleted. Columns face each

@@ -1,12 +1,14 @@
 // Fuzzes the formula decoders: parsed tokens of .xls and .xlsb (the first byte picks the
 // form, the next two where the tokens end and their extra data begins), and the text
-// forms the A1, R1C1 and OpenFormula readers turn into one another. None may crash,
+// forms the A1, R1C1 and OpenFormula readers turn into one another, and the A1 text an
+// edit's row shift rewrites. None may crash,
 // hang or grow without bound on any input; tokens that do not decode say why.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "excel/formula_shift.h"
 #include "excel/formula_text.h"
 #include "excel/formula_tokens.h"
 #include "excel/ods/ods_formula.h"
@@ -33,5 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)a1Formula(relativeFormula(text, row, col), row, col);
     (void)a1Formula(text, row, col);
     (void)ods::odsFormulaToA1(text);
+    // rows inserted or deleted under the formula, as an edit moves them
+    (void)shiftFormulaRows(text, "S1", row, data[0] & 1 ? data[1] % 5 + 1 : -(data[2] % 5 + 1));
     return 0;
 }

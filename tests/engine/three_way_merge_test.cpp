@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/support/corpus.h"
@@ -100,6 +101,15 @@ TEST(ThreeWayMerge, CasesWrittenByOpenpyxlMergeAsExpected) {
         }
     }
     EXPECT_EQ(mergeTool("/nonexistent/a.xlsx /nonexistent/b.xlsx /nonexistent/c.xlsx -o /tmp/x.xlsx"), 2);
+    // an OURS that is no package is merged into a new .xlsx only, never into a name that is not one
+    const fs::path dir = scratchDir();
+    for (const char* name : {"base.csv", "ours.csv"}) std::ofstream(dir / name) << "a,1\nb,2\n";
+    std::ofstream(dir / "theirs.csv") << "a,1\nb,3\n";
+    const std::string d = dir.string();
+    EXPECT_EQ(mergeTool(d + "/base.csv " + d + "/ours.csv " + d + "/theirs.csv -o " + d + "/ours.csv"), 2);
+    EXPECT_EQ(soronea::test::readText(dir / "ours.csv"), "a,1\nb,2\n");
+    EXPECT_EQ(mergeTool(d + "/base.csv " + d + "/ours.csv " + d + "/theirs.csv -o " + d + "/merged.xlsx"), 0);
+    EXPECT_EQ(runPython(kCheckCells, {d + "/merged.xlsx", R"J([["ours","B2",3]])J"}), 0);
 }
 
 // Two branches of a real repository edit one workbook; git merges them through the driver,

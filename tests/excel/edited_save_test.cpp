@@ -175,6 +175,7 @@ TEST(EditedSave, PackagePatchedEveryOtherEntryKept) {
                                                {0, edit::InsertRows{3, {{{1, text("新行")}, {4, formula}}}}},
                                                {0, edit::DeleteRows{5, 1}},  // the row of 40
                                                {0, edit::ClearCell{1, 2}}});
+    book->sheets[0]->paint(5, 2, rgb(255, 255, 0));  // a comparison's paint, which no save carries
     const std::string out = (dir / "saved.xlsx").string();
     EXPECT_EQ(saveEditedWorkbook(*book, edits, out), out);
     const std::string cells = R"J([["表","B2","変更"],["表","A3","新行"],["表","D3","=A1+1"],["表","D4",42],)J"
@@ -190,6 +191,7 @@ TEST(EditedSave, PackagePatchedEveryOtherEntryKept) {
     EXPECT_EQ(again->fill(s, 4, 4), rgb(255, 0, 0));
     ASSERT_EQ(s.merged.size(), 1u);
     EXPECT_EQ(s.merged[0].firstRow, 7u);
+    EXPECT_FALSE(again->fill(s, 5, 2));
 }
 
 // LibreOffice, an independent reader, sees the edited cells.
@@ -283,11 +285,13 @@ TEST(EditedSave, OtherFormatsBecomeAnXlsxBeside) {
     { std::ofstream(csv) << "a,1\nb,2\n"; }
     auto book = readWorkbook(csv);
     const WorkbookEdits edits = edited(*book, {{0, edit::SetCell{2, 2, number(20)}}});
+    book->sheets[0]->paint(1, 1, rgb(255, 255, 0));
     const std::string written = saveEditedWorkbook(*book, edits, csv);
     EXPECT_EQ(written, (dir / "list.xlsx").string());
     EXPECT_EQ(soronea::test::readText(csv), "a,1\nb,2\n");
     auto again = readWorkbook(written);
     EXPECT_EQ(again->value(*again->sheets[0], 2, 2).number, 20);
+    EXPECT_FALSE(again->fill(*again->sheets[0], 1, 1));
 }
 
 // The corpus's protected packages, edited and saved, open with their password in

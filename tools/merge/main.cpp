@@ -135,12 +135,18 @@ int main(int argc, char** argv) {
             else
                 std::cout << "：競合 " << c.detail << "\n";
         }
-        for (const auto& n : result.notes) std::cerr << "soronea-merge: " << n << "\n";
         std::cout << (result.clean() ? std::string("競合はありません。")
                                      : "競合が" + std::to_string(result.conflicts.size()) + "件あります。")
                   << "\n";
     }
+    for (const auto& n : result.notes) std::cerr << "soronea-merge: " << n << "\n";
     if (!result.clean() && noPartial) return 1;
+    if (excel::editedSavePath(*books[1], out) != out) {
+        // an OURS that is no package becomes a new .xlsx, which a name like git's %A cannot take
+        std::cerr << "soronea-merge: ファイル2は .xlsx / .xlsm / .xltx のブックではないため、「" << out
+                  << "」に書き込めません。-o に .xlsx の名前を指定してください。\n";
+        return 2;
+    }
     try {
         // the saver reads the model as edited: the sheets it adds, a model copy's cells
         excel::applyEdits(*books[1], result.edits);
