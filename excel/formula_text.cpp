@@ -259,7 +259,8 @@ std::string_view shownName(std::string_view name) {
 }
 
 template <typename Reference>
-void transform(std::string_view s, Reference&& reference, std::string& out) {
+void transform(std::string_view s, Reference&& reference, std::string& out,
+               FunctionNames names = FunctionNames::Shown) {
     std::size_t i = 0;
     bool afterColon = false;
     while (i < s.size()) {
@@ -287,7 +288,8 @@ void transform(std::string_view s, Reference&& reference, std::string& out) {
             } else {
                 std::size_t j = i + 1;
                 while (j < s.size() && (nameChar(s[j]) || s[j] == '$')) ++j;
-                out.append(shownName(s.substr(i, j - i)));
+                const std::string_view name = s.substr(i, j - i);
+                out.append(names == FunctionNames::Shown ? shownName(name) : name);
                 i = j;
             }
         } else {
@@ -359,14 +361,14 @@ std::string sheetsInFormula(std::string_view book, std::string_view first, std::
 }
 
 void relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, std::string& out,
-                     std::vector<RelativeRow>* rows) {
+                     std::vector<RelativeRow>* rows, FunctionNames names) {
     out.clear();
     if (rows) rows->clear();
     if (!a1.empty() && a1.front() == '=') a1.remove_prefix(1);
     transform(
         a1,
         [&](std::string_view s, std::size_t i, bool, std::string& to) { return readA1Reference(s, i, row, col, to, rows); },
-        out);
+        out, names);
 }
 
 bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32_t rowBefore, std::string_view a1,
@@ -392,14 +394,14 @@ bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32
     return a1.substr(i) == before.substr(from);
 }
 
-std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col) {
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, FunctionNames names) {
     std::string out;
     out.reserve(a1.size() + 8);
-    relativeFormula(a1, row, col, out, nullptr);
+    relativeFormula(a1, row, col, out, nullptr, names);
     return out;
 }
 
-std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col) {
+std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col, FunctionNames names) {
     if (!relative.empty() && relative.front() == '=') relative.remove_prefix(1);
     std::string shown = "=";
     shown.reserve(relative.size() + 8);
@@ -408,7 +410,7 @@ std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_
         [&](std::string_view s, std::size_t i, bool inRange, std::string& out) {
             return readR1C1Reference(s, i, row, col, inRange, out);
         },
-        shown);
+        shown, names);
     return shown;
 }
 

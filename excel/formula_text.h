@@ -16,8 +16,12 @@ namespace soronea::excel {
 // in the cell, rendered from the relative form and the cell's place.
 //
 // Everything but references (functions, names, strings, operators, sheet prefixes) is
-// kept as written. A leading "=" is dropped.
-std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col);
+// kept as written, except that the prefixes a file gives newer functions ("_xlfn.") are
+// dropped as the suite drops them on screen unless `names` keeps them for a file. A
+// leading "=" is dropped.
+enum class FunctionNames : bool { Shown, AsWritten };
+std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col,
+                            FunctionNames names = FunctionNames::Shown);
 // Where an A1 formula writes the row of a relative reference (offset and length of its
 // digits, without the "="), and that row: what a formula filled down a column changes.
 struct RelativeRow {
@@ -26,7 +30,7 @@ struct RelativeRow {
 // The same into `out`, whose room is kept from one formula to the next; with `rows`, its
 // relative rows there.
 void relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, std::string& out,
-                     std::vector<RelativeRow>* rows);
+                     std::vector<RelativeRow>* rows, FunctionNames names = FunctionNames::Shown);
 // Whether `a1` written at `row` has the relative form of `before` written at `rowBefore`
 // in the same column, whose relative rows are `rows`: the same text but for those rows,
 // each moved by as many rows as the cell. A filled column is then read without
@@ -36,7 +40,8 @@ bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32
                std::uint32_t row);
 // The A1 form of a relative (or any R1C1) formula at (row, col), with its "=". A
 // reference that falls outside the grid from this cell reads #REF!.
-std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col);
+std::string a1Formula(std::string_view relative, std::uint32_t row, std::uint32_t col,
+                      FunctionNames names = FunctionNames::Shown);
 
 // Where a quoted piece starting at i ends ("text" or 'sheet name', its quote doubled
 // inside): just past its closing quote, or the end of s when it is not closed.

@@ -166,6 +166,12 @@ public:
     void paint(const PaintRect& rect) { marks_.paint(rect); }
     std::optional<Rgb> painted(std::uint32_t row, std::uint32_t col) const { return marks_.at(row, col); }
     const PaintMarks& marks() const { return marks_; }
+    // No marks and no lines marked, for a sheet about to be compared again after an edit.
+    void clearMarks() {
+        marks_ = {};
+        rowChanges_.clear();
+        colChanges_.clear();
+    }
 
     // Rows and columns an aligned comparison found in this sheet only, so that the viewer
     // can say why their cells are painted.

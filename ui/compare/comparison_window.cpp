@@ -1,5 +1,6 @@
 #include "ui/compare/comparison_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,13 +17,22 @@
 #include <QStatusBar>
 #include <QStringList>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
+#include "engine/compare_sheets.h"
+#include "engine/copy_steps.h"
 #include "engine/difference_report.h"
 #include "engine/last_used.h"
 #include "engine/report_file.h"
+#include "excel/source.h"
+#include "excel/writer/edited_save.h"
+#include "excel/writer/painted_copy.h"
+#include "ui/compare/copy_command.h"
 #include "ui/compare/difference_list_model.h"
 #include "ui/compare/facing_line_sizes.h"
 #include "ui/compare/facing_sheet_model.h"
@@ -94,11 +104,15 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     : QMainWindow(parent), results_(std::move(results)), raiseViewer_(std::move(raiseViewer)),
       saveFileName_([](QWidget* parent, const QString& proposed, const QString& filter) {
           return QFileDialog::getSaveFileName(parent, QStringLiteral("相違一覧を保存"), proposed, filter);
+      }),
+      askToSave_([](QWidget* parent, const QString& question) {
+          return QMessageBox::question(parent, QStringLiteral("比較結果"), question,
+                                       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                                       QMessageBox::Save);
       }) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("ComparisonWindow"));
-    // Several runs' windows may be open at once: the title says which pair each one shows.
-    setWindowTitle(QStringLiteral("比較結果 - %1 ↔ %2").arg(fileName(*results_.book1), fileName(*results_.book2)));
+    undo_ = new QUndoStack(this);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -165,7 +179,8 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     list_->setObjectName(QStringLiteral("differenceList"));
     list_->setModel(differences_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // several differences are copied at once
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setWordWrap(false);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 6);
@@ -213,6 +228,7 @@ ComparisonWindow::ComparisonWindow(ComparisonResults results, std::function<void
     });
 
     buildMenus();
+    updateTitles();
     resize(1100, 760);
     if (!results_.pairs.empty()) showPair(0);
     if (differences_->rowCount() > 0) list_->setCurrentIndex(differences_->index(0, 0));
@@ -236,9 +252,39 @@ void ComparisonWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     QAction* save = file->addAction(QStringLiteral("相違一覧を保存(&L)..."), this, &ComparisonWindow::saveList);
     save->setObjectName(QStringLiteral("saveList"));
+    // A workbook compared with its own copy has one side to change: the copy is gone.
+    const bool twoBooks = results_.book1 != results_.book2;
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
+        QAction* a = file->addAction(QStringLiteral("ブック%1を保存(&%1)").arg(engine::number(side)), this,
+                                     [this, side] { this->save(side); });
+        a->setObjectName(QStringLiteral("saveBook%1").arg(engine::number(side)));
+        a->setEnabled(twoBooks);
+    }
     file->addSeparator();
     QAction* close = file->addAction(QStringLiteral("閉じる(&C)"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    QAction* undo = undo_->createUndoAction(this, QStringLiteral("元に戻す(&U)"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setObjectName(QStringLiteral("undo"));
+    QAction* redo = undo_->createRedoAction(this, QStringLiteral("やり直し(&R)"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    redo->setObjectName(QStringLiteral("redo"));
+    edit->addAction(undo);
+    edit->addAction(redo);
+    QMenu* merge = menuBar()->addMenu(QStringLiteral("マージ(&M)"));
+    QAction* toTwo = merge->addAction(QStringLiteral("ブック2へコピー(&R)"), this, [this] { copyTo(engine::Side::Two); });
+    toTwo->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    toTwo->setObjectName(QStringLiteral("copyToTwo"));
+    QAction* toOne = merge->addAction(QStringLiteral("ブック1へコピー(&L)"), this, [this] { copyTo(engine::Side::One); });
+    toOne->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    toOne->setObjectName(QStringLiteral("copyToOne"));
+    for (QAction* a : {toTwo, toOne}) {
+        a->setEnabled(twoBooks);
+        // the grids and the list take the arrows otherwise
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     QAction* next = view->addAction(QStringLiteral("次の相違(&N)"), this, &ComparisonWindow::nextDifference);
@@ -322,10 +368,7 @@ void ComparisonWindow::showPair(std::size_t pair) {
         for (const std::string& n : aligned->notes) notes << QString::fromStdString(n);
     notes_->setText(notes.join(QLatin1Char('\n')));
     notes_->setVisible(!notes.isEmpty());
-    header1_->setText(QStringLiteral("ファイル1：%1［%2］").arg(fileName(*results_.book1),
-                                                       QString::fromStdString(results_.pairs[pair].sheet1.name)));
-    header2_->setText(QStringLiteral("ファイル2：%1［%2］").arg(fileName(*results_.book2),
-                                                       QString::fromStdString(results_.pairs[pair].sheet2.name)));
+    updateTitles();
     updateCount();
 }
 
@@ -457,6 +500,200 @@ void ComparisonWindow::updateCount() {
                     .arg(groupedNumber(differences_->shownInPair(pair_)), groupedNumber(differences_->rowCount()));
     count_->setText(text);
     count_->setToolTip(text);
+}
+
+void ComparisonWindow::updateTitles() {
+    const auto shownName = [this](engine::Side side) {
+        QString name = fileName(book(side));
+        if (changed(side)) name += QLatin1Char('*');
+        return name;
+    };
+    // Several runs' windows may be open at once: the title says which pair each one shows.
+    setWindowTitle(QStringLiteral("比較結果 - %1 ↔ %2").arg(shownName(engine::Side::One), shownName(engine::Side::Two)));
+    if (pair_ >= results_.pairs.size()) return;
+    header1_->setText(QStringLiteral("ファイル1：%1［%2］").arg(shownName(engine::Side::One),
+                                                       QString::fromStdString(results_.pairs[pair_].sheet1.name)));
+    header2_->setText(QStringLiteral("ファイル2：%1［%2］").arg(shownName(engine::Side::Two),
+                                                       QString::fromStdString(results_.pairs[pair_].sheet2.name)));
+}
+
+bool ComparisonWindow::changed(engine::Side side) const {
+    const SideEdits& e = edits(side);
+    return e.inEffect != e.atSave;
+}
+
+std::vector<int> ComparisonWindow::chosenRows() const {
+    std::set<int> rows;
+    QTableView* grid = grid1_->hasFocus() ? grid1_ : grid2_->hasFocus() ? grid2_ : nullptr;
+    const QModelIndexList cells = grid ? grid->selectionModel()->selectedIndexes() : QModelIndexList();
+    if (grid && cells.size() > 1) {
+        // a range chosen in a grid: every difference of the pair shown that has a cell in it
+        const engine::Side side = grid == grid1_ ? engine::Side::One : engine::Side::Two;
+        const FacingSheetModel* m = side == engine::Side::One ? model1_ : model2_;
+        for (const QModelIndex& at : cells) {
+            const std::uint32_t row = m->rows().sheetLine(static_cast<std::uint32_t>(at.row()));
+            const std::uint32_t col = m->cols().sheetLine(static_cast<std::uint32_t>(at.column()));
+            if (row == 0 || col == 0) continue;
+            if (const int r = listRowAt(side, row, col); r >= 0) rows.insert(r);
+        }
+        return {rows.begin(), rows.end()};
+    }
+    for (const QModelIndex& at : list_->selectionModel()->selectedRows()) rows.insert(at.row());
+    if (rows.empty() && list_->currentIndex().isValid()) rows.insert(list_->currentIndex().row());
+    return {rows.begin(), rows.end()};
+}
+
+bool ComparisonWindow::copyTo(engine::Side to) {
+    if (results_.book1 == results_.book2) return false;
+    const std::vector<int> rows = chosenRows();
+    // the differences of each pair, in the list's order
+    std::map<std::size_t, std::vector<engine::Found>> byPair;
+    for (const int row : rows) byPair[differences_->entry(row).pair].push_back(differences_->found(row));
+    std::vector<excel::EditStep> steps;
+    std::size_t notCopied = 0;
+    std::set<int> sheetsCopiedTo;
+    for (const auto& [pair, found] : byPair) {
+        const engine::SheetPair& p = results_.pairs[pair];
+        // Each pair's steps hold against its sheets as read: a sheet paired twice takes the
+        // differences of its first pair only.
+        if (!sheetsCopiedTo.insert(to == engine::Side::One ? p.sheet1.number : p.sheet2.number).second) {
+            notCopied += found.size();
+            continue;
+        }
+        const engine::PairSheet one{&results_.book1->data(), &results_.sheet1(pair),
+                                    static_cast<std::size_t>(p.sheet1.number - 1)};
+        const engine::PairSheet two{&results_.book2->data(), &results_.sheet2(pair),
+                                    static_cast<std::size_t>(p.sheet2.number - 1)};
+        engine::CopyPlan plan = engine::copySteps(found, to, one, two, results_.pairResults[pair].alignment);
+        notCopied += plan.notCopied;
+        for (excel::EditStep& step : plan.steps) steps.push_back(std::move(step));
+    }
+    if (steps.empty()) {
+        statusBar()->showMessage(notCopied ? QStringLiteral("選んだ相違はコピーできません。")
+                                           : QStringLiteral("コピーする相違が選ばれていません。"),
+                                 8000);
+        return false;
+    }
+    excel::WorkbookData& target = book(to).data();
+    std::vector<excel::EditStep> inverses;
+    try {
+        inverses = CopyCommand::apply(target, steps);
+    } catch (const std::exception& e) {
+        statusBar()->showMessage(QStringLiteral("コピーできませんでした。%1。").arg(QString::fromStdString(e.what())), 8000);
+        return false;
+    }
+    const QString text = to == engine::Side::Two ? QStringLiteral("ブック2へコピー") : QStringLiteral("ブック1へコピー");
+    undo_->push(new CopyCommand(text, to, target, std::move(steps), std::move(inverses),
+                                [this](const CopyCommand& by, const std::vector<excel::EditStep>& applied,
+                                       CopyCommand::Way way) { copyApplied(by, applied, way == CopyCommand::Way::Done); }));
+    if (notCopied)
+        statusBar()->showMessage(QStringLiteral("選んだ相違のうち%1件はコピーできません。").arg(groupedNumber(notCopied)), 8000);
+    return true;
+}
+
+void ComparisonWindow::copyApplied(const CopyCommand& by, const std::vector<excel::EditStep>& steps, bool done) {
+    SideEdits& e = edits(by.side());
+    for (const excel::EditStep& step : steps) e.unsaved.steps.push_back(step);
+    if (done)
+        e.inEffect.push_back(&by);
+    else if (!e.inEffect.empty())
+        e.inEffect.pop_back();
+    std::set<std::size_t> sheets;
+    for (const excel::EditStep& step : steps) sheets.insert(step.sheet);
+    for (const std::size_t sheet : sheets) compareAgain(by.side(), sheet);
+    // The list and the grids follow: the list keeps its place as near as it can.
+    const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : 0;
+    const std::size_t shown = pair_;
+    differences_->setFilter(differences_->filter());
+    pair_ = static_cast<std::size_t>(-1);
+    showPair(shown);
+    const int n = differences_->rowCount();
+    if (n > 0) {
+        const int inPair = differences_->firstRowOf(shown);
+        const int row = std::min(current, n - 1);
+        list_->setCurrentIndex(differences_->index(
+            inPair >= 0 && differences_->entry(row).pair != shown ? inPair : row, 0));
+    }
+    updateTitles();
+    updateCount();
+    emit copied(by.side());
+}
+
+void ComparisonWindow::compareAgain(engine::Side side, std::size_t sheetIndex) {
+    // The pairs the sheet stands in, and the pairs their other sheets stand in: a sheet's
+    // marks are those of all its pairs, so each is painted again from nothing.
+    std::set<std::size_t> pairs;
+    std::set<std::pair<int, int>> sheets{{engine::number(side), static_cast<int>(sheetIndex + 1)}};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t p = 0; p < results_.pairs.size(); ++p) {
+            const std::pair<int, int> a{1, results_.pairs[p].sheet1.number}, b{2, results_.pairs[p].sheet2.number};
+            if (pairs.count(p) || (!sheets.count(a) && !sheets.count(b))) continue;
+            pairs.insert(p);
+            sheets.insert(a);
+            sheets.insert(b);
+            grew = true;
+        }
+    }
+    for (const auto& [workbook, number] : sheets)
+        book(workbook == 1 ? engine::Side::One : engine::Side::Two).Sheets().Item(number).data().clearMarks();
+    engine::NoProgress headless;
+    for (const std::size_t p : pairs) {
+        engine::PairResult again;
+        engine::comparePair(*results_.book1, *results_.book2, results_.pairs[p].sheet1.number,
+                            results_.pairs[p].sheet2.number, results_.settings, headless, again);
+        results_.pairResults[p] = std::move(again);
+    }
+}
+
+bool ComparisonWindow::save(engine::Side side) {
+    if (results_.book1 == results_.book2) return false;
+    excel::WorkbookData& data = book(side).data();
+    SideEdits& e = edits(side);
+    std::string written = excel::editedSavePath(data, data.path);
+    const auto shown = [](const std::string& path) {
+        return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path)));
+    };
+    try {
+        written = excel::saveEditedWorkbook(data, e.unsaved, data.path);
+    } catch (const excel::SaveError& error) {
+        statusBar()->showMessage(QStringLiteral("「%1」を保存できませんでした。%2。")
+                                     .arg(shown(written), QString::fromStdString(excel::saveReasonText(error.failure()))));
+        return false;
+    } catch (const std::exception& error) {
+        statusBar()->showMessage(
+            QStringLiteral("「%1」を保存できませんでした。%2。").arg(shown(written), QString::fromStdString(error.what())));
+        return false;
+    }
+    // The file now holds the copies: the next save patches it, and is refused only when
+    // another program changes it after this one.
+    if (written == data.path) {
+        try {
+            data.stamp = excel::MappedFile(written).stamp();
+        } catch (const std::exception&) {
+            data.stamp = {};
+        }
+        e.unsaved = {};
+    }
+    e.atSave = e.inEffect;
+    updateTitles();
+    statusBar()->showMessage(QStringLiteral("「%1」を保存しました。").arg(shown(written)), 8000);
+    return true;
+}
+
+void ComparisonWindow::closeEvent(QCloseEvent* event) {
+    for (const engine::Side side : {engine::Side::One, engine::Side::Two}) {
+        if (!changed(side)) continue;
+        const QString question = QStringLiteral("ファイル%1「%2」へのコピーは保存されていません。保存しますか。")
+                                     .arg(engine::number(side))
+                                     .arg(fileName(book(side)));
+        const QMessageBox::StandardButton answer = askToSave_(this, question);
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !save(side))) {
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace soronea::ui

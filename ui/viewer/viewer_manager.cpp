@@ -89,6 +89,17 @@ void ViewerManager::showPending() {
     front->activateWindow();
 }
 
+void ViewerManager::showRunCounts(const ComparisonWindow& window) {
+    const ComparisonResults& shown = window.results();
+    const engine::DifferenceCount count = engine::countOf(shown.pairResults);
+    if (shown.book1 == shown.book2) {
+        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1 + count.cells2);
+    } else {
+        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1);
+        if (WorkbookWindow* w = windowOf(*shown.book2)) w->showRunCount(count.differences, count.cells2);
+    }
+}
+
 ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
     // Activating the workbook raises its window, as the instance's own activation does.
     auto* window = new ComparisonWindow(std::move(results), [](excel::Workbook& book) { book.Activate(); });
@@ -109,14 +120,15 @@ ComparisonWindow* ViewerManager::showComparison(ComparisonResults results) {
         if (WorkbookWindow* w = windowOf(*window->results().book2)) w->showSheet(first.sheet2.number - 1);
         if (WorkbookWindow* w = windowOf(*window->results().book1)) w->showSheet(first.sheet1.number - 1);
     }
-    const ComparisonResults& shown = window->results();
-    const engine::DifferenceCount count = engine::countOf(shown.pairResults);
-    if (shown.book1 == shown.book2) {
-        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1 + count.cells2);
-    } else {
-        if (WorkbookWindow* w = windowOf(*shown.book1)) w->showRunCount(count.differences, count.cells1);
-        if (WorkbookWindow* w = windowOf(*shown.book2)) w->showRunCount(count.differences, count.cells2);
-    }
+    showRunCounts(*window);
+    // A copy changes a workbook its viewer shows and the counts both viewers show.
+    connect(window, &ComparisonWindow::copied, this, [this, window](engine::Side side) {
+        const ComparisonResults& r = window->results();
+        if (WorkbookWindow* w = windowOf(side == engine::Side::One ? *r.book1 : *r.book2)) w->cellsChanged();
+        // the other side's marks were painted again too
+        if (WorkbookWindow* w = windowOf(side == engine::Side::One ? *r.book2 : *r.book1)) w->cellsChanged();
+        showRunCounts(*window);
+    });
     comparisons_.erase(std::remove(comparisons_.begin(), comparisons_.end(), nullptr), comparisons_.end());
     comparisons_.emplace_back(window);
     // its own place among the run's windows, not on top of the last one

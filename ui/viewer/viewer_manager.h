@@ -58,6 +58,8 @@ private:
     void place(QWidget* window);
     void showPending();
     void userClosed(WorkbookWindow* window);
+    // The counts of a run's differences in its workbooks' windows.
+    void showRunCounts(const ComparisonWindow& window);
     void forget(WorkbookWindow* window);
     void releaseUnusedInstances();
     void bringComparisonBack(WorkbookWindow* window);

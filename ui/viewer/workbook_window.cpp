@@ -258,6 +258,16 @@ QTableView* WorkbookWindow::makeView(int index) {
 int WorkbookWindow::sheetCount() const { return tabs_->count(); }
 int WorkbookWindow::currentSheet() const { return tabs_->currentIndex(); }
 
+void WorkbookWindow::cellsChanged() {
+    if (detached_) return;
+    for (std::size_t k = 0; k < models_.size(); ++k) {
+        const excel::Extent& e = models_[k]->sheet().extent();
+        if (!e.empty) models_[k]->ensureReaches(e.lastRow, e.lastCol);
+        if (QTableView* v = view(static_cast<int>(k))) v->viewport()->update();
+    }
+    updateCellLabel();
+}
+
 void WorkbookWindow::showSheet(int sheet) {
     if (sheet >= 0 && sheet < tabs_->count()) tabs_->setCurrentIndex(sheet);
 }

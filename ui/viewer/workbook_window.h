@@ -41,6 +41,9 @@ public:
     // The status says what the run found too: the differences its list shows and the
     // cells it painted in this workbook, both read from the run's result.
     void showRunCount(std::uint64_t differences, std::uint64_t paintedCells);
+    // The workbook's cells and marks changed in place (a copy from the comparison window):
+    // the sheets are drawn again, reaching as far as their cells now do.
+    void cellsChanged();
 
     // Forgets the workbook before it is destroyed: the grids go empty.
     void detach();
