@@ -109,7 +109,9 @@ std::vector<std::pair<std::string_view, std::string>> formatTokens(const StyleTa
     if (f.patternFill.pattern != FillPattern::None) out.emplace_back("fill", fillTokens(f.patternFill));
     if (f.borders != Borders{}) out.emplace_back("border", borderTokens(f.borders));
     if (f.alignment != Alignment{}) out.emplace_back("alignment", alignmentTokens(f.alignment));
-    if (f.numFmt != 0) out.emplace_back("number_format", styles.numFmtCode(f.numFmt));
+    // a file may give "General" an id of its own
+    if (f.numFmt != 0)
+        if (std::string code = styles.numFmtCode(f.numFmt); code != "General") out.emplace_back("number_format", std::move(code));
     return out;
 }
 

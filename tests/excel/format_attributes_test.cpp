@@ -12,6 +12,7 @@
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
 #include "tests/support/format_checks.h"
+#include "tests/support/workbook_builder.h"
 
 using namespace soronea::excel;
 using soronea::test::WantFormat;
@@ -75,17 +76,13 @@ const std::vector<WantFormat> kCommon = {
     {"A6", "strike=true"},
     {"A7", "font_color=#0000FF; underline=single"},
     {"B1", "fill=solid #00FF00"},
-    {"B2", "fill=darkGrid #FF0000 #0000FF"},
     {"B4", "fill=solid #FF0000"},
     {"C1", "border=left=thin #FF0000 bottom=double #0000FF"},
     {"C3", "border=top=medium #000000"},
     {"D1", "alignment=center top wrap"},
     {"D2", "alignment=right bottom indent=2"},
-    {"D3", "alignment=general bottom rotation=135"},
     {"E1", "number_format=0.000\"kg\""},
     {"E2", "number_format=0.00%"},
-    {"F1", "comment=[Alice] note text"},
-    {"F2", "comment=[Bob] two\nlines"},
     {"G1", "merge=G1:H2"},
     {"H2", "merge=G1:H2"},
     {"A8", "hidden=row"},
@@ -95,8 +92,13 @@ const std::vector<WantFormat> kCommon = {
     {"A9", ""},
 };
 
-// What the xlsx itself holds beyond that.
+// What the xlsx itself holds beyond that: LibreOffice blends a pattern into one solid
+// colour, aligns rotated text to the right and leaves the authors of notes out.
 const std::vector<WantFormat> kXlsxOnly = {
+    {"B2", "fill=darkGrid #FF0000 #0000FF"},
+    {"D3", "alignment=general bottom rotation=135"},
+    {"F1", "comment=[Alice] note text"},
+    {"F2", "comment=[Bob] two\nlines"},
     {"A2", "font_color=#95B3D7"},
     {"A5", "underline=singleAccounting"},
     {"B3", "fill=gradient #FF0000 #0000FF"},
@@ -146,12 +148,21 @@ TEST(FormatAttributes, OpenpyxlWorkbookReadsEveryAttribute) {
     soronea::test::expectFormats(*book, *book->sheets[0], kXlsxOnly, "xlsx");
 }
 
-TEST(FormatAttributes, LibreOfficeConversionsKeepWhatTheirFormatsHold) {
+void expectConverted(const std::string& ext) {
     const Written& w = written();
     ASSERT_FALSE(w.xlsx.empty()) << "openpyxl did not write the fixture";
-    for (const auto& [ext, path] : w.converted) {
-        ASSERT_FALSE(path.empty()) << "LibreOffice did not convert to " << ext;
-        const auto book = readWorkbook(path);
-        soronea::test::expectFormats(*book, *book->sheets[0], kCommon, ext);
+    const std::string& path = w.converted.at(ext);
+    ASSERT_FALSE(path.empty()) << "LibreOffice did not convert to " << ext;
+    const auto book = readWorkbook(path);
+    soronea::test::expectFormats(*book, *book->sheets[0], kCommon, ext);
+    const Sheet& sheet = *book->sheets[0];
+    for (const std::string cell : {"F1", "F2"}) {
+        const auto [row, col] = soronea::test::cellAt(cell);
+        ASSERT_NE(sheet.noteAt(row, col), nullptr) << ext << " " << cell;
+        EXPECT_EQ(sheet.noteAt(row, col)->text, cell == "F1" ? "note text" : "two\nlines") << ext;
     }
 }
+
+TEST(FormatAttributes, LibreOfficeXlsKeepsWhatBiff8Holds) { expectConverted("xls"); }
+TEST(FormatAttributes, LibreOfficeOdsKeepsWhatItsStylesHold) { expectConverted("ods"); }
+TEST(FormatAttributes, LibreOfficeFlatOdsKeepsWhatItsStylesHold) { expectConverted("fods"); }
