@@ -12,6 +12,7 @@
 #include "excel/cell_reference.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/format_checks.h"
 #include "tests/support/workbook_builder.h"
 
@@ -227,4 +228,24 @@ TEST(FormatAttributes, XlsbCommentsAndHiddenLines) {
                                   {"C1", "comment=[Author] I really hope that xlsx decides not to use magic like rPr"},
                                   {"A3", "comment=[Author] Satan:\nSatan approves of odd primes; hidden=row"}},
                                  "xlsb");
+}
+
+// soronea-dump --styles writes what the model holds, in lines scripts can read; without
+// the option its output stays as it was.
+TEST(FormatAttributes, DumpWritesTheAttributesOnlyWhenAsked) {
+    const Written& w = written();
+    ASSERT_FALSE(w.xlsx.empty()) << "openpyxl did not write the fixture";
+    const auto plain = soronea::test::runDump({w.xlsx});
+    const auto styled = soronea::test::runDump({"--styles", w.xlsx});
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(styled.code, 0);
+    EXPECT_EQ(styled.out.rfind(plain.out, 0), 0u) << "the cell lines come first, unchanged";
+    EXPECT_EQ(plain.out.find("\nformat\t"), std::string::npos);
+    for (const char* line : {"format\t1\t2\t2\tfill\tdarkGrid #FF0000 #0000FF\n",
+                             "format\t1\t1\t3\tborder\tleft=thin #FF0000 bottom=double #0000FF\n",
+                             "format\t1\t3\t4\talignment\tgeneral bottom rotation=135\n",
+                             "format\t1\t1\t5\tnumber_format\t0.000\"kg\"\n",
+                             "note\t1\t2\t6\tBob\ttwo\\nlines\n", "merge\t1\tG1:H2\n", "hidden\t1\trow\t8\t8\n",
+                             "hidden\t1\tcolumn\t10\t11\n"})
+        EXPECT_NE(styled.out.find(line), std::string::npos) << line;
 }
