@@ -6,6 +6,7 @@
 
 #include "excel/ooxml/xlsx_colors.h"
 #include "excel/ooxml/xlsx_text.h"
+#include "excel/sheet_builder.h"
 
 namespace soronea::excel::xml2003 {
 namespace {
@@ -141,6 +142,7 @@ std::unordered_map<std::string, std::uint32_t> readStyles(xml::XmlReader& r, Sty
                 r.skipElement();
                 continue;
             }
+            requireStyleCount(raw.size() + 1, r.path(), "Styles");
             raw.emplace_back();
             raw.back().id = r.attr("ID");
             raw.back().parent = r.attr("Parent");
