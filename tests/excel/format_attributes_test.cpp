@@ -249,3 +249,55 @@ TEST(FormatAttributes, DumpWritesTheAttributesOnlyWhenAsked) {
                              "hidden\t1\tcolumn\t10\t11\n"})
         EXPECT_NE(styled.out.find(line), std::string::npos) << line;
 }
+
+// xlwt, a writer of BIFF8 of its own: the XF's palette colours, pattern, borders and
+// alignment, the FONT's underline and strike, hidden rows and columns.
+TEST(FormatAttributes, XlwtWorkbookReadsEveryAttribute) {
+    const char* script = R"PY(
+import sys
+import xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet("F")
+def style(text):
+    return xlwt.easyxf(text)
+ws.write(0, 0, "A1", style("font: colour red"))
+ws.write(1, 0, "A2", style("font: italic on"))
+ws.write(2, 0, "A3", style("font: underline double"))
+ws.write(3, 0, "A4", style("font: struck_out on"))
+ws.write(0, 1, "B1", style("pattern: pattern solid, fore_colour green"))
+ws.write(1, 1, "B2", style("pattern: pattern thick_backward_diag, fore_colour red, back_colour blue"))
+ws.write(0, 2, "C1", style("borders: left thin, bottom double, left_colour red, bottom_colour blue"))
+ws.write(1, 2, "C2", style("borders: top medium_dashed"))
+ws.write(0, 3, "D1", style("align: horiz center, vert top, wrap on"))
+ws.write(1, 3, "D2", style("align: horiz right, indent 2"))
+ws.write(2, 3, "D3", style("align: rotation 45"))
+ws.write(3, 3, "D4", style("align: rotation -30, shrink_to_fit on"))
+ws.write(0, 4, 1.5, xlwt.easyxf("", num_format_str='0.000"kg"'))
+ws.write(7, 0, "hidden row")
+ws.row(7).hidden = True
+ws.write(0, 9, "hidden column")
+ws.col(9).hidden = True
+wb.save(sys.argv[1])
+)PY";
+    const std::string path = (soronea::test::scratchDir() / "xlwt.xls").string();
+    ASSERT_EQ(soronea::test::runPython(script, {path}), 0) << "xlwt did not write the fixture";
+    const auto book = readWorkbook(path);
+    soronea::test::expectFormats(*book, *book->sheets[0],
+                                 {{"A1", "font_color=#FF0000"},
+                                  {"A2", "italic=true"},
+                                  {"A3", "underline=double"},
+                                  {"A4", "strike=true"},
+                                  {"B1", "fill=solid #008000"},  // xlwt's green is palette entry 17
+                                  {"B2", "fill=darkDown #FF0000 #0000FF"},
+                                  {"C1", "border=left=thin #FF0000 bottom=double #0000FF"},
+                                  {"C2", "border=top=mediumDashed #000000"},
+                                  {"D1", "alignment=center top wrap"},
+                                  {"D2", "alignment=right bottom indent=2"},
+                                  {"D3", "alignment=general bottom rotation=45"},
+                                  {"D4", "alignment=general bottom shrink rotation=120"},
+                                  {"E1", "number_format=0.000\"kg\""},
+                                  {"A8", "hidden=row"},
+                                  {"J1", "hidden=column"},
+                                  {"A9", ""}},
+                                 "xlwt");
+}
