@@ -2,6 +2,7 @@
 // hidden lines) as independent writers put them: openpyxl, libxlsxwriter and xlwt, and
 // LibreOffice converting the openpyxl workbook to its own and the older formats.
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "tests/support/dump_tool.h"
 #include "tests/support/format_checks.h"
 #include "tests/support/workbook_builder.h"
+#include "tests/support/zip_package.h"
 
 using namespace soronea::excel;
 using soronea::test::WantFormat;
@@ -300,4 +302,120 @@ wb.save(sys.argv[1])
                                   {"J1", "hidden=column"},
                                   {"A9", ""}},
                                  "xlwt");
+}
+
+// libxlsxwriter, the C writer: its own styles part (fills with both colours, borders by
+// edge, alignment), comments with an author and VML, hidden rows and columns.
+TEST(FormatAttributes, LibxlsxwriterWorkbookReadsEveryAttribute) {
+    const std::string path = (soronea::test::scratchDir() / "libxlsxwriter.xlsx").string();
+    lxw_workbook* wb = workbook_new(path.c_str());
+    ASSERT_NE(wb, nullptr);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "F");
+    const auto put = [&](const char* cell, lxw_format* f) {
+        const auto [row, col] = soronea::test::cellAt(cell);
+        worksheet_write_string(ws, row - 1, static_cast<lxw_col_t>(col - 1), cell, f);
+    };
+    lxw_format* f = workbook_add_format(wb);
+    format_set_font_color(f, 0xFF0000);
+    format_set_underline(f, LXW_UNDERLINE_DOUBLE_ACCOUNTING);
+    put("A1", f);
+    f = workbook_add_format(wb);
+    format_set_font_strikeout(f);
+    format_set_italic(f);
+    put("A2", f);
+    f = workbook_add_format(wb);
+    format_set_pattern(f, LXW_PATTERN_LIGHT_VERTICAL);
+    format_set_fg_color(f, 0x00FF00);
+    format_set_bg_color(f, 0x0000FF);
+    put("B1", f);
+    f = workbook_add_format(wb);
+    format_set_bottom(f, LXW_BORDER_MEDIUM_DASH_DOT);
+    format_set_bottom_color(f, 0x808080);
+    format_set_diag_type(f, LXW_DIAGONAL_BORDER_UP);
+    format_set_diag_border(f, LXW_BORDER_SLANT_DASH_DOT);
+    format_set_diag_color(f, 0xFF0000);
+    put("C1", f);
+    f = workbook_add_format(wb);
+    format_set_align(f, LXW_ALIGN_CENTER_ACROSS);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_shrink(f);
+    put("D1", f);
+    f = workbook_add_format(wb);
+    format_set_rotation(f, -45);
+    format_set_num_format(f, "#,##0.000");
+    put("D2", f);
+    put("F1", nullptr);
+    lxw_comment_options note{};
+    note.author = const_cast<char*>("Carol");
+    worksheet_write_comment_opt(ws, 0, 5, "from C", &note);
+    lxw_row_col_options hidden{};
+    hidden.hidden = 1;
+    worksheet_set_row_opt(ws, 4, LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+    worksheet_set_column_opt(ws, 7, 8, LXW_DEF_COL_WIDTH, nullptr, &hidden);
+    put("A5", nullptr);
+    put("H1", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+
+    const auto book = readWorkbook(path);
+    soronea::test::expectFormats(*book, *book->sheets[0],
+                                 {{"A1", "font_color=#FF0000; underline=doubleAccounting"},
+                                  {"A2", "italic=true; strike=true"},
+                                  {"B1", "fill=lightVertical #00FF00 #0000FF"},
+                                  {"C1", "border=bottom=mediumDashDot #808080 diagonalUp=slantDashDot #FF0000"},
+                                  {"D1", "alignment=centerContinuous center shrink"},
+                                  {"D2", "alignment=general bottom rotation=135; number_format=#,##0.000"},
+                                  {"F1", "comment=[Carol] from C"},
+                                  {"A5", "hidden=row"},
+                                  {"H1", "hidden=column"},
+                                  {"G1", ""}},
+                                 "libxlsxwriter");
+}
+
+// A thread replaces the placeholder note the office suite writes beside it, with its
+// author from the persons part; its replies follow in order.
+TEST(FormatAttributes, ThreadedCommentsKeepTheirAuthorsAndReplies) {
+    SORONEA_REQUIRE_CORPUS();
+    const auto rtl = readWorkbook((soronea::test::corpusDir() / "xlsx/poi__right-to-left.xlsx").string());
+    ASSERT_NE(rtl->sheets[0]->noteAt(3, 1), nullptr);
+    EXPECT_EQ(rtl->sheets[0]->noteAt(3, 1)->kind, Note::Kind::Threaded);
+    soronea::test::expectFormats(*rtl, *rtl->sheets[0], {{"A3", "comment=[PJ Fanning] test comment"}}, "poi");
+
+    const std::string ns = "http://schemas.openxmlformats.org/";
+    const std::string rel = ns + "officeDocument/2006/relationships";
+    const std::string pkg = ns + "package/2006/relationships";
+    const std::string ms = "http://schemas.microsoft.com/office/2017/10/relationships/";
+    const std::string path = (soronea::test::scratchDir() / "thread.xlsx").string();
+    soronea::test::writeZipFile(
+        path,
+        {{"[Content_Types].xml", "<Types xmlns=\"" + ns + "package/2006/content-types\"/>"},
+         {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"r\" Type=\"" + rel +
+                             "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+         {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + rel +
+                                 "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"s\"/></sheets></workbook>"},
+         {"xl/_rels/workbook.xml.rels",
+          "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"s\" Type=\"" + rel +
+              "/worksheet\" Target=\"sheet.xml\"/><Relationship Id=\"p\" Type=\"" + ms +
+              "person\" Target=\"persons/person.xml\"/></Relationships>"},
+         {"xl/sheet.xml", "<worksheet xmlns=\"" + ns + "spreadsheetml/2006/main\"><sheetData><row r=\"2\"><c r=\"B2\">"
+                                                        "<v>1</v></c></row></sheetData></worksheet>"},
+         {"xl/_rels/sheet.xml.rels",
+          "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"c\" Type=\"" + rel +
+              "/comments\" Target=\"comments.xml\"/><Relationship Id=\"t\" Type=\"" +
+              "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment\" Target=\"thread.xml\"/>"
+              "</Relationships>"},
+         {"xl/comments.xml", "<comments xmlns=\"" + ns + "spreadsheetml/2006/main\"><authors><author>tc={1}</author>"
+                             "</authors><commentList><comment ref=\"B2\" authorId=\"0\"><text><t>[Threaded comment]"
+                             "</t></text></comment></commentList></comments>"},
+         {"xl/thread.xml",
+          "<ThreadedComments xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\">"
+          "<threadedComment ref=\"B2\" personId=\"{A}\" id=\"{1}\"><text>Is this right?</text></threadedComment>"
+          "<threadedComment ref=\"B2\" personId=\"{B}\" id=\"{2}\" parentId=\"{1}\"><text>Yes.</text></threadedComment>"
+          "<threadedComment ref=\"B2\" personId=\"{A}\" id=\"{3}\" parentId=\"{1}\"><text>Thanks</text></threadedComment>"
+          "</ThreadedComments>"},
+         {"xl/persons/person.xml",
+          "<personList xmlns=\"http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments\">"
+          "<person displayName=\"Ann\" id=\"{A}\"/><person displayName=\"Ben\" id=\"{B}\"/></personList>"}});
+    const auto book = readWorkbook(path);
+    soronea::test::expectFormats(*book, *book->sheets[0],
+                                 {{"B2", "comment=[Ann] Is this right? | [Ben] Yes. | [Ann] Thanks"}}, "thread");
 }
