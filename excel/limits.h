@@ -34,6 +34,9 @@ constexpr std::uint32_t kMaxSheets = 10'000;
 // each costs about a hundred bytes once resolved, and the office suite makes at most
 // 65,490 cell formats.
 constexpr std::uint64_t kMaxStyleRecords = 1ull << 20;
+// Styles of an OpenDocument (cell, text, table and number styles together): each is read
+// whole with its properties, a few hundred bytes; real documents hold a few thousand.
+constexpr std::uint64_t kMaxOdsStyles = 1ull << 18;
 // Notes on one sheet: at most one a cell is kept, but a part may list many more before
 // they are sorted; real sheets hold a few thousand.
 constexpr std::uint64_t kMaxNotesPerSheet = 1ull << 20;

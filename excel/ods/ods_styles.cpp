@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "excel/hex_digit.h"
+#include "excel/limits.h"
 #include "excel/ods/ods_values.h"
 
 namespace soronea::excel::ods {
@@ -238,6 +239,10 @@ OdsStyles::Entry OdsStyles::readEntry(PullParser& p, std::uint64_t from, std::ui
     return e;
 }
 
+void OdsStyles::tooManyStyles(PullParser& p) {
+    p.fail(OpenFailure::TooLarge, "more than " + std::to_string(limits::kMaxOdsStyles) + " styles");
+}
+
 void OdsStyles::readStyles(PullParser& p, bool automatic, std::uint64_t limit) {
     const std::uint64_t from = p.tagOffset();
     const std::size_t depth = p.depth();
@@ -252,6 +257,7 @@ void OdsStyles::readStyles(PullParser& p, bool automatic, std::uint64_t limit) {
                 continue;
             }
             auto& map = automatic ? automatic_ : named_;
+            if (styleCount() >= limits::kMaxOdsStyles) tooManyStyles(p);
             map.insert_or_assign(key(family, name), readEntry(p, from, limit));
         } else if (n == "style:default-style") {
             const bool cellDefault = p.attr("style:family") == "table-cell";
@@ -260,6 +266,7 @@ void OdsStyles::readStyles(PullParser& p, bool automatic, std::uint64_t limit) {
         } else if (isNumberStyle(n)) {
             const std::string name(p.attr("style:name"));
             if (!name.empty() && (n == "number:date-style" || n == "number:time-style")) dateStyles_.insert(name);
+            if (styleCount() >= limits::kMaxOdsStyles) tooManyStyles(p);
             NumberStyle style = readNumberStyle(p);
             if (!name.empty()) numberStyles_.insert_or_assign(name, std::move(style));
         } else {

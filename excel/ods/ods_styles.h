@@ -77,6 +77,8 @@ private:
         std::optional<double> extent;  // column width or row height, points
     };
     using Key = std::string;  // family + '\n' + name
+    std::size_t styleCount() const { return named_.size() + automatic_.size() + numberStyles_.size(); }
+    [[noreturn]] static void tooManyStyles(PullParser& p);
     static Key key(std::string_view family, std::string_view name);
 
     // A style element through its End; its first properties element of each kind counts.

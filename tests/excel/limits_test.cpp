@@ -687,6 +687,15 @@ std::string odsGrids(const std::vector<Grid>& grids) {
     return odsOf(odsBody(tables));
 }
 
+// A styles part of n cell styles.
+std::string odsStyleCount(std::uint64_t n) {
+    std::string styles = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-styles" + kOdsNs + "><office:styles>";
+    for (std::uint64_t i = 0; i < n; ++i)
+        styles += "<style:style style:name=\"s" + std::to_string(i) + "\" style:family=\"table-cell\"/>";
+    styles += "</office:styles></office:document-styles>";
+    return odsOf(odsBody(odsTable(1, odsRows(1))), styles, true);
+}
+
 std::string odsSheets(std::uint32_t n) {
     std::string tables;
     for (std::uint32_t i = 1; i <= n; ++i) tables += odsTable(i, odsRows(1));
@@ -954,6 +963,8 @@ const Bound kBounds[] = {
      [] { return odsDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"OdsXmlAttributes", "book.ods", [] { return odsAttributes(limits::kMaxXmlAttributes); },
      [] { return odsAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
+    {"OdsStyleCount", "book.ods", [] { return odsStyleCount(limits::kMaxOdsStyles); },
+     [] { return odsStyleCount(limits::kMaxOdsStyles + 1); }, OpenFailure::TooLarge},
     {"OdsStylesPart", "book.ods",
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes), true); },
      [] { return odsOf(odsBody(odsTable(1, odsRows(1))), odsStylesOfSize(limits::kMaxStyleBytes + 1), true); },
