@@ -209,12 +209,16 @@ def compare(dump, path, converted, counts, examples):
             print('  %s %s: soronea %r, LibreOffice %r' % (what, where, got, want))
 
     sheets = wb.worksheets
+    by_cell = defaultdict(dict)
+    for (s, r, c, what), value in attrs.items():
+        by_cell[(s, r, c)][what] = value
     for (s, r, c) in sorted(cells):
         if s > len(sheets):
             continue
         theirs = cell_attrs(sheets[s - 1].cell(row=r, column=c))
-        for what in set(theirs) | {k[3] for k in attrs if k[:3] == (s, r, c)}:
-            mine = attrs.get((s, r, c, what))
+        own = by_cell.get((s, r, c), {})
+        for what in set(theirs) | set(own):
+            mine = own.get(what)
             if mine != theirs.get(what):
                 differ(what, '%d!%s%d' % (s, get_column_letter(c), r), mine, theirs.get(what))
     for i, ws in enumerate(sheets, 1):
