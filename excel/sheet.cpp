@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +27,36 @@ bool before(const Cell& a, const Cell& b) { return a.place() < b.place(); }
 // The allocator maps blocks of this size and more on their own, so that pages of their
 // capacity never written stay unmapped; smaller ones may sit on reused heap pages.
 constexpr std::size_t kShrinkBelow = (32u << 20) / sizeof(Cell);
+
+void joinRuns(std::vector<LineRun>& runs) {
+    std::erase_if(runs, [](const LineRun& r) { return r.first < 1 || r.last < r.first; });
+    std::sort(runs.begin(), runs.end(), [](const LineRun& a, const LineRun& b) { return a.first < b.first; });
+    std::size_t out = 0;
+    for (const LineRun& r : runs) {
+        if (out > 0 && r.first <= runs[out - 1].last + 1) runs[out - 1].last = std::max(runs[out - 1].last, r.last);
+        else runs[out++] = r;
+    }
+    runs.resize(out);
+}
+
+bool inRuns(const std::vector<LineRun>& runs, std::uint32_t v) {
+    auto it = std::upper_bound(runs.begin(), runs.end(), v, [](std::uint32_t x, const LineRun& r) { return x < r.first; });
+    return it != runs.begin() && v <= std::prev(it)->last;
+}
+
+bool notePlaceBefore(const Note& a, const Note& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
 }  // namespace
+
+const Note* Sheet::noteAt(std::uint32_t row, std::uint32_t col) const {
+    Note probe;
+    probe.row = row;
+    probe.col = col;
+    auto it = std::lower_bound(notes_.begin(), notes_.end(), probe, notePlaceBefore);
+    return it != notes_.end() && it->row == row && it->col == col ? &*it : nullptr;
+}
+
+bool Sheet::rowHidden(std::uint32_t row) const { return inRuns(hiddenRows_, row); }
+bool Sheet::colHidden(std::uint32_t col) const { return inRuns(hiddenCols_, col); }
 
 void Sheet::clearKeepingRoom() {
     std::vector<Cell> cells;
@@ -68,6 +98,9 @@ void Sheet::finish() {
     formulas_.finish();
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
     std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
+    finishNotes();
+    joinRuns(hiddenRows_);
+    joinRuns(hiddenCols_);
 
     extent_ = Extent{};
     rowStarts_.clear();
@@ -94,6 +127,21 @@ void Sheet::finish() {
     if (!index) return;
     for (; row <= extent_.lastRow; ++row) rowStarts_[row + 1 - extent_.firstRow] = static_cast<std::uint32_t>(cells_.size());
     indexedCells_ = cells_.size();
+}
+
+void Sheet::finishNotes() {
+    // of two notes on one cell the one added last wins, as of two cells
+    std::stable_sort(notes_.begin(), notes_.end(), notePlaceBefore);
+    if (!notes_.empty()) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            if (out > 0 && notes_[out - 1].row == notes_[i].row && notes_[out - 1].col == notes_[i].col)
+                notes_[out - 1] = std::move(notes_[i]);
+            else if (out++ != i)
+                notes_[out - 1] = std::move(notes_[i]);
+        }
+        notes_.resize(out);
+    }
 }
 
 std::size_t Sheet::lowerBound(std::uint32_t row, std::uint32_t col) const {

@@ -92,6 +92,27 @@ struct ColInfo {
     std::optional<double> width;  // in characters of the default font, as xlsx stores it
 };
 
+// A note on a cell: a legacy comment, or the first comment of a thread with its replies.
+struct Note {
+    enum class Kind : std::uint8_t { Legacy, Threaded };
+    struct Reply {
+        std::string author;
+        std::string text;
+        bool operator==(const Reply&) const = default;
+    };
+    std::uint32_t row = 1, col = 1;  // 1-based
+    Kind kind = Kind::Legacy;
+    std::string author;  // empty when the file names none
+    std::string text;    // plain text, runs joined, line breaks as '\n'
+    std::vector<Reply> replies;  // a thread's later comments, in order
+};
+
+// A run of rows or columns, 1-based and inclusive.
+struct LineRun {
+    std::uint32_t first = 1, last = 1;
+    bool operator==(const LineRun&) const = default;
+};
+
 struct Extent {
     bool empty = true;
     std::uint32_t firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
@@ -122,8 +143,16 @@ public:
     void reserve(std::size_t n) { cells_.reserve(n); }
     std::size_t cellCapacity() const { return cells_.capacity(); }
     void addRow(const RowInfo& info) { rows_.push_back(info); }
+    // Readers add notes and hidden lines in any order; finish() sorts them, keeps the last
+    // note of one cell and joins runs that touch.
+    void addNote(Note note) { notes_.push_back(std::move(note)); }
+    void hideRows(std::uint32_t first, std::uint32_t last) { hiddenRows_.push_back({first, last}); }
+    void hideCols(std::uint32_t first, std::uint32_t last) { hiddenCols_.push_back({first, last}); }
     void addCols(const ColInfo& info) { cols_.push_back(info); }
     void finish();
+    // What finish() does for notes alone, for a reader that adds them once the cells are
+    // finished.
+    void finishNotes();
     // Holds nothing again, keeping the room its cells took: for a reader that fills one
     // sheet after the other with pieces of a part.
     void clearKeepingRoom();
@@ -161,6 +190,15 @@ public:
     // column's, else the default format 0.
     std::uint32_t effectiveFormat(std::uint32_t row, std::uint32_t col) const;
 
+    // Notes sorted by row, then column; one per cell at most.
+    const std::vector<Note>& notes() const { return notes_; }
+    const Note* noteAt(std::uint32_t row, std::uint32_t col) const;
+    // Hidden rows and columns as sorted runs that neither overlap nor touch.
+    const std::vector<LineRun>& hiddenRows() const { return hiddenRows_; }
+    const std::vector<LineRun>& hiddenCols() const { return hiddenCols_; }
+    bool rowHidden(std::uint32_t row) const;
+    bool colHidden(std::uint32_t col) const;
+
     // Painted backgrounds, which override the format's fill.
     void paint(std::uint32_t row, std::uint32_t col, Rgb color) { marks_.paint(PaintRect{row, row, col, col, color}); }
     void paint(const PaintRect& rect) { marks_.paint(rect); }
@@ -197,6 +235,8 @@ private:
     SheetFormulas formulas_;
     std::vector<RowInfo> rows_;  // sorted by row after finish()
     std::vector<ColInfo> cols_;  // sorted by first after finish()
+    std::vector<Note> notes_;
+    std::vector<LineRun> hiddenRows_, hiddenCols_;
     Extent extent_;
     PaintMarks marks_;
     std::unordered_map<std::uint32_t, LineChange> rowChanges_, colChanges_;

@@ -55,6 +55,15 @@ bool StyleTable::isDateFormat(std::uint32_t id) const {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
 }
 
+std::optional<Rgb> shownColor(const Fill& fill) {
+    switch (fill.pattern) {
+    case FillPattern::None: return std::nullopt;
+    case FillPattern::Solid: return fill.foreground.value_or(kBlack);
+    case FillPattern::Gradient: return fill.foreground;
+    default: return fill.background.value_or(kWhite);
+    }
+}
+
 bool isDateCode(const std::string& code) {
     // Only the first section decides, as the office suite does for positive numbers.
     return numfmt::parseSection(numfmt::splitSections(code).front()).isDate;

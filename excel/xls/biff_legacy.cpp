@@ -174,6 +174,8 @@ private:
         const std::uint16_t flags = r.u16at(2);
         f.font.bold = (flags & 0x01) != 0;
         f.font.italic = (flags & 0x02) != 0;
+        if (flags & 0x04) f.font.underline = Underline::Single;
+        f.font.strike = (flags & 0x08) != 0;
         std::size_t at = 4;
         if (r.id == legacy::Font3) {
             f.color = r.u16at(4);
@@ -249,8 +251,8 @@ private:
         st.formats.clear();
         for (const LegacyXf& x : xfs_) {
             CellFormat f = formatOf(x.font, x.format);
-            if (x.pattern == 1) f.fill = palette_.color(x.fore).value_or(rgb(0, 0, 0));
-            else if (x.pattern != 0) f.fill = palette_.color(x.back).value_or(kWhite);
+            f.patternFill = biffFill(x.pattern, x.fore, x.back, palette_);
+            f.fill = shownColor(f.patternFill);
             st.formats.push_back(f);
         }
         if (st.formats.empty()) st.formats.push_back(formatOf(0, 0));

@@ -50,6 +50,43 @@ TEST(SheetModel, EffectiveFormatFallsBackFromCellToRowToColumnToDefault) {
     EXPECT_EQ(s.effectiveFormat(7, 6), 0u);  // default
 }
 
+TEST(SheetModel, HiddenRunsJoinAndNotesKeepTheLastOfACell) {
+    Sheet s;
+    s.hideRows(7, 9);
+    s.hideRows(3, 3);
+    s.hideRows(4, 5);     // touches 3: one run 3-5
+    s.hideRows(8, 12);    // overlaps 7-9
+    s.hideRows(20, 19);   // backwards: nothing
+    s.hideCols(kMaxCols, kMaxCols);
+    Note first;
+    first.row = 2;
+    first.col = 3;
+    first.text = "old";
+    Note second = first;
+    second.text = "new";
+    Note other;
+    other.row = 1;
+    other.col = 9;
+    s.addNote(first);
+    s.addNote(other);
+    s.addNote(second);
+    s.finish();
+    EXPECT_EQ(s.hiddenRows(), (std::vector<LineRun>{{3, 5}, {7, 12}}));
+    EXPECT_FALSE(s.rowHidden(2));
+    EXPECT_TRUE(s.rowHidden(3));
+    EXPECT_TRUE(s.rowHidden(5));
+    EXPECT_FALSE(s.rowHidden(6));
+    EXPECT_TRUE(s.rowHidden(12));
+    EXPECT_FALSE(s.rowHidden(19));
+    EXPECT_TRUE(s.colHidden(kMaxCols));
+    EXPECT_FALSE(s.colHidden(1));
+    ASSERT_EQ(s.notes().size(), 2u);
+    EXPECT_EQ(s.notes()[0].col, 9u);
+    ASSERT_NE(s.noteAt(2, 3), nullptr);
+    EXPECT_EQ(s.noteAt(2, 3)->text, "new");
+    EXPECT_EQ(s.noteAt(2, 4), nullptr);
+}
+
 // A cell packs its place, kind and format into one word: every value a reader may hand
 // over reads back as it was, at the grid's corners and the ends of each field.
 TEST(SheetModel, ACellKeepsEveryPlaceKindAndFormatItCanHold) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "excel/application.h"
+#include "excel/gcc_false_positive.h"
 #include "tests/support/corpus.h"
 #include "tests/ui/registry.h"
 #include "ui/compare/merge_window.h"
@@ -55,7 +56,9 @@ Merge merge() {
         return m;
     m.app = excel::Application::Create();
     m.book = &m.app->Workbooks().Open(m.ours.string());
+    SORONEA_GCC_FALSE_POSITIVE_BEGIN
     m.result.edits.steps.push_back({0, excel::edit::SetCell{2, 3, number(42)}});
+    SORONEA_GCC_FALSE_POSITIVE_END
     for (const std::uint32_t row : {2u, 3u}) {
         engine::MergeConflict c;
         c.sheetName = "Data";
