@@ -11,6 +11,8 @@
 
 #include "excel/display_text.h"
 #include "ui/readable_colors.h"
+#include "ui/viewer/border_painter.h"
+#include "ui/viewer/sheet_model.h"
 
 namespace soronea::ui {
 namespace {
@@ -33,6 +35,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     }
     const int textRight = paintCell(painter, shown, index);
     paintGridLines(painter, option, index, textRight);
+    if (const int look = index.data(LookRole).toInt()) paintLook(painter, option, index, look);
     // the current cell is framed, as a spreadsheet marks it
     if (option.state & QStyle::State_HasFocus) {
         painter->save();
@@ -85,6 +88,15 @@ int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& optio
         return paintOverflowFromLeft(painter, option, index);
     }
     if (!index.data(IsNumberRole).toBool()) {
+        if (index.data(LookRole).toInt() & Wraps) {
+            // a wrapped text stays inside its cell, on as many lines as it takes
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            opt.features |= QStyleOptionViewItem::WrapText;
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return option.rect.right();
+        }
         QStyledItemDelegate::paint(painter, option, index);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
         if (align & (Qt::AlignRight | Qt::AlignHCenter)) return option.rect.right();
@@ -120,6 +132,31 @@ int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& optio
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     return option.rect.right();
+}
+
+void CellDelegate::paintLook(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                             int look) const {
+    const QRect& r = option.rect;
+    if (look & MayHaveBorders) {
+        const QVariant borders = index.data(BordersRole);
+        if (borders.isValid())
+            paintBorders(painter, r, borders.value<excel::Borders>(), index.row() == 0, index.column() == 0);
+    }
+    if (look & InHiddenLine) {
+        // narrowed or not, a hidden row or column is told by its hatching
+        painter->fillRect(r, QBrush(QColor(0, 0, 0, 110), Qt::Dense6Pattern));
+    }
+    if (look & HasNote) {
+        // the office suite's red corner of a cell with a note
+        const int size = std::min({6, r.width() / 2, r.height() / 2});
+        const QPoint corner = r.topRight();
+        const QPoint triangle[3] = {corner, corner - QPoint(size, 0), corner + QPoint(0, size)};
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(192, 0, 0));
+        painter->drawPolygon(triangle, 3);
+        painter->restore();
+    }
 }
 
 // An empty cell shows the part of a text from the left that runs over it.

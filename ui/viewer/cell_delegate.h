@@ -24,6 +24,11 @@ public:
     // Role of SheetModel: the number of a cell under General, which a narrow column shows
     // with fewer digits before it gives up with "###".
     static constexpr int GeneralNumberRole = Qt::UserRole + 2;
+    // Role of SheetModel: what more than its text and fill a cell draws, as LookFlags.
+    static constexpr int LookRole = Qt::UserRole + 3;
+    enum LookFlags { HasNote = 1, InHiddenLine = 2, Wraps = 4, MayHaveBorders = 8 };
+    // Role of SheetModel: the cell's borders as drawn (excel::Borders), where MayHaveBorders.
+    static constexpr int BordersRole = Qt::UserRole + 4;
 
 private:
     // Returns how far right (in the view's coordinates) the text drawn in the cell reaches.
@@ -33,6 +38,9 @@ private:
     // on over the empty cells to its right is not crossed by them.
     void paintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                         int textRight) const;
+    // The file's borders over the grid lines, a note's corner marker and the hatching of a
+    // hidden row or column.
+    void paintLook(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int look) const;
 };
 
 }  // namespace soronea::ui
