@@ -30,6 +30,9 @@ constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
 constexpr std::uint64_t kMaxCellsPerSheet = 1ull << 24;
 constexpr std::uint64_t kMaxCellsPerWorkbook = 1ull << 25;
 constexpr std::uint32_t kMaxSheets = 10'000;
+// Notes on one sheet: at most one a cell is kept, but a part may list many more before
+// they are sorted; real sheets hold a few thousand.
+constexpr std::uint64_t kMaxNotesPerSheet = 1ull << 20;
 // Entries a zip package may list: its directory is read whole before anything else, at
 // several hundred bytes of memory an entry. Real workbooks hold a few hundred.
 constexpr std::uint64_t kMaxZipEntries = 100'000;

@@ -86,18 +86,7 @@ void Sheet::finish() {
     formulas_.finish();
     std::stable_sort(rows_.begin(), rows_.end(), [](const RowInfo& a, const RowInfo& b) { return a.row < b.row; });
     std::stable_sort(cols_.begin(), cols_.end(), [](const ColInfo& a, const ColInfo& b) { return a.first < b.first; });
-    // of two notes on one cell the one added last wins, as of two cells
-    std::stable_sort(notes_.begin(), notes_.end(), notePlaceBefore);
-    if (!notes_.empty()) {
-        std::size_t out = 0;
-        for (std::size_t i = 0; i < notes_.size(); ++i) {
-            if (out > 0 && notes_[out - 1].row == notes_[i].row && notes_[out - 1].col == notes_[i].col)
-                notes_[out - 1] = std::move(notes_[i]);
-            else if (out++ != i)
-                notes_[out - 1] = std::move(notes_[i]);
-        }
-        notes_.resize(out);
-    }
+    finishNotes();
     joinRuns(hiddenRows_);
     joinRuns(hiddenCols_);
 
@@ -112,6 +101,21 @@ void Sheet::finish() {
             extent_.firstCol = std::min(extent_.firstCol, c.col());
             extent_.lastCol = std::max(extent_.lastCol, c.col());
         }
+    }
+}
+
+void Sheet::finishNotes() {
+    // of two notes on one cell the one added last wins, as of two cells
+    std::stable_sort(notes_.begin(), notes_.end(), notePlaceBefore);
+    if (!notes_.empty()) {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            if (out > 0 && notes_[out - 1].row == notes_[i].row && notes_[out - 1].col == notes_[i].col)
+                notes_[out - 1] = std::move(notes_[i]);
+            else if (out++ != i)
+                notes_[out - 1] = std::move(notes_[i]);
+        }
+        notes_.resize(out);
     }
 }
 

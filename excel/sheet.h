@@ -147,6 +147,9 @@ public:
     void hideCols(std::uint32_t first, std::uint32_t last) { hiddenCols_.push_back({first, last}); }
     void addCols(const ColInfo& info) { cols_.push_back(info); }
     void finish();
+    // What finish() does for notes alone, for a reader that adds them once the cells are
+    // finished.
+    void finishNotes();
     // Holds nothing again, keeping the room its cells took: for a reader that fills one
     // sheet after the other with pieces of a part.
     void clearKeepingRoom();

@@ -17,6 +17,12 @@ void requireSheetCount(std::uint64_t count, const std::string& path, const std::
                         where + ": more than " + std::to_string(limits::kMaxSheets) + " sheets");
 }
 
+void requireNoteCount(std::uint64_t count, const std::string& path, const std::string& where) {
+    if (count > limits::kMaxNotesPerSheet)
+        throw OpenError(OpenFailure::TooLarge, path,
+                        where + ": more than " + std::to_string(limits::kMaxNotesPerSheet) + " notes");
+}
+
 SheetBuilder::SheetBuilder(Sheet& sheet, const std::string& path, std::string where, WorkbookCells* workbook,
                            OpenFailure pastTheGrid)
     : sheet_(sheet), path_(path), where_(std::move(where)), workbook_(workbook), pastTheGrid_(pastTheGrid) {}

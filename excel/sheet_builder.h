@@ -21,6 +21,8 @@ void requireTextFits(std::uint64_t bytes, const std::string& path, const std::st
 // TooLarge once a workbook lists more sheets than it may; `count` is how many it has.
 void requireSheetCount(std::uint64_t count, const std::string& path, const std::string& where);
 
+// TooLarge once a sheet lists more notes than it may; `count` is how many it has.
+void requireNoteCount(std::uint64_t count, const std::string& path, const std::string& where);
 constexpr bool rowInGrid(std::uint64_t row) { return row >= 1 && row <= kMaxRows; }
 constexpr bool colInGrid(std::uint64_t col) { return col >= 1 && col <= kMaxCols; }
 // The last row (column) of a run that starts in the grid, cut at the grid's edge: runs
@@ -90,6 +92,15 @@ public:
     void addRow(const RowInfo& info) {
         requireRow(info.row);
         sheet_.addRow(info);
+    }
+    // Hidden lines that start in the grid; a run may close past it.
+    void hideRows(std::uint64_t first, std::uint64_t last) {
+        requireRow(first);
+        sheet_.hideRows(static_cast<std::uint32_t>(first), clipRow(last));
+    }
+    void hideCols(std::uint64_t first, std::uint64_t last) {
+        requireCol(first);
+        sheet_.hideCols(static_cast<std::uint32_t>(first), clipCol(last));
     }
     // The cell at (row, col), added or to be added, has this formula as the office suite
     // writes it in A1 form (with or without its "="): held in its relative form.

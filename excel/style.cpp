@@ -59,7 +59,7 @@ std::optional<Rgb> shownColor(const Fill& fill) {
     switch (fill.pattern) {
     case FillPattern::None: return std::nullopt;
     case FillPattern::Solid: return fill.foreground.value_or(kBlack);
-    case FillPattern::Gradient: return fill.foreground.value_or(kWhite);
+    case FillPattern::Gradient: return fill.foreground;
     default: return fill.background.value_or(kWhite);
     }
 }

@@ -1,5 +1,6 @@
 #include "excel/ooxml/xlsx_styles.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "excel/ooxml/xlsx_colors.h"
@@ -39,7 +40,72 @@ ColorRef colorRef(const xml::XmlReader& r) {
 // <b/>, <b val="1"/> and <b val="true"/> are on; <b val="0"/> is off.
 bool flagOn(const xml::XmlReader& r) { return !r.has("val") || xmlTrue(r.raw("val")); }
 
+// The edge a child of <border> states; nullptr for one that is none of them.
+RawBorderLine* borderEdge(RawBorder& b, std::string_view n) {
+    if (n == "left" || n == "start") return &b.left;
+    if (n == "right" || n == "end") return &b.right;
+    if (n == "top") return &b.top;
+    if (n == "bottom") return &b.bottom;
+    if (n == "diagonal") return &b.diagonal;
+    return nullptr;
+}
+
+Alignment readAlignment(const xml::XmlReader& r) {
+    Alignment a;
+    a.horizontal = horizontalNamed(r.raw("horizontal"));
+    a.vertical = verticalNamed(r.raw("vertical"));
+    a.wrap = xmlTrue(r.raw("wrapText"));
+    a.shrink = xmlTrue(r.raw("shrinkToFit"));
+    if (const auto i = parseIndex(r.raw("indent"))) a.indent = static_cast<std::uint8_t>(std::min<std::uint32_t>(*i, 250));
+    if (const auto t = parseNumber(r.raw("textRotation"))) a.rotation = rotationOf(static_cast<std::int64_t>(*t));
+    return a;
+}
+
+template <typename E, std::size_t N>
+E named(std::string_view name, const std::string_view (&names)[N], E otherwise) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (name == names[i]) return static_cast<E>(i);
+    return otherwise;
+}
+
 }  // namespace
+
+FillPattern fillPatternNamed(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "none",         "solid",         "mediumGray",      "darkGray",      "lightGray",
+        "darkHorizontal", "darkVertical", "darkDown",       "darkUp",        "darkGrid",
+        "darkTrellis",  "lightHorizontal", "lightVertical", "lightDown",     "lightUp",
+        "lightGrid",    "lightTrellis",  "gray125",         "gray0625"};
+    return named(name, names, FillPattern::None);
+}
+
+BorderStyle borderStyleNamed(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "none",   "thin",         "medium",        "dashed",     "dotted",           "thick",       "double",
+        "hair",   "mediumDashed", "dashDot",       "mediumDashDot", "dashDotDot", "mediumDashDotDot", "slantDashDot"};
+    return named(name, names, BorderStyle::None);
+}
+
+HorizontalAlignment horizontalNamed(std::string_view name) {
+    static constexpr std::string_view names[] = {"general", "left",    "center",          "right",
+                                                 "fill",    "justify", "centerContinuous", "distributed"};
+    return named(name, names, HorizontalAlignment::General);
+}
+
+VerticalAlignment verticalNamed(std::string_view name) {
+    static constexpr std::string_view names[] = {"top", "center", "bottom", "justify", "distributed"};
+    return named(name, names, VerticalAlignment::Bottom);
+}
+
+Underline underlineNamed(std::string_view name) {
+    static constexpr std::string_view names[] = {"none", "single", "double", "singleAccounting", "doubleAccounting"};
+    return named(name, names, Underline::None);
+}
+
+std::uint8_t rotationOf(std::int64_t value) {
+    if (value == kStackedText || (value >= 0 && value <= 180)) return static_cast<std::uint8_t>(value);
+    return 0;
+}
 
 std::vector<Rgb> readThemeColors(const std::string& xml, const std::string& path, const std::string& part) {
     static constexpr std::string_view names[12] = {"dk1",     "lt1",     "dk2",     "lt2",   "accent1", "accent2",
@@ -90,6 +156,8 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
     xml::XmlReader r(xml, path, part);
     // The section of styleSheet being read, by the name of its element at depth 2.
     std::string_view section;
+    int gradientStops = 0;
+    RawBorderLine* edge = nullptr;  // the border edge whose colour may follow
     for (auto e = r.next(); e != Event::Eof; e = r.next()) {
         if (e == Event::End) {
             if (r.depth() == 1) section = {};
@@ -100,7 +168,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
         const auto depth = r.depth();
         if (depth == 2) {
             section = n;
-            if (n != "numFmts" && n != "fonts" && n != "fills" && n != "cellXfs" && n != "colors") {
+            if (n != "numFmts" && n != "fonts" && n != "fills" && n != "borders" && n != "cellXfs" && n != "colors") {
                 r.skipElement();
                 section = {};
             }
@@ -115,6 +183,8 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
                 RawFont& f = fonts.back();
                 if (n == "b") f.bold = flagOn(r);
                 else if (n == "i") f.italic = flagOn(r);
+                else if (n == "strike") f.strike = flagOn(r);
+                else if (n == "u") f.underline = r.has("val") ? underlineNamed(r.raw("val")) : Underline::Single;
                 else if (n == "sz") f.size = parseNumber(r.raw("val"));
                 else if (n == "name" || n == "rFont") f.name = r.attr("val");
                 else if (n == "color") f.color = colorRef(r);
@@ -122,18 +192,38 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
         } else if (section == "fills") {
             if (depth == 3 && n == "fill") {
                 fills.emplace_back();
+                gradientStops = 0;
             } else if (depth == 4 && !fills.empty()) {
-                if (n == "patternFill") fills.back().pattern = r.has("patternType") ? r.attr("patternType") : "none";
-            } else if (depth == 5 && !fills.empty() && !fills.back().pattern.empty()) {
+                if (n == "patternFill") fills.back().pattern = fillPatternNamed(r.raw("patternType"));
+                else if (n == "gradientFill") fills.back().pattern = FillPattern::Gradient;
+            } else if (depth == 5 && !fills.empty() && fills.back().pattern != FillPattern::Gradient) {
                 if (n == "fgColor") fills.back().fg = colorRef(r);
                 else if (n == "bgColor") fills.back().bg = colorRef(r);
+            } else if (depth == 6 && !fills.empty() && fills.back().pattern == FillPattern::Gradient && n == "color") {
+                // the first stop and the last, whatever lies between
+                (gradientStops++ == 0 ? fills.back().fg : fills.back().bg) = colorRef(r);
+            }
+        } else if (section == "borders") {
+            if (depth == 3 && n == "border") {
+                RawBorder& b = raw.borders.emplace_back();
+                b.diagonalUp = xmlTrue(r.raw("diagonalUp"));
+                b.diagonalDown = xmlTrue(r.raw("diagonalDown"));
+                edge = nullptr;
+            } else if (depth == 4 && !raw.borders.empty()) {
+                edge = borderEdge(raw.borders.back(), n);
+                if (edge) edge->style = borderStyleNamed(r.raw("style"));
+            } else if (depth == 5 && edge && n == "color") {
+                edge->color = colorRef(r);
             }
         } else if (section == "cellXfs" && depth == 3 && n == "xf") {
             RawXf x;
             x.numFmt = parseIndex(r.raw("numFmtId")).value_or(0);
             x.font = parseIndex(r.raw("fontId")).value_or(0);
             x.fill = parseIndex(r.raw("fillId")).value_or(0);
+            x.border = parseIndex(r.raw("borderId")).value_or(0);
             xfs.push_back(x);
+        } else if (section == "cellXfs" && depth == 4 && n == "alignment" && !xfs.empty()) {
+            xfs.back().alignment = readAlignment(r);
         } else if (section == "colors" && depth == 4 && n == "rgbColor") {
             palette.push_back(rgbFromArgbText(r.attr("rgb")).value_or(0));
         }
@@ -164,24 +254,52 @@ void buildStyles(RawStyles raw, const std::vector<Rgb>& themeColors, StyleTable&
             f.size = rf.size && *rf.size > 0 ? *rf.size : base.size;
             f.bold = rf.bold;
             f.italic = rf.italic;
+            f.strike = rf.strike;
+            f.underline = rf.underline;
             f.color = colors.resolve(rf.color, rgb(0, 0, 0));
             styles.fonts.push_back(std::move(f));
         }
     }
-    auto fillColor = [&](std::uint32_t index) -> std::optional<Rgb> {
-        if (index >= fills.size()) return std::nullopt;
-        const RawFill& f = fills[index];
-        if (f.pattern.empty() || f.pattern == "none") return std::nullopt;
-        // A solid fill shows its foreground; a pattern is reported by its background.
-        if (f.pattern == "solid") return colors.resolve(f.fg, rgb(0, 0, 0)).value_or(rgb(0, 0, 0));
-        return colors.resolve(f.bg, kWhite).value_or(kWhite);
-    };
+    // Resolved once per fill and border, not once per format that names them.
+    std::vector<Fill> resolvedFills;
+    resolvedFills.reserve(fills.size());
+    for (const RawFill& f : fills) {
+        Fill out;
+        out.pattern = f.pattern;
+        if (f.pattern != FillPattern::None) {
+            // automatic: the text colour over the background, as the suite draws a pattern
+            out.foreground = colors.resolve(f.fg, kBlack);
+            out.background = colors.resolve(f.bg, kWhite);
+        }
+        resolvedFills.push_back(out);
+    }
+    std::vector<Borders> resolvedBorders;
+    resolvedBorders.reserve(raw.borders.size());
+    for (const RawBorder& b : raw.borders) {
+        const auto line = [&](const RawBorderLine& l) {
+            BorderLine out;
+            out.style = l.style;
+            if (l.style != BorderStyle::None) out.color = colors.resolve(l.color, kBlack).value_or(kBlack);
+            return out;
+        };
+        Borders out;
+        out.left = line(b.left);
+        out.right = line(b.right);
+        out.top = line(b.top);
+        out.bottom = line(b.bottom);
+        if (b.diagonalUp) out.diagonalUp = line(b.diagonal);
+        if (b.diagonalDown) out.diagonalDown = line(b.diagonal);
+        resolvedBorders.push_back(out);
+    }
     if (!xfs.empty()) {
         styles.formats.clear();
         for (const RawXf& x : xfs) {
             CellFormat cf;
             cf.font = x.font < styles.fonts.size() ? x.font : 0;
-            cf.fill = fillColor(x.fill);
+            if (x.fill < resolvedFills.size()) cf.patternFill = resolvedFills[x.fill];
+            cf.fill = shownColor(cf.patternFill);
+            if (x.border < resolvedBorders.size()) cf.borders = resolvedBorders[x.border];
+            cf.alignment = x.alignment;
             cf.numFmt = x.numFmt;
             cf.isDate = styles.isDateFormat(x.numFmt);
             styles.formats.push_back(cf);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "excel/sheet_builder.h"
 #include "excel/open_error.h"
@@ -14,6 +15,7 @@
 #include "excel/codepage.h"
 #include "excel/xls/xls_decrypt.h"
 #include "excel/xls/xls_palette.h"
+#include "excel/ooxml/xlsx_styles.h"
 
 namespace soronea::excel::xls {
 namespace {
@@ -30,7 +32,42 @@ struct RawXf {
     std::uint8_t pattern = 0;
     std::uint8_t fore = 64;
     std::uint8_t back = 65;
+    Alignment alignment;
+    // left, right, top, bottom, diagonal: line style and colour index
+    std::uint8_t lineStyle[5] = {};
+    std::uint8_t lineColor[5] = {64, 64, 64, 64, 64};
+    bool diagonalDown = false, diagonalUp = false;
 };
+
+// The office suite's numbers for underlines, in FONT records of every version.
+Underline underlineOf(std::uint8_t uls) {
+    switch (uls) {
+    case 0x01: return Underline::Single;
+    case 0x02: return Underline::Double;
+    case 0x21: return Underline::SingleAccounting;
+    case 0x22: return Underline::DoubleAccounting;
+    default: return Underline::None;
+    }
+}
+
+// The alignment bits of the byte at offset 6 of an XF, alike from BIFF3 to BIFF8.
+void readAlignmentByte(std::uint8_t b, Alignment& a) {
+    a.horizontal = static_cast<HorizontalAlignment>(b & 7);
+    a.wrap = b & 0x08;
+    const unsigned v = (b >> 4) & 7;
+    a.vertical = v <= 4 ? static_cast<VerticalAlignment>(v) : VerticalAlignment::Bottom;
+}
+
+// A note's text as TXO gives it, in the CONTINUE records after it: each begins with the
+// flag byte that says whether its characters are 16-bit.
+std::string txoText(std::uint16_t length, std::vector<std::span<const unsigned char>> segments) {
+    std::string out;
+    if (segments.empty()) return out;
+    SegmentReader s(std::move(segments));
+    std::uint8_t flags = 0;
+    if (s.u8(flags)) s.chars(length, flags & 1, out);  // a text cut short keeps what is there
+    return out;
+}
 
 // The sheet types of a BOUNDSHEET record.
 constexpr std::uint8_t kWorksheetOrDialog = 0, kMacroSheet = 1, kChartSheet = 2, kVbaModule = 6;
@@ -49,6 +86,11 @@ struct SheetReading {
     SheetBuilder& cells;
     std::optional<CellEntry> pendingString;
     BiffSheetFormulas* formulas = nullptr;
+    // Notes: BIFF8 keeps a note's text in the TXO after the OBJ of its id, and the NOTE
+    // at the sheet's end names the cell, author and object.
+    std::uint16_t lastObject = 0;
+    std::unordered_map<std::uint16_t, std::string> noteTexts{};
+    std::vector<Note> notes{};
 };
 
 class BiffBook {
@@ -99,6 +141,7 @@ private:
     bool readTextRecord(RecordReader& rr, const Record& r, SheetReading& s);
     bool readFormulaRecord(RecordReader& rr, const Record& r, SheetReading& s);
     bool readLayoutRecord(const Record& r, Sheet& sheet);
+    bool readNoteRecord(RecordReader& rr, const Record& r, SheetReading& s);
     void flushPendingString(SheetReading& s);
     std::uint32_t formatOf(std::uint16_t ixfe) const { return ixfe < xfCount_ ? ixfe : 0; }
     // An empty cell at (row, col), 1-based, in XF ixfe's format.
@@ -155,6 +198,8 @@ void BiffBook::readFont(const Record& r) {
     RawFont f;
     f.font.size = r.u16at(0) / 20.0;
     f.font.italic = (r.u16at(2) & 0x02) != 0;
+    f.font.strike = (r.u16at(2) & 0x08) != 0;
+    f.font.underline = underlineOf(r.data[10]);
     f.colorIndex = r.u16at(4);
     f.font.bold = r.u16at(6) >= 700;
     SegmentReader s(r.data.subspan(14));
@@ -191,6 +236,20 @@ void BiffBook::readXf(const Record& r) {
         const std::uint16_t colors = r.u16at(18);
         x.fore = std::uint8_t(colors & 0x7F);
         x.back = std::uint8_t((colors >> 7) & 0x7F);
+        readAlignmentByte(r.data[6], x.alignment);
+        x.alignment.rotation = xlsx::rotationOf(r.data[7]);
+        x.alignment.indent = r.data[8] & 0x0F;
+        x.alignment.shrink = r.data[8] & 0x10;
+        const std::uint32_t lines = r.u32at(10), more = r.u32at(14);
+        for (int i = 0; i < 4; ++i) x.lineStyle[i] = std::uint8_t((lines >> (4 * i)) & 0x0F);
+        x.lineColor[0] = std::uint8_t((lines >> 16) & 0x7F);
+        x.lineColor[1] = std::uint8_t((lines >> 23) & 0x7F);
+        x.diagonalDown = lines & (1u << 30);
+        x.diagonalUp = lines & (1u << 31);
+        x.lineColor[2] = std::uint8_t(more & 0x7F);
+        x.lineColor[3] = std::uint8_t((more >> 7) & 0x7F);
+        x.lineColor[4] = std::uint8_t((more >> 14) & 0x7F);
+        x.lineStyle[4] = std::uint8_t((more >> 21) & 0x0F);
     } else {
         need(r, 16);
         x.font = r.u16at(0);
@@ -199,6 +258,19 @@ void BiffBook::readXf(const Record& r) {
         x.fore = std::uint8_t(area & 0x7F);
         x.back = std::uint8_t((area >> 7) & 0x7F);
         x.pattern = std::uint8_t((area >> 16) & 0x3F);
+        readAlignmentByte(r.data[6], x.alignment);
+        // the orientation of BIFF5: none, stacked, 90 degrees up, 90 degrees down
+        static constexpr std::uint8_t rotations[4] = {0, kStackedText, 90, 180};
+        x.alignment.rotation = rotations[r.data[7] & 3];
+        const std::uint32_t sides = r.u32at(12);
+        x.lineStyle[3] = std::uint8_t((area >> 22) & 7);
+        x.lineColor[3] = std::uint8_t((area >> 25) & 0x7F);
+        x.lineStyle[2] = std::uint8_t(sides & 7);
+        x.lineStyle[0] = std::uint8_t((sides >> 3) & 7);
+        x.lineStyle[1] = std::uint8_t((sides >> 6) & 7);
+        x.lineColor[2] = std::uint8_t((sides >> 9) & 0x7F);
+        x.lineColor[0] = std::uint8_t((sides >> 16) & 0x7F);
+        x.lineColor[1] = std::uint8_t((sides >> 23) & 0x7F);
     }
     xfs_.push_back(x);
 }
@@ -289,8 +361,17 @@ void BiffBook::finishStyles() {
         f.font = (x.font != 4 && record < st.fonts.size()) ? std::uint32_t(record) : 0;
         f.numFmt = x.numFmt;
         f.isDate = st.isDateFormat(x.numFmt);
-        if (x.pattern == 1) f.fill = palette_.color(x.fore).value_or(rgb(0, 0, 0));
-        else if (x.pattern != 0) f.fill = palette_.color(x.back).value_or(kWhite);
+        f.patternFill = biffFill(x.pattern, x.fore, x.back, palette_);
+        f.fill = shownColor(f.patternFill);
+        f.alignment = x.alignment;
+        BorderLine lines[5];
+        for (int i = 0; i < 5; ++i) lines[i] = biffLine(x.lineStyle[i], x.lineColor[i], palette_);
+        f.borders.left = lines[0];
+        f.borders.right = lines[1];
+        f.borders.top = lines[2];
+        f.borders.bottom = lines[3];
+        if (x.diagonalDown) f.borders.diagonalDown = lines[4];
+        if (x.diagonalUp) f.borders.diagonalUp = lines[4];
         st.formats.push_back(f);
     }
     xfCount_ = static_cast<std::uint32_t>(st.formats.size());
@@ -430,13 +511,19 @@ void BiffBook::readSheet(const SheetEntry& entry) {
         if (s.pendingString && r.id != rec::String && r.id != rec::ShrFmla && r.id != rec::Array &&
             r.id != rec::Table && r.id != rec::Continue)
             flushPendingString(s);
-        if (!readValueRecord(r, s) && !readTextRecord(rr, r, s) && !readFormulaRecord(rr, r, s))
+        if (!readValueRecord(r, s) && !readTextRecord(rr, r, s) && !readFormulaRecord(rr, r, s) &&
+            !readNoteRecord(rr, r, s))
             readLayoutRecord(r, sheet);
     }
     // a stream cut short shows as a sheet without its end
     if (!sawEof) throw OpenError(OpenFailure::Corrupt, path_, "sheet \"" + entry.name + "\" ends without its EOF record");
     flushPendingString(s);
     formulas.finish();
+    for (Note& n : s.notes) {
+        // the office suite ends a note's lines with carriage returns
+        std::erase(n.text, '\r');
+        sheet.addNote(std::move(n));
+    }
     sheet.finish();
 }
 
@@ -580,6 +667,61 @@ bool BiffBook::readFormulaRecord(RecordReader& rr, const Record& r, SheetReading
 }
 
 // Row and column formats and sizes.
+bool BiffBook::readNoteRecord(RecordReader& rr, const Record& r, SheetReading& s) {
+    switch (r.id) {
+    case rec::Obj:
+        // its first subrecord, ftCmo: type, size, object type, object id
+        if (r.size() >= 8 && r.u16at(0) == 0x15) s.lastObject = r.u16at(6);
+        return true;
+    case rec::Txo: {
+        const std::uint16_t length = r.size() >= 12 ? r.u16at(10) : 0;
+        auto segs = withContinues(rr, {});
+        segs.erase(segs.begin());
+        std::string text = txoText(length, std::move(segs));
+        requireTextFits(text.size(), path_, s.cells.where() + ": a note's text");
+        s.noteTexts[s.lastObject] = std::move(text);
+        return true;
+    }
+    case rec::Note: {
+        if (r.size() < 6) return true;
+        const std::uint32_t row = r.u16at(0) + 1u, col = r.u16at(2) + 1u;
+        if (biff_ == 8) {
+            if (r.size() < 8) return true;
+            Note note;
+            note.row = row;
+            note.col = col;
+            SegmentReader a(r.data.subspan(8));
+            BiffText author;
+            if (readUnicodeString(a, author)) note.author = std::move(author.utf8);
+            if (const auto it = s.noteTexts.find(r.u16at(6)); it != s.noteTexts.end()) note.text = it->second;
+            requireNoteCount(s.notes.size() + 1, path_, s.cells.where());
+            if (rowInGrid(row) && colInGrid(col)) s.notes.push_back(std::move(note));
+            return true;
+        }
+        // BIFF5: the text itself, in pieces; a piece of row 0xFFFF goes on with the last note
+        const std::size_t length = std::min<std::size_t>(r.u16at(4), r.size() - 6);
+        const std::string piece =
+            decoder().toUtf8(std::string(reinterpret_cast<const char*>(r.data.data() + 6), length));
+        if (r.u16at(0) == 0xFFFF) {
+            if (!s.notes.empty()) {
+                std::string& text = s.notes.back().text;
+                requireTextFits(text.size() + piece.size(), path_, s.cells.where() + ": a note's text");
+                text += piece;
+            }
+            return true;
+        }
+        if (!rowInGrid(row) || !colInGrid(col)) return true;
+        requireNoteCount(s.notes.size() + 1, path_, s.cells.where());
+        Note& note = s.notes.emplace_back();
+        note.row = row;
+        note.col = col;
+        note.text = piece;
+        return true;
+    }
+    default: return false;
+    }
+}
+
 bool BiffBook::readLayoutRecord(const Record& r, Sheet& sheet) {
     switch (r.id) {
     case rec::Row: readRowRecord(r, sheet, [this](std::uint16_t xf) { return formatOf(xf); }); return true;

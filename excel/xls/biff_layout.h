@@ -26,6 +26,7 @@ void readRowRecord(const Record& r, Sheet& sheet, FormatOf formatOf) {
     if (hidden) info.height = 0;
     else if (customHeight) info.height = (r.u16at(6) & 0x7FFF) / 20.0;
     sheet.addRow(info);
+    if (hidden) sheet.hideRows(info.row, info.row);
 }
 
 // COLINFO: a run of columns with a format and a width (in characters); hidden ones are 0 wide.
@@ -38,8 +39,10 @@ void readColInfoRecord(const Record& r, Sheet& sheet, FormatOf formatOf) {
     info.first = first + 1;
     info.last = last + 1;
     info.format = formatOf(r.u16at(6));
-    info.width = (r.u16at(8) & 0x0001) ? 0.0 : r.u16at(4) / 256.0;
+    const bool hidden = r.u16at(8) & 0x0001;
+    info.width = hidden ? 0.0 : r.u16at(4) / 256.0;
     sheet.addCols(info);
+    if (hidden) sheet.hideCols(info.first, info.last);
 }
 
 // DEFAULTROWHEIGHT: the height of rows without one of their own, in points.

@@ -43,4 +43,22 @@ std::optional<Rgb> Palette::color(std::uint32_t index) const {
     return std::nullopt;
 }
 
+Fill biffFill(std::uint32_t pattern, std::uint32_t fore, std::uint32_t back, const Palette& palette) {
+    Fill f;
+    if (pattern == 0 || pattern > static_cast<std::uint32_t>(FillPattern::Gray0625)) return f;
+    f.pattern = static_cast<FillPattern>(pattern);
+    // 64 and past: the window's text colour for the pattern, its background behind it
+    f.foreground = palette.color(fore).value_or(kBlack);
+    f.background = palette.color(back).value_or(kWhite);
+    return f;
+}
+
+BorderLine biffLine(std::uint32_t style, std::uint32_t color, const Palette& palette) {
+    BorderLine line;
+    if (style == 0 || style > static_cast<std::uint32_t>(BorderStyle::SlantDashDot)) return line;
+    line.style = static_cast<BorderStyle>(style);
+    line.color = palette.color(color).value_or(kBlack);
+    return line;
+}
+
 }  // namespace soronea::excel::xls

@@ -21,4 +21,9 @@ private:
     std::array<Rgb, 56> custom_;
 };
 
+// A BIFF fill: pattern number (as the model numbers them) and colour indexes, resolved.
+Fill biffFill(std::uint32_t pattern, std::uint32_t fore, std::uint32_t back, const Palette& palette);
+// A BIFF border line: style number (as the model numbers them) and colour index.
+BorderLine biffLine(std::uint32_t style, std::uint32_t color, const Palette& palette);
+
 }  // namespace soronea::excel::xls

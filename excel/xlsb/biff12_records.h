@@ -40,6 +40,7 @@ constexpr std::uint32_t FrtEnd = 0x0024;
 constexpr std::uint32_t Font = 0x002B;
 constexpr std::uint32_t Fmt = 0x002C;
 constexpr std::uint32_t Fill = 0x002D;
+constexpr std::uint32_t Border = 0x002E;
 constexpr std::uint32_t Xf = 0x002F;
 constexpr std::uint32_t ColInfo = 0x003C;
 constexpr std::uint32_t CellRString = 0x003E;

@@ -1,4 +1,5 @@
 #include <future>
+#include <optional>
 
 #include "excel/limits.h"
 #include "excel/container/inflate_pipe.h"
@@ -11,6 +12,7 @@
 #include "excel/xlsx/background_task.h"
 #include "excel/container/opc_package.h"
 #include "excel/xlsx/xlsx_rich_text.h"
+#include "excel/ooxml/xlsx_comments.h"
 #include "excel/ooxml/xlsx_styles.h"
 #include "excel/ooxml/xlsx_workbook_part.h"
 #include "excel/xlsx/xlsx_worksheet.h"
@@ -25,6 +27,30 @@ using xlsx::relTypeIs;
 
 // Sheet parts that together inflate to this much get room for their texts at once.
 constexpr std::uint64_t kReserveTextsFrom = 64u << 20;
+
+// The notes of each sheet from the comment parts its relationships name: legacy ones
+// first, so that a thread replaces the placeholder the suite writes beside it.
+void readNotes(Package& package, const std::vector<Relationship>& workbookRels, const std::vector<std::string>& parts,
+               WorkbookData& data) {
+    std::optional<xlsx::Persons> persons;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].empty()) continue;
+        const std::vector<Relationship> rels = package.relationships(parts[i]);
+        for (const Relationship& rel : rels)
+            if (!rel.external && relTypeIs(rel, "comments") && package.has(rel.target))
+                xlsx::readComments(package.readXml(rel.target), data.path, rel.target, *data.sheets[i]);
+        for (const Relationship& rel : rels) {
+            if (rel.external || !relTypeIs(rel, "threadedComment") || !package.has(rel.target)) continue;
+            if (!persons) {
+                persons.emplace();
+                if (const Relationship* p = firstOfType(workbookRels, "person"); p && package.has(p->target))
+                    *persons = xlsx::readPersons(package.readXml(p->target), data.path, p->target);
+            }
+            xlsx::readThreadedComments(package.readXml(rel.target), data.path, rel.target, *persons, *data.sheets[i]);
+        }
+        data.sheets[i]->finishNotes();
+    }
+}
 
 }  // namespace
 
@@ -112,6 +138,8 @@ std::unique_ptr<WorkbookData> readXlsx(const Source& source) {
             xlsx::readWorksheet(std::string_view(whole), parts[i], context, sheet);
         }
     }
+
+    readNotes(package, rels, parts, *data);
 
     const std::vector<std::uint32_t> sharedStrings = sharedJob.valid() ? sharedJob.get() : std::vector<std::uint32_t>();
     // One pool takes the other's texts: the smaller is copied, so that a sheet full of

@@ -151,6 +151,10 @@ private:
             b_.addCols(info);
             sawContent();
         }
+        if (xmlTrue(r_.raw("hidden"))) {
+            b_.hideCols(info.first, info.last);
+            sawContent();
+        }
     }
 
     void startRow() {
@@ -171,6 +175,10 @@ private:
         if (const auto h = parseNumber(r_.raw("ht"))) info.height = *h;
         if (info.format || info.height) {
             b_.addRow(info);
+            sawContent();
+        }
+        if (xmlTrue(r_.raw("hidden"))) {
+            b_.hideRows(row, row);
             sawContent();
         }
     }
@@ -595,6 +603,8 @@ void appendPiece(Piece& piece, SheetContext& ctx, SheetBuilder& into,
     piece.unresolvedShared.clear();
     for (const auto& r : piece.sheet.rows()) sheet.addRow(r);
     for (const auto& c : piece.sheet.cols()) sheet.addCols(c);
+    for (const auto& r : piece.sheet.hiddenRows()) sheet.hideRows(r.first, r.last);
+    for (const auto& c : piece.sheet.hiddenCols()) sheet.hideCols(c.first, c.last);
     sheet.merged.insert(sheet.merged.end(), piece.sheet.merged.begin(), piece.sheet.merged.end());
     if (piece.sheet.defaultColWidth) sheet.defaultColWidth = piece.sheet.defaultColWidth;
     if (piece.sheet.defaultRowHeight) sheet.defaultRowHeight = piece.sheet.defaultRowHeight;
