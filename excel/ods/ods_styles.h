@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "excel/ods/ods_number_styles.h"
 #include "excel/ods/ods_pull.h"
 #include "excel/string_pool.h"
 #include "excel/style.h"
@@ -51,11 +52,26 @@ private:
         std::optional<double> sizePt;
         std::optional<double> sizePercent;
         std::optional<bool> bold;
+        std::optional<bool> italic;
+        std::optional<bool> strike;
+        std::optional<Underline> underline;
+        std::optional<std::optional<Rgb>> color;  // inner empty: the window's text colour
+    };
+    // What a style says of a cell's look besides its font; each unset leaves its parent's.
+    struct CellProps {
+        std::optional<BorderLine> left, right, top, bottom, diagonalUp, diagonalDown;
+        std::optional<VerticalAlignment> vertical;
+        std::optional<bool> wrap, shrink, repeat, stacked;
+        std::optional<std::uint8_t> rotation;
+        std::optional<HorizontalAlignment> horizontal;  // from fo:text-align
+        std::optional<bool> alignByValue;               // style:text-align-source="value-type"
+        std::optional<double> marginLeft;               // points
     };
     struct Entry {
         std::string parent;
         std::string dataStyle;
         TextProps text;
+        CellProps cell;
         std::optional<std::optional<Rgb>> fill;  // outer: the style says; inner empty: transparent
         std::optional<bool> display;
         std::optional<double> extent;  // column width or row height, points
@@ -70,12 +86,19 @@ private:
     // The style and its parents, nearest first.
     std::vector<const Entry*> chain(std::string_view family, std::string_view name) const;
     static void apply(const TextProps& t, Font& font);
-    std::uint32_t intern(const Font& font, std::optional<Rgb> fill, bool isDate);
+    static void apply(const CellProps& c, CellProps& into);
+    static void readCellProps(PullParser& p, CellProps& c);
+    static void readParagraphProps(PullParser& p, CellProps& c);
     struct Resolved {
         Font font;
         std::optional<Rgb> fill;
         bool isDate = false;
+        CellProps cell;
+        std::string numberCode;  // empty: General
     };
+    // The code of a data style, its mapped sections first.
+    std::string numberCode(const std::string& name) const;
+    std::uint32_t intern(const Resolved& r);
     Resolved resolve(std::string_view name) const;
 
     StyleTable& table_;
@@ -85,16 +108,22 @@ private:
     std::optional<Entry> defaultCell_;
     Font base_;
     std::optional<Rgb> baseFill_;
+    CellProps baseCell_;
     std::unordered_set<std::string> dateStyles_;
+    std::unordered_map<std::string, NumberStyle> numberStyles_;
+    std::unordered_map<std::string, std::uint32_t> numFmtIds_;
     std::unordered_map<std::string, std::uint32_t> formatByName_;
-    std::map<std::tuple<std::string, double, bool>, std::uint32_t> fontIndex_;
-    std::map<std::tuple<std::uint32_t, std::optional<Rgb>, bool>, std::uint32_t> formatIndex_;
+    std::map<Font, std::uint32_t> fontIndex_;
+    std::map<CellFormat, std::uint32_t> formatIndex_;
 };
 
 // "12pt", "0.5cm", "16px" in points; empty for what is no length.
 std::optional<double> lengthInPoints(std::string_view text);
 // "#rrggbb" as the model's colour; empty for "transparent" or anything else.
 std::optional<Rgb> parseColor(std::string_view text);
+// A border as fo:border writes it ("0.74pt solid #000000", "none") in the office suite's
+// line styles; none for "none" or what is no border.
+std::optional<BorderLine> parseBorder(std::string_view text);
 // A family name with its quotes taken off ("'Liberation Sans'" -> "Liberation Sans").
 std::string unquotedFamily(std::string_view text);
 

@@ -34,6 +34,7 @@ void TableReader::fail(OpenFailure failure, const std::string& what) const {
 
 void TableReader::read(PullParser& p, Sheet& sheet) {
     sheet_ = &sheet;
+    notes_ = 0;
     cells_.emplace(sheet, wb_.path, part_ + ": table \"" + sheet.name + "\"", &budget_.cells);
     nextRow_ = 1;
     nextCol_ = 1;
@@ -66,9 +67,12 @@ void TableReader::column(PullParser& p) {
     const bool styled = p.has("table:default-cell-style-name");
     const std::uint32_t f = styled ? styles_.cellFormat(p.attr("table:default-cell-style-name")) : 0;
     const std::optional<double> width = styles_.columnWidth(p.attr("table:style-name"));
+    const std::string_view visibility = p.attr("table:visibility");
+    const bool hidden = visibility == "collapse" || visibility == "filter";
     p.skip();
     if (!colInGrid(first)) return;
     const std::uint32_t last = clipCol(first + n - 1);
+    if (hidden && sheet_) sheet_->hideCols(static_cast<std::uint32_t>(first), last);
     // Widths are kept as the model keeps them: in characters of a 7-pixel digit at 96 DPI.
     colSpans_.push_back(Span{static_cast<std::uint32_t>(first), last, f ? std::optional<std::uint32_t>(f) : std::nullopt,
                              width ? std::optional<double>(*width * 96.0 / 72.0 / 7.0) : std::nullopt});
@@ -184,10 +188,15 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
         std::string_view passed;
         while (p.plainParagraph(passed)) {
         }
-        p.skip();
+        const std::size_t depth = p.depth();
+        while (p.nextChild(depth)) {
+            if (p.name() == "office:annotation") readAnnotation(p, out.note.emplace());
+            else p.skip();
+        }
     }
     static const CellText kNoText;
     const CellText& text = wantText ? texts_.read(p, styles_.table().fontOf(format)) : kNoText;
+    if (wantText && texts_.note()) out.note = texts_.note();
 
     if (errorByText) {
         std::int32_t code = errorCodeFromText(text.text);
@@ -228,6 +237,8 @@ void TableReader::row(PullParser& p) {
     std::optional<std::uint32_t> rowDefault;
     if (p.has("table:default-cell-style-name")) rowDefault = styles_.cellFormat(p.attr("table:default-cell-style-name"));
     const std::optional<double> height = styles_.rowHeight(p.attr("table:style-name"));
+    if (const std::string_view v = p.attr("table:visibility"); (v == "collapse" || v == "filter") && rowInGrid(first) && sheet_)
+        sheet_->hideRows(static_cast<std::uint32_t>(first), clipRow(first + rows - 1));
 
     runs_.clear();
     std::uint64_t col = 1;
@@ -262,6 +273,14 @@ void TableReader::row(PullParser& p) {
             sheet_->merged.push_back({static_cast<std::uint32_t>(first), clipRow(first + downRows - 1),
                                       static_cast<std::uint32_t>(col), clipCol(col + acrossCols - 1)});
         run.parsed = parseCell(p, run.own ? *run.own : colFormat(col));
+        // a repeated cell or row repeats no note: it stays with the first
+        if (run.parsed.note && rowInGrid(first) && colInGrid(col) && sheet_) {
+            requireNoteCount(++notes_, wb_.path, part_);
+            run.parsed.note->row = static_cast<std::uint32_t>(first);
+            run.parsed.note->col = static_cast<std::uint32_t>(col);
+            sheet_->addNote(std::move(*run.parsed.note));
+            run.parsed.note.reset();
+        }
         col = advance(col, run.count);
         runs_.push_back(run);
     }

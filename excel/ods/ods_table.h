@@ -34,6 +34,7 @@ private:
         CellEntry cell;        // kind and payload; row, col and format set per copy
         std::string formula;   // in A1 form, empty for none
         bool matrix = false;   // an array formula, shown in braces
+        std::optional<Note> note;  // its office:annotation
     };
     struct Run {
         std::uint64_t col = 0;
@@ -62,6 +63,7 @@ private:
     Sheet* sheet_ = nullptr;
     std::optional<SheetBuilder> cells_;  // of the table being read
     std::uint64_t nextRow_ = 1;
+    std::uint64_t notes_ = 0;
     std::uint64_t nextCol_ = 1;
     struct ColRun {
         std::uint32_t first, last, format;

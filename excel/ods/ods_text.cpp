@@ -28,7 +28,44 @@ bool paragraphContainer(std::string_view name) {
 
 }  // namespace
 
+void readAnnotation(PullParser& p, Note& note) {
+    note.author.clear();
+    note.text.clear();
+    bool firstParagraph = true;
+    const std::size_t depth = p.depth();
+    while (p.nextChild(depth)) {
+        const std::string_view name = p.name();
+        const bool creator = name == "dc:creator";
+        if (!creator && name != "text:p") {
+            p.skip();
+            continue;
+        }
+        std::string& out = creator ? note.author : note.text;
+        if (!creator && !firstParagraph) out += '\n';
+        if (!creator) firstParagraph = false;
+        const std::size_t inner = p.depth();
+        for (;;) {
+            const Event e = p.next();
+            if (e == Event::Text) {
+                out += p.text();
+            } else if (e == Event::Start) {
+                const std::string_view n = p.name();
+                if (n == "text:s") out.append(static_cast<std::size_t>(std::min<std::uint64_t>(parseRepeat(p.attr("text:c")), 1024)), ' ');
+                else if (n == "text:tab") out += '\t';
+                else if (n == "text:line-break") out += '\n';
+                if (n == "text:s" || n == "text:tab" || n == "text:line-break") p.skip();
+            } else if (e == Event::End) {
+                if (p.depth() < inner) break;
+            } else {
+                p.fail("unexpected end of document");
+            }
+            if (!textFits(out.size())) p.fail(OpenFailure::TooLarge, "annotation longer than a cell holds");
+        }
+    }
+}
+
 const CellText& CellTextReader::read(PullParser& p, const Font& cellFont) {
+    note_.reset();
     p_ = &p;
     cellFont_ = &cellFont;
     out_.text.clear();
@@ -48,9 +85,11 @@ const CellText& CellTextReader::read(PullParser& p, const Font& cellFont) {
     }
     while (p.nextChild(cellDepth)) {
         const std::string_view name = p.name();
-        if (name == "text:p" || name == "text:h")
+        if (name == "text:p" || name == "text:h") {
             paragraph();
-        else if (!paragraphContainer(name))
+        } else if (name == "office:annotation") {
+            readAnnotation(p, note_.emplace());
+        } else if (!paragraphContainer(name))
             p.skip();  // annotations, frames, anything else: not the cell's text
     }
     return out_;

@@ -1,9 +1,11 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
+#include "excel/sheet.h"
 #include "excel/string_pool.h"
 
 namespace soronea::excel::ods {
@@ -18,6 +20,10 @@ struct CellText {
     bool hasParagraph = false;
 };
 
+// An office:annotation, just after its Start, through its End: its dc:creator and its
+// paragraphs' text joined by LF. `note` keeps its place.
+void readAnnotation(PullParser& p, Note& note);
+
 // Reads the texts of cells one after another into buffers it keeps: most cells of a
 // table hold a text, and each would otherwise cost allocations of its own.
 class CellTextReader {
@@ -26,6 +32,8 @@ public:
     // Called just after the Start of a cell element; reads up to and with its End. What
     // it gives lives until the next call.
     const CellText& read(PullParser& p, const Font& cellFont);
+    // The annotation of the cell last read, if it had one.
+    const std::optional<Note>& note() const { return note_; }
 
 private:
     void beginParagraph();
@@ -40,6 +48,7 @@ private:
     PullParser* p_ = nullptr;
     const Font* cellFont_ = nullptr;
     CellText out_;
+    std::optional<Note> note_;
     RunFont current_;
     std::vector<RunFont> fonts_;
     std::string chunk_;

@@ -34,6 +34,9 @@ void readStyles(Bytes part, const std::string& path, const std::string& partName
 std::vector<std::uint32_t> readSharedStrings(Bytes part, const std::string& path, const std::string& partName,
                                              const StyleTable& styles, StringPool& pool);
 
+// A comments part: one legacy note per comment, with its author from the part's list.
+void readComments(Bytes part, const std::string& path, const std::string& partName, Sheet& sheet);
+
 struct SheetContext {
     const std::string& path;
     const StyleTable& styles;

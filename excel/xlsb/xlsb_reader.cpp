@@ -69,6 +69,13 @@ std::unique_ptr<WorkbookData> readXlsb(const Source& source, xlsx::Package& pack
         pipe.nextPart();
         readWorksheet([&pipe](char* out, std::size_t n) { return pipe.read(out, n); }, parts[i], context, sheet);
     }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].empty()) continue;
+        for (const Relationship& rel : package.relationships(parts[i]))
+            if (!rel.external && xlsx::relTypeIs(rel, "comments") && package.has(rel.target))
+                readComments(bytesOf(package.read(rel.target)), path, rel.target, *data->sheets[i]);
+        data->sheets[i]->finishNotes();
+    }
     return data;
 }
 

@@ -70,7 +70,9 @@ private:
     void readCol(const Record& r) {
         Fields f(r.body);
         std::uint32_t first = 0, last = 0, width = 0, xf = 0;
+        std::uint16_t flags = 0;
         if (!f.u32(first) || !f.u32(last) || !f.u32(width) || !f.u32(xf)) rr_.fail(r, "bad column record");
+        f.u16(flags);  // a record without its flags hides nothing
         if (last < first) return;  // a malformed run shows nothing
         if (std::uint64_t(first) + 1 > kMaxCols) rr_.fail(r, "column " + std::to_string(first + 1) + " outside the grid");
         ColInfo info;
@@ -79,6 +81,7 @@ private:
         if (xf != 0) info.format = xf;
         info.width = width / 256.0;
         sheet_.addCols(info);
+        if (flags & 1) sheet_.hideCols(info.first, info.last);
     }
 
     // A merged area the part cannot place is left out, as in an .xlsx: the cells are there
@@ -106,6 +109,7 @@ private:
         // .xlsx lists it.
         if ((flags & 0x2000) || height != defaultRowHeight_) info.height = height / 20.0;
         if (info.format || info.height) sheet_.addRow(info);
+        if (flags & 0x1000) sheet_.hideRows(row_, row_);  // fDyZero
     }
 
     // The short form of a cell record as the long form's number.

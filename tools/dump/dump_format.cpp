@@ -1,6 +1,12 @@
 #include "tools/dump/dump_format.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "engine/terminal_text.h"
+#include "excel/cell_reference.h"
+#include "excel/style_names.h"
 #include "engine/text_form.h"
 
 namespace soronea::dump {
@@ -108,6 +114,64 @@ void writeWorkbook(const excel::WorkbookData& data, std::FILE* out) {
             if (const auto formula = sheet.formulaAt(cell.row(), cell.col())) engine::appendTerminalText(b, *formula);
             else b += '-';
             w.endLine();
+        }
+    }
+}
+
+void writeStyles(const excel::WorkbookData& data, std::FILE* out) {
+    Writer w(out);
+    std::string& b = w.buf();
+    // The tokens of a format once, whatever the number of cells that have it.
+    std::vector<std::optional<std::string>> lines(data.styles.formats.size() + 1);
+    for (std::size_t i = 0; i < data.sheets.size(); ++i) {
+        const excel::Sheet& sheet = *data.sheets[i];
+        const std::string index = std::to_string(i + 1);
+        for (const excel::Cell& cell : sheet.cells()) {
+            const std::uint32_t f = std::min<std::uint32_t>(cell.format(), std::uint32_t(lines.size() - 1));
+            if (!lines[f]) {
+                std::string text;
+                for (const auto& [name, value] : excel::formatTokens(data.styles, f)) {
+                    text.append(name).append("\t");
+                    engine::appendTerminalText(text, value);
+                    text += '\n';
+                }
+                lines[f] = std::move(text);
+            }
+            if (lines[f]->empty()) continue;
+            const std::string place = "format\t" + index + '\t' + std::to_string(cell.row()) + '\t' +
+                                      std::to_string(cell.col()) + '\t';
+            std::size_t from = 0;
+            while (from < lines[f]->size()) {
+                const std::size_t end = lines[f]->find('\n', from);
+                b += place;
+                b.append(*lines[f], from, end - from);
+                w.endLine();
+                from = end + 1;
+            }
+        }
+        for (const excel::Note& n : sheet.notes()) {
+            const auto line = [&](std::string_view kind, const std::string& author, const std::string& text) {
+                b.append(kind).append("\t" + index + '\t' + std::to_string(n.row) + '\t' + std::to_string(n.col) + '\t');
+                engine::appendTerminalText(b, author);
+                b += '\t';
+                engine::appendTerminalText(b, text);
+                w.endLine();
+            };
+            line("note", n.author, n.text);
+            for (const auto& r : n.replies) line("reply", r.author, r.text);
+        }
+        for (const auto& m : sheet.merged) {
+            b += "merge\t" + index + '\t' + excel::cellReference(m.firstRow, m.firstCol) + ':' +
+                 excel::cellReference(m.lastRow, m.lastCol);
+            w.endLine();
+        }
+        for (const auto& [axis, runs] : {std::pair<std::string_view, const std::vector<excel::LineRun>*>{"row", &sheet.hiddenRows()},
+                                         {"column", &sheet.hiddenCols()}}) {
+            for (const excel::LineRun& r : *runs) {
+                b.append("hidden\t" + index + '\t').append(axis);
+                b += '\t' + std::to_string(r.first) + '\t' + std::to_string(r.last);
+                w.endLine();
+            }
         }
     }
 }

@@ -20,6 +20,11 @@ void writeSheetNames(const std::vector<std::string>& names, std::FILE* out);
 // "cell" sheet row col kind text font size bold fill formula; the formula in A1 form with
 // its "=" ("-" for a cell without one, #FORMULA? for one that did not decode).
 void writeWorkbook(const excel::WorkbookData& data, std::FILE* out);
+// What --styles adds, per sheet: "format" sheet row col attribute value, per cell present
+// and attribute that differs from an unformatted cell's (the tokens of
+// excel::formatTokens); "note" sheet row col author text, then "reply" lines alike for a
+// thread's later comments; "merge" sheet A1:B2; "hidden" sheet row|column first last.
+void writeStyles(const excel::WorkbookData& data, std::FILE* out);
 // Per formula that did not decode: "formula" sheet row col reason.
 void writeFormulaProblems(const excel::WorkbookData& data, std::FILE* out);
 

@@ -2,6 +2,7 @@
 // benchmarks.
 //   soronea-dump [--why] FILE          sheets and cells
 //   soronea-dump [--why] --names FILE  sheet names only
+//   soronea-dump --styles FILE         also the formats, notes, merges and hidden lines
 //   soronea-dump --compare ...         a comparison run (see compare_command.h)
 // A protected file takes its password from --password-file PATH (one a line, each tried
 // in turn), SORONEA_PASSWORD1, or the terminal; never from the command line itself.
@@ -23,13 +24,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "使い方：soronea-dump [--why] [--names] [--password-file ファイル] [--] ファイル\n"
+    "使い方：soronea-dump [--why] [--names] [--styles] [--password-file ファイル] [--] ファイル\n"
     "        soronea-dump --compare ファイル1 ファイル2 シート1 シート2 [オプション]\n"
     "\n"
     "ブックの内容をエンジンが読み込んだとおりにテキストで出力します（シート、セルごとに1行）。\n"
     "\n"
     "オプション：\n"
     "  --names                   シート名だけを出力する\n"
+    "  --styles                  書式（文字色、塗りつぶし、罫線、配置、表示形式など）、コメント、\n"
+    "                            セル結合、非表示の行と列も出力する\n"
     "  --why                     開けないとき、ファイルのどこが原因かも表示する\n"
     "                            （読めない数式 #FORMULA? の理由も標準エラーに出力する）\n"
     "  --password-file ファイル  パスワードを記載したファイル（1行に1つ。順に試す）\n"
@@ -50,7 +53,7 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--compare") == 0) return runCompareCommand(argc - 1, argv + 1);
 
-    bool names = false, why = false;
+    bool names = false, why = false, styles = false;
     const char* file = nullptr;
     soronea::tools::CommandLinePasswords passwords;
     bool optionsEnded = false;
@@ -65,6 +68,7 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--") == 0) optionsEnded = true;
         else if (std::strcmp(argv[i], "--names") == 0) names = true;
         else if (std::strcmp(argv[i], "--why") == 0) why = true;
+        else if (std::strcmp(argv[i], "--styles") == 0) styles = true;
         else if (std::strcmp(argv[i], "--password-file") == 0 && i + 1 < argc) {
             try {
                 passwords.readPasswordFile(argv[++i]);
@@ -86,6 +90,7 @@ int main(int argc, char** argv) {
         } else {
             const auto data = soronea::excel::readWorkbook(file, options);
             soronea::dump::writeWorkbook(*data, stdout);
+            if (styles) soronea::dump::writeStyles(*data, stdout);
             if (why) soronea::dump::writeFormulaProblems(*data, stderr);
         }
     } catch (const soronea::excel::OpenError& e) {
