@@ -1,5 +1,5 @@
 // The format and place criteria through soronea-diff, on pairs written by independent
-// writers (openpyxl, xlwt) that
+// writers (openpyxl, xlwt, and LibreOffice converting the openpyxl pairs to .ods) that
 // differ in one attribute alone in known cells: with every criterion compared, exactly
 // those cells are reported, each by that criterion alone.
 #include <gtest/gtest.h>
@@ -101,6 +101,13 @@ const fs::path& dir() {
     static const fs::path d = [] {
         const fs::path p = scratchDir();
         if (runPython(kScript, {p.string()}) != 0) return fs::path();
+        // LibreOffice's own .ods of the openpyxl pairs, all in one run of it
+        std::string files;
+        for (const auto& e : fs::directory_iterator(p))
+            if (e.path().extension() == ".xlsx") files += " '" + e.path().string() + "'";
+        const std::string command = "cd '" + p.string() + "' && HOME='" + p.string() +
+                                    "' soffice --headless --convert-to ods --outdir ods" + files + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) fs::remove_all(p / "ods");
         return p;
     }();
     return d;
@@ -168,7 +175,10 @@ TEST(FormatCriteria, EachAttributeChangedAloneIsReportedInItsCellsByItsCriterion
         const std::string name = c.criterion;
         expectOnly(c, dir() / ("openpyxl_" + name + "_1.xlsx"), dir() / ("openpyxl_" + name + "_2.xlsx"));
         if (c.xls) expectOnly(c, dir() / ("xlwt_" + name + "_1.xls"), dir() / ("xlwt_" + name + "_2.xls"));
+        if (fs::exists(dir() / "ods"))
+            expectOnly(c, dir() / "ods" / ("openpyxl_" + name + "_1.ods"), dir() / "ods" / ("openpyxl_" + name + "_2.ods"));
     }
+    if (!fs::exists(dir() / "ods")) GTEST_SKIP() << "LibreOffice did not convert the pairs to .ods";
 }
 
 TEST(FormatCriteria, EachAttributeIsToldInWordsAndInMachineTokens) {
