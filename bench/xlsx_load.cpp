@@ -13,6 +13,12 @@
 // "formula_peak_mb=" and "values_peak_mb=" (each child's peak resident set) and
 // "formula_memory_ratio=" of the two.
 //
+// Then 1,000,000 cells in 240 distinct formats (font colours, italic, underlines, strike,
+// pattern fills, borders of every edge, alignments, number formats) against the same
+// cells unformatted, each opened and visited (values and every format attribute) in a
+// child: "styled_load_ratio=<formatted / unformatted>" (held to 1.3) and
+// "styled_peak_mb=" and "unstyled_peak_mb=".
+//
 // Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
 //        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
 #include <xlsxwriter.h>
@@ -23,6 +29,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_support.h"
 #include "excel/source.h"
@@ -81,6 +88,71 @@ bool writeFormulaWorkbook(const std::string& path, bool formulas) {
         }
     }
     return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// The cells of the value sheet, in formats that vary every attribute the comparison reads,
+// or in none.
+bool writeStyledWorkbook(const std::string& path, bool styled) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb) return false;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Formats");
+    constexpr int kFormats = 240;
+    std::vector<lxw_format*> formats;
+    static const std::uint8_t underlines[] = {LXW_UNDERLINE_NONE, LXW_UNDERLINE_SINGLE, LXW_UNDERLINE_DOUBLE,
+                                              LXW_UNDERLINE_SINGLE_ACCOUNTING, LXW_UNDERLINE_DOUBLE_ACCOUNTING};
+    static const char* codes[] = {"0.00", "#,##0", "0.0%", "yyyy/mm/dd", "0.000\"kg\""};
+    for (int i = 0; styled && i < kFormats; ++i) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_font_color(f, static_cast<lxw_color_t>(0x102030 * (i % 7 + 1)));
+        if (i % 2) format_set_italic(f);
+        format_set_underline(f, underlines[i % 5]);
+        if (i % 11 == 0) format_set_font_strikeout(f);
+        format_set_pattern(f, static_cast<std::uint8_t>(1 + i % 18));
+        format_set_bg_color(f, static_cast<lxw_color_t>(0x00FF00 + i * 3));
+        format_set_fg_color(f, static_cast<lxw_color_t>(0xFF0000 + i * 5));
+        format_set_border(f, static_cast<std::uint8_t>(1 + i % 13));
+        format_set_border_color(f, static_cast<lxw_color_t>(0x0000FF + i));
+        if (i % 3 == 0) format_set_diag_type(f, LXW_DIAGONAL_BORDER_UP_DOWN);
+        format_set_align(f, static_cast<std::uint8_t>(1 + i % 7));
+        format_set_align(f, static_cast<std::uint8_t>(LXW_ALIGN_VERTICAL_TOP + i % 4));
+        if (i % 4 == 0) format_set_text_wrap(f);
+        if (i % 5 == 0) format_set_rotation(f, static_cast<std::int16_t>(i % 90));
+        format_set_num_format(f, codes[i % 5]);
+        formats.push_back(f);
+    }
+    char text[64];
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            lxw_format* f = styled ? formats[static_cast<std::size_t>(r * 7 + c) % formats.size()] : nullptr;
+            const auto row = static_cast<lxw_row_t>(r);
+            const auto col = static_cast<lxw_col_t>(c);
+            if (c % 2 == 0) {
+                worksheet_write_number(ws, row, col, r * 1.25 + c, f);
+            } else {
+                std::snprintf(text, sizeof text, "text %d/%d", r, c);
+                worksheet_write_string(ws, row, col, text, f);
+            }
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+// Opens and visits a workbook: every cell's value and each attribute of its format.
+int visitWithFormats(const std::string& path) {
+    const auto data = readWorkbook(path);
+    double sink = 0;
+    for (const auto& sheet : data->sheets) {
+        for (const Cell& cell : sheet->cells()) {
+            const Value v = data->value(cell);
+            const CellFormat& f = data->styles.format(cell.format());
+            const Font& font = data->styles.fontOf(cell.format());
+            sink += v.number + static_cast<double>(v.text.size()) + font.color.value_or(0) % 7 +
+                    static_cast<double>(font.underline) + static_cast<double>(f.patternFill.pattern) +
+                    static_cast<double>(f.borders.left.style) + static_cast<double>(f.borders.diagonalUp.style) +
+                    static_cast<double>(f.alignment.horizontal) + f.alignment.rotation + f.numFmt;
+        }
+    }
+    return sink > 0 ? 0 : 1;
 }
 
 // Opens and visits a workbook, the formulas with the values, as a comparison reads them:
@@ -187,5 +259,27 @@ int main(int argc, char** argv) {
     std::printf("formula_load_ratio=%.2f\n", withFormulas.ms / plain.ms);
     std::printf("values_peak_mb=%.1f formula_peak_mb=%.1f\n", plain.peakMb, withFormulas.peakMb);
     std::printf("formula_memory_ratio=%.2f\n", withFormulas.peakMb / plain.peakMb);
+
+    soronea::bench::ScratchDir styleDir("xlsx_styles");
+    const std::string unstyled = styleDir.file("unstyled.xlsx"), styled = styleDir.file("styled.xlsx");
+    if (!soronea::bench::inChildProcesses({[&] { return writeStyledWorkbook(unstyled, false); },
+                                           [&] { return writeStyledWorkbook(styled, true); }})) {
+        std::fprintf(stderr, "xlsx_load: could not write the formatted workbooks\n");
+        return 1;
+    }
+    soronea::bench::ChildCost bare{1e18, 0, -1}, formatted{1e18, 0, -1};
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto a = soronea::bench::measureChild([&] { return visitWithFormats(unstyled); });
+        const auto b = soronea::bench::measureChild([&] { return visitWithFormats(styled); });
+        if (a.status != 0 || b.status != 0) {
+            std::fprintf(stderr, "xlsx_load: a formatted workbook did not load\n");
+            return 1;
+        }
+        if (a.ms < bare.ms) bare = a;
+        if (b.ms < formatted.ms) formatted = b;
+    }
+    std::printf("unstyled_load_ms=%.0f styled_load_ms=%.0f\n", bare.ms, formatted.ms);
+    std::printf("styled_load_ratio=%.2f\n", formatted.ms / bare.ms);
+    std::printf("unstyled_peak_mb=%.1f styled_peak_mb=%.1f\n", bare.peakMb, formatted.peakMb);
     return 0;
 }

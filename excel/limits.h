@@ -30,6 +30,10 @@ constexpr std::uint64_t kMaxMarkupBytes = 16ull << 20;
 constexpr std::uint64_t kMaxCellsPerSheet = 1ull << 24;
 constexpr std::uint64_t kMaxCellsPerWorkbook = 1ull << 25;
 constexpr std::uint32_t kMaxSheets = 10'000;
+// Style records of one kind (cell formats, fonts, fills, borders, a document's styles):
+// each costs about a hundred bytes once resolved, and the office suite makes at most
+// 65,490 cell formats.
+constexpr std::uint64_t kMaxStyleRecords = 1ull << 20;
 // Notes on one sheet: at most one a cell is kept, but a part may list many more before
 // they are sorted; real sheets hold a few thousand.
 constexpr std::uint64_t kMaxNotesPerSheet = 1ull << 20;

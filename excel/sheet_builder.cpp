@@ -17,6 +17,12 @@ void requireSheetCount(std::uint64_t count, const std::string& path, const std::
                         where + ": more than " + std::to_string(limits::kMaxSheets) + " sheets");
 }
 
+void requireStyleCount(std::uint64_t count, const std::string& path, const std::string& where) {
+    if (count > limits::kMaxStyleRecords)
+        throw OpenError(OpenFailure::TooLarge, path,
+                        where + ": more than " + std::to_string(limits::kMaxStyleRecords) + " style records of a kind");
+}
+
 void requireNoteCount(std::uint64_t count, const std::string& path, const std::string& where) {
     if (count > limits::kMaxNotesPerSheet)
         throw OpenError(OpenFailure::TooLarge, path,

@@ -21,6 +21,8 @@ void requireTextFits(std::uint64_t bytes, const std::string& path, const std::st
 // TooLarge once a workbook lists more sheets than it may; `count` is how many it has.
 void requireSheetCount(std::uint64_t count, const std::string& path, const std::string& where);
 
+// TooLarge once a workbook lists more style records of one kind than it may.
+void requireStyleCount(std::uint64_t count, const std::string& path, const std::string& where);
 // TooLarge once a sheet lists more notes than it may; `count` is how many it has.
 void requireNoteCount(std::uint64_t count, const std::string& path, const std::string& where);
 constexpr bool rowInGrid(std::uint64_t row) { return row >= 1 && row <= kMaxRows; }

@@ -5,6 +5,7 @@
 
 #include "excel/ooxml/xlsx_colors.h"
 #include "excel/ooxml/xlsx_text.h"
+#include "excel/sheet_builder.h"
 #include "excel/xml/xml_reader.h"
 
 namespace soronea::excel::xlsx {
@@ -178,6 +179,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             if (const auto id = parseIndex(r.raw("numFmtId"))) numFmts.emplace_back(*id, r.attr("formatCode"));
         } else if (section == "fonts") {
             if (depth == 3 && n == "font") {
+                requireStyleCount(fonts.size() + 1, path, part);
                 fonts.emplace_back();
             } else if (depth == 4 && !fonts.empty()) {
                 RawFont& f = fonts.back();
@@ -191,6 +193,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             }
         } else if (section == "fills") {
             if (depth == 3 && n == "fill") {
+                requireStyleCount(fills.size() + 1, path, part);
                 fills.emplace_back();
                 gradientStops = 0;
             } else if (depth == 4 && !fills.empty()) {
@@ -205,6 +208,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
             }
         } else if (section == "borders") {
             if (depth == 3 && n == "border") {
+                requireStyleCount(raw.borders.size() + 1, path, part);
                 RawBorder& b = raw.borders.emplace_back();
                 b.diagonalUp = xmlTrue(r.raw("diagonalUp"));
                 b.diagonalDown = xmlTrue(r.raw("diagonalDown"));
@@ -216,6 +220,7 @@ void readStyles(const std::string& xml, const std::string& path, const std::stri
                 edge->color = colorRef(r);
             }
         } else if (section == "cellXfs" && depth == 3 && n == "xf") {
+            requireStyleCount(xfs.size() + 1, path, part);
             RawXf x;
             x.numFmt = parseIndex(r.raw("numFmtId")).value_or(0);
             x.font = parseIndex(r.raw("fontId")).value_or(0);

@@ -195,6 +195,7 @@ void BiffBook::readBof(const Record& r) {
 
 void BiffBook::readFont(const Record& r) {
     need(r, 15);
+    requireStyleCount(fonts_.size() + 1, path_, where(r, "fonts"));
     RawFont f;
     f.font.size = r.u16at(0) / 20.0;
     f.font.italic = (r.u16at(2) & 0x02) != 0;
@@ -227,6 +228,7 @@ void BiffBook::readFormat(const Record& r) {
 }
 
 void BiffBook::readXf(const Record& r) {
+    requireStyleCount(xfs_.size() + 1, path_, where(r, "cell formats"));
     RawXf x;
     if (biff_ == 8) {
         need(r, 20);

@@ -86,8 +86,11 @@ void readStyles(Bytes part, const std::string& path, const std::string& partName
     RecordReader rr(part, path, partName);
     Record r;
     bool inCellXfs = false, inPalette = false;
+    std::uint64_t records = 0;
     while (rr.next(r)) {
         Fields f(r.body);
+        if (r.type == rec::Font || r.type == rec::Fill || r.type == rec::Border || r.type == rec::Xf)
+            requireStyleCount(++records / 4, path, partName);  // of the four kinds together
         switch (r.type) {
         case rec::BeginCellXfs: inCellXfs = true; break;
         case rec::EndCellXfs: inCellXfs = false; break;

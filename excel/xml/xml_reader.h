@@ -101,6 +101,8 @@ public:
     bool plainContent(std::string_view& text);
 
     [[noreturn]] void fail(const std::string& what) const;
+    // The file the part belongs to, for a failure that is not the part's markup.
+    const std::string& path() const { return path_; }
     // Where in the part the reader is, counted from its start whatever the window.
     std::uint64_t partOffset() const { return dropped_ + pos_; }
     std::size_t offset() const { return pos_; }

@@ -29,6 +29,8 @@ const std::string kPart = "XML spreadsheet";
 // read keeping references XML does not define as written, as the office suite's readers
 // of the format do with the HTML entities that business systems put into it. A file in
 // UTF-8 already is read where it lies: a copy would double what a gigabyte file costs.
+bool on(std::string_view v) { return v == "1" || v == "true"; }
+
 struct Document {
     std::string converted;
     std::string_view text;
@@ -172,6 +174,7 @@ private:
     }
 
     void readTable(SheetBuilder& sheet) {
+        notes_ = 0;
         if (const auto h = xlsx::parseNumber(r_.raw("DefaultRowHeight")); h && r_.has("DefaultRowHeight"))
             sheet.sheet().defaultRowHeight = *h;
         if (r_.selfClosing()) {
@@ -199,6 +202,7 @@ private:
                     sheet.addCols(info);
                     cols_.push_back(info);
                 }
+                if (on(r_.raw("Hidden"))) sheet.hideCols(first, last);
                 if (!r_.selfClosing()) r_.skipElement();
             } else if (n == "Row") {
                 const std::uint64_t row = indexAttr(r_, "Index").value_or(std::uint32_t(std::min<std::uint64_t>(nextRow, 0xFFFFFFFFu)));
@@ -208,6 +212,7 @@ private:
                 RowInfo info;
                 if (r_.has("StyleID")) info.format = styleOf(r_.raw("StyleID"), 0);
                 if (const auto h = xlsx::parseNumber(r_.raw("Height")); h && r_.has("Height")) info.height = *h;
+                if (on(r_.raw("Hidden"))) sheet.hideRows(row, last);
                 if (info.format || info.height)
                     for (std::uint64_t k = row; k <= last; ++k) {
                         info.row = static_cast<std::uint32_t>(k);
@@ -328,8 +333,27 @@ private:
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e != Event::Start) continue;
             if (r_.name() == "Data" && r_.depth() == depth + 1) readData(sheet, c);
-            else if (!r_.selfClosing()) r_.skipElement();  // comments, named cells, phonetic text
+            else if (r_.name() == "Comment" && r_.depth() == depth + 1) readComment(sheet, c);
+            else if (!r_.selfClosing()) r_.skipElement();  // named cells, phonetic text
         }
+    }
+
+    // A Comment: its author, and the text of its Data, whose markup is the text's fonts.
+    void readComment(SheetBuilder& sheet, const CellEntry& c) {
+        Note note;
+        note.row = c.row;
+        note.col = c.col;
+        note.author = r_.attr("Author");
+        if (!r_.selfClosing()) {
+            const std::string_view text = r_.elementText();
+            sheet.requireText(text.size(), c.row, c.col);
+            note.text.assign(text);
+            std::erase(note.text, '\r');
+        } else {
+            r_.next();
+        }
+        requireNoteCount(++notes_, path_, "sheet \"" + sheet.sheet().name + "\"");
+        sheet.sheet().addNote(std::move(note));
     }
 
     void readData(SheetBuilder& sheet, CellEntry& c) {
@@ -440,6 +464,7 @@ private:
     WorkbookData& wb_;
     std::unordered_map<std::string, std::uint32_t> styles_;
     std::vector<ColInfo> cols_;
+    std::uint64_t notes_ = 0;  // of the table being read
     WorkbookCells cells_;
     std::string text_;
     std::vector<RunFont> runs_;

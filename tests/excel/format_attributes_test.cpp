@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "excel/cell_reference.h"
 #include "excel/workbook_reader.h"
 #include "tests/support/corpus.h"
+#include "tests/support/dump_tool.h"
 #include "tests/support/format_checks.h"
 #include "tests/support/workbook_builder.h"
 
@@ -166,3 +168,84 @@ void expectConverted(const std::string& ext) {
 TEST(FormatAttributes, LibreOfficeXlsKeepsWhatBiff8Holds) { expectConverted("xls"); }
 TEST(FormatAttributes, LibreOfficeOdsKeepsWhatItsStylesHold) { expectConverted("ods"); }
 TEST(FormatAttributes, LibreOfficeFlatOdsKeepsWhatItsStylesHold) { expectConverted("fods"); }
+
+namespace {
+
+// Workbooks the office suite saved in more than one format: each attribute a format holds
+// reads alike from every one.
+struct Twin {
+    const char* reference;  // the xlsx
+    const char* other;
+};
+const Twin kTwins[] = {
+    {"xlsx/sheetjs__cell_style_simple.xlsx", "xlsb/sheetjs__cell_style_simple.xlsb"},
+    {"xlsx/sheetjs__merge_cells.xlsx", "xlsb/sheetjs__merge_cells.xlsb"},
+    {"xlsx/sheetjs__rich_text_stress.xlsx", "xlsb/sheetjs__rich_text_stress.xlsb"},
+    {"xlsx/sheetjs__formula_stress_test.xlsx", "xlsb/sheetjs__formula_stress_test.xlsb"},
+    {"xlsx/calamine__issues.xlsx", "xlsb/calamine__issues.xlsb"},
+    {"xlsx/poi__sample.xlsx", "xlsb/poi__sample.xlsb"},
+    {"xlsx/sheetjs__sheet_visibility.xlsx", "xml2003/sheetjs__sheet_visibility.xml"},
+    {"xlsx/sheetjs__sushi.xlsx", "xml2003/sheetjs__sushi.xml"},
+    {"xlsx/sheetjs__merge_cells.xlsx", "xml2003/sheetjs__merge_cells.xlsx.xml"},
+    {"xlsx/sheetjs__merge_cells.xlsx", "xls/sheetjs__merge_cells.xls"},
+    {"xlsx/sheetjs__rich_text_stress.xlsx", "xls/sheetjs__rich_text_stress.xls"},
+};
+
+}  // namespace
+
+TEST(FormatAttributes, TwinsInOtherFormatsReadAsTheirXlsx) {
+    SORONEA_REQUIRE_CORPUS();
+    const auto corpus = soronea::test::corpusDir();
+    for (const Twin& t : kTwins) {
+        const auto a = readWorkbook((corpus / t.reference).string());
+        const auto b = readWorkbook((corpus / t.other).string());
+        ASSERT_EQ(a->sheets.size(), b->sheets.size()) << t.other;
+        for (std::size_t i = 0; i < a->sheets.size(); ++i) {
+            const Sheet& sa = *a->sheets[i];
+            const Sheet& sb = *b->sheets[i];
+            // the cells of the other file: an XML Spreadsheet leaves out those a merge covers
+            for (const Cell& c : sb.cells()) {
+                const std::string cell = soronea::excel::cellReference(c.row(), c.col());
+                EXPECT_EQ(soronea::test::formatLine(*b, sb, cell), soronea::test::formatLine(*a, sa, cell))
+                    << t.other << " sheet " << i + 1 << " " << cell;
+            }
+            EXPECT_EQ(sb.notes().size(), sa.notes().size()) << t.other;
+            EXPECT_EQ(sb.hiddenRows(), sa.hiddenRows()) << t.other;
+            EXPECT_EQ(sb.hiddenCols(), sa.hiddenCols()) << t.other;
+        }
+    }
+}
+
+// The office suite's comments in a binary workbook: authors, texts with their line breaks,
+// and the row and column its author hid.
+TEST(FormatAttributes, XlsbCommentsAndHiddenLines) {
+    SORONEA_REQUIRE_CORPUS();
+    const auto book = readWorkbook((soronea::test::corpusDir() / "xlsb/sheetjs__comments_stress_test.xlsb").string());
+    const Sheet& s = *book->sheets[0];
+    soronea::test::expectFormats(*book, s,
+                                 {{"A1", "comment=[Author] Author:\nGod thinks this is good"},
+                                  {"B2", "comment=[Author] Colors come in three:\nARR\nGEE\nBEE; hidden=column"},
+                                  {"C1", "comment=[Author] I really hope that xlsx decides not to use magic like rPr"},
+                                  {"A3", "comment=[Author] Satan:\nSatan approves of odd primes; hidden=row"}},
+                                 "xlsb");
+}
+
+// soronea-dump --styles writes what the model holds, in lines scripts can read; without
+// the option its output stays as it was.
+TEST(FormatAttributes, DumpWritesTheAttributesOnlyWhenAsked) {
+    const Written& w = written();
+    ASSERT_FALSE(w.xlsx.empty()) << "openpyxl did not write the fixture";
+    const auto plain = soronea::test::runDump({w.xlsx});
+    const auto styled = soronea::test::runDump({"--styles", w.xlsx});
+    ASSERT_EQ(plain.code, 0);
+    ASSERT_EQ(styled.code, 0);
+    EXPECT_EQ(styled.out.rfind(plain.out, 0), 0u) << "the cell lines come first, unchanged";
+    EXPECT_EQ(plain.out.find("\nformat\t"), std::string::npos);
+    for (const char* line : {"format\t1\t2\t2\tfill\tdarkGrid #FF0000 #0000FF\n",
+                             "format\t1\t1\t3\tborder\tleft=thin #FF0000 bottom=double #0000FF\n",
+                             "format\t1\t3\t4\talignment\tgeneral bottom rotation=135\n",
+                             "format\t1\t1\t5\tnumber_format\t0.000\"kg\"\n",
+                             "note\t1\t2\t6\tBob\ttwo\\nlines\n", "merge\t1\tG1:H2\n", "hidden\t1\trow\t8\t8\n",
+                             "hidden\t1\tcolumn\t10\t11\n"})
+        EXPECT_NE(styled.out.find(line), std::string::npos) << line;
+}

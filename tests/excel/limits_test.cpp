@@ -530,6 +530,30 @@ std::string xlsxSharedStringsOfSize(std::uint64_t bytes) {
                                  sharedStringsOfSize(bytes)));
 }
 
+// A workbook whose styles part lists n cell formats, stored: repeated markup deflates past
+// the inflation bound.
+std::string xlsxCellFormats(std::uint64_t n) {
+    Parts parts = xlsxParts({worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")});
+    parts.emplace_back("xl/styles.xml", "<styleSheet xmlns=\"" + kMain + "\"><cellXfs>" + repeat("<xf/>", n) +
+                                            "</cellXfs></styleSheet>");
+    auto& rels = std::find_if(parts.begin(), parts.end(), [](const auto& p) { return p.first == "xl/_rels/workbook.xml.rels"; })->second;
+    rels.insert(rels.rfind("</Relationships>"),
+                "<Relationship Id=\"rSt\" Type=\"" + kRel + "/styles\" Target=\"styles.xml\"/>");
+    return storedZipOf(parts);
+}
+
+// A workbook whose one sheet has a comments part of n notes on its first cell, stored.
+std::string xlsxNotes(std::uint64_t n) {
+    Parts parts = xlsxParts({worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")});
+    parts.emplace_back("xl/comments1.xml", "<comments xmlns=\"" + kMain + "\"><commentList>" +
+                                               repeat("<comment ref=\"A1\"/>", n) + "</commentList></comments>");
+    parts.emplace_back("xl/worksheets/_rels/sheet1.xml.rels",
+                       "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"c1\" Type=\"" + kRel + "/comments\" Target=\"../comments1.xml\"/>"
+                       "</Relationships>");
+    return storedZipOf(parts);
+}
+
 // A row element with `n` attributes, its number among them.
 std::string xlsxAttributes(std::uint32_t n) {
     std::string attrs;
@@ -896,6 +920,10 @@ const Bound kBounds[] = {
      [] { return xlsxDepth(limits::kMaxXmlDepth + 1); }, OpenFailure::Corrupt},
     {"XlsxXmlAttributes", "book.xlsx", [] { return xlsxAttributes(limits::kMaxXmlAttributes); },
      [] { return xlsxAttributes(limits::kMaxXmlAttributes + 1); }, OpenFailure::Corrupt},
+    {"XlsxCellFormats", "book.xlsx", [] { return xlsxCellFormats(limits::kMaxStyleRecords); },
+     [] { return xlsxCellFormats(limits::kMaxStyleRecords + 1); }, OpenFailure::TooLarge},
+    {"XlsxNotesPerSheet", "book.xlsx", [] { return xlsxNotes(limits::kMaxNotesPerSheet); },
+     [] { return xlsxNotes(limits::kMaxNotesPerSheet + 1); }, OpenFailure::TooLarge},
 
     // The shared strings of a binary workbook are read whole; stored, as above.
     {"XlsbPartSize", "book.xlsb", [] { return xlsbSharedStringsOfSize(kPart); },
