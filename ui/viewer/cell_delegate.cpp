@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include <limits>
+
 #include "excel/display_text.h"
 #include "ui/readable_colors.h"
 #include "ui/viewer/border_painter.h"
@@ -19,6 +21,8 @@ namespace {
 
 constexpr int kMaxRunOver = 30;  // columns a text may run over, as far as anyone reads
 constexpr int kPadding = 3;
+// What paintCell returns for a left-aligned text, whose reach is measured only when asked.
+constexpr int kReachesItsText = std::numeric_limits<int>::min();
 
 }  // namespace
 
@@ -33,9 +37,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QVariant text = index.data(Qt::ForegroundRole);
         if (text.isValid()) shown.palette.setBrush(QPalette::HighlightedText, text.value<QBrush>());
     }
-    const int textRight = paintCell(painter, shown, index);
+    const int look = index.data(LookRole).toInt();
+    const int textRight = paintCell(painter, shown, index, look);
     paintGridLines(painter, option, index, textRight);
-    if (const int look = index.data(LookRole).toInt()) paintLook(painter, option, index, look);
+    if (look) paintLook(painter, option, index, look);
     // the current cell is framed, as a spreadsheet marks it
     if (option.state & QStyle::State_HasFocus) {
         painter->save();
@@ -72,7 +77,13 @@ void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem&
     const QRect& r = option.rect;
     const QModelIndex next = index.sibling(index.row(), index.column() + 1);
     // A text runs on over the line only into an empty cell, as it is drawn there.
-    const bool runsOn = textRight > r.right() && next.isValid() && next.data(Qt::DisplayRole).toString().isEmpty();
+    bool runsOn = (textRight == kReachesItsText || textRight > r.right()) && next.isValid() &&
+                  next.data(Qt::DisplayRole).toString().isEmpty();
+    if (runsOn && textRight == kReachesItsText) {
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
+        runsOn = r.left() + kPadding + metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) > r.right();
+    }
     painter->save();
     QStyle* style = view->style();
     painter->setPen(QColor(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, view))));
@@ -81,14 +92,15 @@ void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                            int look) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return paintOverflowFromLeft(painter, option, index);
     }
     if (!index.data(IsNumberRole).toBool()) {
-        if (index.data(LookRole).toInt() & Wraps) {
+        if (look & Wraps) {
             // a wrapped text stays inside its cell, on as many lines as it takes
             QStyleOptionViewItem opt = option;
             initStyleOption(&opt, index);
@@ -100,9 +112,8 @@ int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& optio
         QStyledItemDelegate::paint(painter, option, index);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
         if (align & (Qt::AlignRight | Qt::AlignHCenter)) return option.rect.right();
-        const QVariant font = index.data(Qt::FontRole);
-        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
-        return option.rect.left() + kPadding + metrics.horizontalAdvance(text);
+        // measured only where it matters: beside an empty cell it may run on over
+        return kReachesItsText;
     }
     // Only a number may be cut short, so only a number pays for measuring its text. The
     // option made here is the one the style draws from, not made a second time by the base.
