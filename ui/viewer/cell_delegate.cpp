@@ -78,7 +78,7 @@ void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem&
     const QModelIndex next = index.sibling(index.row(), index.column() + 1);
     // A text runs on over the line only into an empty cell, as it is drawn there.
     bool runsOn = (textRight == kReachesItsText || textRight > r.right()) && next.isValid() &&
-                  next.data(Qt::DisplayRole).toString().isEmpty();
+                  !next.data(HasTextRole).toBool();
     if (runsOn && textRight == kReachesItsText) {
         const QVariant font = index.data(Qt::FontRole);
         const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);

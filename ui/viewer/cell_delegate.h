@@ -29,6 +29,8 @@ public:
     enum LookFlags { HasNote = 1, InHiddenLine = 2, Wraps = 4, MayHaveBorders = 8 };
     // Role of SheetModel: the cell's borders as drawn (excel::Borders), where MayHaveBorders.
     static constexpr int BordersRole = Qt::UserRole + 4;
+    // Role of SheetModel: whether the cell holds something to show, told without making its text.
+    static constexpr int HasTextRole = Qt::UserRole + 5;
 
 private:
     // Returns how far right (in the view's coordinates) the text drawn in the cell reaches;

@@ -233,6 +233,11 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         if (anyBorders_) flags |= CellDelegate::MayHaveBorders;
         return flags;
     }
+    case CellDelegate::HasTextRole: {
+        const excel::Cell* cell = look(row, col).cell;
+        if (!cell || cell->kind() == excel::ValueKind::Empty) return false;
+        return cell->kind() != excel::ValueKind::Text || !workbook_.strings.get(cell->string).empty();
+    }
     case CellDelegate::BordersRole:
         if (!anyBorders_) return {};
         return QVariant::fromValue(engine::drawnBorders(workbook_, sheet_, row, col));
