@@ -10,7 +10,8 @@
 // difference framed. Scrolling is timed as the jump to the middle difference through the
 // list and a page down of both grids. Prints "visit_ms=", "comparison_window_open_ms=",
 // "comparison_window_open_ratio=<b/a>", "comparison_window_jump_ms=",
-// "comparison_window_page_ms=" and, last, "peak_rss_mb=".
+// "comparison_window_page_ms=", "worst_page_ms=" (the slowest page down) and, last,
+// "peak_rss_mb=".
 #include <QApplication>
 #include <QScrollBar>
 #include <QTableView>
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
         return bench::secondsSince(t0);
     });
 
-    double open = 1e9, firstOpen = 0, jump = 1e9, page = 1e9;
+    double open = 1e9, firstOpen = 0, jump = 1e9, page = 1e9, worst = 0;
     for (int i = 0; i < kRepeats; ++i) {
         const auto t0 = Clock::now();
         auto window = std::make_unique<ui::ComparisonWindow>(results, nullptr);
@@ -117,7 +118,9 @@ int main(int argc, char** argv) {
             const auto t2 = Clock::now();
             bar->setValue(bar->value() + bar->pageStep());
             (void)window->grab();
-            total += msSince(t2);
+            const double step = msSince(t2);
+            total += step;
+            worst = std::max(worst, step);
             settle();
         }
         page = std::min(page, total / kPages);
@@ -129,6 +132,7 @@ int main(int argc, char** argv) {
     std::printf("comparison_window_open_ratio=%.3f\n", open / visit);
     std::printf("comparison_window_jump_ms=%.1f\n", jump);
     std::printf("comparison_window_page_ms=%.1f\n", page);
+    std::printf("worst_page_ms=%.1f\n", worst);
     std::printf("peak_rss_mb=%.1f\n", bench::peakRssMb());
     return 0;
 }

@@ -8,7 +8,10 @@
 // figures are the time to jump halfway down and render, and the mean and worst time of
 // paging down one screen at a time (a frame at 60 Hz is 16.7 ms). Prints
 // "viewer_open_ms=", "viewer_open_ratio=<b/a>", "viewer_scroll_ms=", "viewer_page_ms=",
-// "viewer_page_worst_ms=" and, last, "peak_rss_mb=".
+// "viewer_page_worst_ms=", "worst_page_ms=" (the same), then the pages of the same table
+// formatted as a report is (borders, bands of fill, font colours, notes, merged and hidden
+// rows: what the grid draws beyond text) as "styled_page_ms=" and "styled_worst_page_ms=",
+// and, last, "peak_rss_mb=".
 //
 // Usage: viewer_open [FILE]   with FILE, that workbook is shown instead
 #include <sys/wait.h>
@@ -72,6 +75,27 @@ long inkedPixels(const QPixmap& shot) {
     return n;
 }
 
+struct Pages {
+    double mean, worst;
+};
+
+// One screen at a time, as Page Down does. A step is timed up to one rendering of the
+// window; the repaint the event loop would make as well is left out of it.
+Pages pageDown(ui::WorkbookWindow& window) {
+    QScrollBar* bar = window.view(0)->verticalScrollBar();
+    double total = 0, worst = 0;
+    for (int p = 0; p < kPages; ++p) {
+        const auto t2 = Clock::now();
+        bar->setValue(bar->value() + bar->pageStep());
+        (void)window.grab();
+        const double step = msSince(t2);
+        settle();
+        total += step;
+        worst = std::max(worst, step);
+    }
+    return {total / kPages, worst};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +115,7 @@ int main(int argc, char** argv) {
         const pid_t child = fork();
         if (child == 0) {
             bench::writeTableXlsx(path, kRows);
+            bench::writeStyledTableXlsx((scratch / "styled.xlsx").string(), kRows);
             _exit(0);
         }
         int status = 0;
@@ -111,7 +136,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "viewer_open: %s\n", e.what());
         return 1;
     }
-    if (!scratch.empty()) std::filesystem::remove_all(scratch);
+    excel::Workbook* styled = nullptr;
+    if (!scratch.empty()) {
+        try {
+            styled = &app->Workbooks().Open((scratch / "styled.xlsx").string());
+        } catch (const excel::OpenError& e) {
+            std::fprintf(stderr, "viewer_open: %s\n", e.what());
+            return 1;
+        }
+        std::filesystem::remove_all(scratch);
+    }
 
     double sink = 0;
     std::size_t cells = 0;
@@ -148,19 +182,9 @@ int main(int argc, char** argv) {
 
         // One screen at a time, as Page Down does. A step is timed up to one rendering of
         // the screen; the repaint the event loop would make as well is left out of it.
-        QScrollBar* bar = view->verticalScrollBar();
-        double total = 0, worst = 0;
-        for (int p = 0; p < kPages; ++p) {
-            const auto t2 = Clock::now();
-            bar->setValue(bar->value() + bar->pageStep());
-            (void)window->grab();
-            const double step = msSince(t2);
-            settle();
-            total += step;
-            worst = std::max(worst, step);
-        }
-        pageMean = std::min(pageMean, total / kPages);
-        pageWorst = std::max(pageWorst, worst);
+        const Pages pages = pageDown(*window);
+        pageMean = std::min(pageMean, pages.mean);
+        pageWorst = std::max(pageWorst, pages.worst);
 
         if (i == 0) {
             inkTop = inkedPixels(top);
@@ -175,6 +199,22 @@ int main(int argc, char** argv) {
     std::printf("viewer_open_ratio=%.3f\n", open / visit);
     std::printf("viewer_scroll_ms=%.1f\n", scroll);
     std::printf("viewer_page_ms=%.1f viewer_page_worst_ms=%.1f\n", pageMean, pageWorst);
+    std::printf("worst_page_ms=%.1f\n", pageWorst);
+    if (styled) {
+        double mean = 1e9, worst = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            auto window = std::make_unique<ui::WorkbookWindow>(*styled, dialogs);
+            window->setAttribute(Qt::WA_DeleteOnClose, false);
+            window->show();
+            settle();
+            window->view(0)->scrollTo(window->view(0)->model()->index(kRows / 2 - 1, 0), QAbstractItemView::PositionAtTop);
+            settle();
+            const Pages pages = pageDown(*window);
+            mean = std::min(mean, pages.mean);
+            worst = std::max(worst, pages.worst);
+        }
+        std::printf("styled_page_ms=%.1f styled_worst_page_ms=%.1f\n", mean, worst);
+    }
     std::printf("peak_rss_mb=%.1f\n", bench::peakRssMb());
     return 0;
 }

@@ -4,8 +4,6 @@ namespace soronea::engine {
 
 using excel::ValueKind;
 
-FontTexts textsOf(const excel::EffectiveFont& f) { return {sizeText(f.size), boldText(f.bold), nameText(f.name)}; }
-
 bool valuesDiffer(const excel::Value& a, const excel::Value& b) {
     // Same kind and payload give the same text; only the rest needs the text forms.
     if (a.kind == b.kind) {
@@ -39,19 +37,36 @@ std::optional<std::string_view> CellComparer::formulaOf(const excel::Sheet& shee
     return sheet.formulas().relative(*index);
 }
 
-const FontTexts& FontTextCache::formatTexts(std::uint32_t format) {
+namespace {
+
+FormatTexts formatTextsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, std::uint32_t format,
+                          const excel::EffectiveFont& font) {
+    const excel::Value none{};
+    FormatTexts out;
+    for (const Criterion& c : kCriteria)
+        if (c.source == CriterionSource::Format) out[indexOf(c.id)] = c.textOf({none, font, book, sheet, 0, 0, format});
+    return out;
+}
+
+}  // namespace
+
+const FormatTexts& FormatTextCache::formatTexts(std::uint32_t format) {
     const auto& formats = book_.styles.formats;
     if (format >= formats.size()) format = 0;
     if (cache_.size() < formats.size()) cache_.resize(formats.size());
     auto& slot = cache_[format];
     if (!slot) {
         const excel::Font& f = book_.styles.fontOf(format);
-        slot = FontTexts{sizeText(f.size), boldText(f.bold), nameText(f.name)};
+        slot = formatTextsOf(book_, sheet_, format, excel::EffectiveFont{f.name, f.size, f.bold});
     }
     return *slot;
 }
 
-bool FontTextCache::isRich(const excel::Cell& cell) const {
+FormatTexts FormatTextCache::richTexts(const excel::Cell& cell) {
+    return formatTextsOf(book_, sheet_, cell.format(), book_.font(cell));
+}
+
+bool FormatTextCache::isRich(const excel::Cell& cell) const {
     if (cell.kind() != ValueKind::Text) return false;
     const auto* runs = book_.strings.runs(cell.string);
     return runs && !runs->empty();
@@ -74,18 +89,18 @@ bool CellComparer::differ(const excel::Cell* x, std::optional<std::uint32_t> rf1
     }
     if (criteria_.has(CriterionId::Formula) && !differs)
         differs = formulaOf(sheet1_, x) != formulaOf(sheet2_, y);
-    if (criteria_.anyFont()) {
+    if (criteria_.anyFormat()) {
         const bool richX = x && fonts1_.isRich(*x);
         const bool richY = y && fonts2_.isRich(*y);
         const std::uint32_t fx = x ? x->format() : rf1 ? *rf1 : sheet1_.colFormat(col1).value_or(0);
         const std::uint32_t fy = y ? y->format() : rf2 ? *rf2 : sheet2_.colFormat(col2).value_or(0);
         if (richX || richY) {
-            const FontTexts tx = richX ? fonts1_.richTexts(*x) : fonts1_.formatTexts(fx);
-            const FontTexts ty = richY ? fonts2_.richTexts(*y) : fonts2_.formatTexts(fy);
-            differs = criteria_.fontsDiffer(tx, ty) || differs;
+            const FormatTexts tx = richX ? fonts1_.richTexts(*x) : fonts1_.formatTexts(fx);
+            const FormatTexts ty = richY ? fonts2_.richTexts(*y) : fonts2_.formatTexts(fy);
+            differs = criteria_.formatsDiffer(tx, ty) || differs;
         } else {
             if (!memo_ || memo_->format1 != fx || memo_->format2 != fy)
-                memo_ = FormatPair{fx, fy, criteria_.fontsDiffer(fonts1_.formatTexts(fx), fonts2_.formatTexts(fy))};
+                memo_ = FormatPair{fx, fy, criteria_.formatsDiffer(fonts1_.formatTexts(fx), fonts2_.formatTexts(fy))};
             differs = memo_->differs || differs;
         }
     }

@@ -14,12 +14,9 @@
 
 namespace soronea::engine {
 
-// A cell's font as the criteria see it, in text form.
-struct FontTexts {
-    AttrText size, bold, name;
-};
-
-FontTexts textsOf(const excel::EffectiveFont& f);
+// A cell's format as the criteria see it: the texts of the Format criteria, in text form
+// (the others are left empty).
+using FormatTexts = std::array<AttrText, kCriterionCount>;
 
 // The settings a stretch of cells is compared by. Nothing but the pending events
 // can change the settings, so reading them again after every progress point sees each
@@ -39,23 +36,30 @@ struct Criteria {
         return c;
     }
     bool has(CriterionId id) const { return on[indexOf(id)]; }
-    bool anyFont() const { return has(CriterionId::Size) || has(CriterionId::Bold) || has(CriterionId::Font); }
+    bool anyOf(CriterionSource source) const {
+        for (const Criterion& k : kCriteria)
+            if (k.source == source && has(k.id)) return true;
+        return false;
+    }
+    bool anyFormat() const { return anyOf(CriterionSource::Format); }
     // Whether the value is all that is compared: cells alike by their values then cannot differ.
     bool byValueAlone() const {
         for (const Criterion& k : kCriteria)
-            if (k.id != CriterionId::Value && has(k.id)) return false;
+            if (k.id != CriterionId::Value && k.source != CriterionSource::Place && has(k.id)) return false;
         return true;
     }
-    // Whether the same font attributes are compared: what decides how absent cells differ.
-    bool sameFonts(const Criteria& o) const {
-        return has(CriterionId::Size) == o.has(CriterionId::Size) && has(CriterionId::Bold) == o.has(CriterionId::Bold) &&
-               has(CriterionId::Font) == o.has(CriterionId::Font);
+    // Whether the same format attributes are compared: what decides how absent cells differ.
+    bool sameFormats(const Criteria& o) const {
+        for (const Criterion& k : kCriteria)
+            if (k.source == CriterionSource::Format && has(k.id) != o.has(k.id)) return false;
+        return true;
     }
     bool operator==(const Criteria&) const = default;
 
-    bool fontsDiffer(const FontTexts& a, const FontTexts& b) const {
-        return (has(CriterionId::Size) && a.size != b.size) || (has(CriterionId::Bold) && a.bold != b.bold) ||
-               (has(CriterionId::Font) && a.name != b.name);
+    bool formatsDiffer(const FormatTexts& a, const FormatTexts& b) const {
+        for (const Criterion& k : kCriteria)
+            if (k.source == CriterionSource::Format && has(k.id) && a[indexOf(k.id)] != b[indexOf(k.id)]) return true;
+        return false;
     }
 };
 
@@ -66,18 +70,19 @@ bool valuesDiffer(const excel::Value& a, const excel::Value& b);
 // Whether two values stored differ: numbers and serials exactly, the rest as their text forms.
 bool storedDiffer(const excel::Value& a, const excel::Value& b);
 
-// The font texts of one workbook's cell formats, each made once.
-class FontTextCache {
+// The format texts of one workbook's cell formats, each made once.
+class FormatTextCache {
 public:
-    explicit FontTextCache(const excel::WorkbookData& book) : book_(book) {}
-    const FontTexts& formatTexts(std::uint32_t format);
+    FormatTextCache(const excel::WorkbookData& book, const excel::Sheet& sheet) : book_(book), sheet_(sheet) {}
+    const FormatTexts& formatTexts(std::uint32_t format);
     // A rich text whose runs may give it font attributes of its own.
     bool isRich(const excel::Cell& cell) const;
-    FontTexts richTexts(const excel::Cell& cell) const { return textsOf(book_.font(cell)); }
+    FormatTexts richTexts(const excel::Cell& cell);
 
 private:
     const excel::WorkbookData& book_;
-    std::vector<std::optional<FontTexts>> cache_;
+    const excel::Sheet& sheet_;
+    std::vector<std::optional<FormatTexts>> cache_;
 };
 
 // Compares one cell of sheet 1 with one of sheet 2 by the criteria: a cell absent from its
@@ -86,7 +91,7 @@ class CellComparer {
 public:
     CellComparer(const excel::WorkbookData& book1, const excel::Sheet& sheet1, const excel::WorkbookData& book2,
                  const excel::Sheet& sheet2)
-        : book1_(book1), book2_(book2), sheet1_(sheet1), sheet2_(sheet2), fonts1_(book1), fonts2_(book2) {}
+        : book1_(book1), book2_(book2), sheet1_(sheet1), sheet2_(sheet2), fonts1_(book1, sheet1), fonts2_(book2, sheet2) {}
 
     void setCriteria(const Criteria& c) {
         if (!noise_ || noise_->options() != c.noise) noise_.emplace(c.noise);
@@ -94,8 +99,8 @@ public:
         memo_.reset();
     }
     const Criteria& criteria() const { return criteria_; }
-    FontTextCache& fonts1() { return fonts1_; }
-    FontTextCache& fonts2() { return fonts2_; }
+    FormatTextCache& fonts1() { return fonts1_; }
+    FormatTextCache& fonts2() { return fonts2_; }
 
     bool differ(const excel::Cell* x, std::optional<std::uint32_t> rowFormat1, std::uint32_t col1,
                 const excel::Cell* y, std::optional<std::uint32_t> rowFormat2, std::uint32_t col2);
@@ -108,7 +113,7 @@ private:
     // The relative form of a present cell's formula; nullopt for none.
     static std::optional<std::string_view> formulaOf(const excel::Sheet& sheet, const excel::Cell* cell);
 
-    FontTextCache fonts1_, fonts2_;
+    FormatTextCache fonts1_, fonts2_;
     Criteria criteria_;
     std::optional<ValueNoise> noise_;
     struct FormatPair {

@@ -8,6 +8,7 @@
 #include "engine/comparison_pace.h"
 #include "engine/last_used.h"
 #include "engine/mark_painter.h"
+#include "engine/place_differences.h"
 #include "engine/sheet_alignment.h"
 
 namespace soronea::engine {
@@ -99,7 +100,25 @@ private:
                 painter_.lineOnlyIn(Side::Two, Orientation::Column, static_cast<std::uint32_t>(c.second + 1),
                                     lastUsed(s2_, Orientation::Row), color());
         }
+        comparePlaces(cells_.criteria(), book1_, s1_, book2_, s2_, facing(alignment), painter_);
         return pace_.end(CompareOutcome::Completed);
+    }
+
+    // The pairs of the alignment by line number, for what is compared where it stands.
+    LineFacing facing(const SheetAlignment& alignment) const {
+        LineFacing f;
+        f.byPosition = false;
+        f.cols1 = partner1_;
+        f.cols2 = partner2_;
+        for (const AlignmentStep& r : alignment.rows) {
+            if (r.first == kUnpaired || r.second == kUnpaired) continue;
+            const auto n1 = static_cast<std::uint32_t>(r.first + 1), n2 = static_cast<std::uint32_t>(r.second + 1);
+            if (f.rows1.size() <= n1) f.rows1.resize(n1 + 1, 0);
+            if (f.rows2.size() <= n2) f.rows2.resize(n2 + 1, 0);
+            f.rows1[n1] = n2;
+            f.rows2[n2] = n1;
+        }
+        return f;
     }
 
     // Rows the alignment paired for their alike values cannot differ by the value alone:
@@ -146,7 +165,7 @@ private:
         const Criteria& c = cells_.criteria();
         for (const ColumnFormatRun& run : formats_) {
             const auto f1 = run.format1.value_or(0), f2 = run.format2.value_or(0);
-            out.push_back({run.cols, c.anyFont() && c.fontsDiffer(cells_.fonts1().formatTexts(f1),
+            out.push_back({run.cols, c.anyFormat() && c.formatsDiffer(cells_.fonts1().formatTexts(f1),
                                                                   cells_.fonts2().formatTexts(f2))});
         }
         return out;
@@ -189,7 +208,7 @@ private:
         const auto x = rowCells(s1_, {}, r1, next1_);
         auto y = rowCells(s2_, starts2_, r2, next2_);
         if (!partnersInOrder_) y = byPartner(y);
-        const bool anyFont = cells_.criteria().anyFont();
+        const bool anyFont = cells_.criteria().anyFormat();
         if (x.empty() && y.empty() && !rf1 && !rf2) {
             // Only column formats decide here: rows like it are painted together.
             if (band_ && band_->row1 + band_->rows == r1 && band_->row2 + band_->rows == r2) {

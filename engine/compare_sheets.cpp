@@ -15,6 +15,7 @@
 #include "engine/left_out_cells.h"
 #include "engine/mark_painter.h"
 #include "engine/min_max.h"
+#include "engine/place_differences.h"
 
 namespace soronea::engine {
 namespace {
@@ -105,6 +106,7 @@ public:
             if (!progressAfter(r)) return pace_.end(CompareOutcome::Stopped);
             ++r;
         }
+        comparePlaces(pace_.criteria(), a_.book, a_.sheet, b_.book, b_.sheet, LineFacing{}, painter_);
         return pace_.end(CompareOutcome::Completed);
     }
 
@@ -114,7 +116,7 @@ private:
     void useCriteria() {
         const Criteria& now = pace_.criteria();
         cells_.setCriteria(now);
-        if (havePatterns_ && now.sameFonts(pace_.previous())) return;
+        if (havePatterns_ && now.sameFormats(pace_.previous())) return;
         havePatterns_ = true;
         patterns_.clear();
         plain_ = backgroundDiffs(std::nullopt, std::nullopt);
@@ -124,11 +126,11 @@ private:
     Ranges backgroundDiffs(std::optional<std::uint32_t> rowFormat1, std::optional<std::uint32_t> rowFormat2) {
         Ranges out;
         const Criteria& criteria = pace_.criteria();
-        if (!criteria.anyFont()) return out;
+        if (!criteria.anyFormat()) return out;
         for (const ColumnFormatRun& seg : segments_) {
             const auto f1 = rowFormat1 ? *rowFormat1 : seg.format1.value_or(0);
             const auto f2 = rowFormat2 ? *rowFormat2 : seg.format2.value_or(0);
-            if (!criteria.fontsDiffer(cells_.fonts1().formatTexts(f1), cells_.fonts2().formatTexts(f2))) continue;
+            if (!criteria.formatsDiffer(cells_.fonts1().formatTexts(f1), cells_.fonts2().formatTexts(f2))) continue;
             if (!out.empty() && out.back().second + 1 == seg.cols.first)
                 out.back().second = seg.cols.last;
             else

@@ -18,6 +18,19 @@ struct ComparisonSettings {
     // Off at start: the formula in relative form, and the stored value without its number format.
     bool compareFormula = false;
     bool compareStored = false;
+    // Off at start: the cell's format beyond its font's size, weight and name, and what
+    // depends on its place (borders as drawn, notes, merged areas, hidden rows and columns).
+    bool compareNumberFormat = false;
+    bool compareFontColor = false;
+    bool compareFill = false;
+    bool compareItalic = false;
+    bool compareUnderline = false;
+    bool compareStrike = false;
+    bool compareBorder = false;
+    bool compareAlignment = false;
+    bool compareComment = false;
+    bool compareMerge = false;
+    bool compareHidden = false;
     // Rows and columns inserted or deleted are aligned first, so that the rows after them
     // are compared with their counterparts rather than by position.
     bool alignRowsAndColumns = false;
@@ -38,6 +51,8 @@ struct ComparisonSettings {
         gCompareFont = false;
         compareFormula = false;
         compareStored = false;
+        compareNumberFormat = compareFontColor = compareFill = compareItalic = compareUnderline = compareStrike = false;
+        compareBorder = compareAlignment = compareComment = compareMerge = compareHidden = false;
         alignRowsAndColumns = false;
         keyColumns.clear();
         noise = {};

@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "engine/list_texts.h"
 #include "engine/terminal_text.h"
 #include "engine/text_form.h"
 #include "excel/cell_reference.h"
@@ -247,7 +248,11 @@ public:
         bool first = true;
         for (const auto& c : kCriteria) {
             if (!d.texts[c.id]) continue;
-            out_ << (first ? "" : "、") << c.label << " " << shown(d.texts.one, c) << " → " << shown(d.texts.two, c);
+            out_ << (first ? "" : "、") << c.label << " ";
+            if (c.isFormat && !c.quoted)
+                out_ << terminalText(changeText(c.id, textOf(d.texts.one, c), textOf(d.texts.two, c)));
+            else
+                out_ << shown(d.texts.one, c) << " → " << shown(d.texts.two, c);
             first = false;
         }
         out_ << "\n";

@@ -14,9 +14,10 @@ CellTexts textsOf(const excel::WorkbookData& book, const excel::Sheet& sheet, st
     for (const Criterion& c : kCriteria) fontWanted = fontWanted || (made[indexOf(c.id)] && c.fromFont);
     const excel::EffectiveFont font =
         !fontWanted ? excel::EffectiveFont{} : cell ? book.font(*cell) : book.font(sheet, row, col);
+    const std::uint32_t format = cell ? cell->format() : sheet.effectiveFormat(row, col);
     CellTexts t;
     for (const Criterion& c : kCriteria)
-        if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf({value, font, sheet, row, col});
+        if (made[indexOf(c.id)]) t.texts[indexOf(c.id)] = c.textOf({value, font, book, sheet, row, col, format});
     if (made[indexOf(CriterionId::Value)]) t.shownValue = shownText(value);
     return t;
 }

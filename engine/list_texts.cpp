@@ -1,5 +1,10 @@
 #include "engine/list_texts.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/format_texts.h"
+#include "engine/format_words.h"
 #include "excel/cell_reference.h"
 
 namespace soronea::engine {
@@ -57,7 +62,9 @@ std::string differingTexts(const DifferenceTexts& texts, Side side) {
         if (texts[k.id]) {
             if (!out.empty()) out += "・";
             // a value as the office suite shows it (TRUE, #DIV/0!), not its compared form
-            out += k.id == CriterionId::Value ? shownValueText(c.shownValue) : shownText(k.id, c[k.id]);
+            out += k.id == CriterionId::Value
+                       ? shownValueText(c.shownValue)
+                       : shownText(k.id, c[k.id], (side == Side::One ? texts.two : texts.one)[k.id]);
         }
     return out;
 }
@@ -97,8 +104,56 @@ std::string shownText(CriterionId id, const AttrText& text) {
     case CriterionId::Font: return shownFontText(text);
     case CriterionId::Formula: return text.value_or(std::string());
     case CriterionId::Stored: return shownValueText(text.value_or(std::string()));
+    case CriterionId::NumberFormat: return text.value_or(std::string());
+    case CriterionId::FontColor: return shownColor(text.value_or(std::string()));
+    case CriterionId::Fill: return shownFill(text.value_or(std::string()));
+    case CriterionId::Italic: return shownItalic(text.value_or(std::string()));
+    case CriterionId::Underline: return shownUnderline(text.value_or(std::string()));
+    case CriterionId::Strike: return shownFlag(text.value_or(std::string()));
+    case CriterionId::Border: return shownBorders(text.value_or(std::string()));
+    case CriterionId::Alignment: return shownAlignment(text.value_or(std::string()));
+    case CriterionId::Comment: return shownNote(text.value_or(std::string()));
+    case CriterionId::Merge: return shownMerge(text.value_or(std::string()));
+    case CriterionId::Hidden: return shownHidden(text.value_or(std::string()));
     }
     return shownFontText(text);
+}
+
+namespace {
+
+bool ofParts(CriterionId id) { return id == CriterionId::Border || id == CriterionId::Alignment; }
+
+}  // namespace
+
+std::string shownText(CriterionId id, const AttrText& text, const AttrText& other) {
+    if (!ofParts(id) || !text || !other || *text == *other) return shownText(id, text);
+    return id == CriterionId::Border ? shownBorders(*text, &*other) : shownAlignment(*text, &*other);
+}
+
+std::string changeText(CriterionId id, const AttrText& one, const AttrText& two) {
+    if (!ofParts(id) || !one || !two || *one == *two) return shownText(id, one) + " → " + shownText(id, two);
+    // the parts of side one that differ, each followed by side two's value of it
+    const auto parts1 = textParts(*one), parts2 = textParts(*two);
+    std::string out;
+    const auto valueIn = [](const auto& parts, std::string_view name) {
+        for (const auto& [n, v] : parts)
+            if (n == name) return std::string(n) + ":" + std::string(v);
+        return std::string(name) + ":none";
+    };
+    std::vector<std::string_view> names;
+    for (const auto& [n, v] : parts1) names.push_back(n);
+    for (const auto& [n, v] : parts2)
+        if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(n);
+    for (const std::string_view name : names) {
+        const std::string a = valueIn(parts1, name), b = valueIn(parts2, name);
+        if (a == b) continue;
+        const std::string shownA = shownText(id, AttrText(a)), shownB = shownText(id, AttrText(b));
+        // "上: 細線 #000000" then the other side's value without its name again
+        const std::size_t named = shownB.find(": ");
+        if (!out.empty()) out += "・";
+        out += shownA + " → " + (named == std::string::npos ? shownB : shownB.substr(named + 2));
+    }
+    return out;
 }
 
 }  // namespace soronea::engine

@@ -43,5 +43,11 @@ std::string shownSizeText(const AttrText& size);          // "11pt"
 std::string shownBoldText(const AttrText& bold);          // "太字" / "標準"
 std::string shownFontText(const AttrText& font);          // the name
 std::string shownText(CriterionId id, const AttrText& text);
+// The same beside the other side's text: a border or an alignment shows only the parts
+// (edges, directions) in which the two differ.
+std::string shownText(CriterionId id, const AttrText& text, const AttrText& other);
+// One criterion's change from side one to side two: "太字 → 標準", and for a text of parts
+// each part that changed, "上: 細線 #000000 → なし・下: なし → 二重線 #FF0000".
+std::string changeText(CriterionId id, const AttrText& one, const AttrText& two);
 
 }  // namespace soronea::engine

@@ -1,10 +1,14 @@
 #include "ui/detail_options.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,14 +55,38 @@ DetailOptionsDialog::DetailOptionsDialog(engine::ComparisonSettings& pending, QW
     auto* caption = new QLabel(QStringLiteral("比較対象"), this);
     caption->setObjectName(QStringLiteral("lbldetail"));
     layout->addWidget(caption);
+    auto* formats = new QGroupBox(QStringLiteral("書式"), this);
+    auto* formatGrid = new QGridLayout(formats);
+    mAllFormats = new QCheckBox(QStringLiteral("書式すべて"), formats);
+    mAllFormats->setObjectName(QStringLiteral("chkallformats"));
+    formatGrid->addWidget(mAllFormats, 0, 0, 1, 2);
+    int formatBoxes = 0;
     for (const engine::Criterion& c : engine::kCriteria) {
         if (c.place != engine::CriterionPlace::Details) continue;
-        auto* check = new QCheckBox(QString::fromUtf8(c.label.data(), qsizetype(c.label.size())), this);
+        QWidget* holder = c.isFormat ? static_cast<QWidget*>(formats) : this;
+        auto* check = new QCheckBox(QString::fromUtf8(c.label.data(), qsizetype(c.label.size())), holder);
         check->setObjectName(QStringLiteral("chk") + QString::fromLatin1(c.key.data(), qsizetype(c.key.size())));
         check->setChecked(mPending.*(c.setting));
-        layout->addWidget(check);
+        if (c.isFormat) {
+            // two columns, the table's order read across
+            formatGrid->addWidget(check, 1 + formatBoxes / 2, formatBoxes % 2);
+            ++formatBoxes;
+            connect(check, &QCheckBox::toggled, this, &DetailOptionsDialog::showAllFormats);
+        } else {
+            layout->addWidget(check);
+        }
         mBoxes.push_back({&c, check});
     }
+    layout->addWidget(formats);
+    showAllFormats();
+    // A click on the partly checked box checks them all; on the checked one, clears them all.
+    connect(mAllFormats, &QCheckBox::clicked, this, [this] {
+        const bool all = std::all_of(mBoxes.begin(), mBoxes.end(),
+                                     [](const Box& b) { return !b.criterion->isFormat || b.check->isChecked(); });
+        for (const Box& b : mBoxes)
+            if (b.criterion->isFormat) b.check->setChecked(!all);
+        showAllFormats();
+    });
     layout->addWidget(matchingGroup());
     grpnoise = new NoiseOptionsBox(this);
     layout->addWidget(grpnoise);
@@ -176,6 +204,17 @@ void DetailOptionsDialog::loadFile() {
     mWorking = *loaded;
     showWorking();
     lblsettings->setText(QStringLiteral("設定を読み込みました。"));
+}
+
+void DetailOptionsDialog::showAllFormats() {
+    int on = 0, all = 0;
+    for (const Box& b : mBoxes)
+        if (b.criterion->isFormat) {
+            ++all;
+            on += b.check->isChecked() ? 1 : 0;
+        }
+    const QSignalBlocker quiet(mAllFormats);
+    mAllFormats->setCheckState(on == 0 ? Qt::Unchecked : on == all ? Qt::Checked : Qt::PartiallyChecked);
 }
 
 }  // namespace soronea::ui

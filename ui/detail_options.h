@@ -18,7 +18,9 @@ namespace soronea::ui {
 class NoiseOptionsBox;
 
 // "比較の詳細設定": the criteria that sit outside the options dialog's own four, one check
-// box each in the table's order (named "chk" + the criterion's key). It edits the options
+// box each in the table's order (named "chk" + the criterion's key); the format criteria
+// in a group of their own under "書式すべて" (chkallformats), which checks or clears them all
+// and shows whether all, some or none are checked. It edits the options
 // dialog's working copy, and only on "OK": the settings themselves change when the options
 // dialog's "実行(&Y)" stores that copy. Below the criteria, what is not counted as a
 // difference; "設定を保存..." and "設定を読み込む..." write and read the whole copy as a file.
@@ -41,6 +43,7 @@ private:
     void saveFile();
     void loadFile();
     QGroupBox* matchingGroup();
+    void showAllFormats();
 
     struct Box {
         const engine::Criterion* criterion;
@@ -58,6 +61,7 @@ private:
     QLineEdit* txtkeys;
     QCheckBox* chkautokeys;
     QCheckBox* chkpairbyname;
+    QCheckBox* mAllFormats;
     QPushButton* cmdok;
     QPushButton* cmdcancel;
 };

@@ -43,6 +43,51 @@ void writeTableXlsx(const std::string& path, int rows) {
     }
 }
 
+void writeStyledTableXlsx(const std::string& path, int rows) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
+    // four fonts by row as in the plain table, times two bands, times two column looks
+    lxw_format* formats[4][2][2];
+    const lxw_color_t fonts[4] = {0x000000, 0xC00000, 0x0070C0, 0x00B050};
+    for (int f = 0; f < 4; ++f)
+        for (int band = 0; band < 2; ++band)
+            for (int look = 0; look < 2; ++look) {
+                lxw_format* x = formats[f][band][look] = workbook_add_format(wb);
+                format_set_font_name(x, kTableFontNames[f]);
+                format_set_font_size(x, kTableFontSizes[f]);
+                format_set_font_color(x, fonts[f]);
+                if (f == 1) format_set_bold(x);
+                format_set_border(x, LXW_BORDER_THIN);
+                format_set_bottom(x, band ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN);
+                format_set_border_color(x, 0x808080);
+                if (band) format_set_bg_color(x, 0xDDEBF7);
+                if (look) {
+                    format_set_italic(x);
+                    format_set_underline(x, LXW_UNDERLINE_SINGLE);
+                    format_set_align(x, LXW_ALIGN_CENTER);
+                    format_set_text_wrap(x);
+                }
+            }
+    lxw_row_col_options hidden{};
+    hidden.hidden = 1;
+    for (int r = 0; r < rows; ++r) {
+        if (r % 100 == 99) worksheet_set_row_opt(ws, lxw_row_t(r), LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+        for (int c = 0; c < kTableCols; ++c) {
+            lxw_format* f = formats[r % 4][(r / 3) % 2][c % 4 == 1];
+            if (c % 2 == 0) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), tableNumber(r, c), f);
+            else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), tableText(r, c).c_str(), f);
+            if ((r * kTableCols + c) % 1000 == 7) worksheet_write_comment(ws, lxw_row_t(r), lxw_col_t(c), "確認");
+        }
+        if (r % 100 == 50)
+            worksheet_merge_range(ws, lxw_row_t(r), 18, lxw_row_t(r), 19, tableText(r, 18).c_str(),
+                                  formats[r % 4][0][0]);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) {
+        std::fprintf(stderr, "libxlsxwriter failed\n");
+        std::exit(1);
+    }
+}
+
 double secondsSince(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }

@@ -27,6 +27,10 @@ double tableNumber(int row, int col);
 
 // Writes the table with libxlsxwriter; exits the process when that fails.
 void writeTableXlsx(const std::string& path, int rows);
+// The same table as a formatted report is: every cell bordered, rows banded by a fill,
+// font colours, italic and underlined columns, wrapped and centred texts, a note every
+// thousand cells, a merged pair of cells every hundred rows and every hundredth row hidden.
+void writeStyledTableXlsx(const std::string& path, int rows);
 
 double secondsSince(std::chrono::steady_clock::time_point since);
 

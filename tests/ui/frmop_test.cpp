@@ -117,6 +117,7 @@ private slots:
     void deletedWithoutCloseStillReports();
     void alignmentBoxBelowTheCriteriaShowsAndStoresItsSetting();
     void detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog();
+    void allFormatsSwitchesEveryFormatCriterion();
     void detailChoicesReachTheSettingsOnlyThroughRun_data();
     void detailChoicesReachTheSettingsOnlyThroughRun();
     void keyColumnsAndPairingByNameAreSetInTheDetailDialog();
@@ -564,11 +565,22 @@ void FrmopTest::detailButtonSitsLeftOfTheButtonsAndOpensTheDetailDialog() {
             const QString group = b->parentWidget()->objectName();
             return group == QStringLiteral("grpnoise") || group == QStringLiteral("grpmatching");
         });
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0]->objectName(), QStringLiteral("chkformula"));
-        QCOMPARE(boxes[0]->text(), QStringLiteral("数式"));
-        QCOMPARE(boxes[1]->objectName(), QStringLiteral("chkstored"));
-        QCOMPARE(boxes[1]->text(), QStringLiteral("保存値"));
+        QCOMPARE(boxes.size(), 14);
+        const std::pair<const char*, const char*> named[] = {
+            {"formula", "数式"},      {"stored", "保存値"},       {"allformats", "書式すべて"},
+            {"number_format", "表示形式"}, {"font_color", "文字色"}, {"fill", "塗りつぶし"},
+            {"italic", "斜体"},       {"underline", "下線"},      {"strike", "取り消し線"},
+            {"border", "罫線"},       {"alignment", "配置"},      {"comment", "コメント"},
+            {"merge", "セル結合"},    {"hidden", "非表示"}};
+        for (const auto& [key, label] : named) {
+            QCheckBox* box = detailBox(details, key);
+            QVERIFY2(box, key);
+            QCOMPARE(box->text(), QString::fromUtf8(label));
+        }
+        // the format boxes read across two columns in the table's order
+        QVERIFY(detailBox(details, "number_format")->y() == detailBox(details, "font_color")->y());
+        QVERIFY(detailBox(details, "number_format")->x() < detailBox(details, "font_color")->x());
+        QVERIFY(detailBox(details, "fill")->y() > detailBox(details, "number_format")->y());
         for (QCheckBox* b : boxes) QVERIFY(!b->isChecked());
         // Escape closes it and leaves the options dialog open.
         QPointer<QWidget> alive(details);
@@ -628,6 +640,45 @@ void FrmopTest::keyColumnsAndPairingByNameAreSetInTheDetailDialog() {
     pressDetailButton(details, "cmdok");
     QTest::mouseClick(third.control<QPushButton>("cmdok"), Qt::LeftButton);
     QVERIFY(s.keyColumns.empty());
+}
+
+void FrmopTest::allFormatsSwitchesEveryFormatCriterion() {
+    ComparisonSettings s;
+    s.compareBorder = true;
+    OpenDialog open(s);
+    QVERIFY(activate(open.dialog));
+    auto* details = openDetails(open, false);
+    QVERIFY(details);
+    QCheckBox* all = detailBox(details, "allformats");
+    QVERIFY(all);
+    const char* formats[] = {"number_format", "font_color", "fill", "italic", "underline", "strike",
+                             "border", "alignment", "comment", "merge", "hidden"};
+    const auto checked = [&] {
+        int n = 0;
+        for (const char* key : formats) n += detailBox(details, key)->isChecked() ? 1 : 0;
+        return n;
+    };
+    // one of eleven: partly checked; a click checks them all, the next clears them all
+    QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(all->height() / 2, all->height() / 2));
+    QCOMPARE(checked(), 11);
+    QCOMPARE(all->checkState(), Qt::Checked);
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(all->height() / 2, all->height() / 2));
+    QCOMPARE(checked(), 0);
+    QCOMPARE(all->checkState(), Qt::Unchecked);
+    // a box of its own ticked shows in it; the others keep theirs
+    toggle(detailBox(details, "merge"));
+    QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+    QVERIFY(!detailBox(details, "formula")->isChecked());
+    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(all->height() / 2, all->height() / 2));
+    QVERIFY(!detailBox(details, "formula")->isChecked() && !detailBox(details, "stored")->isChecked());
+    pressDetailButton(details, "cmdok");
+    QTest::mouseClick(open.control<QPushButton>("cmdok"), Qt::LeftButton);
+    QTRY_VERIFY(open.dialog.isNull());
+    QVERIFY(s.compareNumberFormat && s.compareFontColor && s.compareFill && s.compareItalic && s.compareUnderline &&
+            s.compareStrike && s.compareBorder && s.compareAlignment && s.compareComment && s.compareMerge &&
+            s.compareHidden);
+    QVERIFY(!s.compareFormula && !s.compareStored && !s.gCompareBold);
 }
 
 void FrmopTest::detailChoicesReachTheSettingsOnlyThroughRun_data() {

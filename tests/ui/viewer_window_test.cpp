@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include "tests/ui/registry.h"
 #include "tests/ui/viewer_fixtures.h"
 #include "ui/viewer/external_copies.h"
+#include "ui/viewer/hidden_lines.h"
 #include "ui/viewer/viewer_manager.h"
 #include "ui/viewer/workbook_window.h"
 
@@ -120,6 +122,7 @@ private slots:
     void copiesOpenedElsewhereGoAtTheEndAndStaleOnesAtTheStart();
     void aPaintedLineOnlyOneSheetHasSaysWhy();
     void aMergedAreaIsOneCell();
+    void theFilesFormatsAreDrawn();
     void theStatusLineShowsTheSelectedCellsFormula();
 };
 
@@ -794,6 +797,60 @@ void ViewerWindowTest::aMergedAreaIsOneCell() {
     QCOMPARE(view->visualRect(view->model()->index(1, 1)),
              view->visualRect(view->model()->index(1, 1)).united(view->visualRect(view->model()->index(2, 3))));
     QCOMPARE(view->rowSpan(999999, 0), 1);
+}
+
+void ViewerWindowTest::theFilesFormatsAreDrawn() {
+    test::ViewerBookBuilder b("/data/formats.xlsx");
+    auto& s = b.sheet("S");
+    const std::uint32_t bordered = b.format("Calibri", 11, false);
+    const std::uint32_t struck = b.format("Calibri", 11, false);
+    b.text(s, 2, 2, "注");
+    b.number(s, 3, 3, 7, bordered);
+    b.text(s, 2, 4, "済", struck);
+    for (std::uint32_t r = 1; r <= 6; ++r) b.number(s, r, 1, r);
+    s.addNote({2, 2, excel::Note::Kind::Legacy, "山田", "確認してください", {}});
+    s.hideRows(4, 4);
+    s.hideCols(5, 5);
+    auto wb = b.finish();
+    wb->styles.formats[bordered].borders.bottom = {excel::BorderStyle::Thick, rgb(0, 0, 255)};
+    excel::CellFormat& f = wb->styles.formats[struck];
+    f.alignment.horizontal = excel::HorizontalAlignment::Center;
+    wb->styles.fonts[f.font].strike = true;
+    wb->styles.fonts[f.font].color = rgb(255, 0, 0);
+    ui::ViewerManager manager;
+    auto app = excel::Application::Create(&manager);
+    auto& book = app->Workbooks().Add(std::move(wb));
+    app->SetVisible(true);
+    book.Activate();
+    auto* w = manager.windowOf(book);
+    QTRY_VERIFY(w->isVisible());
+    QTableView* view = w->view(0);
+    const QAbstractItemModel* m = view->model();
+    // a note is its cell's tooltip and a red corner
+    QCOMPARE(m->index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("山田: 確認してください"));
+    QVERIFY(!m->index(1, 0).data(Qt::ToolTipRole).isValid());
+    // hidden lines are narrowed, hatched, and their headers say why
+    QCOMPARE(view->verticalHeader()->sectionSize(3), ui::kHiddenLinePixels);
+    QCOMPARE(view->horizontalHeader()->sectionSize(4), ui::kHiddenLinePixels);
+    QCOMPARE(view->verticalHeader()->sectionSize(2), view->verticalHeader()->defaultSectionSize());
+    QCOMPARE(m->headerData(3, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("非表示の行"));
+    QCOMPARE(m->headerData(4, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("非表示の列"));
+    // the font and alignment as the format gives them
+    QVERIFY(m->index(1, 3).data(Qt::FontRole).value<QFont>().strikeOut());
+    QVERIFY(m->index(1, 3).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHCenter);
+    QCOMPARE(m->index(1, 3).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(255, 0, 0));
+
+    const QImage shot = view->viewport()->grab().toImage();
+    const QRect note = view->visualRect(m->index(1, 1));
+    QCOMPARE(shot.pixelColor(note.topRight() + QPoint(-1, 1)), QColor(192, 0, 0));
+    QVERIFY(shot.pixelColor(note.bottomLeft() + QPoint(1, -1)) != QColor(192, 0, 0));
+    const QRect edge = view->visualRect(m->index(2, 2));
+    for (int k = 0; k < 3; ++k) QCOMPARE(shot.pixelColor(edge.center().x(), edge.bottom() - k), QColor(0, 0, 255));
+    QVERIFY(shot.pixelColor(edge.center().x(), edge.bottom() - 3) != QColor(0, 0, 255));
+    const QRect hidden = view->visualRect(m->index(3, 1));
+    bool hatched = false;
+    for (int x = hidden.left(); x < hidden.right(); ++x) hatched = hatched || shot.pixelColor(x, hidden.center().y()).lightness() < 200;
+    QVERIFY(hatched);
 }
 
 void ViewerWindowTest::theStatusLineShowsTheSelectedCellsFormula() {

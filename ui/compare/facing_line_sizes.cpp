@@ -7,6 +7,8 @@
 #include <map>
 #include <tuple>
 
+#include "ui/viewer/hidden_lines.h"
+
 namespace soronea::ui {
 namespace {
 
@@ -77,6 +79,22 @@ void applyFacingLineSizes(QTableView* grid1, QTableView* grid2, const FacingShee
             if (px != rowDefault) v->resizeSection(line, px);
         for (const auto& [line, px] : cols)
             if (px != colDefault) h->resizeSection(line, px);
+        // A line hidden on both sides is narrowed; one hidden on one side only keeps its size,
+        // hatched on that side, so that the difference stands out beside its counterpart.
+        for (const bool rowLines : {true, false}) {
+            const LineLayout& mine = rowLines ? f.rows1 : f.cols1;
+            const LineLayout& theirs = rowLines ? f.rows2 : f.cols2;
+            const excel::Sheet& other = f.sheet2;
+            narrowHiddenLines(rowLines ? v : h, f.sheet1, rowLines, 1, rowLines ? excel::kMaxRows : excel::kMaxCols,
+                              [&](std::uint32_t n) {
+                                  const std::uint32_t k = mine.gridLine(n);
+                                  const std::uint32_t facing = theirs.sheetLine(k);
+                                  const bool both = facing && (rowLines ? other.rowHidden(facing) : other.colHidden(facing));
+                                  const int limit = rowLines ? rowCount : colCount;
+                                  if (static_cast<int>(k) >= limit) return limit;
+                                  return both ? static_cast<int>(k) : -1;
+                              });
+        }
     }
 }
 

@@ -9,14 +9,20 @@
 #include <QTableView>
 #include <QToolTip>
 
+#include <limits>
+
 #include "excel/display_text.h"
 #include "ui/readable_colors.h"
+#include "ui/viewer/border_painter.h"
+#include "ui/viewer/sheet_model.h"
 
 namespace soronea::ui {
 namespace {
 
 constexpr int kMaxRunOver = 30;  // columns a text may run over, as far as anyone reads
 constexpr int kPadding = 3;
+// What paintCell returns for a left-aligned text, whose reach is measured only when asked.
+constexpr int kReachesItsText = std::numeric_limits<int>::min();
 
 }  // namespace
 
@@ -31,8 +37,10 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         const QVariant text = index.data(Qt::ForegroundRole);
         if (text.isValid()) shown.palette.setBrush(QPalette::HighlightedText, text.value<QBrush>());
     }
-    const int textRight = paintCell(painter, shown, index);
+    const int look = index.data(LookRole).toInt();
+    const int textRight = paintCell(painter, shown, index, look);
     paintGridLines(painter, option, index, textRight);
+    if (look) paintLook(painter, option, index, look);
     // the current cell is framed, as a spreadsheet marks it
     if (option.state & QStyle::State_HasFocus) {
         painter->save();
@@ -69,7 +77,13 @@ void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem&
     const QRect& r = option.rect;
     const QModelIndex next = index.sibling(index.row(), index.column() + 1);
     // A text runs on over the line only into an empty cell, as it is drawn there.
-    const bool runsOn = textRight > r.right() && next.isValid() && next.data(Qt::DisplayRole).toString().isEmpty();
+    bool runsOn = (textRight == kReachesItsText || textRight > r.right()) && next.isValid() &&
+                  !next.data(HasTextRole).toBool();
+    if (runsOn && textRight == kReachesItsText) {
+        const QVariant font = index.data(Qt::FontRole);
+        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
+        runsOn = r.left() + kPadding + metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) > r.right();
+    }
     painter->save();
     QStyle* style = view->style();
     painter->setPen(QColor(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, view))));
@@ -78,19 +92,28 @@ void CellDelegate::paintGridLines(QPainter* painter, const QStyleOptionViewItem&
     painter->restore();
 }
 
-int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                            int look) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return paintOverflowFromLeft(painter, option, index);
     }
     if (!index.data(IsNumberRole).toBool()) {
+        if (look & Wraps) {
+            // a wrapped text stays inside its cell, on as many lines as it takes
+            QStyleOptionViewItem opt = option;
+            initStyleOption(&opt, index);
+            opt.features |= QStyleOptionViewItem::WrapText;
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+            return option.rect.right();
+        }
         QStyledItemDelegate::paint(painter, option, index);
         const int align = index.data(Qt::TextAlignmentRole).toInt();
         if (align & (Qt::AlignRight | Qt::AlignHCenter)) return option.rect.right();
-        const QVariant font = index.data(Qt::FontRole);
-        const QFontMetrics metrics(font.isValid() ? font.value<QFont>() : option.font);
-        return option.rect.left() + kPadding + metrics.horizontalAdvance(text);
+        // measured only where it matters: beside an empty cell it may run on over
+        return kReachesItsText;
     }
     // Only a number may be cut short, so only a number pays for measuring its text. The
     // option made here is the one the style draws from, not made a second time by the base.
@@ -120,6 +143,31 @@ int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& optio
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     return option.rect.right();
+}
+
+void CellDelegate::paintLook(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                             int look) const {
+    const QRect& r = option.rect;
+    if (look & MayHaveBorders) {
+        const QVariant borders = index.data(BordersRole);
+        if (borders.isValid())
+            paintBorders(painter, r, borders.value<excel::Borders>(), index.row() == 0, index.column() == 0);
+    }
+    if (look & InHiddenLine) {
+        // narrowed or not, a hidden row or column is told by its hatching
+        painter->fillRect(r, QBrush(QColor(0, 0, 0, 110), Qt::Dense6Pattern));
+    }
+    if (look & HasNote) {
+        // the office suite's red corner of a cell with a note
+        const int size = std::min({6, r.width() / 2, r.height() / 2});
+        const QPoint corner = r.topRight();
+        const QPoint triangle[3] = {corner, corner - QPoint(size, 0), corner + QPoint(0, size)};
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(192, 0, 0));
+        painter->drawPolygon(triangle, 3);
+        painter->restore();
+    }
 }
 
 // An empty cell shows the part of a text from the left that runs over it.

@@ -24,15 +24,26 @@ public:
     // Role of SheetModel: the number of a cell under General, which a narrow column shows
     // with fewer digits before it gives up with "###".
     static constexpr int GeneralNumberRole = Qt::UserRole + 2;
+    // Role of SheetModel: what more than its text and fill a cell draws, as LookFlags.
+    static constexpr int LookRole = Qt::UserRole + 3;
+    enum LookFlags { HasNote = 1, InHiddenLine = 2, Wraps = 4, MayHaveBorders = 8 };
+    // Role of SheetModel: the cell's borders as drawn (excel::Borders), where MayHaveBorders.
+    static constexpr int BordersRole = Qt::UserRole + 4;
+    // Role of SheetModel: whether the cell holds something to show, told without making its text.
+    static constexpr int HasTextRole = Qt::UserRole + 5;
 
 private:
-    // Returns how far right (in the view's coordinates) the text drawn in the cell reaches.
-    int paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // Returns how far right (in the view's coordinates) the text drawn in the cell reaches;
+    // a left-aligned text answers kReachesItsText, measured only beside an empty cell.
+    int paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int look) const;
     int paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // The grid lines at the cell's right and bottom, drawn by the cell so that a text running
     // on over the empty cells to its right is not crossed by them.
     void paintGridLines(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                         int textRight) const;
+    // The file's borders over the grid lines, a note's corner marker and the hatching of a
+    // hidden row or column.
+    void paintLook(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int look) const;
 };
 
 }  // namespace soronea::ui

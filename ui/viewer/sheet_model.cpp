@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/drawn_borders.h"
+#include "engine/format_texts.h"
 #include "engine/text_form.h"
 #include "excel/display_text.h"
 #include "ui/readable_colors.h"
@@ -40,9 +42,48 @@ QString cellValueText(const excel::WorkbookData& book, const excel::Sheet& sheet
 
 QColor toQColor(excel::Rgb rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
 
+namespace {
+
+// The office suite's alignment: under General, numbers right, logical values and errors
+// centred, text left; always at the bottom unless the format says otherwise.
+int alignmentOf(excel::ValueKind kind, const excel::Alignment& a) {
+    using H = excel::HorizontalAlignment;
+    int h = Qt::AlignLeft;
+    switch (a.horizontal) {
+    case H::General:
+        switch (kind) {
+        case excel::ValueKind::Number:
+        case excel::ValueKind::Date: h = Qt::AlignRight; break;
+        case excel::ValueKind::Boolean:
+        case excel::ValueKind::Error: h = Qt::AlignHCenter; break;
+        default: h = Qt::AlignLeft; break;
+        }
+        break;
+    case H::Center:
+    case H::CenterContinuous: h = Qt::AlignHCenter; break;
+    case H::Right: h = Qt::AlignRight; break;
+    case H::Justify:
+    case H::Distributed: h = Qt::AlignJustify; break;
+    default: h = Qt::AlignLeft; break;
+    }
+    using V = excel::VerticalAlignment;
+    const int v = a.vertical == V::Top ? Qt::AlignTop : a.vertical == V::Center ? Qt::AlignVCenter : Qt::AlignBottom;
+    return h | v;
+}
+
+bool anyEdges(const excel::StyleTable& styles) {
+    for (const excel::CellFormat& f : styles.formats)
+        if (engine::hasEdges(f.borders) || f.borders.diagonalUp.style != excel::BorderStyle::None ||
+            f.borders.diagonalDown.style != excel::BorderStyle::None)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 SheetModel::SheetModel(const excel::WorkbookData& workbook, const excel::Sheet& sheet, QObject* parent)
     : QAbstractTableModel(parent), workbook_(workbook), sheet_(sheet), fonts_(workbook.styles.formats.size()), codes_(workbook.styles.formats.size()),
-      general_(workbook.styles.formats.size()) {
+      general_(workbook.styles.formats.size()), anyBorders_(anyEdges(workbook.styles)) {
     std::uint32_t lastRow = 0, lastCol = 0;
     if (!sheet.extent().empty) {
         lastRow = sheet.extent().lastRow;
@@ -93,6 +134,8 @@ QFont SheetModel::fontOf(std::uint32_t format) const {
         if (f.size > 0) font.setPointSizeF(f.size);
         font.setBold(f.bold);
         font.setItalic(f.italic);
+        font.setUnderline(f.underline != excel::Underline::None);
+        font.setStrikeOut(f.strike);
         cached = font;
     }
     return *cached;
@@ -141,6 +184,10 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
+        // a note shows as the office suite shows it when the pointer rests on its cell
+        if (role == Qt::ToolTipRole && !sheet_.notes().empty())
+            if (const excel::Note* note = sheet_.noteAt(row, col))
+                return QString::fromStdString(engine::noteText(note));
         const CellLook& at = lookWithText(row, col);
         if (!at.cell) return {};
         if (role == Qt::ToolTipRole && at.text.size() < 40) return {};
@@ -173,22 +220,38 @@ QVariant SheetModel::data(const QModelIndex& index, int role) const {
         return cell && (cell->kind() == excel::ValueKind::Number || cell->kind() == excel::ValueKind::Date);
     }
     case Qt::TextAlignmentRole: {
-        const excel::Cell* cell = look(row, col).cell;
-        if (!cell) return {};
-        // the office suite's general alignment: numbers right, logical values and errors centred
-        switch (cell->kind()) {
-        case excel::ValueKind::Number:
-        case excel::ValueKind::Date: return int(Qt::AlignRight | Qt::AlignBottom);
-        case excel::ValueKind::Boolean:
-        case excel::ValueKind::Error: return int(Qt::AlignHCenter | Qt::AlignBottom);
-        default: return int(Qt::AlignLeft | Qt::AlignBottom);
-        }
+        const CellLook& at = look(row, col);
+        if (!at.cell) return {};
+        return alignmentOf(at.cell->kind(), workbook_.styles.format(at.format).alignment);
     }
+    case CellDelegate::LookRole: {
+        const CellLook& at = look(row, col);
+        int flags = 0;
+        if (!sheet_.notes().empty() && sheet_.noteAt(row, col)) flags |= CellDelegate::HasNote;
+        if (sheet_.rowHidden(row) || sheet_.colHidden(col)) flags |= CellDelegate::InHiddenLine;
+        if (at.cell && workbook_.styles.format(at.format).alignment.wrap) flags |= CellDelegate::Wraps;
+        if (anyBorders_) flags |= CellDelegate::MayHaveBorders;
+        return flags;
+    }
+    case CellDelegate::HasTextRole: {
+        const excel::Cell* cell = look(row, col).cell;
+        if (!cell || cell->kind() == excel::ValueKind::Empty) return false;
+        return cell->kind() != excel::ValueKind::Text || !workbook_.strings.get(cell->string).empty();
+    }
+    case CellDelegate::BordersRole:
+        if (!anyBorders_) return {};
+        return QVariant::fromValue(engine::drawnBorders(workbook_, sheet_, row, col));
     default: return {};
     }
 }
 
 QVariant SheetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role == Qt::ToolTipRole) {
+        const auto n = static_cast<std::uint32_t>(section + 1);
+        const bool hidden = orientation == Qt::Horizontal ? sheet_.colHidden(n) : sheet_.rowHidden(n);
+        if (hidden) return orientation == Qt::Horizontal ? QStringLiteral("非表示の列") : QStringLiteral("非表示の行");
+        return {};
+    }
     if (role == Qt::DisplayRole)
         return orientation == Qt::Horizontal ? columnLetters(static_cast<std::uint32_t>(section + 1))
                                              : QVariant(section + 1);

@@ -8,6 +8,8 @@
 
 #include "excel/workbook_data.h"
 
+Q_DECLARE_METATYPE(soronea::excel::Borders)
+
 namespace soronea::ui {
 
 // One sheet of a workbook as a grid. Nothing is copied: each request looks the cell up
@@ -55,6 +57,7 @@ private:
     mutable std::vector<std::optional<QFont>> fonts_;         // by cell format
     mutable std::vector<std::optional<std::string>> codes_;   // number format codes, by cell format
     mutable std::vector<std::optional<bool>> general_;        // code is General, by cell format
+    bool anyBorders_;  // a format states a border: only then are the borders drawn looked up
     mutable CellLook last_;
     // The cells the kept look was found in: should the sheet's cells move, it is looked up again.
     mutable const excel::Cell* lastCells_ = nullptr;

@@ -28,6 +28,7 @@
 #include "ui/count_texts.h"
 #include "ui/viewer/cell_delegate.h"
 #include "ui/viewer/external_copies.h"
+#include "ui/viewer/hidden_lines.h"
 #include "ui/viewer/merged_spans.h"
 #include "ui/viewer/grid_metrics.h"
 #include "ui/viewer/grid_view.h"
@@ -243,9 +244,16 @@ QTableView* WorkbookWindow::makeView(int index) {
             if (px != defaultRow) v->resizeSection(static_cast<int>(it->row) - 1, px);
         }
     };
-    applyRowHeights(1, model->rowCount());
+    const auto sectionOf = [](std::uint32_t n) { return static_cast<int>(n) - 1; };
+    narrowHiddenLines(h, sheet, false, 1, static_cast<std::uint32_t>(model->columnCount()), sectionOf);
+    const auto grownRows = [&sheet, v, applyRowHeights, sectionOf](int fromRow, int toRow) {
+        applyRowHeights(fromRow, toRow);
+        narrowHiddenLines(v, sheet, true, static_cast<std::uint32_t>(fromRow), static_cast<std::uint32_t>(toRow),
+                          sectionOf);
+    };
+    grownRows(1, model->rowCount());
     connect(model, &QAbstractItemModel::rowsInserted, view,
-            [applyRowHeights](const QModelIndex&, int first, int last) { applyRowHeights(first + 1, last + 1); });
+            [grownRows](const QModelIndex&, int first, int last) { grownRows(first + 1, last + 1); });
     auto spans = std::make_shared<MergedSpans>(view, sheet);
     spans->showWithin(model->rowCount(), model->columnCount());
     const auto grown = [spans, model] { spans->showWithin(model->rowCount(), model->columnCount()); };
