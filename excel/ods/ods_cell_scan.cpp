@@ -14,27 +14,30 @@ constexpr std::string_view kParagraphEnd = "</text:p>";
 
 bool startsAt(std::string_view b, std::size_t at, std::string_view s) { return b.size() - at >= s.size() && b.substr(at, s.size()) == s; }
 
-// Where an attribute the plain shape may have goes; null for any other.
-std::string_view* slotOf(std::string_view name, ScannedOdsCell& c, bool*& seen, bool (&flags)[10]) {
-    static constexpr std::string_view kNames[] = {
-        "table:style-name",    "table:number-columns-repeated", "office:value-type",  "calcext:value-type",
-        "office:value",        "office:date-value",             "office:time-value",  "office:boolean-value",
-        "office:string-value", "table:formula",
-    };
-    std::string_view* const slots[] = {&c.styleName, &c.repeated,    &c.valueType,    &c.calcType,    &c.value,
-                                       &c.dateValue, &c.timeValue,   &c.booleanValue, &c.stringValue, &c.formula};
-    for (std::size_t i = 0; i < std::size(kNames); ++i)
-        if (name == kNames[i]) {
-            seen = &flags[i];
-            return slots[i];
-        }
-    // The currency's code changes nothing the reader keeps.
-    static std::string_view ignored;
-    if (name == "office:currency") {
-        seen = nullptr;
-        return &ignored;
+enum Slot : int { kStyle, kRepeated, kValueType, kCalcType, kValue, kDate, kTime, kBoolean, kString, kFormula, kSlots, kIgnored, kNone };
+
+// Which attribute of the plain shape a name is, told by its length and at most one
+// letter before the one comparison: a cell has several, and there are millions of cells.
+Slot slotOf(std::string_view name) {
+    std::string_view expected;
+    Slot slot = kNone;
+    switch (name.size()) {
+    case 12: expected = "office:value", slot = kValue; break;
+    case 13: expected = "table:formula", slot = kFormula; break;
+    case 15: expected = "office:currency", slot = kIgnored; break;  // its code changes nothing kept
+    case 16: expected = "table:style-name", slot = kStyle; break;
+    case 17:
+        if (name[7] == 'v') expected = "office:value-type", slot = kValueType;
+        else if (name[7] == 'd') expected = "office:date-value", slot = kDate;
+        else expected = "office:time-value", slot = kTime;
+        break;
+    case 18: expected = "calcext:value-type", slot = kCalcType; break;
+    case 19: expected = "office:string-value", slot = kString; break;
+    case 20: expected = "office:boolean-value", slot = kBoolean; break;
+    case 29: expected = "table:number-columns-repeated", slot = kRepeated; break;
+    default: return kNone;
     }
-    return nullptr;
+    return name == expected ? slot : kNone;
 }
 
 // Character data the cell's text keeps as written: no leading, trailing or doubled
@@ -45,8 +48,8 @@ bool plainText(char c) { return c != '<' && c != '&' && c != '\t' && c != '\n' &
 
 bool scanOdsCell(std::string_view b, ScannedOdsCell& cell) {
     if (!startsAt(b, 0, kCell)) return false;
-    cell = ScannedOdsCell{};
-    bool flags[10] = {};
+    bool flags[kSlots] = {};
+    std::string_view values[kSlots];
     std::size_t p = kCell.size();
     bool selfClosing = false;
     for (;;) {
@@ -66,12 +69,11 @@ bool scanOdsCell(std::string_view b, ScannedOdsCell& cell) {
         const std::size_t nameStart = p;
         while (p < b.size() && b[p] != '=' && b[p] != ' ' && b[p] != '>' && b[p] != '/') ++p;
         if (p + 1 >= b.size() || b[p] != '=' || b[p + 1] != '"') return false;
-        bool* seen = nullptr;
-        std::string_view* slot = slotOf(b.substr(nameStart, p - nameStart), cell, seen, flags);
-        if (!slot) return false;
-        if (seen) {
-            if (*seen) return false;
-            *seen = true;
+        const Slot slot = slotOf(b.substr(nameStart, p - nameStart));
+        if (slot == kNone) return false;
+        if (slot != kIgnored) {
+            if (flags[slot]) return false;
+            flags[slot] = true;
         }
         const std::size_t valueStart = p + 2;
         std::size_t valueEnd = valueStart;
@@ -80,13 +82,25 @@ bool scanOdsCell(std::string_view b, ScannedOdsCell& cell) {
             ++valueEnd;
         }
         if (valueEnd >= b.size()) return false;
-        *slot = b.substr(valueStart, valueEnd - valueStart);
+        if (slot != kIgnored) values[slot] = b.substr(valueStart, valueEnd - valueStart);
         p = valueEnd + 1;
     }
-    cell.styled = flags[0];
-    cell.hasRepeated = flags[1];
-    cell.hasStringValue = flags[8];
-    cell.hasFormula = flags[9];
+    cell.styled = flags[kStyle];
+    cell.styleName = values[kStyle];
+    cell.hasRepeated = flags[kRepeated];
+    cell.repeated = values[kRepeated];
+    cell.valueType = values[kValueType];
+    cell.calcType = values[kCalcType];
+    cell.value = values[kValue];
+    cell.dateValue = values[kDate];
+    cell.timeValue = values[kTime];
+    cell.booleanValue = values[kBoolean];
+    cell.hasStringValue = flags[kString];
+    cell.stringValue = values[kString];
+    cell.hasFormula = flags[kFormula];
+    cell.formula = values[kFormula];
+    cell.hasParagraph = false;
+    cell.text = {};
     if (selfClosing) {
         cell.end = p;
         return true;
