@@ -6,6 +6,7 @@
 #include "excel/ods/ods_formula.h"
 #include "excel/ods/ods_table.h"
 #include "excel/ods/ods_values.h"
+#include "excel/xml/markup_bounds.h"
 
 namespace soronea::excel::ods {
 namespace {
@@ -20,6 +21,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 }  // namespace
 
 void TableReader::readPlainCells(PullParser& p, std::optional<std::uint32_t> rowDefault, std::uint64_t& col) {
+    // a cell and its paragraph nested deeper than elements may be: the tokeniser refuses them
+    if (xml::refuseElementAt(p.depth() + 1)) return;
     for (;;) {
         const std::string_view ahead = p.ahead();
         std::size_t at = 0;

@@ -273,6 +273,17 @@ TEST(OdsCellScan, WritersPrefixesAndEmptyRowsReadAlike) {
     expectSameBothRoads(own);
     expectSameBothRoads(contentXml("<table:table-row/>" + rowsOf({cell(R"( office:value-type="float" office:value="1")")}, 3) +
                                    "<table:table-row/><table:table-row></table:table-row>"));
+    // Rows deep in groups, their cells and paragraphs about as deep as elements may be.
+    for (const int groups : {249, 250, 251, 252}) {
+        SCOPED_TRACE(std::to_string(groups) + " groups");
+        std::string open, close;
+        for (int i = 0; i < groups; ++i) open += "<table:table-row-group>", close += "</table:table-row-group>";
+        const std::string path = writeOds(contentXml(open + rowsOf({cell(R"( office:value-type="float" office:value="1")", "<text:p>1</text:p>"),
+                                                                  cell(R"( office:value-type="float" office:value="2")")},
+                                                                 3) +
+                                                     close));
+        expectSame(readFile(path, true), readFile(path, false));
+    }
 }
 
 TEST(OdsCellScan, DamagedDocumentsReadAlikeOnBothRoads) {
