@@ -286,6 +286,20 @@ TEST(OdsCellScan, WritersPrefixesAndEmptyRowsReadAlike) {
     }
 }
 
+TEST(OdsCellScan, TablesLongerThanTheInflatedWindowReadAlike) {
+    // content.xml is parsed as it inflates: again and again a cell runs past the bytes
+    // inflated so far, and the tokeniser reads it once more come in.
+    const std::string content = contentXml(rowsOf(
+        {cell(R"( table:style-name="ce1" office:value-type="float" office:value="#.25" calcext:value-type="float")", "<text:p>#.25</text:p>"),
+         cell(R"( office:value-type="string" calcext:value-type="string")", "<text:p>text of row #</text:p>"),
+         cell(R"( office:value-type="string")", "<text:p>a<text:s/>b #</text:p>"),
+         cell(R"( table:number-columns-repeated="1021")")},
+        25000));
+    ASSERT_GT(content.size(), std::size_t(8) << 20);
+    const std::string path = writeOds(content);
+    expectSame(readFile(path, true), readFile(path, false));
+}
+
 TEST(OdsCellScan, DamagedDocumentsReadAlikeOnBothRoads) {
     const std::string base = contentXml(rowsOf(
         {cell(R"( table:style-name="ce1" office:value-type="float" office:value="#.5" calcext:value-type="float")", "<text:p>#.5</text:p>"),
