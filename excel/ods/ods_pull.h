@@ -59,6 +59,13 @@ public:
     std::size_t depth() const { return r_.depth(); }
     // Where the tag of the last Start or End began, counted from the start of the part.
     std::uint64_t tagOffset() const { return r_.partOffset() - (r_.offset() - r_.tagBegin()); }
+    // Whether the last Start was written <x/>.
+    bool selfClosing() const { return r_.selfClosing(); }
+    // For a scanner of its own over plain markup inside an element (xml_reader.h): the
+    // bytes ahead when the names are the conventional ones, else none; then skips what
+    // it read.
+    std::string_view ahead() const { return sawRoot_ && prefixMap_.empty() ? r_.ahead() : std::string_view(); }
+    void skipAhead(std::size_t bytes) { r_.skip(bytes); }
     // Throws OpenError TooLarge once the parse has gone more than `limit` bytes past
     // `from` (a tagOffset()): a section that must stay small.
     void bound(std::uint64_t from, std::uint64_t limit) const;

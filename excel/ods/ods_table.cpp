@@ -243,7 +243,10 @@ void TableReader::row(PullParser& p) {
     runs_.clear();
     std::uint64_t col = 1;
     const std::size_t depth = p.depth();
-    while (p.nextChild(depth)) {
+    const bool scan = !p.selfClosing() && odsCellScanOn();
+    for (;;) {
+        if (scan) readPlainCells(p, rowDefault, col);
+        if (!p.nextChild(depth)) break;
         const std::string_view n = p.name();
         if (n != "table:table-cell" && n != "table:covered-table-cell") {
             p.skip();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/ods/ods_cell_scan.h"
 #include "excel/ods/ods_pull.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_text.h"
@@ -47,6 +48,11 @@ private:
     void column(PullParser& p);
     void row(PullParser& p);
     Parsed parseCell(PullParser& p, std::uint32_t format);
+    // The cells of the plain shape ahead in the row, read by scanOdsCell without the
+    // tokeniser's events into runs_, up to the first of another shape or the row's end
+    // (ods_table_scan.cpp).
+    void readPlainCells(PullParser& p, std::optional<std::uint32_t> rowDefault, std::uint64_t& col);
+    Parsed parseScanned(PullParser& p, const ScannedOdsCell& sc, std::uint32_t format);
     std::uint32_t colFormat(std::uint64_t col) const;
     std::uint32_t cellFormatNamed(std::string_view name);
     bool columnsAllHave(std::uint64_t first, std::uint64_t last, std::uint32_t format) const;
@@ -83,6 +89,7 @@ private:
     void finishColumns(Sheet& sheet);
     void finishRows(Sheet& sheet);
     std::vector<Run> runs_;
+    ScannedOdsCell scanned_;
     std::string lastStyle_;
     std::uint32_t lastFormat_ = 0;
     bool lastStyleKnown_ = false;
