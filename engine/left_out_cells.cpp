@@ -177,8 +177,10 @@ std::optional<std::vector<LeftOutEntry>> parseLeftOut(std::string_view list, std
 }
 
 HiddenLines hiddenLinesOf(const excel::Sheet& sheet) {
-    (void)sheet;
-    return {};
+    HiddenLines out;
+    for (const excel::LineRun& r : sheet.hiddenRows()) out.rows.emplace_back(r.first, r.last);
+    for (const excel::LineRun& r : sheet.hiddenCols()) out.cols.emplace_back(r.first, r.last);
+    return out;
 }
 
 LeftOutCells leftOutCells(const NoiseOptions& options, const excel::WorkbookData& book1, const excel::Sheet& sheet1,

@@ -36,8 +36,7 @@ std::optional<std::vector<LeftOutEntry>> parseLeftOut(std::string_view list, std
 struct HiddenLines {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> rows, cols;
 };
-// What the sheet records as hidden; the model does not carry hidden rows and columns yet,
-// so this is empty until it does.
+// The rows and columns the sheet's file hides.
 HiddenLines hiddenLinesOf(const excel::Sheet& sheet);
 
 // The cells of each side of one pair of sheets that its comparison leaves out.

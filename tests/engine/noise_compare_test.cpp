@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sheet S: one noise per row in column A (texts) and B (numbers), cells that always differ
-// in C (headed 備考), D and E, and F:I alike on both sides; A2 is bold in book 2; sheet メモ differs in A1. Book "aligned2" is book 2 with a row
+// in C (headed 備考), D and E, and F:I alike on both sides; A2 is bold in book 2; sheet メモ
+// differs in A1; book 1 hides row 8 and column D. Book "aligned2" is book 2 with a row
 // inserted above row 3, for the aligned comparison. The CSV pair holds the text noises alone.
 constexpr const char* kScript = R"PY(
 import csv, sys
@@ -59,6 +60,9 @@ def book(rows, name, inserted=False):
         ws.append(tuple(r) + (None,) * (5 - len(r)) + tuple("%s%d" % (k, i) for k in "fghi"))
     if name != "noise1":
         ws["A2"].font = Font(bold=True)
+    else:
+        ws.row_dimensions[8].hidden = True
+        ws.column_dimensions["D"].hidden = True
     memo = wb.create_sheet("メモ")
     memo["A1"] = "a" if name == "noise1" else "b"
     wb.save(out + "/" + name + ".xlsx")
@@ -132,6 +136,7 @@ const Case kCases[] = {
     {"a column by header, one by letter, a cell", [](engine::NoiseOptions& o) { o.ignoredCells = "備考,S!D:D,S!E2"; },
      {"S!C2", "S!D5", "S!E2"}},
     {"a sheet", [](engine::NoiseOptions& o) { o.ignoredCells = "メモ"; }, {"メモ!A1"}},
+    {"hidden in book 1", [](engine::NoiseOptions& o) { o.ignoreHidden = true; }, {"S!A8", "S!D5"}},
     {"a range of another sheet", [](engine::NoiseOptions& o) { o.ignoredCells = "メモ!A1:C10"; }, {"メモ!A1"}},
     {"a sheet no side has", [](engine::NoiseOptions& o) { o.ignoredCells = "Other!A1:Z99"; }, {}},
     {"a header only sheet 2 has... or none", [](engine::NoiseOptions& o) { o.ignoredCells = "見出しなし"; }, {}},
@@ -148,7 +153,7 @@ TEST(NoiseCompare, EachOptionLeavesOutExactlyItsCells) {
     }
     engine::ComparisonSettings every;
     every.noise = {0.005, 1e-9, true, engine::SpaceRule::All, true, true, "備考,S!D:D,S!E2,メモ", true};
-    EXPECT_EQ(painted("noise1.xlsx", "noise2.xlsx", every), (std::set<std::string>{"S!A8", "S!B4"}));
+    EXPECT_EQ(painted("noise1.xlsx", "noise2.xlsx", every), (std::set<std::string>{"S!B4"}));
 }
 
 TEST(NoiseCompare, TheAlignedComparisonLeavesOutTheSameCellsAtEachSidesPlace) {
@@ -177,7 +182,10 @@ TEST(NoiseCompare, CsvTextsFoldAsTheWorkbooksDo) {
         std::set<std::string> gone;
         for (const std::string& cell : c.notPainted)
             if (cell.starts_with("S!A")) gone.insert("text1!" + cell.substr(2));
-        if (std::string(c.name).find("column") != std::string::npos || std::string(c.name).find("sheet") != std::string::npos)
+        // a text file has no sheets, headers to leave out or hidden lines
+        const std::string name = c.name;
+        if (name.find("column") != std::string::npos || name.find("sheet") != std::string::npos ||
+            name.find("hidden") != std::string::npos)
             continue;
         engine::ComparisonSettings s;
         c.change(s.noise);
