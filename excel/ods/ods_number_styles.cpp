@@ -81,7 +81,10 @@ NumberStyle readNumberStyle(PullParser& p) {
         const bool isLong = p.attr("number:style") == "long";
         std::string& c = out.code;
         if (n == "number:number") {
-            c += digits(p);
+            // Without decimal places the number is shown with as many as it needs: the
+            // office suite writes its General format so.
+            const bool general = p.attr("number:decimal-places").empty() && p.attr("number:grouping") != "true";
+            c += general ? std::string("General") : digits(p);
         } else if (n == "number:scientific-number") {
             c += digits(p) + "E+" + std::string(std::max(1u, count(p, "number:min-exponent-digits", 2)), '0');
         } else if (n == "number:fraction") {

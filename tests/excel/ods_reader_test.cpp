@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "excel/display_text.h"
 #include "excel/limits.h"
 #include "excel/open_error.h"
 #include "excel/workbook_reader.h"
@@ -658,4 +659,37 @@ TEST(OdsFlat, AContentPartReadInPiecesGivesWhatTheWholeDocumentGives) {
     EXPECT_EQ(packaged->value(big, 9002, 1).text.size(), 130000u);
     EXPECT_EQ(packaged->value(big, 9002, 2).text.size(), limits::kMaxStringBytes);  // at the bound
     EXPECT_EQ(readSheetNames(writeOds(content)), (std::vector<std::string>{"Big", "After"}));
+}
+
+TEST(OdsStyles, NumberStylesBecomeTheCodesTheSuiteShows) {
+    // A number without decimal places is the suite's General format, shown with as many
+    // places as it needs; with them, or grouped, a fixed code.
+    struct Case {
+        const char* style;
+        const char* code;
+        const char* shown;  // of 1234.5
+    };
+    const Case cases[] = {
+        {R"(<number:number number:min-integer-digits="1"/>)", "General", "1234.5"},
+        {R"(<number:number number:decimal-places="0" number:min-decimal-places="0" number:min-integer-digits="1"/>)",
+         "0", "1235"},
+        {R"(<number:number number:decimal-places="2" number:min-decimal-places="2" number:min-integer-digits="1" number:grouping="true"/>)",
+         "#,##0.00", "1,234.50"},
+        {R"(<number:number number:min-integer-digits="1"/><number:text> kg</number:text>)", "General\" kg\"",
+         "1234.5 kg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::string automatic = std::string(R"(<number:number-style style:name="N1">)") + c.style +
+                                      R"(</number:number-style><style:style style:name="ce1" style:family="table-cell" style:data-style-name="N1"/>)";
+        const auto wb = readWorkbook(writeOds(contentXml(
+            table("N", "<table:table-row>" +
+                           cellXml(R"(office:value-type="float" office:value="1234.5" table:style-name="ce1")") +
+                           "</table:table-row>"),
+            automatic)));
+        const Sheet& s = *wb->sheets[0];
+        const CellFormat& f = wb->styles.format(s.find(1, 1)->format());
+        EXPECT_EQ(wb->styles.numFmtCode(f.numFmt), c.code);
+        EXPECT_EQ(displayText(*wb, s, 1, 1), c.shown);
+    }
 }
