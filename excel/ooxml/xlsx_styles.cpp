@@ -270,8 +270,10 @@ void buildStyles(RawStyles raw, const std::vector<Rgb>& themeColors, StyleTable&
     resolvedFills.reserve(fills.size());
     for (const RawFill& f : fills) {
         Fill out;
-        out.pattern = f.pattern;
-        if (f.pattern != FillPattern::None) {
+        // The first fill is the one every unstyled cell names: the office suite keeps it
+        // empty whatever a writer put there, and so draws no fill for it.
+        out.pattern = resolvedFills.empty() ? FillPattern::None : f.pattern;
+        if (out.pattern != FillPattern::None) {
             // automatic: the text colour over the background, as the suite draws a pattern
             out.foreground = colors.resolve(f.fg, kBlack);
             out.background = colors.resolve(f.bg, kWhite);

@@ -482,6 +482,23 @@ TEST(XlsxPackage, RowAndColumnStylesGiveEmptyCellsTheirFont) {
     soronea::test::expectFonts(*wb, s, wants);
 }
 
+TEST(XlsxPackage, TheFirstFillIsNoFillWhateverAWriterPutThere) {
+    // Some writers fill the first fill in, which every unstyled cell names; the office
+    // suite draws no fill there, and a cell that names another solid fill keeps it.
+    const std::string styles = "<styleSheet xmlns=\"" + kMain +
+                               "\"><fonts><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                               "<fills><fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF000000\"/></patternFill></fill>"
+                               "<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF00FF00\"/></patternFill></fill>"
+                               "</fills><cellXfs><xf fontId=\"0\"/><xf fontId=\"0\" fillId=\"1\"/></cellXfs></styleSheet>";
+    Parts p = oneSheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>2</v></c></row>",
+                       rel("rId2", "styles", "styles.xml"), {{"xl/styles.xml", styles}});
+    const auto wb = readWorkbook(writeZip(p));
+    const Sheet& s = *wb->sheets[0];
+    EXPECT_EQ(wb->fill(s, 1, 1), std::nullopt);
+    EXPECT_EQ(wb->fill(s, 1, 3), std::nullopt);
+    EXPECT_EQ(wb->fill(s, 1, 2), std::optional<Rgb>(rgb(0, 255, 0)));
+}
+
 TEST(XlsxPackage, HostileAndBrokenInputGetsItsReason) {
     const std::string doctypeSst = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY a \"aaaa\">]><sst xmlns=\"" +
                                    kMain + "\"><si><t>&a;</t></si></sst>";
