@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "excel/cell_reference.h"
+#include "excel/formula_functions.h"
 #include "excel/gcc_false_positive.h"
 #include "excel/sheet.h"
 
@@ -289,6 +290,9 @@ void transform(std::string_view s, Reference&& reference, std::string& out,
                 std::size_t j = i + 1;
                 while (j < s.size() && (nameChar(s[j]) || s[j] == '$')) ++j;
                 const std::string_view name = s.substr(i, j - i);
+                // a name after "!" is another book's or sheet's, never a built-in function
+                if (names == FunctionNames::Prefixed && j < s.size() && s[j] == '(' && (i == 0 || s[i - 1] != '!'))
+                    out.append(futureFunctionPrefix(name));
                 out.append(names == FunctionNames::Shown ? shownName(name) : name);
                 i = j;
             }
@@ -392,6 +396,16 @@ bool movedDown(std::string_view before, std::span<RelativeRow> rows, std::uint32
         i = j;
     }
     return a1.substr(i) == before.substr(from);
+}
+
+std::string prefixedFormula(std::string_view formula) {
+    std::string out;
+    out.reserve(formula.size() + 16);
+    // no reference changes, so none is read: a reference's letters are never followed by "("
+    transform(
+        formula, [](std::string_view, std::size_t, bool, std::string&) { return std::size_t{0}; }, out,
+        FunctionNames::Prefixed);
+    return out;
 }
 
 std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col, FunctionNames names) {

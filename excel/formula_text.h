@@ -17,11 +17,18 @@ namespace soronea::excel {
 //
 // Everything but references (functions, names, strings, operators, sheet prefixes) is
 // kept as written, except that the prefixes a file gives newer functions ("_xlfn.") are
-// dropped as the suite drops them on screen unless `names` keeps them for a file. A
-// leading "=" is dropped.
-enum class FunctionNames : bool { Shown, AsWritten };
+// dropped as the suite drops them on screen unless `names` keeps them for a file, or
+// given to every newer function that lacks them, as a package must write it. A leading
+// "=" is dropped.
+enum class FunctionNames : std::uint8_t { Shown, AsWritten, Prefixed };
 std::string relativeFormula(std::string_view a1, std::uint32_t row, std::uint32_t col,
                             FunctionNames names = FunctionNames::Shown);
+// A formula as a package's <f> must hold it: each function newer than the 2007 set with
+// the prefix the file format gives it ("XLOOKUP(" as "_xlfn.XLOOKUP(", "SORT(" as
+// "_xlfn._xlws.SORT("), for a formula the model holds as shown reads #NAME? in the office
+// suite without. Strings, names, structured references and prefixes already there stay as
+// they are; a leading "=" too.
+std::string prefixedFormula(std::string_view formula);
 // Where an A1 formula writes the row of a relative reference (offset and length of its
 // digits, without the "="), and that row: what a formula filled down a column changes.
 struct RelativeRow {

@@ -9,6 +9,7 @@
 
 #include "excel/cell_reference.h"
 #include "excel/container/opc_package.h"
+#include "excel/formula_text.h"
 #include "excel/ooxml/xlsx_workbook_part.h"
 #include "excel/open_error.h"
 #include "excel/path_extension.h"
@@ -460,7 +461,8 @@ private:
         } else if (oldStyle) {
             c += " s=\"" + writer::escapeXml(*oldStyle) + "\"";
         }
-        std::string formula = content.formula;
+        // the model holds a formula as shown; the file needs the prefixes of newer functions back
+        std::string formula = prefixedFormula(content.formula);
         if (!formula.empty() && formula[0] == '=') formula.erase(0, 1);
         std::string type, value;
         switch (content.kind) {

@@ -236,7 +236,8 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
         for (const CellPlace& c : r.cells)
             if (c.sharedIndex && c.formula) {
                 Master& m = masters[*c.sharedIndex];
-                m.relative = relativeFormula(decoded(xml.substr(c.fStartEnd, c.fTextEnd - c.fStartEnd)), r.row, c.col);
+                m.relative = relativeFormula(decoded(xml.substr(c.fStartEnd, c.fTextEnd - c.fStartEnd)), r.row, c.col,
+                                             FunctionNames::AsWritten);
                 const SheetEditPlan::RowCells* planned = plan.originalRow(r.row);
                 m.expand = !shifts.empty() || plan.finalRow(r.row) == 0 || (planned && planned->count(c.col));
             }
@@ -288,7 +289,7 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
             if (to != r.row && c.hasRef)
                 splice.replace(c.begin, c.startEnd, setAttribute(c.startTag, "r", cellReference(to, c.col)));
             if (const Master* m = expandedAt(c)) {
-                std::string text = a1Formula(m->relative, r.row, c.col).substr(1);
+                std::string text = a1Formula(m->relative, r.row, c.col, FunctionNames::AsWritten).substr(1);
                 text = shiftFormula(text, 0);
                 const std::string f = qualifiedName(l.prefix, "f");
                 splice.replace(c.fBegin, c.fEnd, "<" + f + ">" + escapeXml(text) + "</" + f + ">");

@@ -435,3 +435,41 @@ TEST(EditedSave, CorpusPackagesReadBackAsTheEditedModel) {
 }
 
 }  // namespace
+
+// A shared formula written out cell by cell when its master is replaced keeps the
+// prefixes of the newer functions its file wrote.
+TEST(EditedSave, SharedFormulasWrittenOutKeepTheirFunctionPrefixes) {
+    const auto dir = scratchDir();
+    const std::string path = (dir / "shared.xlsx").string(), out = (dir / "saved.xlsx").string();
+    ASSERT_EQ(runPython(R"PY(
+import sys, zipfile, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "S"
+for r in range(1, 4):
+    ws.cell(r, 2, "b%d" % r)
+    ws.cell(r, 3, "=MASTER%d" % r)
+wb.save(sys.argv[1] + ".tmp")
+zin = zipfile.ZipFile(sys.argv[1] + ".tmp")
+zout = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+for i in zin.infolist():
+    data = zin.read(i.filename)
+    if i.filename == "xl/worksheets/sheet1.xml":
+        data = data.decode()
+        data = data.replace("<f>MASTER1</f>", '<f t="shared" ref="C1:C3" si="0">_xlfn.CONCAT(B1,"x")</f>')
+        for r in (2, 3): data = data.replace("<f>MASTER%d</f>" % r, '<f t="shared" si="0"/>')
+        data = data.encode()
+    zout.writestr(i, data)
+zout.close()
+)PY",
+                        {path}),
+              0);
+    auto book = readWorkbook(path);
+    const WorkbookEdits edits = edited(*book, {{0, edit::SetCell{1, 3, text("replaced")}}});
+    saveEditedWorkbook(*book, edits, out);
+    EXPECT_EQ(runPython("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['S']\n"
+                        "got = [ws['C2'].value, ws['C3'].value]\nprint(got)\n"
+                        "sys.exit(0 if got == ['=_xlfn.CONCAT(B2,\"x\")', '=_xlfn.CONCAT(B3,\"x\")'] else 1)\n",
+                        {out}),
+              0);
+}

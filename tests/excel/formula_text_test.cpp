@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "excel/formula_text.h"
@@ -48,6 +49,36 @@ TEST(FormulaText, ReferencesBecomeOffsetsAndComeBackForAnyCell) {
         SCOPED_TRACE(c.a1);
         EXPECT_EQ(relativeFormula(c.a1, c.row, c.col), c.relative);
         EXPECT_EQ(a1Formula(c.relative, c.atRow, c.atCol), c.shown);
+    }
+}
+
+TEST(FormulaText, NewerFunctionsGetThePrefixesAPackageWritesAndNothingElseChanges) {
+    const std::pair<const char*, const char*> cases[] = {
+        // the 2007 set, IFERROR and SUMIFS among it, has no prefix
+        {"=SUM(A1:A3)+IFERROR(B1,0)+SUMIFS(C:C,D:D,1)", "=SUM(A1:A3)+IFERROR(B1,0)+SUMIFS(C:C,D:D,1)"},
+        {"=XLOOKUP(A1,B:B,C:C)", "=_xlfn.XLOOKUP(A1,B:B,C:C)"},
+        {"CONCAT(A1,\"x\")&TEXTJOIN(\",\",TRUE,A1:A3)", "_xlfn.CONCAT(A1,\"x\")&_xlfn.TEXTJOIN(\",\",TRUE,A1:A3)"},
+        // the worksheet-function pair, dotted names, any case, nested in each other and in old ones
+        {"=SUM(SORT(FILTER(A1:A9,B1:B9>0)))", "=SUM(_xlfn._xlws.SORT(_xlfn._xlws.FILTER(A1:A9,B1:B9>0)))"},
+        {"=IF(ifs(A1>0,STDEV.S(B:B)),Z.TEST(C:C,1))", "=IF(_xlfn.ifs(A1>0,_xlfn.STDEV.S(B:B)),_xlfn.Z.TEST(C:C,1))"},
+        // already prefixed, as a file or a copy kept it: unchanged
+        {"=_xlfn.XLOOKUP(A1,B:B,C:C)+_xlfn._xlws.SORT(D1:D2)", "=_xlfn.XLOOKUP(A1,B:B,C:C)+_xlfn._xlws.SORT(D1:D2)"},
+        // words that only look like newer functions: strings, names, structured references,
+        // another sheet's name, a function of another book
+        {"=\"XLOOKUP(\"&'IFS(x'!A1&CONCAT_X&CONCAT+T[[#This Row],[SORT(]]",
+         "=\"XLOOKUP(\"&'IFS(x'!A1&CONCAT_X&CONCAT+T[[#This Row],[SORT(]]"},
+        {"=[1]Book!XLOOKUP(1)+Sheet2!IFS", "=[1]Book!XLOOKUP(1)+Sheet2!IFS"},
+        {"=XOR1+XOR(TRUE)+1E5", "=XOR1+_xlfn.XOR(TRUE)+1E5"},
+        {"", ""},
+    };
+    for (const auto& [shown, written] : cases) {
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(soronea::excel::prefixedFormula(shown), written);
+        // what a reader shows of the written text is the text it was given, prefixes aside
+        if (*shown) {
+            EXPECT_EQ(a1Formula(relativeFormula(written, 1, 1), 1, 1).substr(1),
+                      a1Formula(relativeFormula(shown, 1, 1), 1, 1).substr(1));
+        }
     }
 }
 
