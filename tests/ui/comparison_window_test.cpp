@@ -71,6 +71,7 @@ private slots:
     void thePairsSwitchAndBothGridsScrollTogether();
     void theListWalksInOrderMovesBothGridsAndFilters();
     void anInsertedRowFacesAHatchedGap();
+    void aHiddenLinesHeaderSaysSoAsTheViewersDoes();
     void aMovedBlockIsBandedOnBothSidesAndTheRunSaysItsKeysAndUnpairedSheets();
     void theViewerWindowsShowTheComparedSheetsAndTellFilesOfOneNameApart();
     void theListIsSavedAsCsvThatTheOfficeSuiteReadsAsUtf8();
@@ -236,6 +237,25 @@ void ComparisonWindowTest::anInsertedRowFacesAHatchedGap() {
     w.filterBox()->setCurrentText("行・列の削除");
     QCOMPARE(w.filterBox()->currentText(), QString("行・列の削除"));
     QCOMPARE(w.list()->model()->rowCount(), 0);
+}
+
+void ComparisonWindowTest::aHiddenLinesHeaderSaysSoAsTheViewersDoes() {
+    test::ViewerBookBuilder b("/data/a.xlsx");
+    auto& s = b.sheet("Sheet1");
+    for (std::uint32_t r = 1; r <= 4; ++r) b.number(s, r, 1, r);
+    s.hideRows(3, 3);
+    s.hideCols(2, 2);
+    auto wb = b.finish();
+    // grid line 1 is a gap, so the sheet's hidden row 3 stands on grid line 3
+    ui::FacingSheetModel m(*wb, *wb->sheets[0], ui::LineLayout({1, 0, 2, 3, 4}), ui::LineLayout(), 10, 10);
+    QCOMPARE(m.headerData(3, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("非表示の行"));
+    QCOMPARE(m.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("非表示の列"));
+    for (int line : {0, 1, 2, 4}) QVERIFY(!m.headerData(line, Qt::Vertical, Qt::ToolTipRole).isValid());
+    QVERIFY(!m.headerData(2, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    // a moved band's text stays the tooltip of its rows, hidden or not
+    m.setMovedBands({{3, 3, QStringLiteral("移動")}});
+    QCOMPARE(m.headerData(3, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("移動"));
+    QCOMPARE(m.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("非表示の列"));
 }
 
 void ComparisonWindowTest::aMovedBlockIsBandedOnBothSidesAndTheRunSaysItsKeysAndUnpairedSheets() {

@@ -67,7 +67,13 @@ QVariant FacingSheetModel::headerData(int section, Qt::Orientation orientation, 
         for (const MovedBand& band : moved_)
             if (row != 0 && band.firstRow <= row && row <= band.lastRow)
                 return role == Qt::BackgroundRole ? QVariant(QBrush(movedBandColor())) : QVariant(band.text);
-        return {};
+        if (role == Qt::BackgroundRole) return {};
+    }
+    if (role == Qt::ToolTipRole) {
+        // a hidden line's header says so, as the viewer's does; a gap has no line to hide
+        const LineLayout& lines = orientation == Qt::Horizontal ? cols_ : rows_;
+        const std::uint32_t line = lines.sheetLine(static_cast<std::uint32_t>(section));
+        return line ? cells_.headerData(static_cast<int>(line - 1), orientation, role) : QVariant();
     }
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) {

@@ -96,7 +96,7 @@ int CellDelegate::paintCell(QPainter* painter, const QStyleOptionViewItem& optio
                             int look) const {
     const QString text = index.data(Qt::DisplayRole).toString();
     if (text.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
+        paintEmpty(painter, option, index);
         return paintOverflowFromLeft(painter, option, index);
     }
     if (!index.data(IsNumberRole).toBool()) {
@@ -168,6 +168,21 @@ void CellDelegate::paintLook(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawPolygon(triangle, 3);
         painter->restore();
     }
+}
+
+// Most of a screen is empty cells, and for one neither selected nor current the style
+// draws only its fill: drawing that here spares the style's setting up for each of them.
+void CellDelegate::paintEmpty(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    if (option.state & (QStyle::State_Selected | QStyle::State_HasFocus)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QVariant fill = index.data(Qt::BackgroundRole);
+    if (!fill.isValid()) return;
+    const QPointF origin = painter->brushOrigin();
+    painter->setBrushOrigin(option.rect.topLeft());
+    painter->fillRect(option.rect, fill.value<QBrush>());
+    painter->setBrushOrigin(origin);
 }
 
 // An empty cell shows the part of a text from the left that runs over it.

@@ -36,6 +36,7 @@ private:
     // Returns how far right (in the view's coordinates) the text drawn in the cell reaches;
     // a left-aligned text answers kReachesItsText, measured only beside an empty cell.
     int paintCell(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, int look) const;
+    void paintEmpty(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     int paintOverflowFromLeft(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // The grid lines at the cell's right and bottom, drawn by the cell so that a text running
     // on over the empty cells to its right is not crossed by them.
