@@ -169,6 +169,8 @@ AttrText boldText(std::optional<bool> bold) {
     if (!bold) return std::nullopt;
     return boolText(*bold);
 }
-AttrText nameText(const std::optional<std::string>& name) { return name; }
+AttrText nameText(std::optional<std::string_view> name) {
+    return name ? AttrText(std::string(*name)) : std::nullopt;
+}
 
 }  // namespace soronea::engine

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "excel/value.h"
 
@@ -27,6 +28,6 @@ AttrText boldText(std::optional<bool> bold);
 std::string shownText(const excel::Value& value);
 // The bold text as people read it ("太字", "標準"); the comparison keeps "True"/"False".
 std::string shownBold(const std::string& boldText);
-AttrText nameText(const std::optional<std::string>& name);
+AttrText nameText(std::optional<std::string_view> name);
 
 }  // namespace soronea::engine

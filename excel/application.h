@@ -41,7 +41,9 @@ public:
     // Empty when the attribute varies inside the cell's text.
     std::optional<double> Size() const { return font_.size; }
     std::optional<bool> Bold() const { return font_.bold; }
-    std::optional<std::string> Name() const { return font_.name; }
+    std::optional<std::string> Name() const {
+        return font_.name ? std::optional<std::string>(*font_.name) : std::nullopt;
+    }
 
 private:
     EffectiveFont font_;

@@ -44,16 +44,18 @@ EffectiveFont WorkbookData::font(const Cell& c) const {
     if (!runs || runs->empty()) return f;
 
     const RunFont& first = runs->front();
-    const std::string firstName = first.name.value_or(base.name);
+    const std::string_view baseName = base.name;
+    auto nameOf = [&](const RunFont& r) { return r.name ? std::string_view(*r.name) : baseName; };
+    const std::string_view firstName = nameOf(first);
     const double firstSize = first.size.value_or(base.size);
     const bool firstBold = first.bold.value_or(base.bold);
     bool sameName = true, sameSize = true, sameBold = true;
     for (const RunFont& r : *runs) {
-        sameName = sameName && r.name.value_or(base.name) == firstName;
+        sameName = sameName && nameOf(r) == firstName;
         sameSize = sameSize && r.size.value_or(base.size) == firstSize;
         sameBold = sameBold && r.bold.value_or(base.bold) == firstBold;
     }
-    f.name = sameName ? std::optional<std::string>(firstName) : std::nullopt;
+    f.name = sameName ? std::optional<std::string_view>(firstName) : std::nullopt;
     f.size = sameSize ? std::optional<double>(firstSize) : std::nullopt;
     f.bold = sameBold ? std::optional<bool>(firstBold) : std::nullopt;
     return f;

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "excel/crypto/secret.h"
@@ -15,9 +16,11 @@ namespace soronea::excel {
 enum class FileFormat { Xlsx, Xlsb, Xls, Csv, Ods, Fods, Xml2003 };
 
 // The font of a cell as the comparison sees it; an attribute is empty when it
-// varies between the runs of the cell's rich text.
+// varies between the runs of the cell's rich text. The name is the style table's or
+// the rich text's own, not a copy (a name seldom fits a string's inline room, and every
+// cell of a sheet is asked): it lives as long as the workbook's styles and strings do.
 struct EffectiveFont {
-    std::optional<std::string> name;
+    std::optional<std::string_view> name;
     std::optional<double> size;
     std::optional<bool> bold;
 };

@@ -100,7 +100,7 @@ double loadSeconds(const std::string& path, std::size_t& cells) {
     for (const auto& sheet : wb->sheets)
         for (const Cell& c : sheet->cells()) {
             const Value v = wb->value(c);
-            const EffectiveFont f = wb->font(*sheet, c.row(), c.col());
+            const EffectiveFont f = wb->font(c);  // the cell in hand, not found again
             sink += v.number + double(v.text.size()) + f.size.value_or(0) + (f.bold.value_or(false) ? 1 : 0);
             ++cells;
         }

@@ -48,7 +48,7 @@ std::string cellsOf(const WorkbookData& wb) {
         for (const Cell& c : sheet->cells()) {
             const EffectiveFont f = wb.font(c);
             out += std::to_string(c.row()) + "," + std::to_string(c.col()) + " " + displayText(wb, *sheet, c.row(), c.col()) +
-                   " | " + f.name.value_or("?") + " " + std::to_string(f.size.value_or(0)) + " " +
+                   " | " + std::string(f.name.value_or("?")) + " " + std::to_string(f.size.value_or(0)) + " " +
                    (f.bold.value_or(false) ? "b" : "") + "\n";
         }
     }

@@ -250,7 +250,7 @@ TEST(XlsCorpus, XlsAndXlsxTwinsGiveTheSameValuesAndFonts) {
                 char size[32];
                 std::snprintf(size, sizeof size, "%g", f.size.value_or(-1));
                 out[std::to_string(s) + "!" + std::to_string(c.row()) + "," + std::to_string(c.col())] =
-                    valueKey(wb, c) + " | " + f.name.value_or("(mixed)") + " | " + size + " | " +
+                    valueKey(wb, c) + " | " + std::string(f.name.value_or("(mixed)")) + " | " + size + " | " +
                     (f.bold ? (*f.bold ? "bold" : "regular") : "(mixed)");
             }
         }
