@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -15,14 +16,14 @@ using excel::CellAt;
 using excel::EditStep;
 using excel::PaintRect;
 
-// Which column of one side faces a column of the other. Without an alignment every column
-// faces its namesake; aligned, a column only one side has faces none.
+// Which column (row) of one side faces a column (row) of the other. Without an alignment
+// every line faces its namesake; aligned, a line only one side has faces none.
 class ColumnMap {
 public:
-    ColumnMap(const std::optional<SheetAlignment>& alignment, Side from) {
+    ColumnMap(const std::optional<SheetAlignment>& alignment, Side from, Orientation line = Orientation::Column) {
         if (!alignment) return;
         aligned_ = true;
-        for (const AlignmentStep& s : alignment->cols) {
+        for (const AlignmentStep& s : line == Orientation::Column ? alignment->cols : alignment->rows) {
             const std::size_t src = from == Side::One ? s.first : s.second;
             const std::size_t dst = from == Side::One ? s.second : s.first;
             if (src == kUnpaired) continue;
@@ -123,11 +124,54 @@ struct RowChange {
     std::uint32_t sourceRow = 0;  // of an insertion
 };
 
-// The row of side `to` before which a row only the other side has is put: just below the
-// nearest row above it that faces a row of `to`, or first.
-std::uint32_t insertionPlace(const SheetAlignment& alignment, Side from, std::uint32_t row) {
+// The insertions and deletions of one axis as steps: at one place the line there goes
+// before the lines put before it, which keep the source's order, and the steps run from
+// the last place to the first, so that each step's place holds against the sheet as the
+// steps before it left it.
+struct LineMoves {
+    struct Step {
+        std::uint32_t place, count;
+        bool insert;
+    };
+    std::vector<Step> steps;
+    // the source line of each inserted line, by the step that puts it and its place in that step
+    std::vector<std::vector<std::uint32_t>> insertedFrom;
+
+    explicit LineMoves(std::vector<RowChange> changes) {
+        std::sort(changes.begin(), changes.end(), [](const RowChange& a, const RowChange& b) {
+            return std::tuple(-std::int64_t(a.place), a.insert, a.sourceRow) <
+                   std::tuple(-std::int64_t(b.place), b.insert, b.sourceRow);
+        });
+        for (std::size_t i = 0; i < changes.size();) {
+            const RowChange& r = changes[i];
+            if (!r.insert) {
+                steps.push_back({r.place, 1, false});
+                insertedFrom.emplace_back();
+                ++i;
+                continue;
+            }
+            std::vector<std::uint32_t> sources;
+            for (; i < changes.size() && changes[i].insert && changes[i].place == r.place; ++i) sources.push_back(changes[i].sourceRow);
+            steps.push_back({r.place, static_cast<std::uint32_t>(sources.size()), true});
+            insertedFrom.push_back(std::move(sources));
+        }
+    }
+    // Where a line of the side copied to stands once the steps from `first` on are made.
+    std::uint32_t finalLine(std::uint32_t line, std::size_t first = 0) const {
+        for (std::size_t k = first; k < steps.size(); ++k) {
+            const Step& m = steps[k];
+            if (m.insert && line >= m.place) line += m.count;
+            else if (!m.insert && line > m.place) line -= 1;
+        }
+        return line;
+    }
+};
+
+// The row (column) of side `to` before which a row only the other side has is put: just
+// below the nearest row above it that faces a row of `to`, or first.
+std::uint32_t insertionPlace(const std::vector<AlignmentStep>& steps, Side from, std::uint32_t row) {
     std::uint32_t place = 1;
-    for (const AlignmentStep& s : alignment.rows) {
+    for (const AlignmentStep& s : steps) {
         const std::size_t src = from == Side::One ? s.first : s.second;
         const std::size_t dst = from == Side::One ? s.second : s.first;
         if (src == row - 1) break;
@@ -146,7 +190,7 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
     const ColumnMap forward(alignment, fromSide), back(alignment, to);
     CopyPlan plan;
     std::vector<CellMove> cells;
-    std::vector<RowChange> rows;
+    std::vector<RowChange> rows, cols;
     for (const Found& f : found) {
         const PaintRect& source = fromSide == Side::One ? f.cells1 : f.cells2;
         const PaintRect& landed = fromSide == Side::One ? f.cells2 : f.cells1;
@@ -161,72 +205,66 @@ CopyPlan copySteps(std::span<const Found> found, Side to, const PairSheet& one, 
             copyCells(from, target, source, landed,
                       {std::int64_t(landed.firstRow) - source.firstRow, std::nullopt, &forward, &back}, cells);
             break;
-        case Found::Kind::Line:
-            if (f.line == Orientation::Column || !alignment) {
+        case Found::Kind::Line: {
+            if (!alignment) {
                 ++plan.notCopied;
-            } else if (f.side == to) {
-                rows.push_back({f.number, false, 0});
-            } else {
-                rows.push_back({insertionPlace(*alignment, fromSide, f.number), true, f.number});
+                break;
             }
+            const bool column = f.line == Orientation::Column;
+            auto& changes = column ? cols : rows;
+            if (f.side == to) changes.push_back({f.number, false, 0});
+            else changes.push_back({insertionPlace(column ? alignment->cols : alignment->rows, fromSide, f.number), true, f.number});
             break;
         }
-    }
-    // The rows move first, from the bottom up (at one place the row there goes before the
-    // rows put before it, which keep the source's order), so that each step's place holds
-    // against the sheet as the steps before it left it. The rows come in empty: their cells,
-    // like every other cell copied, are put once the rows stand where they end, so that a
-    // formula's references are those of the sheet as it ends, not of rows still to go.
-    std::sort(rows.begin(), rows.end(), [](const RowChange& a, const RowChange& b) {
-        return std::tuple(-std::int64_t(a.place), a.insert, a.sourceRow) <
-               std::tuple(-std::int64_t(b.place), b.insert, b.sourceRow);
-    });
-    struct RowStep {
-        std::uint32_t place, count;
-        bool insert;
-    };
-    std::vector<RowStep> moves;
-    // source row of each inserted row, by the move that puts it and its place in that move
-    std::vector<std::vector<std::uint32_t>> insertedFrom;
-    for (std::size_t i = 0; i < rows.size();) {
-        const RowChange& r = rows[i];
-        if (!r.insert) {
-            moves.push_back({r.place, 1, false});
-            insertedFrom.emplace_back();
-            ++i;
-            continue;
         }
-        std::vector<std::uint32_t> sources;
-        for (; i < rows.size() && rows[i].insert && rows[i].place == r.place; ++i) sources.push_back(rows[i].sourceRow);
-        moves.push_back({r.place, static_cast<std::uint32_t>(sources.size()), true});
-        insertedFrom.push_back(std::move(sources));
     }
-    // Where a row of the side copied to stands once the moves from `first` on are made.
-    const auto finalRow = [&](std::uint32_t row, std::size_t first) {
-        for (std::size_t k = first; k < moves.size(); ++k) {
-            const RowStep& m = moves[k];
-            if (m.insert && row >= m.place) row += m.count;
-            else if (!m.insert && row > m.place) row -= 1;
-        }
-        return row;
-    };
+    // The rows move first, then the columns, each from the last place to the first. The
+    // lines come in empty: their cells, like every other cell copied, are put once the rows
+    // and columns stand where they end, so that a formula's references are those of the
+    // sheet as it ends, not of lines still to go.
+    const LineMoves rowMoves(std::move(rows)), colMoves(std::move(cols));
     using InsertedRows = decltype(excel::edit::InsertRows::rows);
-    for (const RowStep& m : moves) {
+    using InsertedColumns = decltype(excel::edit::InsertColumns::columns);
+    for (const auto& m : rowMoves.steps) {
         if (m.insert)
             add(plan.steps, target.index, excel::edit::InsertRows{m.place, InsertedRows(m.count)});
         else
             add(plan.steps, target.index, excel::edit::DeleteRows{m.place, 1});
     }
+    for (const auto& m : colMoves.steps) {
+        if (m.insert)
+            add(plan.steps, target.index, excel::edit::InsertColumns{m.place, InsertedColumns(m.count)});
+        else
+            add(plan.steps, target.index, excel::edit::DeleteColumns{m.place, 1});
+    }
     // the cells of the differences, from the places they had to those they end at
-    for (CellMove& m : cells) m.at.row = finalRow(m.at.row, 0);
-    for (std::size_t k = 0; k < moves.size(); ++k) {
-        for (std::size_t n = 0; n < insertedFrom[k].size(); ++n) {
-            const std::uint32_t sourceRow = insertedFrom[k][n];
-            const std::uint32_t row = finalRow(moves[k].place + static_cast<std::uint32_t>(n), k + 1);
+    for (CellMove& m : cells) m.at = CellAt{rowMoves.finalLine(m.at.row), colMoves.finalLine(m.at.col)};
+    // where each inserted column ends, by its source column
+    std::map<std::uint32_t, std::uint32_t> insertedCols;
+    for (std::size_t k = 0; k < colMoves.steps.size(); ++k)
+        for (std::size_t n = 0; n < colMoves.insertedFrom[k].size(); ++n)
+            insertedCols[colMoves.insertedFrom[k][n]] =
+                colMoves.finalLine(colMoves.steps[k].place + static_cast<std::uint32_t>(n), k + 1);
+    // an inserted row takes the source's cells in the columns that face columns of this side
+    // and in those inserted with it
+    for (std::size_t k = 0; k < rowMoves.steps.size(); ++k) {
+        for (std::size_t n = 0; n < rowMoves.insertedFrom[k].size(); ++n) {
+            const std::uint32_t sourceRow = rowMoves.insertedFrom[k][n];
+            const std::uint32_t row = rowMoves.finalLine(rowMoves.steps[k].place + static_cast<std::uint32_t>(n), k + 1);
             eachCellIn(*from.sheet, PaintRect{sourceRow, sourceRow, 1, excel::kMaxCols}, [&](CellAt c) {
-                if (const std::uint32_t col = forward(c.col)) cells.push_back({c, CellAt{row, col}});
+                if (const std::uint32_t col = forward(c.col)) cells.push_back({c, CellAt{row, colMoves.finalLine(col)}});
+                else if (const auto it = insertedCols.find(c.col); it != insertedCols.end())
+                    cells.push_back({c, CellAt{row, it->second}});
             });
         }
+    }
+    // an inserted column takes the source's cells in the rows that face rows of this side
+    const ColumnMap rowsForward(alignment, fromSide, Orientation::Row);
+    for (const auto& [sourceCol, col] : insertedCols) {
+        const std::uint32_t at = col;
+        eachCellIn(*from.sheet, PaintRect{1, excel::kMaxRows, sourceCol, sourceCol}, [&](CellAt c) {
+            if (const std::uint32_t row = rowsForward(c.row)) cells.push_back({c, CellAt{rowMoves.finalLine(row), at}});
+        });
     }
     for (const CellMove& m : cells) {
         if (m.source)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
+#include "excel/cell_reference.h"
 #include "excel/formula_text.h"
 #include "excel/sheet.h"
 
@@ -23,6 +26,7 @@ bool endsReference(std::string_view s, std::size_t at) {
 struct Ref {
     bool colAbs = false, rowAbs = false;
     std::string col;  // letters as written; empty for a row reference ("3" of "3:5")
+    std::uint32_t colNumber = 0;
     std::uint32_t row = 0;
     std::size_t end = 0;
 };
@@ -40,6 +44,7 @@ bool readRef(std::string_view s, std::size_t i, bool rowOnly, Ref& r) {
         std::uint64_t col = 0;
         for (char c : r.col) col = col * 26 + static_cast<std::uint64_t>(c & 0x1f);
         if (col > kMaxCols) return false;
+        r.colNumber = static_cast<std::uint32_t>(col);
     }
     r.rowAbs = j < s.size() && s[j] == '$';
     if (r.rowAbs) ++j;
@@ -52,14 +57,35 @@ bool readRef(std::string_view s, std::size_t i, bool rowOnly, Ref& r) {
     return true;
 }
 
-std::string refText(const Ref& r, std::uint32_t row) {
+// [$]letters of a column range ("$B" of "$B:D"), starting at i.
+bool readColumn(std::string_view s, std::size_t i, Ref& r) {
+    std::size_t j = i;
+    r.colAbs = j < s.size() && s[j] == '$';
+    if (r.colAbs) ++j;
+    const std::size_t letters = j;
+    while (j < s.size() && isLetter(s[j]) && j - letters < 4) ++j;
+    if (j == letters || j - letters > 3 || !endsReference(s, j)) return false;
+    r.col = std::string(s.substr(letters, j - letters));
+    std::uint64_t col = 0;
+    for (char c : r.col) col = col * 26 + static_cast<std::uint64_t>(c & 0x1f);
+    if (col > kMaxCols) return false;
+    r.colNumber = static_cast<std::uint32_t>(col);
+    r.end = j;
+    return true;
+}
+
+// The reference with its row (rows moving) or its column (columns moving) put at `to`;
+// a column range's reference has no row, a row range's no column.
+std::string refText(const Ref& r, LineAxis axis, std::uint32_t to) {
     std::string out;
+    const bool columns = axis == LineAxis::Columns;
     if (!r.col.empty()) {
         if (r.colAbs) out += '$';
-        out += r.col;
+        out += columns ? columnLetters(to) : r.col;
     }
+    if (r.row == 0) return out;
     if (r.rowAbs) out += '$';
-    out += std::to_string(row);
+    out += std::to_string(columns ? r.row : to);
     return out;
 }
 
@@ -82,17 +108,49 @@ std::string unquote(std::string_view quoted) {
 }  // namespace
 
 std::uint32_t shiftedRow(std::uint32_t row, std::uint32_t at, std::int64_t count) {
+    return shiftedLine(LineAxis::Rows, row, at, count);
+}
+
+std::uint32_t shiftedColumn(std::uint32_t col, std::uint32_t at, std::int64_t count) {
+    return shiftedLine(LineAxis::Columns, col, at, count);
+}
+
+std::uint32_t shiftedLine(LineAxis axis, std::uint32_t row, std::uint32_t at, std::int64_t count) {
     if (row < at) return row;
     if (count >= 0) {
         const std::uint64_t moved = std::uint64_t(row) + static_cast<std::uint64_t>(count);
-        return moved > kMaxRows ? 0 : static_cast<std::uint32_t>(moved);
+        return moved > (axis == LineAxis::Rows ? kMaxRows : kMaxCols) ? 0 : static_cast<std::uint32_t>(moved);
     }
     const std::uint64_t gone = static_cast<std::uint64_t>(-count);
     if (row < at + gone) return 0;
     return static_cast<std::uint32_t>(row - gone);
 }
 
-std::string shiftFormulaRows(std::string_view s, std::string_view sheetName, std::uint32_t at, std::int64_t count) {
+std::string shiftFormulaRows(std::string_view a1, std::string_view sheetName, std::uint32_t at, std::int64_t count) {
+    return shiftFormulaLines(a1, sheetName, LineAxis::Rows, at, count);
+}
+
+std::string shiftFormulaColumns(std::string_view a1, std::string_view sheetName, std::uint32_t at, std::int64_t count) {
+    return shiftFormulaLines(a1, sheetName, LineAxis::Columns, at, count);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> shiftedSpan(LineAxis axis, std::uint32_t first, std::uint32_t last,
+                                                                   std::uint32_t at, std::int64_t count) {
+    std::uint32_t f = shiftedLine(axis, first, at, count), l = shiftedLine(axis, last, at, count);
+    if (count < 0) {
+        if (f == 0 && first >= at) f = at;     // its first lines deleted: starts after them
+        if (l == 0 && last >= at) l = at - 1;  // its last lines deleted: ends before them
+    } else if (l == 0) {
+        l = axis == LineAxis::Rows ? kMaxRows : kMaxCols;  // pushed past the grid: ends at its edge
+    }
+    if (f == 0 || l == 0 || f > l) return std::nullopt;
+    return std::pair{f, l};
+}
+
+std::string shiftFormulaLines(std::string_view s, std::string_view sheetName, LineAxis axis, std::uint32_t at,
+                              std::int64_t count) {
+    const bool columns = axis == LineAxis::Columns;
+    const auto lineOf = [&](const Ref& r) { return columns ? r.colNumber : r.row; };
     std::string out;
     out.reserve(s.size() + 8);
     bool foreign = false;  // the reference being read names another sheet or book
@@ -150,23 +208,28 @@ std::string shiftFormulaRows(std::string_view s, std::string_view sheetName, std
                     i = a.end;
                     continue;
                 }
-                if (foreign) {
+                if (foreign || (rowRange && columns)) {  // a row range spans every column
                     out.append(s.substr(i, end - i));
                 } else if (!range) {
-                    const std::uint32_t r = shiftedRow(a.row, at, count);
-                    out += r == 0 ? std::string("#REF!") : refText(a, r);
+                    const std::uint32_t r = shiftedLine(axis, lineOf(a), at, count);
+                    out += r == 0 ? std::string("#REF!") : refText(a, axis, r);
+                } else if (const auto span = shiftedSpan(axis, lineOf(a), lineOf(b), at, count)) {
+                    out += refText(a, axis, span->first) + ":" + refText(b, axis, span->second);
                 } else {
-                    std::uint32_t r1 = shiftedRow(a.row, at, count), r2 = shiftedRow(b.row, at, count);
-                    if (count < 0) {
-                        if (r1 == 0 && a.row >= at) r1 = at;       // its first rows deleted: starts below them
-                        if (r2 == 0 && b.row >= at) r2 = at - 1;  // its last rows deleted: ends above them
-                    } else if (r2 == 0) {
-                        r2 = kMaxRows;  // pushed past the grid: ends at its bottom
-                    }
-                    if (r1 == 0 || r2 == 0 || r1 > r2) out += "#REF!";
-                    else out += refText(a, r1) + ":" + refText(b, r2);
+                    out += "#REF!";
                 }
                 i = end;
+                foreign = false;
+                continue;
+            }
+            // a column range moves with the columns, and spans every row
+            if (Ref first, last; columns && !foreign && readColumn(s, i, first) && first.end < s.size() && s[first.end] == ':' &&
+                                 readColumn(s, first.end + 1, last) && (last.end >= s.size() || s[last.end] != '!')) {
+                if (const auto span = shiftedSpan(axis, first.colNumber, last.colNumber, at, count))
+                    out += refText(first, axis, span->first) + ":" + refText(last, axis, span->second);
+                else
+                    out += "#REF!";
+                i = last.end;
                 foreign = false;
                 continue;
             }

@@ -170,6 +170,8 @@ public:
     // changed in place and finishEdit() sorts them again and recomputes the extent.
     std::vector<Cell>& cellsForEdit() { return cells_; }
     std::vector<RowInfo>& rowsForEdit() { return rows_; }
+    std::vector<ColInfo>& colsForEdit() { return cols_; }
+    std::vector<LineRun>& hiddenColsForEdit() { return hiddenCols_; }
     void finishEdit() { finish(); }
 
     // The formulas of the cells that have one (readers fill them beside the cells).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 #include "excel/formula_shift.h"
 #include "excel/formula_text.h"
@@ -132,22 +133,23 @@ bool eraseCell(Sheet& sheet, std::uint32_t row, std::uint32_t col) {
     return had;
 }
 
-// Rows from `at` on moved by `count` (< 0: -count rows from `at` deleted, their cells gone),
-// with their formats, merged areas and formulas, whose references follow as the office
-// suite makes them follow.
-void shiftRows(Sheet& sheet, std::uint32_t at, std::int64_t count) {
+// Lines (rows or columns) from `at` on moved by `count` (< 0: -count lines from `at`
+// deleted, their cells gone), with their formats, merged areas and formulas, whose
+// references follow as the office suite makes them follow.
+void shiftLines(Sheet& sheet, LineAxis axis, std::uint32_t at, std::int64_t count) {
+    const bool rowsMove = axis == LineAxis::Rows;
     std::vector<Cell> cells;
     cells.reserve(sheet.cells().size());
     for (const Cell& c : sheet.cells()) {
-        const std::uint32_t r = shiftedRow(c.row(), at, count);
-        if (r == 0) continue;
-        if (r == c.row()) {
+        const std::uint32_t line = shiftedLine(axis, rowsMove ? c.row() : c.col(), at, count);
+        if (line == 0) continue;
+        if (line == (rowsMove ? c.row() : c.col())) {
             cells.push_back(c);
             continue;
         }
         CellEntry e;
-        e.row = r;
-        e.col = c.col();
+        e.row = rowsMove ? line : c.row();
+        e.col = rowsMove ? c.col() : line;
         e.format = c.format();
         e.kind = c.kind();
         e.number = c.number;
@@ -155,26 +157,38 @@ void shiftRows(Sheet& sheet, std::uint32_t at, std::int64_t count) {
     }
     sheet.cellsForEdit() = std::move(cells);
 
-    std::vector<RowInfo> rows;
-    for (RowInfo info : sheet.rows())
-        if (const std::uint32_t r = shiftedRow(info.row, at, count); r != 0) {
-            info.row = r;
-            rows.push_back(info);
-        }
-    sheet.rowsForEdit() = std::move(rows);
+    if (rowsMove) {
+        std::vector<RowInfo> rows;
+        for (RowInfo info : sheet.rows())
+            if (const std::uint32_t r = shiftedRow(info.row, at, count); r != 0) {
+                info.row = r;
+                rows.push_back(info);
+            }
+        sheet.rowsForEdit() = std::move(rows);
+    } else {
+        std::vector<ColInfo> cols;
+        for (ColInfo info : sheet.cols())
+            if (const auto span = shiftedSpan(axis, info.first, info.last, at, count)) {
+                std::tie(info.first, info.last) = *span;
+                cols.push_back(info);
+            }
+        sheet.colsForEdit() = std::move(cols);
+        std::vector<LineRun> hidden;
+        for (LineRun run : sheet.hiddenCols())
+            if (const auto span = shiftedSpan(axis, run.first, run.last, at, count)) {
+                std::tie(run.first, run.last) = *span;
+                hidden.push_back(run);
+            }
+        sheet.hiddenColsForEdit() = std::move(hidden);
+    }
 
     std::vector<Sheet::MergedArea> merged;
     for (Sheet::MergedArea m : sheet.merged) {
-        std::uint32_t first = shiftedRow(m.firstRow, at, count), last = shiftedRow(m.lastRow, at, count);
-        if (count < 0) {
-            if (first == 0 && m.firstRow >= at) first = at;
-            if (last == 0 && m.lastRow >= at) last = at - 1;
-        } else if (last == 0) {
-            last = kMaxRows;
-        }
-        if (first == 0 || last == 0 || first > last) continue;
-        m.firstRow = first;
-        m.lastRow = last;
+        auto& first = rowsMove ? m.firstRow : m.firstCol;
+        auto& last = rowsMove ? m.lastRow : m.lastCol;
+        const auto span = shiftedSpan(axis, first, last, at, count);
+        if (!span) continue;
+        std::tie(first, last) = *span;
         merged.push_back(m);
     }
     sheet.merged = std::move(merged);
@@ -182,19 +196,20 @@ void shiftRows(Sheet& sheet, std::uint32_t at, std::int64_t count) {
     SheetFormulas& formulas = sheet.formulas();
     std::vector<std::tuple<std::uint32_t, std::uint32_t, std::string>> moved;
     formulas.forEach([&](std::uint32_t r, std::uint32_t c, std::uint32_t i) {
-        const std::uint32_t to = shiftedRow(r, at, count);
-        if (to == 0) return;
+        const std::uint32_t line = shiftedLine(axis, rowsMove ? r : c, at, count);
+        if (line == 0) return;
+        const std::uint32_t toRow = rowsMove ? line : r, toCol = rowsMove ? c : line;
         const std::string_view held = formulas.held(i);
         if (SheetFormulas::isBad(held)) {
-            moved.emplace_back(to, c, std::string(held));
+            moved.emplace_back(toRow, toCol, std::string(held));
             return;
         }
         const bool array = SheetFormulas::isArray(held);
         const std::string_view relative = array ? held.substr(1) : held;
-        const std::string shifted = shiftFormulaRows(a1Formula(relative, r, c), sheet.name, at, count);
-        std::string text = relativeFormula(shifted, to, c);
+        const std::string shifted = shiftFormulaLines(a1Formula(relative, r, c), sheet.name, axis, at, count);
+        std::string text = relativeFormula(shifted, toRow, toCol);
         if (array) text.insert(text.begin(), '\x02');
-        moved.emplace_back(to, c, std::move(text));
+        moved.emplace_back(toRow, toCol, std::move(text));
     });
     formulas.clearPlaces();
     for (const auto& [r, c, text] : moved) formulas.set(r, c, formulas.internHeld(text));
@@ -206,7 +221,7 @@ EditStep applyInsert(WorkbookData& book, std::size_t index, const edit::InsertRo
     checkPlace(step.at, 1);
     if (step.rows.empty()) return EditStep{index, edit::DeleteRows{step.at, 0}};
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(step.rows.size(), kMaxRows - step.at + 1));
-    shiftRows(sheet, step.at, count);
+    shiftLines(sheet, LineAxis::Rows, step.at, count);
     for (std::uint32_t k = 0; k < count; ++k)
         for (const auto& [col, content] : step.rows[k]) putCell(book, sheet, step.at + k, col, content);
     return EditStep{index, edit::DeleteRows{step.at, count}};
@@ -224,7 +239,32 @@ EditStep applyDelete(WorkbookData& book, std::size_t index, const edit::DeleteRo
         if (c.row() >= step.first + count) break;
         undo.rows[c.row() - step.first].emplace_back(c.col(), cellContent(book, sheet, c.row(), c.col()));
     }
-    shiftRows(sheet, step.first, -static_cast<std::int64_t>(count));
+    shiftLines(sheet, LineAxis::Rows, step.first, -static_cast<std::int64_t>(count));
+    return EditStep{index, undo};
+}
+
+EditStep applyInsertColumns(WorkbookData& book, std::size_t index, const edit::InsertColumns& step) {
+    Sheet& sheet = sheetOf(book, index);
+    checkPlace(1, step.at);
+    if (step.columns.empty()) return EditStep{index, edit::DeleteColumns{step.at, 0}};
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(step.columns.size(), kMaxCols - step.at + 1));
+    shiftLines(sheet, LineAxis::Columns, step.at, count);
+    for (std::uint32_t k = 0; k < count; ++k)
+        for (const auto& [row, content] : step.columns[k]) putCell(book, sheet, row, step.at + k, content);
+    return EditStep{index, edit::DeleteColumns{step.at, count}};
+}
+
+EditStep applyDeleteColumns(WorkbookData& book, std::size_t index, const edit::DeleteColumns& step) {
+    Sheet& sheet = sheetOf(book, index);
+    edit::InsertColumns undo{step.first, {}};
+    if (step.count == 0) return EditStep{index, undo};
+    checkPlace(1, step.first);
+    const std::uint32_t count = std::min<std::uint32_t>(step.count, kMaxCols - step.first + 1);
+    undo.columns.resize(count);
+    for (const Cell& c : sheet.cells())
+        if (c.col() >= step.first && c.col() < step.first + count)
+            undo.columns[c.col() - step.first].emplace_back(c.row(), cellContent(book, sheet, c.row(), c.col()));
+    shiftLines(sheet, LineAxis::Columns, step.first, -static_cast<std::int64_t>(count));
     return EditStep{index, undo};
 }
 
@@ -251,6 +291,8 @@ EditStep applyEdit(WorkbookData& book, const EditStep& step) {
     }
     if (const auto* insert = std::get_if<edit::InsertRows>(&step.edit)) return applyInsert(book, step.sheet, *insert);
     if (const auto* del = std::get_if<edit::DeleteRows>(&step.edit)) return applyDelete(book, step.sheet, *del);
+    if (const auto* insert = std::get_if<edit::InsertColumns>(&step.edit)) return applyInsertColumns(book, step.sheet, *insert);
+    if (const auto* del = std::get_if<edit::DeleteColumns>(&step.edit)) return applyDeleteColumns(book, step.sheet, *del);
     if (const auto* add = std::get_if<edit::AddSheet>(&step.edit)) {
         if (step.sheet != book.sheets.size())
             throw std::out_of_range("a sheet is added after the last one, not at " + std::to_string(step.sheet));

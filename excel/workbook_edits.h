@@ -68,6 +68,18 @@ struct DeleteRows {
     std::uint32_t first = 0, count = 0;
     bool operator==(const DeleteRows&) const = default;
 };
+// columns.size() new columns put at column `at`, the columns from `at` on moving right of
+// them; each new column's cells as (row, content).
+struct InsertColumns {
+    std::uint32_t at = 0;
+    std::vector<std::vector<std::pair<std::uint32_t, CellContent>>> columns;
+    bool operator==(const InsertColumns&) const = default;
+};
+// Columns first .. first + count - 1 gone, the columns right of them moving left.
+struct DeleteColumns {
+    std::uint32_t first = 0, count = 0;
+    bool operator==(const DeleteColumns&) const = default;
+};
 // A new empty worksheet after the last sheet; its step's `sheet` is the index it gets
 // (the workbook's sheet count before it), and later steps fill it. Undone by RemoveSheet.
 struct AddSheet {
@@ -81,7 +93,8 @@ struct RemoveSheet {
 }  // namespace edit
 
 using SheetEdit =
-    std::variant<edit::SetCell, edit::ClearCell, edit::InsertRows, edit::DeleteRows, edit::AddSheet, edit::RemoveSheet>;
+    std::variant<edit::SetCell, edit::ClearCell, edit::InsertRows, edit::DeleteRows, edit::AddSheet, edit::RemoveSheet,
+                 edit::InsertColumns, edit::DeleteColumns>;
 
 // One step of an edit of a workbook: `sheet` is the 0-based index in WorkbookData::sheets.
 struct EditStep {
@@ -97,7 +110,8 @@ struct WorkbookEdits {
 };
 
 // Applies a step to the model, so that the workbook can be compared again, and returns the
-// step that undoes it. Rows and formats a row insertion shifts move with it; the paint of
+// step that undoes it. Rows (columns) and formats a row (column) insertion shifts move with
+// it, column widths and hidden columns with the columns; the paint of
 // the sheet is left as it was (the next comparison paints anew). Throws std::out_of_range
 // for a sheet, row or column outside the workbook's grid.
 EditStep applyEdit(WorkbookData& book, const EditStep& step);

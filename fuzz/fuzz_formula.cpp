@@ -94,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ods::odsFormulaToA1(text);
     // rows inserted or deleted under the formula, as an edit moves them
     (void)shiftFormulaRows(text, "S1", row, data[0] & 1 ? data[1] % 5 + 1 : -(data[2] % 5 + 1));
+    (void)shiftFormulaColumns(text, "S1", col, data[0] & 2 ? data[2] % 5 + 1 : -(data[1] % 5 + 1));
     {
         SheetFormulas column;
         const std::size_t half = text.size() / 2;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "excel/formula_shift.h"
 #include "excel/workbook_edits.h"
 
 namespace soronea::excel::writer {
@@ -21,8 +22,9 @@ public:
         std::size_t shiftsBefore = 0;
     };
     using RowCells = std::map<std::uint32_t, Planned>;
-    // One insertion (count > 0) or deletion (count < 0) of rows at `at`, in step order.
+    // One insertion (count > 0) or deletion (count < 0) of rows or columns at `at`, in step order.
     struct Shift {
+        LineAxis axis;
         std::uint32_t at;
         std::int64_t count;
     };
@@ -32,7 +34,9 @@ public:
     const std::vector<Shift>& shifts() const { return shifts_; }
     // The final row of row `row` of the file; 0 when it was deleted.
     std::uint32_t finalRow(std::uint32_t row) const;
-    // The cells to write in row `row` of the file (null for none).
+    std::uint32_t finalCol(std::uint32_t col) const;
+    bool columnsMove() const;
+    // The cells to write in row `row` of the file (null for none), by their final column.
     const RowCells* originalRow(std::uint32_t row) const;
     // Every row of the file with cells to write.
     const std::map<std::uint32_t, RowCells>& originalRows() const { return original_; }
@@ -42,7 +46,7 @@ public:
 
 private:
     RowCells& rowAt(std::uint32_t row);
-    void shift(std::uint32_t at, std::int64_t count);
+    void shift(LineAxis axis, std::uint32_t at, std::int64_t count);
 
     std::vector<Shift> shifts_;
     std::map<std::uint32_t, RowCells> original_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <tuple>
 
 #include "excel/cell_reference.h"
 #include "excel/formula_shift.h"
@@ -50,6 +51,9 @@ struct SheetLayout {
     std::optional<TagPlace> mergeCells;
     std::size_t mergeCellsEnd = 0;
     std::vector<TagPlace> merges;
+    std::optional<TagPlace> cols;
+    std::size_t colsEnd = 0;
+    std::vector<TagPlace> colRuns;
 };
 
 SheetLayout scanSheet(std::string_view xml) {
@@ -66,6 +70,7 @@ SheetLayout scanSheet(std::string_view xml) {
             const std::size_t d = open.size();
             if (d == 1 && local == "sheetData") l.sheetDataEndBegin = tag.begin;
             else if (d == 1 && local == "mergeCells") l.mergeCellsEnd = tag.end;
+            else if (d == 1 && local == "cols") l.colsEnd = tag.end;
             else if (d == 2 && local == "row" && !l.rows.empty() && open[1] == "sheetData") {
                 l.rows.back().endTagBegin = tag.begin;
                 l.rows.back().end = tag.end;
@@ -91,6 +96,11 @@ SheetLayout scanSheet(std::string_view xml) {
         } else if (d == 1 && local == "mergeCells") {
             l.mergeCells = TagPlace{tag.begin, tag.end, text};
             if (tag.kind == XmlTag::Empty) l.mergeCellsEnd = tag.end;
+        } else if (d == 1 && local == "cols" && !l.cols) {
+            l.cols = TagPlace{tag.begin, tag.end, text};
+            if (tag.kind == XmlTag::Empty) l.colsEnd = tag.end;
+        } else if (d == 2 && local == "col" && open[1] == "cols") {
+            l.colRuns.push_back(TagPlace{tag.begin, tag.end, text});
         } else if (d == 2 && local == "mergeCell" && open[1] == "mergeCells") {
             l.merges.push_back(TagPlace{tag.begin, tag.end, text});
         } else if (d == 2 && local == "row" && open[1] == "sheetData") {
@@ -152,16 +162,10 @@ std::optional<std::string> shiftedRange(std::string_view ref, const std::vector<
     auto [r2, c2] = colon == std::string_view::npos ? std::pair{r1, c1} : parseReference(ref.substr(colon + 1));
     if (r1 == 0 || r2 == 0) return std::string(ref);  // whole columns, or not a range: kept as written
     for (const auto& s : shifts) {
-        std::uint32_t f = shiftedRow(r1, s.at, s.count), l = shiftedRow(r2, s.at, s.count);
-        if (s.count < 0) {
-            if (f == 0 && r1 >= s.at) f = s.at;
-            if (l == 0 && r2 >= s.at) l = s.at - 1;
-        } else if (l == 0) {
-            l = kMaxRows;
-        }
-        if (f == 0 || l == 0 || f > l) return std::nullopt;
-        r1 = f;
-        r2 = l;
+        const bool rows = s.axis == LineAxis::Rows;
+        const auto span = shiftedSpan(s.axis, rows ? r1 : c1, rows ? r2 : c2, s.at, s.count);
+        if (!span) return std::nullopt;
+        std::tie(rows ? r1 : c1, rows ? r2 : c2) = *span;
     }
     if (colon == std::string_view::npos) return cellReference(r1, c1);
     return cellReference(r1, c1) + ":" + cellReference(r2, c2);
@@ -183,7 +187,7 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
     const auto& shifts = plan.shifts();
     const auto shiftFormula = [&](std::string text, std::size_t from) {
         for (std::size_t i = from; i < shifts.size(); ++i)
-            text = shiftFormulaRows(text, sheetName, shifts[i].at, shifts[i].count);
+            text = shiftFormulaLines(text, sheetName, shifts[i].axis, shifts[i].at, shifts[i].count);
         return text;
     };
     const auto write = [&](std::uint32_t row, std::uint32_t col, const SheetEditPlan::Planned& p,
@@ -193,6 +197,7 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
         return cellXml(l.prefix, row, col, c, oldStyle);
     };
     const std::string rowName = qualifiedName(l.prefix, "row");
+    const bool columnsMove = plan.columnsMove();
     Splice splice;
     Bounds bounds;
 
@@ -256,38 +261,44 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
         const SheetEditPlan::RowCells* planned = plan.originalRow(r.row);
         std::string start(r.startTag);
         if (to != r.row) start = setAttribute(start, "r", std::to_string(to));
-        if (planned && attribute(start, "spans")) {
+        if ((planned || columnsMove) && attribute(start, "spans")) {
             Bounds row;
             for (const CellPlace& c : r.cells)
-                if (!planned->count(c.col)) row.add(to, c.col);
-            for (const auto& [col, p] : *planned)
-                if (p.content) row.add(to, col);
+                if (const std::uint32_t col = plan.finalCol(c.col); col != 0 && !(planned && planned->count(col))) row.add(to, col);
+            if (planned)
+                for (const auto& [col, p] : *planned)
+                    if (p.content) row.add(to, col);
             if (!row.empty()) start = setAttribute(start, "spans", std::to_string(row.firstCol) + ":" + std::to_string(row.lastCol));
         }
         std::string added;  // cells of the row written after its last one
         auto pending = planned ? planned->begin() : SheetEditPlan::RowCells::const_iterator();
         const auto pendingEnd = planned ? planned->end() : pending;
         for (const CellPlace& c : r.cells) {
-            while (planned && pending != pendingEnd && pending->first < c.col) {
+            const std::uint32_t col = plan.finalCol(c.col);
+            if (col == 0) {  // its column deleted
+                splice.replace(c.begin, c.end, "");
+                continue;
+            }
+            while (planned && pending != pendingEnd && pending->first < col) {
                 if (pending->second.content) {
                     splice.insert(c.begin, write(to, pending->first, pending->second, std::nullopt));
                     bounds.add(to, pending->first);
                 }
                 ++pending;
             }
-            if (planned && pending != pendingEnd && pending->first == c.col) {
+            if (planned && pending != pendingEnd && pending->first == col) {
                 if (pending->second.content) {
-                    splice.replace(c.begin, c.end, write(to, c.col, pending->second, attribute(c.startTag, "s")));
-                    bounds.add(to, c.col);
+                    splice.replace(c.begin, c.end, write(to, col, pending->second, attribute(c.startTag, "s")));
+                    bounds.add(to, col);
                 } else {
                     splice.replace(c.begin, c.end, "");
                 }
                 ++pending;
                 continue;
             }
-            bounds.add(to, c.col);
-            if (to != r.row && c.hasRef)
-                splice.replace(c.begin, c.startEnd, setAttribute(c.startTag, "r", cellReference(to, c.col)));
+            bounds.add(to, col);
+            if ((to != r.row && c.hasRef) || col != c.col)
+                splice.replace(c.begin, c.startEnd, setAttribute(c.startTag, "r", cellReference(to, col)));
             if (const Master* m = expandedAt(c)) {
                 std::string text = a1Formula(m->relative, r.row, c.col, FunctionNames::AsWritten).substr(1);
                 text = shiftFormula(text, 0);
@@ -344,6 +355,39 @@ std::string editSheetPart(std::string_view xml, std::string_view sheetName, cons
         }
         if (attribute(l.dimension->tag, "ref") != ref)
             splice.replace(l.dimension->begin, l.dimension->end, setAttribute(l.dimension->tag, "ref", ref));
+    }
+
+    if (l.cols && columnsMove && !l.colRuns.empty()) {
+        std::vector<std::pair<const TagPlace*, std::optional<std::string>>> runs;  // none: the run is gone
+        std::size_t kept = 0;
+        for (const TagPlace& c : l.colRuns) {
+            const auto min = unsignedNumber(attribute(c.tag, "min")), max = unsignedNumber(attribute(c.tag, "max"));
+            if (!min || !max) {
+                ++kept;
+                continue;
+            }
+            std::uint32_t first = *min, last = *max;
+            bool left = true;
+            for (const auto& sh : shifts) {
+                if (sh.axis != LineAxis::Columns) continue;
+                const auto span = shiftedSpan(sh.axis, first, last, sh.at, sh.count);
+                left = span.has_value();
+                if (!left) break;
+                std::tie(first, last) = *span;
+            }
+            if (!left) {
+                runs.emplace_back(&c, std::nullopt);
+                continue;
+            }
+            ++kept;
+            if (first != *min || last != *max)
+                runs.emplace_back(&c, setAttribute(setAttribute(c.tag, "min", std::to_string(first)), "max", std::to_string(last)));
+        }
+        if (kept == 0) {
+            splice.replace(l.cols->begin, l.colsEnd, "");  // an empty <cols> is not allowed
+        } else {
+            for (const auto& [c, text] : runs) splice.replace(c->begin, c->end, text.value_or(std::string()));
+        }
     }
 
     if (l.mergeCells && !shifts.empty() && !l.merges.empty()) {

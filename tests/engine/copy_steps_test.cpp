@@ -112,6 +112,29 @@ const std::vector<Case>& cases() {
                  ++r;
              }
          }},
+        {"columns inserted and deleted beside a formula, a row inserted too", true,
+         [](test::WorkbookBuilder& b, excel::Sheet& s) {
+             for (std::uint32_t r = 1; r <= 6; ++r) {
+                 b.text(s, numbered("A", r), numbered("k", r));
+                 b.text(s, numbered("B", r), "gone");
+                 b.number(s, numbered("C", r), r);
+             }
+             // =C1*2 at D1: its column moves left on the other side
+             s.formulas().set(1, 4, s.formulas().intern("RC[-1]*2"));
+             b.number(s, "D1", 2);
+         },
+         [](test::WorkbookBuilder& b, excel::Sheet& s) {
+             std::uint32_t r = 1;
+             for (const char* key : {"k1", "k2", "k3", "new", "k4", "k5", "k6"}) {
+                 const std::uint32_t n = r <= 3 ? r : r - 1;
+                 b.text(s, numbered("A", r), key);
+                 b.number(s, numbered("B", r), key[0] == 'n' ? 99 : n);
+                 b.text(s, numbered("C", r), "added");
+                 ++r;
+             }
+             s.formulas().set(1, 4, s.formulas().intern("RC[-2]*2"));
+             b.number(s, "D1", 2);
+         }},
     };
     return all;
 }
@@ -135,7 +158,9 @@ TEST(CopySteps, EverythingCopiedEitherWayLeavesNothingToTellApart) {
     }
 }
 
-TEST(CopySteps, AColumnOnlyOneSideHasIsCountedNotCopied) {
+// A column only the other side has comes in empty where it faces that side's columns, its
+// cells put after it; a column only this side has goes.
+TEST(CopySteps, AColumnOnlyOneSideHasIsInsertedOrRemoved) {
     engine::ComparisonSettings settings;
     settings.alignRowsAndColumns = true;
     const auto fill = [](bool extra) {
@@ -152,9 +177,22 @@ TEST(CopySteps, AColumnOnlyOneSideHasIsCountedNotCopied) {
         return f.kind == engine::Found::Kind::Line && f.line == engine::Orientation::Column;
     });
     ASSERT_EQ(lines, 1);
-    const engine::CopyPlan plan = planFor(c, engine::Side::One);
-    EXPECT_EQ(plan.notCopied, 1u);
-    EXPECT_TRUE(plan.steps.empty());
+    const engine::CopyPlan in = planFor(c, engine::Side::One);
+    EXPECT_EQ(in.notCopied, 0u);
+    ASSERT_EQ(in.steps.size(), 7u);
+    const auto* insert = std::get_if<excel::edit::InsertColumns>(&in.steps[0].edit);
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->at, 2u);
+    EXPECT_EQ(insert->columns.size(), 1u);
+    for (std::size_t k = 1; k < in.steps.size(); ++k) {
+        const auto* set = std::get_if<excel::edit::SetCell>(&in.steps[k].edit);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->col, 2u);
+        EXPECT_EQ(set->content.text, "inserted");
+    }
+    const engine::CopyPlan out = planFor(c, engine::Side::Two);
+    ASSERT_EQ(out.steps.size(), 1u);
+    EXPECT_EQ(out.steps[0].edit, excel::SheetEdit(excel::edit::DeleteColumns{2, 1}));
 }
 
 }  // namespace

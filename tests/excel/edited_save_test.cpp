@@ -133,6 +133,31 @@ TEST(FormulaShift, ReferencesFollowRowsAsTheOfficeSuiteMovesThem) {
     for (const auto& c : cases) EXPECT_EQ(shiftFormulaRows(c.formula, "表", c.at, c.count), c.expected) << c.formula;
 }
 
+TEST(FormulaShift, ReferencesFollowColumnsAsTheOfficeSuiteMovesThem) {
+    struct Case {
+        const char* formula;
+        std::uint32_t at;
+        std::int64_t count;
+        const char* expected;
+    } cases[] = {
+        {"=SUM(A1:E1)", 3, 2, "=SUM(A1:G1)"},       // an insertion inside a range widens it
+        {"=B2+$D$4", 3, 1, "=B2+$E$4"},             // absolute references move too
+        {"=F1*2", 2, -2, "=D1*2"},
+        {"=C7", 3, -1, "=#REF!"},                   // the cell is gone
+        {"=SUM(B2:E2)", 2, -2, "=SUM(B2:C2)"},      // a range losing its first columns
+        {"=SUM(B2:C2)", 2, -2, "=SUM(#REF!)"},      // all its columns gone
+        {"=Other!E1+'表'!E1+E1", 1, 1, "=Other!E1+'表'!F1+F1"},
+        {"=\"E5\"&LOG10(E5)", 1, 1, "=\"E5\"&LOG10(F5)"},
+        {"=SUM(B:D)+SUM(3:5)", 3, 1, "=SUM(B:E)+SUM(3:5)"},  // column ranges move, row ranges span all
+        {"=SUM($C:$C)", 2, -1, "=SUM($B:$B)"},
+        {"=XFB1", 2, 2, "=XFD1"},
+        {"=XFD1", 2, 1, "=#REF!"},                  // pushed past the last column
+        {"=[1]表!E5", 1, 1, "=[1]表!E5"},
+        {"=Z1+AA1", 26, 1, "=AA1+AB1"},             // letters carry over
+    };
+    for (const auto& c : cases) EXPECT_EQ(shiftFormulaColumns(c.formula, "表", c.at, c.count), c.expected) << c.formula;
+}
+
 // The model follows the steps, and each step's undo brings it back.
 TEST(WorkbookEdits, ApplyAndUndoOnTheModel) {
     const auto dir = scratchDir();
@@ -157,6 +182,54 @@ TEST(WorkbookEdits, ApplyAndUndoOnTheModel) {
         for (std::uint32_t c = 1; c <= 3; ++c)
             EXPECT_EQ(cellContent(*book, sheet, r, c).text, cellContent(*fresh, *fresh->sheets[0], r, c).text) << r << "," << c;
     EXPECT_EQ(book->value(sheet, 5, 1).number, 50);
+}
+
+// Columns move like rows: cells, formulas, merged areas, widths and hidden columns follow,
+// and the undo steps bring the sheet back.
+TEST(WorkbookEdits, ColumnsInsertedAndDeletedOnTheModel) {
+    const auto dir = scratchDir();
+    const std::string path = writeBook(dir);
+    ASSERT_FALSE(path.empty());
+    auto book = readWorkbook(path);
+    Sheet& sheet = *book->sheets[0];
+    sheet.addCols(ColInfo{2, 2, std::nullopt, 20.0});
+    sheet.hideCols(3, 3);
+    sheet.finish();
+    std::vector<EditStep> undo;
+    undo.push_back(applyEdit(*book, {0, edit::InsertColumns{1, {{{1, text("new")}, {3, number(7)}}}}}));
+    EXPECT_EQ(book->value(sheet, 1, 1).text, "new");
+    EXPECT_EQ(book->value(sheet, 3, 1).number, 7);
+    EXPECT_EQ(book->value(sheet, 2, 2).number, 20);
+    EXPECT_EQ(book->value(sheet, 2, 3).text, "t2");
+    EXPECT_EQ(sheet.formulaAt(1, 4), "=SUM(B1:B5)");
+    EXPECT_EQ(sheet.formulaAt(2, 4), "=B5*2");
+    ASSERT_EQ(sheet.merged.size(), 1u);
+    EXPECT_EQ(sheet.merged[0], (Sheet::MergedArea{7, 7, 2, 3}));
+    ASSERT_EQ(sheet.cols().size(), 1u);
+    EXPECT_EQ(sheet.cols()[0].first, 3u);
+    EXPECT_TRUE(sheet.colHidden(4));
+    EXPECT_FALSE(sheet.colHidden(3));
+
+    undo.push_back(applyEdit(*book, {0, edit::DeleteColumns{2, 1}}));  // the column of numbers
+    EXPECT_EQ(book->value(sheet, 2, 2).text, "t2");
+    EXPECT_EQ(sheet.formulaAt(1, 3), "=SUM(#REF!)");
+    EXPECT_EQ(sheet.formulaAt(2, 3), "=#REF!*2");
+    EXPECT_EQ(sheet.merged[0], (Sheet::MergedArea{7, 7, 2, 2}));  // lost its first column
+    EXPECT_TRUE(sheet.colHidden(3));
+    EXPECT_EQ(sheet.cols()[0].first, 2u);
+
+    for (auto it = undo.rbegin(); it != undo.rend(); ++it) applyEdit(*book, *it);
+    auto fresh = readWorkbook(path);
+    for (std::uint32_t r = 1; r <= 8; ++r)
+        for (std::uint32_t c = 1; c <= 4; ++c) {
+            const CellContent got = cellContent(*book, sheet, r, c), want = cellContent(*fresh, *fresh->sheets[0], r, c);
+            EXPECT_EQ(got.kind, want.kind) << r << "," << c;
+            EXPECT_EQ(got.number, want.number) << r << "," << c;
+            EXPECT_EQ(got.text, want.text) << r << "," << c;
+            EXPECT_EQ(got.format, want.format) << r << "," << c;
+        }
+    EXPECT_TRUE(sheet.colHidden(3));
+    EXPECT_EQ(sheet.cols()[0].first, 2u);
 }
 
 // Saved as the package patched: the edited cells and rows change, every other entry is
@@ -192,6 +265,49 @@ TEST(EditedSave, PackagePatchedEveryOtherEntryKept) {
     ASSERT_EQ(s.merged.size(), 1u);
     EXPECT_EQ(s.merged[0].firstRow, 7u);
     EXPECT_FALSE(again->fill(s, 5, 2));
+}
+
+// Columns inserted and deleted in a patched package: every cell's reference, the column
+// widths, the dimension, the merged area and the sheet's formulas follow; the other
+// entries stay byte for byte.
+TEST(EditedSave, PackagePatchedWithColumnsMoved) {
+    const auto dir = scratchDir();
+    const std::string path = writeBook(dir);
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(runPython(R"PY(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["表"]
+ws.column_dimensions["B"].width = 30
+ws.column_dimensions["C"].hidden = True
+wb.save(sys.argv[1])
+)PY", {path}), 0);
+    auto book = readWorkbook(path);
+    CellContent formula = number(0);
+    formula.formula = "=B1+1";
+    const WorkbookEdits edits = edited(*book, {{0, edit::SetCell{1, 2, text("先")}},  // moves with its column
+                                               {0, edit::InsertColumns{1, {{{1, text("新列")}, {2, formula}}}}},
+                                               {0, edit::DeleteColumns{3, 1}},  // the texts t1..t5, the new B1 with them
+                                               {0, edit::SetCell{3, 3, number(5)}}});
+    const std::string out = (dir / "cols.xlsx").string();
+    EXPECT_EQ(saveEditedWorkbook(*book, edits, out), out);
+    const std::string cells = R"J([["表","A1","新列"],["表","A2","=B1+1"],["表","B1",10],["表","B5",50],)J"
+                              R"J(["表","C1","=SUM(B1:B5)"],["表","C2","=B5*2"],["表","C3",5],["表","D1",null],)J"
+                              R"J(["表","B7","結合"],["他","A1","keep"]])J";
+    EXPECT_EQ(runPython(kCheckSaved, {path, out, json({"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml"}), cells}), 0);
+    ASSERT_EQ(runPython(R"PY(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["表"]
+errors = []
+if ws.dimensions != "A1:C7": errors.append("dimension " + ws.dimensions)
+if [str(m) for m in ws.merged_cells.ranges] != ["B7"]: errors.append("merged %r" % [str(m) for m in ws.merged_cells.ranges])
+if not ws.column_dimensions["C"].hidden: errors.append("C not hidden")
+if ws.column_dimensions["B"].hidden or ws.column_dimensions["D"].hidden: errors.append("hidden moved wrong")
+if errors:
+    print("\n".join(errors)); sys.exit(1)
+)PY", {out}), 0);
+    auto again = readWorkbook(out);
+    EXPECT_EQ(again->value(*again->sheets[0], 5, 2).number, 50);
 }
 
 // LibreOffice, an independent reader, sees the edited cells.
@@ -292,6 +408,18 @@ TEST(EditedSave, OtherFormatsBecomeAnXlsxBeside) {
     auto again = readWorkbook(written);
     EXPECT_EQ(again->value(*again->sheets[0], 2, 2).number, 20);
     EXPECT_FALSE(again->fill(*again->sheets[0], 1, 1));
+}
+
+// A column inserted in a CSV is saved through the model, as a new .xlsx beside it.
+TEST(EditedSave, ColumnsOfOtherFormatsSavedThroughTheModel) {
+    const auto dir = scratchDir();
+    const std::string csv = (dir / "list.csv").string();
+    { std::ofstream(csv) << "a,1\nb,2\n"; }
+    auto book = readWorkbook(csv);
+    const WorkbookEdits edits = edited(*book, {{0, edit::InsertColumns{2, {{{1, text("new")}}}}}});
+    auto again = readWorkbook(saveEditedWorkbook(*book, edits, csv));
+    EXPECT_EQ(again->value(*again->sheets[0], 1, 2).text, "new");
+    EXPECT_EQ(again->value(*again->sheets[0], 2, 3).number, 2);
 }
 
 // The corpus's protected packages, edited and saved, open with their password in

@@ -54,18 +54,40 @@ one.save(sys.argv[1])
 two.save(sys.argv[2])
 )PY";
 
+// Two versions of a price list: the second has a column inserted (colour) before the
+// names, the formulas beside the prices moving right with them; the widths too.
+constexpr const char* kColumnBooks = R"PY(
+import sys, openpyxl
+def book(path, rows):
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = 'List'
+    for r in rows:
+        ws.append(r)
+    wb.create_sheet('Notes')['A1'] = 'kept as it is'
+    return wb, ws
+one, ws1 = book(sys.argv[1], [['id', 'name', 'price', 'double'], [1, 'apple', 100, '=C2*2'],
+                              [2, 'banana', 200, '=C3*2'], [3, 'cherry', 300, '=SUM(C2:C4)']])
+two, ws2 = book(sys.argv[2], [['id', 'colour', 'name', 'price', 'double'], [1, 'red', 'apple', 100, '=D2*2'],
+                              [2, 'yellow', 'banana', 200, '=D3*2'], [3, 'dark red', 'cherry', 300, '=SUM(D2:D4)']])
+ws1.column_dimensions['C'].width = 25
+ws2.column_dimensions['D'].width = 25
+one.save(sys.argv[1])
+two.save(sys.argv[2])
+)PY";
+
 struct Books {
     std::filesystem::path one, two;
     std::shared_ptr<excel::Application> app;
     ui::ComparisonResults results;
 };
 
-Books compared(excel::ApplicationObserver* viewers = nullptr) {
+Books compared(excel::ApplicationObserver* viewers = nullptr, const char* books = kBooks) {
     Books b;
     const std::filesystem::path dir = test::scratchDir();
     b.one = dir / "a.xlsx";
     b.two = dir / "b.xlsx";
-    if (test::runPython(kBooks, {b.one.string(), b.two.string()}) != 0) return b;
+    if (test::runPython(books, {b.one.string(), b.two.string()}) != 0) return b;
     b.app = excel::Application::Create(viewers);
     excel::Workbook& wb1 = b.app->Workbooks().Open(b.one.string());
     excel::Workbook& wb2 = b.app->Workbooks().Open(b.two.string());
@@ -133,6 +155,7 @@ private slots:
     void aCellGoesAcrossWithItsFormatAndEverythingFollows();
     void rowsOnlyOneSideHasAreInsertedOrRemovedAndAFormulaIsRetargeted();
     void undoAndRedoWalkEveryCopy();
+    void aColumnOnlyOneSideHasIsInsertedSavedAndUndone();
     void aRangeChosenInAGridCopiesTheDifferencesInIt();
     void theWorkbooksWindowsFollowACopy();
     void aSavedWorkbookHasExactlyTheCopiedCellsChanged();
@@ -246,6 +269,64 @@ void CopyBetweenSidesTest::theWorkbooksWindowsFollowACopy() {
     QCOMPARE(view->model()->index(7, 1).data().toString(), QString("fig"));
     w->undoStack()->undo();
     QCOMPARE(count(one), before);
+}
+
+void CopyBetweenSidesTest::aColumnOnlyOneSideHasIsInsertedSavedAndUndone() {
+    Books b = compared(nullptr, kColumnBooks);
+    QVERIFY(b.app);
+    ui::ComparisonWindow w(b.results, {});
+    const std::filesystem::path original = b.one.string() + ".before";
+    std::filesystem::copy_file(b.one, original);
+    const int colour = lineRow(w, engine::Side::Two, 2);
+    QVERIFY(colour >= 0);
+    QCOMPARE(listOf(w).rowCount(), 1);
+    choose(w, {colour});
+    QVERIFY2(w.copyTo(engine::Side::One), qPrintable(w.statusBar()->currentMessage()));
+    excel::Workbook& one = *b.results.book1;
+    QCOMPARE(cellText(one, 3, 2), std::string("yellow"));
+    QCOMPARE(cellText(one, 3, 3), std::string("banana"));
+    QCOMPARE(cellText(one, 2, 5), std::string("=D2*2"));
+    QCOMPARE(cellText(one, 4, 5), std::string("=SUM(D2:D4)"));
+    QCOMPARE(differences(w), std::uint64_t(0));
+    QVERIFY(w.changed(engine::Side::One));
+
+    QVERIFY2(w.save(engine::Side::One), qPrintable(w.statusBar()->currentMessage()));
+    QCOMPARE(test::runPython(R"PY(
+import sys, zipfile, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['List']
+rows = [[c.value for c in r] for r in ws.iter_rows()]
+want = [['id', 'colour', 'name', 'price', 'double'], [1, 'red', 'apple', 100, '=D2*2'],
+        [2, 'yellow', 'banana', 200, '=D3*2'], [3, 'dark red', 'cherry', 300, '=SUM(D2:D4)']]
+assert rows == want, rows
+assert ws.column_dimensions['D'].width == 25, ws.column_dimensions['D'].width
+assert ws.column_dimensions['C'].width != 25
+assert ws.dimensions == 'A1:E4', ws.dimensions
+assert wb['Notes']['A1'].value == 'kept as it is'
+before, after = zipfile.ZipFile(sys.argv[2]), zipfile.ZipFile(sys.argv[1])
+assert sorted(before.namelist()) == sorted(after.namelist())
+for name in before.namelist():
+    if name not in ('xl/worksheets/sheet1.xml', 'xl/sharedStrings.xml'):
+        assert before.read(name) == after.read(name), name
+        assert before.getinfo(name).CRC == after.getinfo(name).CRC, name
+)PY",
+                             {b.one.string(), original.string()}),
+             0);
+
+    // undone after the save, the column is a change again, and the next save takes it out
+    w.undoStack()->undo();
+    QCOMPARE(cellText(one, 3, 2), std::string("banana"));
+    QCOMPARE(cellText(one, 2, 4), std::string("=C2*2"));
+    QCOMPARE(listOf(w).rowCount(), 1);
+    QVERIFY(w.changed(engine::Side::One));
+    QVERIFY(w.save(engine::Side::One));
+    QCOMPARE(test::runPython("import sys, openpyxl\n"
+                             "ws = openpyxl.load_workbook(sys.argv[1])['List']\n"
+                             "rows = [[c.value for c in r] for r in ws.iter_rows()]\n"
+                             "assert rows[1] == [1, 'apple', 100, '=C2*2'] and ws.max_column == 4, rows\n"
+                             "assert ws.column_dimensions['C'].width == 25\n",
+                             {b.one.string()}),
+             0);
 }
 
 void CopyBetweenSidesTest::undoAndRedoWalkEveryCopy() {
