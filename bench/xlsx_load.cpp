@@ -21,6 +21,7 @@
 //
 // Usage: xlsx_load [FILE]          with FILE, that workbook is measured instead
 //        xlsx_load --write FILE  only writes the workbook (for profiling the load alone)
+//        xlsx_load --write-formulas FILE  only writes the sheet of formulas
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
     std::string path;
     std::optional<soronea::bench::ScratchDir> scratch;
     if (argc > 2 && std::string(argv[1]) == "--write") return writeWorkbook(argv[2]) ? 0 : 1;
+    if (argc > 2 && std::string(argv[1]) == "--write-formulas") return writeFormulaWorkbook(argv[2], true) ? 0 : 1;
     if (argc > 1) {
         path = argv[1];
     } else {

@@ -222,8 +222,8 @@ private:
         if (!r_.selfClosing() && r_.leafText("f", leaf)) {
             // A formula of its own cell, without attributes: the most common, read as its value is.
             formula_.present = true;
-            formula_.type.clear();
-            formula_.text.assign(leaf);
+            formula_.type = {};
+            formula_.text = formula_.hold(formula_.textBuf, leaf);
         }
         if (!r_.selfClosing() && r_.leafText("v", leaf)) {
             // Copied: the window of a part read as it inflates moves on before the cell ends.
@@ -331,18 +331,18 @@ private:
             }
             formula_.present = false;
             if (sc.hasFormula) {
-                formula_.text.clear();
+                // Viewed where scanned: the window keeps the cell's bytes until the next is read.
                 if (sc.formulaNeedsDecoding) {
                     const xml::Decoded d = xml::decodeText(sc.formulaText, xml::TextIn::Content, r_.references(), escapeBuf_);
                     if (d.fault) return;
-                    formula_.text.assign(d.text);
+                    formula_.text = formula_.hold(formula_.textBuf, d.text);
                 } else {
-                    formula_.text.assign(sc.formulaText);
+                    formula_.text = sc.formulaText;
                 }
                 formula_.present = true;
-                formula_.type.assign(sc.formulaType);
-                formula_.si.assign(sc.formulaSi);
-                formula_.ref.assign(sc.formulaRef);
+                formula_.type = sc.formulaType;
+                formula_.si = sc.formulaSi;
+                formula_.ref = sc.formulaRef;
             }
             r_.skip(at + sc.end);
             CellEntry cell;
@@ -365,20 +365,21 @@ private:
     void readFormula() {
         Formula& f = formula_;
         f.present = true;
-        f.type.assign(r_.raw("t"));
-        f.si.assign(r_.raw("si"));
-        f.ref.assign(r_.raw("ref"));
-        f.text.clear();
+        f.type = f.hold(f.typeBuf, r_.raw("t"));
+        f.si = f.hold(f.siBuf, r_.raw("si"));
+        f.ref = f.hold(f.refBuf, r_.raw("ref"));
+        f.text = {};
         if (f.type == "dataTable") {
             // The office suite shows a data table as the function it once was.
             const std::string r1(r_.raw("r1")), r2(r_.raw("r2"));
-            if (xmlTrue(r_.raw("dt2D"))) f.text = "TABLE(" + r1 + "," + r2 + ")";
-            else if (xmlTrue(r_.raw("dtr"))) f.text = "TABLE(" + r1 + ",)";
-            else f.text = "TABLE(," + r1 + ")";
+            if (xmlTrue(r_.raw("dt2D"))) f.textBuf = "TABLE(" + r1 + "," + r2 + ")";
+            else if (xmlTrue(r_.raw("dtr"))) f.textBuf = "TABLE(" + r1 + ",)";
+            else f.textBuf = "TABLE(," + r1 + ")";
+            f.text = f.textBuf;
             if (!r_.selfClosing()) r_.skipElement();
             return;
         }
-        if (!r_.selfClosing()) f.text.assign(r_.elementText());
+        if (!r_.selfClosing()) f.text = f.hold(f.textBuf, r_.elementText());
     }
 
     // The formula read in the cell at (row, col), or the array formula whose range holds it.
@@ -412,10 +413,9 @@ private:
             b_.addArrayFormula(row, col, f.text);
             const auto colon = f.ref.find(':');
             std::uint32_t r1, c1, r2, c2;
-            if (colon != std::string::npos && parseCellRef(std::string_view(f.ref).substr(0, colon), r1, c1) &&
-                parseCellRef(std::string_view(f.ref).substr(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1 &&
-                (r2 > r1 || c2 > c1))
-                arrays_.push_back({r1, c1, r2, c2, f.text});
+            if (colon != std::string_view::npos && parseCellRef(f.ref.substr(0, colon), r1, c1) &&
+                parseCellRef(f.ref.substr(colon + 1), r2, c2) && r2 >= r1 && c2 >= c1 && (r2 > r1 || c2 > c1))
+                arrays_.push_back({r1, c1, r2, c2, std::string(f.text)});
         } else if (!f.text.empty()) {
             b_.addFormula(row, col, f.text);
         }
@@ -504,9 +504,16 @@ private:
     std::string_view value_;
     std::string valueBuf_, typeBuf_, text_, escapeBuf_;
     std::vector<RunFont> runs_;
+    // Its texts view the bytes of the cell where they stay until the cell is placed, else
+    // the copies held here.
     struct Formula {
         bool present = false;
-        std::string type, si, ref, text;
+        std::string_view type, si, ref, text;
+        std::string typeBuf, siBuf, refBuf, textBuf;
+        static std::string_view hold(std::string& buf, std::string_view s) {
+            buf.assign(s);
+            return buf;
+        }
     };
     Formula formula_;  // of the cell being read
     bool spills_ = false;
