@@ -14,7 +14,9 @@
 #include "excel/value.h"
 #include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
+#include "excel/xml/markup_bounds.h"
 #include "excel/xml/xml_text.h"
+#include "excel/xml2003/xml2003_cell_scan.h"
 #include "excel/xml2003/xml2003_styles.h"
 
 namespace soronea::excel {
@@ -238,10 +240,18 @@ private:
         }
         const auto depth = r_.depth();
         std::uint64_t nextCol = 1;
-        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+        const bool scan = xml2003::xmlCellScanOn();
+        // the scanner reads from where the reader stands, which a pending End does not
+        bool canScan = true;
+        for (;;) {
+            if (scan && canScan) readPlainCells(sheet, row, rowFormat, nextCol);
+            canScan = true;
+            const auto e = r_.next();
+            if (e == Event::End && r_.depth() < depth) break;
             if (e != Event::Start) continue;
             if (r_.name() != "Cell") {
                 if (!r_.selfClosing()) r_.skipElement();
+                else canScan = false;
                 continue;
             }
             // One pass over the attributes, the first of a name counting, as for every cell.
@@ -290,6 +300,45 @@ private:
                 sheet.sheet().merged.push_back({c.row, clipRow(c.row + down), c.col, clipCol(c.col + across)});
         }
     }
+
+    // The cells of the plain shape ahead in the row, read by scanXmlCell: the same cells,
+    // formats, values and formulas as the events make of them in readRow and readCell.
+    void readPlainCells(SheetBuilder& sheet, std::uint32_t row, std::optional<std::uint32_t> rowFormat,
+                        std::uint64_t& nextCol) {
+        // a cell and its Data nested deeper than elements may be: the tokeniser refuses them
+        if (xml::refuseElementAt(r_.depth() + 1)) return;
+        for (;;) {
+            const std::string_view ahead = r_.ahead();
+            std::size_t at = 0;
+            while (at < ahead.size() && isSpace(ahead[at])) ++at;
+            if (!xml2003::scanXmlCell(ahead.substr(at), scanned_)) return;
+            const xml2003::ScannedXmlCell& sc = scanned_;
+            // a cell longer than a piece of markup may be: the tokeniser refuses it
+            if (sc.end > limits::kMaxMarkupBytes) return;
+            r_.skip(at + sc.end);
+            const auto index = sc.hasIndex ? xlsx::parseIndex(sc.index) : std::optional<std::uint32_t>();
+            const std::uint64_t col = index.value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
+            sheet.requirePlace(row, col);
+            nextCol = col + 1;
+            CellEntry c;
+            c.row = row;
+            c.col = static_cast<std::uint32_t>(col);
+            const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
+            c.format = styleOf(sc.styleId, fallback.value_or(0));
+            formula_.clear();
+            arrayRange_.clear();
+            if (sc.hasFormula) formula_.assign(sc.formula);
+            if (sc.hasData) {
+                text_.assign(sc.text);
+                runs_.clear();
+                storeData(sheet, c, sc.type);
+            }
+            sheet.add(c);
+            placeFormula(sheet, c.row, c.col);
+        }
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
     // The cell's own formula, or that of an array formula whose range holds it: the suite
     // writes an array formula in its first cell only and shows it on every cell.
@@ -483,6 +532,7 @@ private:
         std::string text;
     };
     std::vector<ArrayArea> arrays_;  // ranges the rows to come may reach
+    xml2003::ScannedXmlCell scanned_;
 };
 
 }  // namespace
