@@ -329,9 +329,8 @@ private:
             arrayRange_.clear();
             if (sc.hasFormula) formula_.assign(sc.formula);
             if (sc.hasData) {
-                text_.assign(sc.text);
                 runs_.clear();
-                storeData(sheet, c, sc.type);
+                storeData(sheet, c, sc.type, sc.text);
             }
             sheet.add(c);
             placeFormula(sheet, c.row, c.col);
@@ -375,9 +374,8 @@ private:
         // the office suite's own shape of a plain value, taken in one step
         std::string_view type, plain;
         if (r_.leafTextNamed(dataName_, typeName_, type, plain)) {
-            text_.assign(plain);
             runs_.clear();
-            storeData(sheet, c, type);
+            storeData(sheet, c, type, plain);
         }
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e != Event::Start) continue;
@@ -409,26 +407,26 @@ private:
         // a view into the document, which is held whole while it is read
         const std::string_view type = r_.raw("Type");
         readRichData();
-        storeData(sheet, c, type);
+        storeData(sheet, c, type, text_);
     }
 
-    // The cell's value from the Data element's type and the text_ and runs_ read from it.
-    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type) {
+    // The cell's value from the Data element's type and text, and the runs_ read from it.
+    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type, std::string_view text) {
         if (type == "String") {
-            sheet.requireText(text_.size(), c.row, c.col);
+            sheet.requireText(text.size(), c.row, c.col);
             c.kind = ValueKind::Text;
-            c.string = runs_.empty() ? wb_.strings.add(text_) : wb_.strings.addRich(text_, runs_);
+            c.string = runs_.empty() ? wb_.strings.add(text) : wb_.strings.addRich(text, runs_);
         } else if (type == "Number") {
-            const auto v = xlsx::parseNumber(text_);
-            if (!v && notFinite(text_)) {
+            const auto v = xlsx::parseNumber(text);
+            if (!v && notFinite(text)) {
                 // written by programs for a result no cell can hold (SheetJS: "NaN",
                 // "Infinity"); another reader keeps the text, and so do we
-                sheet.requireText(text_.size(), c.row, c.col);
+                sheet.requireText(text.size(), c.row, c.col);
                 c.kind = ValueKind::Text;
-                c.string = wb_.strings.add(text_);
+                c.string = wb_.strings.add(text);
                 return;
             }
-            if (!v) corrupt(c, "bad number \"" + text_ + "\"");
+            if (!v) corrupt(c, "bad number \"" + std::string(text) + "\"");
             c.kind = ValueKind::Number;
             c.number = *v;
             if (wb_.styles.format(c.format).isDate)
@@ -437,20 +435,20 @@ private:
                     c.number = *serial;
                 }
         } else if (type == "DateTime") {
-            const auto serial = parseDateTime(text_);
-            if (!serial) corrupt(c, "bad date \"" + text_ + "\"");
+            const auto serial = parseDateTime(text);
+            if (!serial) corrupt(c, "bad date \"" + std::string(text) + "\"");
             c.kind = ValueKind::Date;
             c.number = *serial;
         } else if (type == "Boolean") {
             c.kind = ValueKind::Boolean;
-            c.number = text_ == "1" || text_ == "true" || text_ == "TRUE" ? 1 : 0;
+            c.number = text == "1" || text == "true" || text == "TRUE" ? 1 : 0;
         } else if (type == "Error") {
-            if (const auto code = errorCodeFromText(text_)) {
+            if (const auto code = errorCodeFromText(text)) {
                 c.kind = ValueKind::Error;
                 c.error = code;
             } else {
                 c.kind = ValueKind::Text;  // an error this build does not know shows as written
-                c.string = wb_.strings.add(text_);
+                c.string = wb_.strings.add(text);
             }
         } else {
             corrupt(c, "unknown data type \"" + std::string(type) + "\"");
