@@ -14,7 +14,9 @@
 #include "excel/value.h"
 #include "excel/ooxml/xlsx_text.h"
 #include "excel/xml/xml_reader.h"
+#include "excel/xml/markup_bounds.h"
 #include "excel/xml/xml_text.h"
+#include "excel/xml2003/xml2003_cell_scan.h"
 #include "excel/xml2003/xml2003_styles.h"
 
 namespace soronea::excel {
@@ -238,10 +240,18 @@ private:
         }
         const auto depth = r_.depth();
         std::uint64_t nextCol = 1;
-        for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
+        const bool scan = xml2003::xmlCellScanOn();
+        // the scanner reads from where the reader stands, which a pending End does not
+        bool canScan = true;
+        for (;;) {
+            if (scan && canScan) readPlainCells(sheet, row, rowFormat, nextCol);
+            canScan = true;
+            const auto e = r_.next();
+            if (e == Event::End && r_.depth() < depth) break;
             if (e != Event::Start) continue;
             if (r_.name() != "Cell") {
                 if (!r_.selfClosing()) r_.skipElement();
+                else canScan = false;
                 continue;
             }
             // One pass over the attributes, the first of a name counting, as for every cell.
@@ -291,6 +301,44 @@ private:
         }
     }
 
+    // The cells of the plain shape ahead in the row, read by scanXmlCell: the same cells,
+    // formats, values and formulas as the events make of them in readRow and readCell.
+    void readPlainCells(SheetBuilder& sheet, std::uint32_t row, std::optional<std::uint32_t> rowFormat,
+                        std::uint64_t& nextCol) {
+        // a cell and its Data nested deeper than elements may be: the tokeniser refuses them
+        if (xml::refuseElementAt(r_.depth() + 1)) return;
+        for (;;) {
+            const std::string_view ahead = r_.ahead();
+            std::size_t at = 0;
+            while (at < ahead.size() && isSpace(ahead[at])) ++at;
+            if (!xml2003::scanXmlCell(ahead.substr(at), scanned_)) return;
+            const xml2003::ScannedXmlCell& sc = scanned_;
+            // a cell longer than a piece of markup may be: the tokeniser refuses it
+            if (sc.end > limits::kMaxMarkupBytes) return;
+            r_.skip(at + sc.end);
+            const auto index = sc.hasIndex ? xlsx::parseIndex(sc.index) : std::optional<std::uint32_t>();
+            const std::uint64_t col = index.value_or(std::uint32_t(std::min<std::uint64_t>(nextCol, 0xFFFFFFFFu)));
+            sheet.requirePlace(row, col);
+            nextCol = col + 1;
+            CellEntry c;
+            c.row = row;
+            c.col = static_cast<std::uint32_t>(col);
+            const auto fallback = rowFormat ? rowFormat : colFormat(c.col);
+            c.format = styleOf(sc.styleId, fallback.value_or(0));
+            formula_.clear();
+            arrayRange_.clear();
+            if (sc.hasFormula) formula_.assign(sc.formula);
+            if (sc.hasData) {
+                runs_.clear();
+                storeData(sheet, c, sc.type, sc.text);
+            }
+            sheet.add(c);
+            placeFormula(sheet, c.row, c.col);
+        }
+    }
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
     // The cell's own formula, or that of an array formula whose range holds it: the suite
     // writes an array formula in its first cell only and shows it on every cell.
     void placeFormula(SheetBuilder& sheet, std::uint32_t row, std::uint32_t col) {
@@ -326,9 +374,8 @@ private:
         // the office suite's own shape of a plain value, taken in one step
         std::string_view type, plain;
         if (r_.leafTextNamed(dataName_, typeName_, type, plain)) {
-            text_.assign(plain);
             runs_.clear();
-            storeData(sheet, c, type);
+            storeData(sheet, c, type, plain);
         }
         for (auto e = r_.next(); !(e == Event::End && r_.depth() < depth); e = r_.next()) {
             if (e != Event::Start) continue;
@@ -360,26 +407,26 @@ private:
         // a view into the document, which is held whole while it is read
         const std::string_view type = r_.raw("Type");
         readRichData();
-        storeData(sheet, c, type);
+        storeData(sheet, c, type, text_);
     }
 
-    // The cell's value from the Data element's type and the text_ and runs_ read from it.
-    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type) {
+    // The cell's value from the Data element's type and text, and the runs_ read from it.
+    void storeData(SheetBuilder& sheet, CellEntry& c, std::string_view type, std::string_view text) {
         if (type == "String") {
-            sheet.requireText(text_.size(), c.row, c.col);
+            sheet.requireText(text.size(), c.row, c.col);
             c.kind = ValueKind::Text;
-            c.string = runs_.empty() ? wb_.strings.add(text_) : wb_.strings.addRich(text_, runs_);
+            c.string = runs_.empty() ? wb_.strings.add(text) : wb_.strings.addRich(text, runs_);
         } else if (type == "Number") {
-            const auto v = xlsx::parseNumber(text_);
-            if (!v && notFinite(text_)) {
+            const auto v = xlsx::parseNumber(text);
+            if (!v && notFinite(text)) {
                 // written by programs for a result no cell can hold (SheetJS: "NaN",
                 // "Infinity"); another reader keeps the text, and so do we
-                sheet.requireText(text_.size(), c.row, c.col);
+                sheet.requireText(text.size(), c.row, c.col);
                 c.kind = ValueKind::Text;
-                c.string = wb_.strings.add(text_);
+                c.string = wb_.strings.add(text);
                 return;
             }
-            if (!v) corrupt(c, "bad number \"" + text_ + "\"");
+            if (!v) corrupt(c, "bad number \"" + std::string(text) + "\"");
             c.kind = ValueKind::Number;
             c.number = *v;
             if (wb_.styles.format(c.format).isDate)
@@ -388,20 +435,20 @@ private:
                     c.number = *serial;
                 }
         } else if (type == "DateTime") {
-            const auto serial = parseDateTime(text_);
-            if (!serial) corrupt(c, "bad date \"" + text_ + "\"");
+            const auto serial = parseDateTime(text);
+            if (!serial) corrupt(c, "bad date \"" + std::string(text) + "\"");
             c.kind = ValueKind::Date;
             c.number = *serial;
         } else if (type == "Boolean") {
             c.kind = ValueKind::Boolean;
-            c.number = text_ == "1" || text_ == "true" || text_ == "TRUE" ? 1 : 0;
+            c.number = text == "1" || text == "true" || text == "TRUE" ? 1 : 0;
         } else if (type == "Error") {
-            if (const auto code = errorCodeFromText(text_)) {
+            if (const auto code = errorCodeFromText(text)) {
                 c.kind = ValueKind::Error;
                 c.error = code;
             } else {
                 c.kind = ValueKind::Text;  // an error this build does not know shows as written
-                c.string = wb_.strings.add(text_);
+                c.string = wb_.strings.add(text);
             }
         } else {
             corrupt(c, "unknown data type \"" + std::string(type) + "\"");
@@ -483,6 +530,7 @@ private:
         std::string text;
     };
     std::vector<ArrayArea> arrays_;  // ranges the rows to come may reach
+    xml2003::ScannedXmlCell scanned_;
 };
 
 }  // namespace
