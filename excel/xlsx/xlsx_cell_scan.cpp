@@ -48,18 +48,15 @@ public:
         p_ += s.size();
         return true;
     }
-    // Character data up to the next '<', which must be there; false when it holds a
-    // reference or a CR (both need decoding). Values are short: one plain loop.
+    // Character data up to the next '<', which must be there; `needsDecoding` when it
+    // holds a reference or a CR.
     bool plainText(std::string_view& text, bool& needsDecoding) {
-        needsDecoding = false;
-        std::size_t end = p_;
-        for (; end < b_.size(); ++end) {
-            const char c = b_[end];
-            if (c == '<') break;
-            if (c == '&' || c == '\r') needsDecoding = true;
-        }
-        if (end >= b_.size()) return false;
+        // memchr rather than a loop of our own: a text may be long, and a search the
+        // library does is not slowed by instrumenting each byte compared.
+        const std::size_t end = b_.find('<', p_);
+        if (end == std::string_view::npos) return false;
         text = b_.substr(p_, end - p_);
+        needsDecoding = text.find('&') != std::string_view::npos || text.find('\r') != std::string_view::npos;
         p_ = end;
         return true;
     }

@@ -594,11 +594,24 @@ std::optional<PartShape> findShape(std::string_view xml) {
 // The start of the last row in [from, to) that carries its own number; npos when there is
 // none. Cut there, a piece takes nearly all the bytes come in, and what is left for the
 // next one is a row's worth. Walked back from tag to tag.
+// The last '<' in [begin, end), searched a block at a time from the end: a sanitizer's
+// memrchr checks the whole range it is given, which over a piece for every tag walked
+// back made a cut cost the piece's size again and again.
+const char* lastTagStart(const char* begin, const char* end) {
+    constexpr std::size_t kBlock = 4096;
+    while (end > begin) {
+        const std::size_t n = std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - begin));
+        if (const void* hit = memrchr(end - n, '<', n)) return static_cast<const char*>(hit);
+        end -= n;
+    }
+    return nullptr;
+}
+
 std::size_t findLastCut(std::string_view xml, std::size_t from, std::size_t to, const std::string& rowTag) {
     for (std::size_t end = to; end > from;) {
-        const void* lt = memrchr(xml.data() + from, '<', end - from);
+        const char* lt = lastTagStart(xml.data() + from, xml.data() + end);
         if (!lt) break;
-        const std::size_t row = static_cast<std::size_t>(static_cast<const char*>(lt) - xml.data());
+        const std::size_t row = static_cast<std::size_t>(lt - xml.data());
         end = row;
         if (xml.compare(row, rowTag.size(), rowTag) != 0) continue;
         const auto close = xml.find('>', row);
