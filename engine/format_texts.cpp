@@ -160,7 +160,10 @@ std::string alignmentText(const excel::Alignment& a) {
 std::string noteText(const excel::Note* note) {
     if (!note) return {};
     std::string out = comment(note->author, note->text);
-    for (const excel::Note::Reply& r : note->replies) out += "\n" + comment(r.author, r.text);
+    for (const excel::Note::Reply& r : note->replies) {
+        out += '\n';
+        out += comment(r.author, r.text);
+    }
     return out;
 }
 

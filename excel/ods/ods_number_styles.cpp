@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "excel/gcc_false_positive.h"
 #include "excel/ods/ods_styles.h"
 #include "excel/ods/ods_values.h"
 
@@ -44,9 +45,13 @@ std::string digits(PullParser& p) {
     const unsigned minDecimals = std::min(count(p, "number:min-decimal-places", decimals), decimals);
     const unsigned integers = count(p, "number:min-integer-digits", 0);
     std::string out;
-    if (p.attr("number:grouping") == "true") out = integers == 0 ? "#,###" : "#,##" + std::string(std::max(1u, integers) - 1, '0') + "0";
-    else out = integers == 0 ? "#" : std::string(integers, '0');
-    if (decimals > 0) out += "." + std::string(minDecimals, '0') + std::string(decimals - minDecimals, '#');
+    if (p.attr("number:grouping") == "true") {
+        out = integers == 0 ? "#,###" : "#,##";
+        if (integers != 0) out.append(integers - 1, '0').push_back('0');
+    } else {
+        out = integers == 0 ? std::string("#") : std::string(integers, '0');
+    }
+    if (decimals > 0) out.append(1, '.').append(minDecimals, '0').append(decimals - minDecimals, '#');
     return out;
 }
 
@@ -84,7 +89,9 @@ NumberStyle readNumberStyle(PullParser& p) {
             // Without decimal places the number is shown with as many as it needs: the
             // office suite writes its General format so.
             const bool general = p.attr("number:decimal-places").empty() && p.attr("number:grouping") != "true";
+            SORONEA_GCC_FALSE_POSITIVE_BEGIN
             c += general ? std::string("General") : digits(p);
+            SORONEA_GCC_FALSE_POSITIVE_END
         } else if (n == "number:scientific-number") {
             c += digits(p) + "E+" + std::string(std::max(1u, count(p, "number:min-exponent-digits", 2)), '0');
         } else if (n == "number:fraction") {

@@ -49,7 +49,11 @@ TEST(SettingsFile, ASavedFileReadsBackAsTheSameSettings) {
     }
     // Every criterion of the table is saved by its id, whatever its place.
     const std::string json = settingsJson(changed);
-    for (const Criterion& c : kCriteria) EXPECT_NE(json.find("\"" + std::string(c.key) + "\": "), std::string::npos);
+    for (const Criterion& c : kCriteria) {
+        std::string key(1, '"');
+        key.append(c.key).append("\": ");
+        EXPECT_NE(json.find(key), std::string::npos);
+    }
 
     const fs::path dir = soronea::test::scratchDir();
     const std::string path = (dir / "設定.json").string();
