@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "excel/utf8.h"
+
 namespace soronea::engine {
 namespace {
 
@@ -130,24 +132,6 @@ private:
         }
     }
 
-    static void append(std::string& out, std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     bool hex4(std::uint32_t& v) {
         if (at_ + 4 > s_.size()) return false;
         const auto [end, ec] = std::from_chars(s_.data() + at_, s_.data() + at_ + 4, v, 16);
@@ -194,7 +178,7 @@ private:
                     }
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
                 }
-                append(out, cp);
+                excel::appendUtf8(out, cp);
                 break;
             }
             default: fail("文字列のエスケープが正しくありません"); return false;
