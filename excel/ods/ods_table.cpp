@@ -122,6 +122,36 @@ std::uint32_t TableReader::addText(const std::string& text, const std::vector<Ru
     return wb_.strings.add(text);
 }
 
+void TableReader::setTypedValue(const OfficeValue& a, CellEntry& c) {
+    if (isNumberType(a.type)) {
+        if (auto v = parseNumber(a.value)) {
+            c.kind = ValueKind::Number;
+            c.number = *v;
+        }
+    } else if (a.type == "date") {
+        if (auto v = parseDateValue(a.date)) {
+            c.kind = ValueKind::Date;
+            c.number = *v;
+        }
+    } else if (a.type == "time") {
+        if (auto v = parseDuration(a.time)) {
+            c.kind = ValueKind::Date;
+            c.number = *v;
+        }
+    } else if (a.type == "boolean") {
+        // LibreOffice has written a number here ("1.2345"): any non-zero is true.
+        const std::string_view b = a.boolean;
+        std::optional<bool> v;
+        if (b == "true") v = true;
+        else if (b == "false") v = false;
+        else if (const auto n = parseNumber(b)) v = *n != 0;
+        if (v) {
+            c.kind = ValueKind::Boolean;
+            c.number = *v ? 1 : 0;
+        }
+    }
+}
+
 TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) {
     Parsed out;
     CellEntry& c = out.cell;
@@ -150,33 +180,7 @@ TableReader::Parsed TableReader::parseCell(PullParser& p, std::uint32_t format) 
         }
     }
 
-    if (isNumberType(vt)) {
-        if (auto v = parseNumber(value)) {
-            c.kind = ValueKind::Number;
-            c.number = *v;
-        }
-    } else if (vt == "date") {
-        if (auto v = parseDateValue(dateValue)) {
-            c.kind = ValueKind::Date;
-            c.number = *v;
-        }
-    } else if (vt == "time") {
-        if (auto v = parseDuration(timeValue)) {
-            c.kind = ValueKind::Date;
-            c.number = *v;
-        }
-    } else if (vt == "boolean") {
-        // LibreOffice has written a number here ("1.2345"): any non-zero is true.
-        const std::string_view b = booleanValue;
-        std::optional<bool> v;
-        if (b == "true") v = true;
-        else if (b == "false") v = false;
-        else if (const auto n = parseNumber(b)) v = *n != 0;
-        if (v) {
-            c.kind = ValueKind::Boolean;
-            c.number = *v ? 1 : 0;
-        }
-    }
+    setTypedValue({vt, value, dateValue, timeValue, booleanValue}, c);
 
     // A writer that leaves out the calcext type (the other office suite's export) caches
     // an error result as the cell's text over a dummy value; for the rest the text is

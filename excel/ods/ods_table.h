@@ -47,6 +47,12 @@ private:
 
     void column(PullParser& p);
     void row(PullParser& p);
+    // The office:value-type of a cell and the attribute that holds a value of that type.
+    struct OfficeValue {
+        std::string_view type, value, date, time, boolean;
+    };
+    // The typed value a cell's attributes give, into `c`; nothing when they give none.
+    static void setTypedValue(const OfficeValue& a, CellEntry& c);
     Parsed parseCell(PullParser& p, std::uint32_t format);
     // The cells of the plain shape ahead in the row, read by scanOdsCell without the
     // tokeniser's events into runs_, up to the first of another shape or the row's end

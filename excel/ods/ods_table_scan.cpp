@@ -14,8 +14,6 @@ namespace {
 // As the row reader counts columns: far past the grid, and no further.
 constexpr std::uint64_t kFar = 1ull << 41;
 
-bool isNumberType(std::string_view vt) { return vt == "float" || vt == "percentage" || vt == "currency"; }
-
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
@@ -54,32 +52,7 @@ TableReader::Parsed TableReader::parseScanned(PullParser& p, const ScannedOdsCel
     const bool formula = sc.hasFormula;
     if (formula) out.formula = odsFormulaToA1(sc.formula);
 
-    if (isNumberType(vt)) {
-        if (auto v = parseNumber(sc.value)) {
-            c.kind = ValueKind::Number;
-            c.number = *v;
-        }
-    } else if (vt == "date") {
-        if (auto v = parseDateValue(sc.dateValue)) {
-            c.kind = ValueKind::Date;
-            c.number = *v;
-        }
-    } else if (vt == "time") {
-        if (auto v = parseDuration(sc.timeValue)) {
-            c.kind = ValueKind::Date;
-            c.number = *v;
-        }
-    } else if (vt == "boolean") {
-        const std::string_view b = sc.booleanValue;
-        std::optional<bool> v;
-        if (b == "true") v = true;
-        else if (b == "false") v = false;
-        else if (const auto n = parseNumber(b)) v = *n != 0;
-        if (v) {
-            c.kind = ValueKind::Boolean;
-            c.number = *v ? 1 : 0;
-        }
-    }
+    setTypedValue({vt, sc.value, sc.dateValue, sc.timeValue, sc.booleanValue}, c);
 
     const bool calcError = calc == "error", typeString = vt == "string", typeless = vt.empty();
     const bool errorByText = calcError || (formula && calc.empty());
